@@ -1,0 +1,37 @@
+#include "core/application.h"
+
+#include "core/dberror.h"
+#include "core/unitfunciones.h"
+
+VekApplication::VekApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName("Vek");
+    setApplicationDisplayName("Vek");
+    setApplicationVersion("5.04");
+}
+
+bool VekApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const Abort&) {
+        // The rule that aborted has already said why.
+    } catch (const DbError& e) {
+        TFrmFunciones::tratarexcepciones(receiver, e.message());
+    } catch (const std::exception& e) {
+        TFrmFunciones::tratarexcepciones(receiver, QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+void VekApplication::applyStyle() {
+    // Large targets and high contrast: the screens are touched with fingers at arm's length.
+    qApp->setStyleSheet(R"(
+        QWidget { font-size: 15px; }
+        QPushButton, QToolButton { min-height: 48px; min-width: 64px; padding: 4px 10px;
+            border: 1px solid #404040; border-radius: 6px; background: #f2f2f2; color: #101010; }
+        QPushButton:pressed, QToolButton:pressed { background: #c8d8f0; }
+        QPushButton:disabled, QToolButton:disabled { color: #909090; background: #e0e0e0; }
+        QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit { min-height: 36px; font-size: 16px; }
+        QHeaderView::section { padding: 4px; font-weight: bold; }
+        QTableView { gridline-color: #b0b0b0; }
+    )");
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+#include <stdexcept>
+
+// A statement the server refused. Carries the server's own text and code so that
+// windows can show it and rules can tell a duplicate key (1062) from other refusals.
+class DbError : public std::runtime_error {
+  public:
+    DbError(const QString& message, const QString& statement = {}, int code = 0)
+        : std::runtime_error(message.toStdString()), message_(message), statement_(statement), code_(code) {}
+    QString message() const { return message_; }
+    QString statement() const { return statement_; }
+    int code() const { return code_; }
+    bool isDuplicateKey() const { return code_ == 1062 || code_ == 1586; }
+
+  private:
+    QString message_;
+    QString statement_;
+    int code_;
+};
+
+// Cancels the operation in progress after its own message was already shown:
+// the global failure handler swallows it, so the user sees no second dialog.
+struct Abort {};
+
+// Raised for a mistake of the program itself (a field name that does not exist,
+// a write on a closed dataset): it reaches the error window.
+class ProgramError : public std::runtime_error {
+  public:
+    explicit ProgramError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};

@@ -1,0 +1,84 @@
+#include "core/dialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
+
+namespace dialogs {
+
+namespace {
+Handler& handler() {
+    static Handler h;
+    return h;
+}
+
+QString appTitle() {
+    QString t = QApplication::applicationDisplayName();
+    return t.isEmpty() ? QStringLiteral("Vek") : t;
+}
+} // namespace
+
+void setHandler(Handler h) {
+    handler() = std::move(h);
+}
+bool scripted() {
+    return static_cast<bool>(handler());
+}
+
+int messageBox(const QString& text, const QString& caption, QMessageBox::Icon icon,
+               QMessageBox::StandardButtons buttons, QWidget* parent) {
+    Call call;
+    call.kind = buttons.testAnyFlags(QMessageBox::Yes | QMessageBox::No | QMessageBox::Retry) ? Kind::Question
+                                                                                              : Kind::Message;
+    call.caption = caption;
+    call.text = text;
+    call.icon = icon;
+    call.buttons = buttons;
+    if (handler()) return handler()(call);
+    QMessageBox box(icon, caption, text, buttons, parent);
+    return box.exec();
+}
+
+void ShowMessage(const QString& text) {
+    messageBox(text, appTitle(), QMessageBox::NoIcon, QMessageBox::Ok);
+}
+
+bool askYesNo(const QString& text, const QString& caption, QMessageBox::Icon icon) {
+    return messageBox(text, caption.isEmpty() ? appTitle() : caption, icon,
+                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+int runModal(QDialog* dialog) {
+    Call call;
+    call.kind = Kind::Modal;
+    call.caption = dialog->windowTitle();
+    call.dialog = dialog;
+    if (handler()) return handler()(call);
+    return dialog->exec();
+}
+
+void alert(const QString& text, const QString& caption) {
+    Call call;
+    call.kind = Kind::Alert;
+    call.caption = caption;
+    call.text = text;
+    if (handler()) {
+        handler()(call);
+        return;
+    }
+    auto* label = new QLabel(caption.isEmpty() ? text : caption + "\n" + text);
+    label->setWindowFlags(Qt::ToolTip | Qt::WindowStaysOnTopHint);
+    label->setObjectName("alerta");
+    label->setMargin(16);
+    label->setAttribute(Qt::WA_DeleteOnClose);
+    label->adjustSize();
+    if (QWidget* top = QApplication::activeWindow()) {
+        QRect r = top->geometry();
+        label->move(r.right() - label->width() - 20, r.bottom() - label->height() - 20);
+    }
+    label->show();
+    QTimer::singleShot(4000, label, &QWidget::close);
+}
+
+} // namespace dialogs

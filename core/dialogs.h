@@ -1,0 +1,43 @@
+#pragma once
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+// Every message box, question and modal window of the program goes through these
+// helpers. A test installs a handler that answers from a script and records what
+// was shown, so nothing ever blocks on a modal loop there.
+namespace dialogs {
+
+enum class Kind { Message, Question, Modal, Alert };
+
+struct Call {
+    Kind kind = Kind::Message;
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QDialog* dialog = nullptr; // for Kind::Modal
+};
+
+// Returns the button pressed (QMessageBox::StandardButton) or the dialog's result code.
+using Handler = std::function<int(Call&)>;
+
+void setHandler(Handler handler); // an empty handler restores the real dialogs
+bool scripted();
+
+int messageBox(const QString& text, const QString& caption, QMessageBox::Icon icon,
+               QMessageBox::StandardButtons buttons, QWidget* parent = nullptr);
+// A plain notice with the application title and an OK button.
+void ShowMessage(const QString& text);
+// Yes/No question with the application title; true for Yes.
+bool askYesNo(const QString& text, const QString& caption = QString(),
+              QMessageBox::Icon icon = QMessageBox::Warning);
+// Shows a dialog modally and returns its result code.
+int runModal(QDialog* dialog);
+// Short notice that disappears by itself (the main window's pop-up).
+void alert(const QString& text, const QString& caption = QString());
+
+} // namespace dialogs

@@ -1,0 +1,38 @@
+#pragma once
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+// The workstation's settings: an INI file of this user (organisation "ZELTA",
+// application "ZeltaComercio") with the sections CONFIGURACION, PREFERENCIAS and
+// CONEXION. Every read names its own default; value names are matched without
+// case, so "Visor" and "visor" are one value. The passwords dbpassword and
+// mailpasswd are kept sealed and come back in clear.
+class RegConfig {
+  public:
+    // The user's settings file, or the one under $VEK_CONFIG_DIR when that is set.
+    RegConfig();
+    explicit RegConfig(const QString& iniFile);
+
+    QString ReadString(const QString& section, const QString& name, const QString& def) const;
+    void WriteString(const QString& section, const QString& name, const QString& value);
+    int ReadInteger(const QString& section, const QString& name, int def) const;
+    void WriteInteger(const QString& section, const QString& name, int value);
+    bool ValueExists(const QString& section, const QString& name) const;
+    void DeleteKey(const QString& section, const QString& name);
+
+    QString fileName() const;
+    QString keyFileName() const;
+    void sync();
+
+    static QString defaultFileName();
+    // The settings every part of the program reads: the main window's, or the
+    // user's default file until the main window has made its own.
+    static RegConfig& current();
+    static void setCurrent(RegConfig* config);
+    static bool isSecret(const QString& name);
+
+  private:
+    QString storedName(const QString& section, const QString& name) const;
+    std::unique_ptr<QSettings> settings_;
+};

@@ -1,0 +1,70 @@
+#include "core/secrets.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sodium.h>
+#include <stdexcept>
+
+namespace secrets {
+
+static const QString prefix = QStringLiteral("enc1:");
+
+static QByteArray loadKey(const QString& keyFile, bool create) {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+    QFile f(keyFile);
+    if (f.open(QIODevice::ReadOnly)) {
+        QByteArray key = f.readAll();
+        if (key.size() == crypto_secretbox_KEYBYTES) return key;
+    }
+    if (!create) return {};
+    QByteArray key(crypto_secretbox_KEYBYTES, 0);
+    randombytes_buf(key.data(), key.size());
+    QDir().mkpath(QFileInfo(keyFile).absolutePath());
+    QFile out(keyFile);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error(("cannot write the settings key " + keyFile).toStdString());
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    out.write(key);
+    out.close();
+    return key;
+}
+
+bool isProtected(const QString& stored) {
+    return stored.startsWith(prefix);
+}
+
+QString protect(const QString& plain, const QString& keyFile) {
+    QByteArray key = loadKey(keyFile, true);
+    QByteArray message = plain.toUtf8();
+    QByteArray nonce(crypto_secretbox_NONCEBYTES, 0);
+    randombytes_buf(nonce.data(), nonce.size());
+    QByteArray cipher(message.size() + crypto_secretbox_MACBYTES, 0);
+    crypto_secretbox_easy(reinterpret_cast<unsigned char*>(cipher.data()),
+                          reinterpret_cast<const unsigned char*>(message.constData()), message.size(),
+                          reinterpret_cast<const unsigned char*>(nonce.constData()),
+                          reinterpret_cast<const unsigned char*>(key.constData()));
+    sodium_memzero(key.data(), key.size());
+    return prefix + QString::fromLatin1((nonce + cipher).toBase64());
+}
+
+QString unprotect(const QString& stored, const QString& keyFile) {
+    if (!isProtected(stored)) return stored;
+    QByteArray key = loadKey(keyFile, false);
+    QByteArray raw = QByteArray::fromBase64(stored.mid(prefix.size()).toLatin1());
+    if (key.isEmpty() || raw.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)) return {};
+    QByteArray nonce = raw.left(crypto_secretbox_NONCEBYTES);
+    QByteArray cipher = raw.mid(crypto_secretbox_NONCEBYTES);
+    QByteArray plain(cipher.size() - crypto_secretbox_MACBYTES, 0);
+    int rc =
+        crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
+                                   reinterpret_cast<const unsigned char*>(cipher.constData()), cipher.size(),
+                                   reinterpret_cast<const unsigned char*>(nonce.constData()),
+                                   reinterpret_cast<const unsigned char*>(key.constData()));
+    sodium_memzero(key.data(), key.size());
+    if (rc != 0) return {};
+    return QString::fromUtf8(plain);
+}
+
+} // namespace secrets

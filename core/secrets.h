@@ -1,0 +1,15 @@
+#pragma once
+#include <QString>
+
+// Settings that hold passwords are stored sealed with a key of this user's own,
+// kept in a file only the user can read beside the settings file.
+namespace secrets {
+
+// "enc1:" + base64(nonce + cipher). Throws std::runtime_error when the key cannot be made.
+QString protect(const QString& plain, const QString& keyFile);
+// The clear text of a protected value; a value without the prefix is an older plain
+// value and comes back as it is. An unreadable value gives an empty text.
+QString unprotect(const QString& stored, const QString& keyFile);
+bool isProtected(const QString& stored);
+
+} // namespace secrets

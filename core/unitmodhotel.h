@@ -1,0 +1,120 @@
+#pragma once
+#include "core/dataset.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSqlDatabase>
+
+// Each entry: dataset name and the statement it opens with. The rules of these
+// datasets (keys, defaults, checks) are attached by the data module itself.
+#define VEK_MODHOTEL_DATASETS(X)                                                                             \
+    X(ventadirecta, "select * from ventadirecta limit 1")                                                    \
+    X(ventadir_comg, "select * from ventadir_comg limit 1")                                                  \
+    X(tiquet, "select * from tiquet order by id_tiquet desc limit 20")                                       \
+    X(LinTiquet, "select * from ventadir_comg")                                                              \
+    X(lintiquet2, "select * from ventadir_comg")                                                             \
+    X(LinFactura, "select * from ventadir_comg")                                                             \
+    X(Factura, "select * from factura order by id_factura")                                                  \
+    X(pretiquet, "select * from pretiquet order by id_pretiquet")                                            \
+    X(AlbaranSalida, "select * from ventadirecta where dni<>''")                                             \
+    X(linalbaran, "")                                                                                        \
+    X(venta_cocina, "")                                                                                      \
+    X(Cajas, "select * from cajas order by id_caja")                                                         \
+    X(APCajas, "select * from apcajas order by id_caja")                                                     \
+    X(PagosCobros, "select * from pagoscobros order by id_pagoscobros limit 2")                              \
+    X(Modo_Pago, "select * from modo_pago order by id_modo_pago")                                            \
+    X(RegistroCajon, "select * from registrocajon order by fechasistema, horasistema")                       \
+    X(RegistroZ, "select * from registroz order by fechasistema, horasistema")                               \
+    X(Dia, "select * from dia")                                                                              \
+    X(ClaveAdministrador, "Select * From claveadministrador")                                                \
+    X(Camareros, "select * from camareros")                                                                  \
+    X(Cliente, "select * from cliente ")                                                                     \
+    X(Tipo_cliente, "select * from tipo_cliente")                                                            \
+    X(tipo_doc, "select * from tipo_doc")                                                                    \
+    X(Mesa, "select * from mesa order by num_mesa")                                                          \
+    X(Salon, "select * from salon order by id_salon")                                                        \
+    X(ReservaHora, "select * from reservahora")                                                              \
+    X(hora, "select * from hora")                                                                            \
+    X(notacocina, "select * from notacocina")                                                                \
+    X(Impresoras, "select * from impresoras")                                                                \
+    X(tipo_comg, "select * from tipo_comg where cafeteria = 'S'")                                            \
+    X(complementog, "select * from complementog order by id_complementog")                                   \
+    X(Tarifa, "select * from tarifa order by id_tarifa")                                                     \
+    X(Comg_Tarifa, "select * from comg_tarifa")                                                              \
+    X(Pack, "select * from pack")                                                                            \
+    X(combinados, "select * from combinados")                                                                \
+    X(Tallas, "select * from tallas")                                                                        \
+    X(Colores, "select * from colores")                                                                      \
+    X(fabricante, "select * from fabricante order by nombre")                                                \
+    X(foto_complementog, "select * from foto_complementog")                                                  \
+    X(historicoprecios, "select * from historicoprecios")                                                    \
+    X(productoimg, "select * from productoimg")                                                              \
+    X(productoimgs, "select * from productoimgs")                                                            \
+    X(complementogimg, "select * from complementogimg")                                                      \
+    X(caducidades, "select * from variaciones where tipo = 'F'")                                             \
+    X(promociones, "select * from promociones")                                                              \
+    X(cardex, "select * from cardex")                                                                        \
+    X(car_comg, "select * from car_comg")                                                                    \
+    X(Almacen, "select * from almacen")                                                                      \
+    X(almacen_complementg, "select * from almacen_complementg")                                              \
+    X(Proveedores, "select * from proveedor order by Razon_Social")                                          \
+    X(Albaran, "select * from albaran")                                                                      \
+    X(Alb_Comg, "Select * From alb_comg")                                                                    \
+    X(Pedido, "select * from pedido order by id_pedido")                                                     \
+    X(Ped_Comg, "select * from ped_comg order by id_pedido")                                                 \
+    X(pfactura, "select * from pfactura")                                                                    \
+    X(Inventario, "select * from inventario")                                                                \
+    X(traspaso, "select * from traspasos")                                                                   \
+    X(traspaso_complementog, "select * from traspasos_complementog")                                         \
+    X(operaciones, "select * from operaciones")                                                              \
+    X(operaciones_complementog, "select * from operaciones_complementog")                                    \
+    X(orden_fabrica, "select * from orden_fabrica")                                                          \
+    X(orden_matprima, "select * from orden_matprima")                                                        \
+    X(orden_result, "select * from orden_result")                                                            \
+    X(Presupuesto, "select * from presupuesto order by id_presupuesto")                                      \
+    X(Presu_Comg, "select * from presu_comg order by id_presupuesto")                                        \
+    X(form_textos, "select * from form_textos")                                                              \
+    X(navigator_images, "select * from navigator_images")                                                    \
+    X(idioma, "select * from idioma")                                                                        \
+    X(mensajes, "select * from mensajes")                                                                    \
+    X(opencart, "select * from opencart")                                                                    \
+    X(bitcoin, "select * from bitcoin")                                                                      \
+    X(bitchange, "select * from bitchange")                                                                  \
+    X(bitcoinlabel, "select * from bitcoinlabel limit 1")                                                    \
+    X(Auxiliar, "select * from auxiliar ")                                                                   \
+    X(serie, "select * from serie")                                                                          \
+    X(tipo_hab, "select * from pack")                                                                        \
+    X(consulta, "")                                                                                          \
+    X(consulta2, "")                                                                                         \
+    X(consulta3, "")                                                                                         \
+    X(consulta4, "")                                                                                         \
+    X(consulta5, "")                                                                                         \
+    X(consulta6, "")                                                                                         \
+    X(consulta7, "")                                                                                         \
+    X(consulta8, "")                                                                                         \
+    X(consulta10, "")                                                                                        \
+    X(consulta20, "")                                                                                        \
+    X(consulta22, "")                                                                                        \
+    X(aux, "")                                                                                               \
+    X(consultamensajes, "")
+
+// The shop database: its connection "zeltahotel" and the datasets every window shares.
+class TModHotel : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr const char* connectionName = "zeltahotel";
+    explicit TModHotel(QObject* parent = nullptr);
+
+    QSqlDatabase zeltahotel() const;
+    // A dataset by name, without case; nullptr when there is none.
+    Dataset* dataset(const QString& name) const;
+
+#define VEK_DECLARE_DATASET(name, sql) Dataset* name;
+    VEK_MODHOTEL_DATASETS(VEK_DECLARE_DATASET)
+#undef VEK_DECLARE_DATASET
+
+  private:
+    QHash<QString, Dataset*> byName_;
+};
+
+extern TModHotel* ModHotel;

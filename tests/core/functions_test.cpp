@@ -1,0 +1,29 @@
+#include "core/unitfunciones.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+TEST(SqlLiterals, DatesAndTimesUseTheServersForm) {
+    EXPECT_EQ(TFrmFunciones::TrataFecha(QDate(2024, 3, 5)), "2024-03-05");
+    EXPECT_EQ(TFrmFunciones::TrataFecha(QDateTime(QDate(999, 12, 31), QTime(23, 1))), "0999-12-31");
+    EXPECT_EQ(TFrmFunciones::tratahora(QTime(7, 5, 9)), "07:05:09");
+    EXPECT_EQ(TFrmFunciones::tratahora(QTime(23, 59, 59)), "23:59:59");
+}
+
+TEST(SqlLiterals, AmountsAreRoundedAndWrittenWithAPointWhateverTheLocale) {
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    const std::pair<double, const char*> cases[] = {
+        {2.456, "2.46"}, {2.004, "2"},      {1234.5, "1234.5"}, {12.5, "12.5"},          {3, "3"},
+        {-0.001, "0"},   {-2.345, "-2.35"}, {2.505, "2.51"},    {1000000.1, "1000000.1"}};
+    for (auto [amount, text] : cases)
+        EXPECT_EQ(TFrmFunciones::TrataPrecio(amount), text) << amount;
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST(Rounding, HalfAwayFromZeroOnTheDecimalValue) {
+    const std::tuple<double, int, double> cases[] = {{2.505, 2, 2.51}, {1.495, 0, 1},    {2.5, 0, 3},
+                                                     {-2.5, 0, -3},    {0.125, 2, 0.13}, {12.5941, 2, 12.59},
+                                                     {1.005, 2, 1.01}, {0, 2, 0},        {-1.005, 2, -1.01}};
+    for (auto [v, d, expected] : cases)
+        EXPECT_DOUBLE_EQ(TFrmFunciones::Redondea(v, d), expected) << v << " at " << d;
+}

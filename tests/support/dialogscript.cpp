@@ -1,0 +1,61 @@
+#include "tests/support/dialogscript.h"
+
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+DialogScript::DialogScript() {
+    dialogs::setHandler([this](dialogs::Call& call) -> int {
+        Seen s{call.kind, call.caption, call.text, {}, {}};
+        if (call.dialog) {
+            s.dialogName = call.dialog->objectName();
+            for (auto* memo : call.dialog->findChildren<QPlainTextEdit*>())
+                s.dialogText += memo->toPlainText();
+        }
+        seen << s;
+        if (call.kind == dialogs::Kind::Alert) return 0;
+        if (!answers_.empty()) {
+            Answer a = answers_.front();
+            answers_.pop_front();
+            return a(call);
+        }
+        if (call.kind == dialogs::Kind::Question) {
+            ADD_FAILURE() << "unexpected question: " << call.text.toStdString();
+            return QMessageBox::No;
+        }
+        if (call.kind == dialogs::Kind::Modal) return QDialog::Accepted;
+        return QMessageBox::Ok;
+    });
+}
+
+DialogScript::~DialogScript() {
+    dialogs::setHandler({});
+}
+
+DialogScript& DialogScript::button(QMessageBox::StandardButton b) {
+    answers_.push_back([b](dialogs::Call&) { return int(b); });
+    return *this;
+}
+
+DialogScript& DialogScript::modal(std::function<int(QDialog*)> fn) {
+    answers_.push_back([fn](dialogs::Call& c) { return fn(c.dialog); });
+    return *this;
+}
+
+DialogScript& DialogScript::answer(Answer a) {
+    answers_.push_back(std::move(a));
+    return *this;
+}
+
+QStringList DialogScript::texts() const {
+    QStringList out;
+    for (const Seen& s : seen)
+        out << (s.text.isEmpty() ? s.dialogText : s.text);
+    return out;
+}
+
+bool DialogScript::saw(const QString& fragment) const {
+    for (const Seen& s : seen)
+        if (s.text.contains(fragment) || s.dialogText.contains(fragment) || s.caption.contains(fragment))
+            return true;
+    return false;
+}

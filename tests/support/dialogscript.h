@@ -1,0 +1,40 @@
+#pragma once
+#include "core/dialogs.h"
+
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+#include <deque>
+#include <functional>
+
+// Answers the program's message boxes, questions and modal windows from a script
+// and records every one, so a test reads what the user would have seen.
+class DialogScript {
+  public:
+    using Answer = std::function<int(dialogs::Call&)>;
+
+    DialogScript();
+    ~DialogScript();
+
+    // The next question or message gets this button.
+    DialogScript& button(QMessageBox::StandardButton b);
+    // The next modal window is handed to fn (fill its fields, press its buttons);
+    // its result is fn's return value.
+    DialogScript& modal(std::function<int(QDialog*)> fn);
+    DialogScript& answer(Answer a);
+
+    struct Seen {
+        dialogs::Kind kind;
+        QString caption;
+        QString text;
+        QString dialogName;
+        QString dialogText; // the read-only text of a notice or error window
+    };
+    QList<Seen> seen;
+    QStringList texts() const;
+    bool saw(const QString& fragment) const;
+    int pending() const { return int(answers_.size()); }
+
+  private:
+    std::deque<Answer> answers_;
+};
