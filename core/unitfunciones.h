@@ -1,6 +1,7 @@
 #pragma once
 #include <QDate>
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
 #include <QTime>
 #include <QVariant>
@@ -33,6 +34,103 @@ class TFrmFunciones : public QWidget {
     // The global failure handler: the message of an error nobody caught.
     static void tratarexcepciones(QObject* sender, const QString& message);
     static void tratarexcepciones(const QString& activeWindowName, const QString& message);
+
+    // ===== Money and tax arithmetic, cash ledger, text, date and system helpers =====
+    // Percentages are given in percent (21 is 21 %). The tax and discount helpers
+    // round only to a double, never to cents.
+
+    // amount + amount * percent / 100: a tax added to a net amount.
+    static double SumaIVA(double amount, double percent);
+    // amount / (percent / 100 + 1): the net amount of a tax-inclusive amount.
+    static double RestaIVA(double amount, double percent);
+    // As RestaIVA, where the amount is a retail price (pvp, a rate price, a price typed at the till).
+    static double RestaIVAPVP(double amount, double percent);
+    // (1 - percent / 100) * amount: a discount applied.
+    static double RestaDto(double amount, double percent);
+    // A sale line's total: d = quantity * RestaDto(netPrice, discount), then
+    // SumaIVA(d, vat) + SumaIVA(d, second tax) - d (each tax taken on d).
+    static double lineTotal(double quantity, double netPrice, double discountPercent, double vatPercent,
+                            double secondTaxPercent = 0);
+
+    // One row of the cash ledger (pagoscobros). Null values leave their column empty.
+    struct LedgerRow {
+        QString tipo; // "V" session marker, "E" movement (signed amount), "S" cash taken out
+        QString descripcion;
+        QDate fecha;
+        QTime hora;
+        double importe = 0;
+        QString idModoPago;
+        QString documento;
+        QString idCamarero;
+        int idCaja = 0;
+        QVariant idApcajas;
+        QDate fechaReal;
+        QVariant tipoDoc, idVenta, idTiquet, idFactura, serieFac;
+        // Given by the write.
+        qlonglong idPagoscobros = 0;
+        double saldo = 0;
+    };
+    // Writes the row with the till's running balance computed while the till is
+    // locked: E adds the amount, S takes it out, V opens its session at 0 or
+    // carries the balance. Inside a transaction of the caller's the row joins it;
+    // otherwise it commits on its own. Sets idPagoscobros and saldo.
+    static void writeLedgerRow(QSqlDatabase database, LedgerRow& row);
+    // Appends a ledger row on the shop connection. The till and session must be
+    // numbers, and tipoDoc, idTiquet and idFactura stay empty when given empty.
+    // The balance written is the one computed under the till's lock (the same as
+    // the caller's DameSaldo unless another workstation wrote in between).
+    static void InsertaPagoCobro(QChar tipo, const QString& descripcion, const QDate& fecha, const QTime& hora,
+                                 double importe, double saldo, const QString& idModoPago, const QString& documento,
+                                 const QString& idCamarero, const QString& idCaja, const QString& idApcajas,
+                                 const QString& tipoDoc = {}, const QString& idTiquet = {},
+                                 const QString& idFactura = {});
+    // The balance a new row of that kind and amount would give the till (0 before
+    // its first row); with hasta, the balance before that row.
+    static double DameSaldo(const QString& idCaja, QChar tipo, double importe, const QString& hasta = {});
+    // The open session of the till, empty when it has none.
+    static QString Dameapcajas(const QString& idCaja, QString& idApcajas);
+    static QString Dameapcajas(const QString& idCaja);
+    // A sale got its ticket: its payments get the ticket, its series and
+    // " Ticket " + series + number on their description. Returns the rows linked.
+    static int linkLedgerToTicket(qlonglong idVenta, qlonglong idTiquet, const QString& serie);
+
+    // Text: positions count from 1; results are new texts.
+    static QString SubCadena(const QString& text, int from, int to);
+    static QString PrimerasLetras(const QString& text, int k); // the first k + 1 characters
+    // The part before the first separator; text keeps what follows it (or becomes empty).
+    static QString Descomponer(QString& text, QChar separator);
+    static QString Descomponer2(const QString& text, QChar separator);
+    static QString CambiarChar(const QString& text, QChar a, QChar b);
+    // Pads to length with fill, in front or at the end; never shortens a longer text.
+    static QString Rellena(const QString& text, const QString& fill, int length, bool left);
+    static QString RellenaAntiguo(const QString& text, const QString& fill, int length);
+    static QString NumerosSolo(const QString& text);
+    static QString QuitarSubCadena(const QString& part, const QString& text);
+    // The parent folder with its trailing separator; empty when there is none.
+    static QString SubirNivel(const QString& folder);
+    static QString creafriendly(const QString& text);
+    static QString limpiatexto(const QString& text);
+    static QString DameIdInstalacion(const QString& text);
+    // Year (4 digits), month and day (2 digits) of a date in the short date
+    // format; an empty text is today, an unreadable one gives an empty text.
+    static QString ANO(const QString& date = {});
+    static QString Mes(const QString& date = {});
+    static QString dia(const QString& date = {});
+
+    // System.
+    static QString DameNombrePC();
+    // Whether a running process's program path contains the name (without case).
+    static bool BuscaProceso(const QString& program);
+    // Always false: there are no process privileges to switch here.
+    static bool EnablePrivilege(const QString& privilege, bool on);
+    // Whether the service runs: its pid file under /run names a live process, or a process has its name.
+    static bool isRunning(const QString& service);
+    // Asks isRunning every 10 ms (at least once) until it runs or the time is over.
+    static bool Esperar(const QString& service, int milliseconds);
+    // Starts the program without a shell or arguments; its process id, 0 when it did not start.
+    static qint64 ejecutarProceso(const QString& program);
+    static void LiberarMemoria();
+    // ===== end of money, ledger, text, date and system helpers =====
 };
 
 // The message of key in the workstation's language from table mensajes; empty when none.

@@ -1,0 +1,213 @@
+#include "core/unitfunciones.h"
+
+#include "core/database.h"
+#include "core/dberror.h"
+#include "core/dialogs.h"
+#include "core/unitmodhotel.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+// A whole transaction of ours that the server chose as a deadlock victim is run again.
+constexpr int deadlockTries = 5;
+// A clash on the key means another workstation took the number: the next one is tried.
+constexpr int keyTries = 100;
+constexpr int deadlockCode = 1213;
+
+int toInteger(const QString& text) {
+    bool ok = false;
+    int n = text.trimmed().toInt(&ok);
+    if (!ok) throw ProgramError(QString("'%1' is not a valid integer value").arg(text));
+    return n;
+}
+
+QVariant integerOrNull(const QString& text) {
+    return text.isEmpty() ? QVariant() : QVariant(toInteger(text));
+}
+
+QVariant textOrNull(const QString& text) {
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+QVariant dateOrNull(const QDate& date) {
+    return date.isValid() ? QVariant(date) : QVariant();
+}
+
+QSqlDatabase shopConnection() {
+    if (!ModHotel) throw ProgramError("The shop data module is not created");
+    return ModHotel->zeltahotel();
+}
+
+double nextBalance(double previous, QChar kind, double amount) {
+    if (kind == 'E') return TFrmFunciones::Redondea(previous + amount, 2);
+    if (kind == 'S') return TFrmFunciones::Redondea(previous - amount, 2);
+    return previous;
+}
+
+// Locks the till and reads its newest row, computes the balance and key and
+// writes the row, all inside the transaction the caller holds.
+void writeLocked(QSqlDatabase database, TFrmFunciones::LedgerRow& row) {
+    // Every writer of this till waits here for the one before it to commit, so
+    // no two rows are built on the same previous balance.
+    db::run(database, "SELECT id_caja FROM cajas WHERE id_caja = ? FOR UPDATE", {row.idCaja});
+    // A locking read sees the newest committed row whatever the snapshot of the
+    // transaction, and also guards a till that has no row in cajas.
+    QSqlQuery last = db::run(database,
+                             "SELECT saldo, id_apcajas FROM pagoscobros WHERE id_caja = ? "
+                             "ORDER BY id_pagoscobros DESC LIMIT 1 FOR UPDATE",
+                             {row.idCaja});
+    double previous = 0;
+    QVariant previousSession;
+    if (last.next()) {
+        previous = last.value(0).toDouble();
+        previousSession = last.value(1);
+    }
+    last.finish();
+
+    const QChar kind = row.tipo.isEmpty() ? QChar() : row.tipo.at(0);
+    double importe = TFrmFunciones::Redondea(row.importe, 2);
+    if (kind == 'V') {
+        // A marker that starts its session (no row of that session yet) opens the
+        // till at 0; the closing marker carries the balance unchanged.
+        bool opensSession =
+            !row.idApcajas.isNull() &&
+            (previousSession.isNull() || previousSession.toString() != row.idApcajas.toString());
+        row.saldo = opensSession ? 0.0 : previous;
+    } else {
+        row.saldo = nextBalance(previous, kind, importe);
+    }
+
+    qlonglong key =
+        db::scalar(database, "SELECT COALESCE(MAX(id_pagoscobros), 0) + 1 FROM pagoscobros").toLongLong();
+    const QString insert =
+        "INSERT INTO pagoscobros (id_pagoscobros, tipo, fecha, hora, descripcion, importe, saldo, "
+        "id_modo_pago, documento, id_camarero, id_caja, fecha_real, id_apcajas, tipo_doc, "
+        "id_venta, id_tiquet, id_factura, serie_fac) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    for (int attempt = 1;; ++attempt) {
+        try {
+            db::run(database, insert,
+                    {key, row.tipo, dateOrNull(row.fecha),
+                     row.hora.isValid() ? QVariant(row.hora) : QVariant(), row.descripcion.left(100), importe,
+                     row.saldo, row.idModoPago, row.documento, row.idCamarero, row.idCaja,
+                     dateOrNull(row.fechaReal), row.idApcajas, row.tipoDoc, row.idVenta, row.idTiquet,
+                     row.idFactura, row.serieFac});
+            row.idPagoscobros = key;
+            row.importe = importe;
+            return;
+        } catch (const DbError& e) {
+            if (!e.isDuplicateKey() || attempt >= keyTries) throw;
+            // A snapshot older than the clash may still show the old highest key.
+            qlonglong highest =
+                db::scalar(database, "SELECT COALESCE(MAX(id_pagoscobros), 0) + 1 FROM pagoscobros")
+                    .toLongLong();
+            key = std::max(key + 1, highest);
+        }
+    }
+}
+
+bool inTransaction(QSqlDatabase database) {
+    return db::scalar(database, "SELECT @@in_transaction").toInt() != 0;
+}
+
+void rollbackQuietly(QSqlDatabase database) {
+    try {
+        db::run(database, "ROLLBACK");
+    } catch (const DbError&) {
+        // The connection is gone; the server has dropped the transaction with it.
+    }
+}
+
+} // namespace
+
+void TFrmFunciones::writeLedgerRow(QSqlDatabase database, LedgerRow& row) {
+    if (inTransaction(database)) {
+        // Part of a larger write (a closing, a ticket with its payments): the row
+        // commits or rolls back with it, and the till stays locked until then.
+        writeLocked(database, row);
+        return;
+    }
+    for (int attempt = 1;; ++attempt) {
+        db::run(database, "START TRANSACTION");
+        try {
+            LedgerRow tried = row;
+            writeLocked(database, tried);
+            db::run(database, "COMMIT");
+            row = tried;
+            return;
+        } catch (const DbError& e) {
+            rollbackQuietly(database);
+            if (e.code() != deadlockCode || attempt >= deadlockTries) throw;
+        } catch (...) {
+            rollbackQuietly(database);
+            throw;
+        }
+    }
+}
+
+void TFrmFunciones::InsertaPagoCobro(QChar tipo, const QString& descripcion, const QDate& fecha,
+                                     const QTime& hora, double importe, double saldo,
+                                     const QString& idModoPago, const QString& documento,
+                                     const QString& idCamarero, const QString& idCaja,
+                                     const QString& idApcajas, const QString& tipoDoc,
+                                     const QString& idTiquet, const QString& idFactura) {
+    LedgerRow row;
+    row.tipo = QString(tipo);
+    row.descripcion = descripcion;
+    row.fecha = fecha;
+    row.hora = hora;
+    row.importe = importe;
+    row.saldo = saldo; // replaced by the balance computed under the till's lock
+    row.idModoPago = idModoPago;
+    row.documento = documento;
+    row.idCamarero = idCamarero;
+    row.idCaja = toInteger(idCaja);
+    row.idApcajas = toInteger(idApcajas);
+    row.fechaReal = QDate::currentDate();
+    row.tipoDoc = textOrNull(tipoDoc);
+    row.idTiquet = integerOrNull(idTiquet);
+    row.idFactura = integerOrNull(idFactura);
+    if (idModoPago.trimmed().isEmpty()) {
+        dialogs::ShowMessage(TextoMensaje("faltandatos"));
+        throw Abort();
+    }
+    writeLedgerRow(shopConnection(), row);
+}
+
+double TFrmFunciones::DameSaldo(const QString& idCaja, QChar tipo, double importe, const QString& hasta) {
+    QString sql = "SELECT saldo FROM pagoscobros WHERE id_caja = ?";
+    QVariantList params{idCaja};
+    if (!hasta.isEmpty()) {
+        sql += " AND id_pagoscobros < ?";
+        params << hasta;
+    }
+    sql += " ORDER BY id_pagoscobros DESC LIMIT 1";
+    // A till without rows has balance 0.
+    double previous = db::scalar(shopConnection(), sql, params).toDouble();
+    return nextBalance(previous, tipo, Redondea(importe, 2));
+}
+
+QString TFrmFunciones::Dameapcajas(const QString& idCaja, QString& idApcajas) {
+    QVariant session = db::scalar(shopConnection(),
+                                  "SELECT id_apcajas FROM apcajas WHERE id_caja = ? AND abierta = \"S\" "
+                                  "ORDER BY id_apcajas DESC LIMIT 1",
+                                  {idCaja});
+    idApcajas = session.isNull() ? QString() : session.toString();
+    return idApcajas;
+}
+
+QString TFrmFunciones::Dameapcajas(const QString& idCaja) {
+    QString session;
+    return Dameapcajas(idCaja, session);
+}
+
+int TFrmFunciones::linkLedgerToTicket(qlonglong idVenta, qlonglong idTiquet, const QString& serie) {
+    // The description keeps its column's width: a long one loses its end, not the ticket.
+    QSqlQuery q = db::run(shopConnection(),
+                          "UPDATE pagoscobros SET id_tiquet = ?, serie_fac = ?, "
+                          "descripcion = LEFT(CONCAT(COALESCE(descripcion, ''), ' Ticket ', ?, ?), 100) "
+                          "WHERE id_venta = ?",
+                          {idTiquet, serie, serie, QString::number(idTiquet), idVenta});
+    return q.numRowsAffected();
+}

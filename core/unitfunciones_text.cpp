@@ -1,0 +1,249 @@
+#include "core/unitfunciones.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QThread>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+// ----- Text -----
+
+QString TFrmFunciones::SubCadena(const QString& text, int from, int to) {
+    // The count is taken before a position below 1 is moved up to 1.
+    int count = to - from + 1;
+    if (count <= 0) return QString();
+    return text.mid(std::max(from, 1) - 1, count);
+}
+
+QString TFrmFunciones::PrimerasLetras(const QString& text, int k) {
+    return SubCadena(text, 1, k + 1);
+}
+
+QString TFrmFunciones::Descomponer(QString& text, QChar separator) {
+    int at = text.indexOf(separator);
+    if (at < 0) {
+        QString whole = text;
+        text.clear();
+        return whole;
+    }
+    QString head = text.left(at);
+    text = text.mid(at + 1);
+    return head;
+}
+
+QString TFrmFunciones::Descomponer2(const QString& text, QChar separator) {
+    QString copy = text;
+    return Descomponer(copy, separator);
+}
+
+QString TFrmFunciones::CambiarChar(const QString& text, QChar a, QChar b) {
+    QString result = text;
+    return result.replace(a, b);
+}
+
+QString TFrmFunciones::Rellena(const QString& text, const QString& fill, int length, bool left) {
+    if (text.length() >= length) return text;
+    QString padding = fill.repeated(length - text.length());
+    if (left) return padding + text;
+    return (text + padding).left(length);
+}
+
+QString TFrmFunciones::RellenaAntiguo(const QString& text, const QString& fill, int length) {
+    return Rellena(text, fill, length, false);
+}
+
+QString TFrmFunciones::NumerosSolo(const QString& text) {
+    QString digits;
+    for (QChar c : text)
+        if (c >= '0' && c <= '9') digits += c;
+    return digits;
+}
+
+QString TFrmFunciones::QuitarSubCadena(const QString& part, const QString& text) {
+    int at = part.isEmpty() ? -1 : text.indexOf(part);
+    if (at < 0) return text;
+    QString result = text;
+    return result.remove(at, part.length());
+}
+
+QString TFrmFunciones::SubirNivel(const QString& folder) {
+    // Both separators count, so the rule holds for paths of this system and for
+    // folder names kept from Windows installations.
+    for (int i = folder.length() - 2; i >= 0; --i)
+        if (folder.at(i) == '\\' || folder.at(i) == '/') return folder.left(i + 1);
+    return QString();
+}
+
+QString TFrmFunciones::creafriendly(const QString& text) {
+    static const QString from = QString::fromUtf8("áéíóúÁÉÍÓÚñÑ");
+    static const QString to = QStringLiteral("aeiouAEIOUnN");
+    QString result;
+    result.reserve(text.length());
+    for (QChar c : text) {
+        if (c == ' ' || c == '.' || c == ',' || c == '/' || c == '+' || c == '*') {
+            result += '-';
+        } else if (c == '"' || c == '!') {
+            continue;
+        } else if (int i = from.indexOf(c); i >= 0) {
+            result += to.at(i);
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+QString TFrmFunciones::limpiatexto(const QString& text) {
+    return text;
+}
+
+QString TFrmFunciones::DameIdInstalacion(const QString& text) {
+    // A fixed shift of every character: it identifies an installation, it is not a secret.
+    constexpr int offset = 5;
+    QString result = text.trimmed();
+    for (QChar& c : result)
+        c = QChar(char16_t(c.unicode() + offset));
+    return result;
+}
+
+// ----- Dates -----
+
+namespace {
+
+// A date typed in the workstation's short date format (an ISO date is read too);
+// an empty text is today. Invalid when the text is no date.
+QDate readDate(const QString& text) {
+    if (text.trimmed().isEmpty()) return QDate::currentDate();
+    QLocale locale;
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    QDate date = locale.toDate(text.trimmed(), format);
+    if (date.isValid() && !format.contains("yyyy") && date.year() < 2000) {
+        // A two-digit year means the century nearest to today, as people write it.
+        int year = date.year() % 100 + 2000;
+        if (year > QDate::currentDate().year() + 50) year -= 100;
+        date = QDate(year, date.month(), date.day());
+    }
+    if (!date.isValid()) date = QDate::fromString(text.trimmed(), Qt::ISODate);
+    return date;
+}
+
+QString datePart(const QString& text, const char* format) {
+    QDate date = readDate(text);
+    return date.isValid() ? date.toString(QString::fromLatin1(format)) : QString();
+}
+
+} // namespace
+
+QString TFrmFunciones::ANO(const QString& date) {
+    return datePart(date, "yyyy");
+}
+
+QString TFrmFunciones::Mes(const QString& date) {
+    return datePart(date, "MM");
+}
+
+QString TFrmFunciones::dia(const QString& date) {
+    return datePart(date, "dd");
+}
+
+// ----- System -----
+
+namespace {
+
+// The program file of a running process: its executable when we may read it,
+// else the first word of its command line (readable for every process).
+QString programPath(const QString& pidDir) {
+    QString exe = QFileInfo(pidDir + "/exe").symLinkTarget();
+    if (!exe.isEmpty()) return exe;
+    QFile cmdline(pidDir + "/cmdline");
+    if (!cmdline.open(QIODevice::ReadOnly)) return QString();
+    QByteArray first = cmdline.readAll();
+    return QString::fromLocal8Bit(first.left(first.indexOf('\0')));
+}
+
+QStringList processDirs() {
+    QStringList dirs;
+    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& e : entries) {
+        bool numeric = false;
+        e.toLongLong(&numeric);
+        if (numeric) dirs << "/proc/" + e;
+    }
+    return dirs;
+}
+
+bool processAlive(const QByteArray& pidText) {
+    bool ok = false;
+    qlonglong pid = pidText.trimmed().toLongLong(&ok);
+    return ok && pid > 0 && QFileInfo::exists(QString("/proc/%1").arg(pid));
+}
+
+} // namespace
+
+QString TFrmFunciones::DameNombrePC() {
+    return QSysInfo::machineHostName().left(15);
+}
+
+bool TFrmFunciones::BuscaProceso(const QString& program) {
+    // Only the processes this user may look at are searched; no privilege is raised.
+    const QString wanted = program.toUpper();
+    for (const QString& dir : processDirs()) {
+        QString path = programPath(dir);
+        if (!path.isEmpty() && path.toUpper().contains(wanted)) return true;
+    }
+    return false;
+}
+
+bool TFrmFunciones::EnablePrivilege(const QString& /*privilege*/, bool /*on*/) {
+    // A process here has no privileges of its own to switch on and off.
+    return false;
+}
+
+bool TFrmFunciones::isRunning(const QString& service) {
+    // The name becomes part of a path: only a plain service name is looked up.
+    static const QRegularExpression plain("^[A-Za-z0-9_@-][A-Za-z0-9_.@-]*$");
+    if (!plain.match(service).hasMatch()) return false;
+    for (const QString& pidFile : {"/run/" + service + ".pid", "/run/" + service + "/" + service + ".pid"}) {
+        QFile f(pidFile);
+        if (f.open(QIODevice::ReadOnly) && processAlive(f.readLine())) return true;
+    }
+    // A service started without a pid file: a process of that name (the system keeps 15 characters of it).
+    for (const QString& dir : processDirs()) {
+        QFile comm(dir + "/comm");
+        if (comm.open(QIODevice::ReadOnly) &&
+            QString::fromLocal8Bit(comm.readAll().trimmed()) == service.left(15))
+            return true;
+    }
+    return false;
+}
+
+bool TFrmFunciones::Esperar(const QString& service, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (isRunning(service)) return true;
+        if (clock.elapsed() >= milliseconds) return false;
+        QThread::msleep(10);
+    }
+}
+
+qint64 TFrmFunciones::ejecutarProceso(const QString& program) {
+    // The program itself, without a shell and without arguments.
+    qint64 pid = 0;
+    if (program.isEmpty() || !QProcess::startDetached(program, {}, QString(), &pid)) return 0;
+    return pid;
+}
+
+void TFrmFunciones::LiberarMemoria() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
