@@ -58,7 +58,8 @@ QString TFrmFunciones::tratahora(const QTime& time) {
     return time.toString("HH:mm:ss");
 }
 
-double TFrmFunciones::Redondea(double value, int decimals) {
+double TFrmFunciones::Redondea(int decimals, double value) {
+    if (decimals < 0 || decimals > 6) return value;
     // Round the shortest decimal text that gives back the same double, so that
     // 2.505 (stored as 2.50499999...) rounds as the 2.505 the user typed.
     QString shortest = QString::number(value, 'g', 15);
@@ -72,7 +73,7 @@ double TFrmFunciones::Redondea(double value, int decimals) {
 }
 
 QString TFrmFunciones::TrataPrecio(double amount) {
-    double r = Redondea(amount, 2);
+    double r = Redondea(2, amount);
     QString text = QString::number(r, 'f', 2);
     if (text.contains('.')) {
         while (text.endsWith('0'))

@@ -28,8 +28,11 @@ class TFrmFunciones : public QWidget {
     static QString tratahora(const QTime& time);
     static QString tratahora(const QDateTime& time) { return tratahora(time.time()); }
     static QString TrataPrecio(double amount);
-    // Half away from zero at the given decimals, on the decimal value people see.
-    static double Redondea(double value, int decimals);
+    // Half away from zero at 0 to 6 decimals, on the decimal value people see; any other
+    // number of decimals gives the value back. The decimals come first; the other order
+    // does not compile, so a swapped call cannot round silently wrong.
+    static double Redondea(int decimals, double value);
+    static double Redondea(double value, int decimals) = delete;
 
     // The global failure handler: the message of an error nobody caught.
     static void tratarexcepciones(QObject* sender, const QString& message);

@@ -40,8 +40,8 @@ QSqlDatabase shopConnection() {
 }
 
 double nextBalance(double previous, QChar kind, double amount) {
-    if (kind == 'E') return TFrmFunciones::Redondea(previous + amount, 2);
-    if (kind == 'S') return TFrmFunciones::Redondea(previous - amount, 2);
+    if (kind == 'E') return TFrmFunciones::Redondea(2, previous + amount);
+    if (kind == 'S') return TFrmFunciones::Redondea(2, previous - amount);
     return previous;
 }
 
@@ -66,7 +66,7 @@ void writeLocked(QSqlDatabase database, TFrmFunciones::LedgerRow& row) {
     last.finish();
 
     const QChar kind = row.tipo.isEmpty() ? QChar() : row.tipo.at(0);
-    double importe = TFrmFunciones::Redondea(row.importe, 2);
+    double importe = TFrmFunciones::Redondea(2, row.importe);
     if (kind == 'V') {
         // A marker that starts its session (no row of that session yet) opens the
         // till at 0; the closing marker carries the balance unchanged.
@@ -185,7 +185,7 @@ double TFrmFunciones::DameSaldo(const QString& idCaja, QChar tipo, double import
     sql += " ORDER BY id_pagoscobros DESC LIMIT 1";
     // A till without rows has balance 0.
     double previous = db::scalar(shopConnection(), sql, params).toDouble();
-    return nextBalance(previous, tipo, Redondea(importe, 2));
+    return nextBalance(previous, tipo, Redondea(2, importe));
 }
 
 QString TFrmFunciones::Dameapcajas(const QString& idCaja, QString& idApcajas) {

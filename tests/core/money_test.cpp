@@ -46,7 +46,7 @@ TEST(TaxHelpers, APriceWithVatTurnsIntoItsNetPriceAndBack) {
         double net = F::RestaIVAPVP(pvp, vat);
         EXPECT_EQ(net, F::RestaIVA(pvp, vat)) << pvp;
         EXPECT_DOUBLE_EQ(F::SumaIVA(net, vat), pvp) << pvp << " at " << vat;
-        EXPECT_EQ(F::Redondea(F::SumaIVA(net, vat), 2), F::Redondea(pvp, 2)) << pvp << " at " << vat;
+        EXPECT_EQ(F::Redondea(2, F::SumaIVA(net, vat)), F::Redondea(2, pvp)) << pvp << " at " << vat;
     }
 }
 
@@ -100,6 +100,6 @@ TEST(Rounding, WorkedValuesWithTheMendedOnes) {
         {2, 99999999.995, 100000000, ""},
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(F::Redondea(c.value, c.decimals), c.expected)
+        EXPECT_DOUBLE_EQ(F::Redondea(c.decimals, c.value), c.expected)
             << c.value << " at " << c.decimals << " " << c.note;
 }
