@@ -209,6 +209,7 @@ QVariant Dataset::value(const QString& field) const {
     auto calc = calculated_.find(field.toLower());
     if (calc != calculated_.end()) return calc.value()(*this);
     int col = fieldIndex(field);
+    if (evalRow_ >= 0) return valueAt(evalRow_, fields_[col]);
     if (state_ == State::Edit || state_ == State::Insert) return buffer_[col];
     if (current_ < 0 || rows_.isEmpty()) return QVariant();
     return rows_[std::min<int>(current_, rows_.size() - 1)][col];
@@ -216,6 +217,19 @@ QVariant Dataset::value(const QString& field) const {
 
 QVariant Dataset::valueAt(int row, const QString& field) const {
     ensureLoaded();
+    auto calc = calculated_.find(field.toLower());
+    if (calc != calculated_.end()) {
+        // A calculated field reads "the current row": let it read this one (a grid shows every row).
+        if (row < 0 || row >= rows_.size()) return QVariant();
+        int outer = evalRow_;
+        evalRow_ = row;
+        struct Restore {
+            int& r;
+            int v;
+            ~Restore() { r = v; }
+        } restore{evalRow_, outer};
+        return calc.value()(*this);
+    }
     int col = fieldIndex(field);
     if ((state_ == State::Edit || state_ == State::Insert) && row == current_) return buffer_[col];
     if (row < 0 || row >= rows_.size()) return QVariant();
@@ -298,6 +312,7 @@ void Dataset::cancel() {
 void Dataset::post() {
     if (state_ != State::Edit && state_ != State::Insert) return;
     if (beforePost) beforePost(*this); // an Abort here leaves the row in edit
+    const quint64 saves = saves_;
     try {
         if (state_ == State::Insert)
             writeInsert();
@@ -305,8 +320,11 @@ void Dataset::post() {
             writeUpdate();
     } catch (const DbError& e) {
         if (onPostError) onPostError(*this, e);
+        // The handler saved the row itself (a new key after a duplicate): the save succeeded.
+        if (saves_ != saves) return;
         throw;
     }
+    ++saves_;
     rows_[current_] = buffer_;
     state_ = State::Browse;
     insertRow_ = -1;

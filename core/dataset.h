@@ -139,4 +139,6 @@ class Dataset : public QObject {
     mutable QString autoIncrement_;
     mutable QStringList keys_;
     mutable bool tableInfoRead_ = false;
+    quint64 saves_ = 0;       // rows written; tells a save-error handler that saved from one that did not
+    mutable int evalRow_ = -1; // row a calculated field is read on by valueAt; -1: the current row
 };

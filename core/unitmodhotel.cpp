@@ -1,5 +1,14 @@
 #include "core/unitmodhotel.h"
 
+#include "core/database.h"
+#include "core/dberror.h"
+#include "core/dialogs.h"
+#include "core/regconfig.h"
+#include "core/unitfunciones.h"
+#include "core/unitmodzelta.h"
+
+#include <QDate>
+
 TModHotel* ModHotel = nullptr;
 
 TModHotel::TModHotel(QObject* parent) : QObject(parent) {
@@ -12,6 +21,15 @@ TModHotel::TModHotel(QObject* parent) : QObject(parent) {
 #undef VEK_CREATE_DATASET
     // Statements that name another table than the dataset's.
     tipo_hab->setTable("pack");
+    ConsultaZeltaNet = new Dataset("ConsultaZeltaNet", zeltanetConnectionName, this);
+    byName_["consultazeltanet"] = ConsultaZeltaNet;
+
+    setKeys();
+    setSaleRules();
+    setTillRules();
+    setPeopleRules();
+    setDiningRules();
+    setOtherRules();
 }
 
 QSqlDatabase TModHotel::zeltahotel() const {
@@ -20,4 +38,405 @@ QSqlDatabase TModHotel::zeltahotel() const {
 
 Dataset* TModHotel::dataset(const QString& name) const {
     return byName_.value(name.toLower(), nullptr);
+}
+
+void TModHotel::confirmDelete() {
+    if (!dialogs::askYesNo(TextoMensaje("deseaborrar"), "Vek", QMessageBox::Warning)) throw Abort();
+}
+
+void TModHotel::missingData() {
+    dialogs::ShowMessage(TextoMensaje("faltandatos"));
+    throw Abort();
+}
+
+QString TModHotel::serieFactura() {
+    return RegConfig::current().ReadString("CONFIGURACION", "SerieFactura", "F");
+}
+
+// A refusal of the server told in the table's own words; the row stays as it was.
+static Dataset::ErrorEvent refusedWith(const QString& text, const QString& caption) {
+    return [text, caption](Dataset&, const DbError&) {
+        dialogs::messageBox(text, caption, QMessageBox::NoIcon, QMessageBox::Ok);
+        throw Abort();
+    };
+}
+
+static bool blank(const Dataset& d, const QString& field) {
+    return d.value(field).toString().trimmed().isEmpty();
+}
+
+// ---------------------------------------------------------------- keys
+
+void TModHotel::setKeys() {
+    // Text keys are numbered through the indexed numeric copy (<key>_n) the schema
+    // keeps of each of them, integer keys through MAX() over their own index.
+    enum Kind { Text, Integer, IntegerShownPadded };
+    struct Plain {
+        Dataset* ds;
+        const char* column;
+        int width;
+        Kind kind;
+        const char* table;
+    };
+    const Plain plain[] = {
+        {tipo_comg, "id_tipo_comg", 4, Text, "tipo_comg"},
+        {traspaso, "id_traspaso", 5, Text, "traspasos"},
+        {ventadirecta, "id_venta", 0, Integer, "ventadirecta"},
+        {Proveedores, "id_proveedor", 2, Text, "proveedor"},
+        {ReservaHora, "id_reserva", 0, Text, "reservahora"},
+        {Salon, "id_salon", 2, Text, "salon"},
+        {Mesa, "num_mesa", 2, Text, "mesa"},
+        {Modo_Pago, "id_modo_pago", 0, Text, "modo_pago"},
+        {notacocina, "id_nota", 4, Text, "notacocina"},
+        // The row holds "01" as the employee window shows it; the server keeps 1.
+        {Camareros, "id_camarero", 2, IntegerShownPadded, "camareros"},
+        {Tallas, "id_talla", 2, Text, "tallas"},
+        {Tarifa, "id_tarifa", 0, Text, "tarifa"},
+        {Tipo_cliente, "id_tipo_cliente", 2, Text, "tipo_cliente"},
+        {Almacen, "id_almacen", 2, Text, "almacen"},
+        {APCajas, "id_apcajas", 0, Integer, "apcajas"},
+        {Colores, "id_color", 2, Text, "colores"},
+        {Inventario, "id_inventario", 12, Text, "inventario"},
+        {fabricante, "id", 0, Text, "fabricante"},
+        {Auxiliar, "id", 0, Integer, "auxiliar"},
+        {PagosCobros, "id_pagoscobros", 0, Integer, "pagoscobros"},
+        {Impresoras, "id_impresora", 3, Text, "impresoras"},
+    };
+    for (const Plain& p : plain) {
+        KeyWriter::Rule r;
+        r.column = p.column;
+        r.width = p.width;
+        r.integer = p.kind == Integer;
+        QString of = p.kind == Text ? QString(p.column) + "_n" : QString(p.column);
+        r.highest = QString("select max(%1) from %2").arg(of, p.table);
+        keys.add(p.ds, r);
+    }
+
+    // Articles are numbered per company and centre (of the current centre).
+    KeyWriter::Rule article;
+    article.column = "id_complementog";
+    article.width = 5;
+    article.highest =
+        "select max(id_complementog_n) from complementog where id_empresa = ? and id_centro = ?";
+    article.params = [](const Dataset&) {
+        return QVariantList{Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro()};
+    };
+    keys.add(complementog, article);
+
+    // Pictures are numbered per article.
+    KeyWriter::Rule picture;
+    picture.column = "id_foto";
+    picture.highest =
+        "select max(id_foto_n) from foto_complementog where id_tipo_comg = ? and id_complementog = ?";
+    picture.params = [](const Dataset& d) {
+        return QVariantList{d.text("id_tipo_comg"), d.text("id_complementog")};
+    };
+    keys.add(foto_complementog, picture);
+
+    for (const Plain& p : plain)
+        if (p.ds != PagosCobros) p.ds->onNewRecord = [this](Dataset& d) { keys.assign(d); };
+    complementog->onNewRecord = [this](Dataset& d) { keys.assign(d); };
+    foto_complementog->onNewRecord = [this](Dataset& d) {
+        // A picture belongs to the article shown; its number counts within that article.
+        if (complementog->isOpen() && !complementog->isEmpty()) {
+            d.setValue("id_tipo_comg", complementog->value("id_tipo_comg"));
+            d.setValue("id_complementog", complementog->value("id_complementog"));
+        }
+        keys.assign(d);
+    };
+
+    // A new row that meets another workstation's row with the same number takes the next one.
+    for (const Plain& p : plain)
+        p.ds->onPostError = keys.saveError();
+    complementog->onPostError = keys.saveError();
+    foto_complementog->onPostError = keys.saveError();
+
+    // Values set on a new row together with the key.
+    traspaso->onNewRecord = [this](Dataset& d) {
+        keys.assign(d);
+        d.setValue("Fecha", QDate::currentDate());
+        if (Almacen->isOpen() && !Almacen->isEmpty()) {
+            d.setValue("id_almacen_proveedor", Almacen->value("id_almacen"));
+            d.setValue("id_almacen_destino", Almacen->value("id_almacen"));
+        }
+    };
+    ventadirecta->onNewRecord = [this](Dataset& d) {
+        keys.assign(d);
+        d.setValue("comensales", 1);
+    };
+    ReservaHora->onNewRecord = [this](Dataset& d) {
+        keys.assign(d);
+        d.setValue("fecha_ini", QDate::currentDate());
+    };
+    Mesa->onNewRecord = [this](Dataset& d) {
+        keys.assign(d);
+        d.setValue("izq", "0");
+        d.setValue("top", "0");
+    };
+}
+
+// ---------------------------------------------------------------- sales and tickets
+
+void TModHotel::setSaleRules() {
+    ventadirecta->beforePost = [](Dataset& d) { d.setValue("serie", serieFactura()); };
+    // A stored ticket keeps its series: it is part of the ticket's number, and another
+    // workstation's series would move the ticket into a series it was never issued in.
+    tiquet->beforePost = [](Dataset& d) {
+        if (d.state() == Dataset::State::Insert || blank(d, "serie")) d.setValue("serie", serieFactura());
+    };
+
+    // ventadir_comg always holds the lines of the current sale.
+    connect(ventadirecta, &Dataset::currentChanged, this, [this] { followSale(true); });
+    connect(ventadirecta, &Dataset::rowsReset, this, [this] { followSale(false); });
+    connect(ventadirecta, &Dataset::rowChanged, this, [this] { followSale(false); });
+
+    // Line amounts. The discount counts with its decimals everywhere, so that the sales
+    // screen shows the same line total as the ticket and the invoice.
+    auto lineBase = [](const Dataset& d) {
+        return d.number("cantidad") * TFrmFunciones::RestaDto(d.number("precio"), d.number("descuento"));
+    };
+    ventadir_comg->addCalculatedField("subtotal", [lineBase](const Dataset& d) -> QVariant {
+        if (d.isEmpty()) return {};
+        return lineBase(d);
+    });
+    ventadir_comg->addCalculatedField("totlinea", [lineBase](const Dataset& d) -> QVariant {
+        if (d.isEmpty()) return {};
+        return TFrmFunciones::SumaIVA(lineBase(d), d.number("avgiva"));
+    });
+    ventadir_comg->addCalculatedField("ivaamp", [lineBase](const Dataset& d) -> QVariant {
+        if (d.isEmpty()) return {};
+        double base = lineBase(d);
+        return TFrmFunciones::SumaIVA(base, d.number("avgiva")) - base;
+    });
+    // Ticket and invoice lines carry both taxes; lintiquet2 only the first.
+    for (Dataset* lines : {LinTiquet, LinFactura})
+        lines->addCalculatedField("totlinea", [](const Dataset& d) -> QVariant {
+            if (d.isEmpty()) return {};
+            return TFrmFunciones::lineTotal(d.number("cantidad"), d.number("precio"), d.number("descuento"),
+                                            d.number("avgiva"), d.number("impuesto2"));
+        });
+    lintiquet2->addCalculatedField("totlinea", [lineBase](const Dataset& d) -> QVariant {
+        if (d.isEmpty()) return {};
+        return TFrmFunciones::SumaIVA(lineBase(d), d.number("avgiva"));
+    });
+
+    // The customer's name on tickets and invoices.
+    for (Dataset* doc : {tiquet, Factura}) {
+        const QString key = doc == tiquet ? "id_tiquet" : "id_factura";
+        doc->addCalculatedField("nomcliente", [this, key](const Dataset& d) -> QVariant {
+            if (d.isEmpty() || d.isNull(key)) return {};
+            return customerField(d.value("dni"), 0);
+        });
+        doc->addCalculatedField("apecliente", [this, key](const Dataset& d) -> QVariant {
+            if (d.isEmpty() || d.isNull(key)) return {};
+            return customerField(d.value("dni"), 1);
+        });
+        connect(doc, &Dataset::rowsReset, this, [this] { customers_.clear(); });
+    }
+    tiquet->addCalculatedField("subtotal", [](const Dataset&) { return QVariant(); });
+    tiquet->addCalculatedField("impuestos", [](const Dataset&) { return QVariant(); });
+    tiquet->addCalculatedField("NomCaja", [this](const Dataset& d) -> QVariant {
+        if (d.isEmpty() || d.isNull("id_caja")) return {};
+        QString id = d.text("id_caja");
+        auto it = tills_.find(id);
+        if (it == tills_.end())
+            it = tills_.insert(id, db::scalar(zeltahotel(), "select nombre from cajas where id_caja = ?",
+                                              {d.value("id_caja")})
+                                       .toString());
+        return *it;
+    });
+    connect(tiquet, &Dataset::rowsReset, this, [this] { tills_.clear(); });
+
+    // Invoice totals from the lines of the invoice's sales.
+    Factura->addCalculatedField("bi", [this](const Dataset& d) { return invoiceTotal(d, 0); });
+    Factura->addCalculatedField("ci", [this](const Dataset& d) { return invoiceTotal(d, 1); });
+    Factura->addCalculatedField("tf", [this](const Dataset& d) { return invoiceTotal(d, 2); });
+    connect(Factura, &Dataset::rowsReset, this, [this] { invoiceTotals_.clear(); });
+    connect(Factura, &Dataset::rowChanged, this, [this] { invoiceTotals_.clear(); });
+}
+
+void TModHotel::followSale(bool always) {
+    Dataset& sale = *ventadirecta;
+    if (!sale.isOpen() || sale.isEmpty() || !sale.hasField("id_venta")) return;
+    QVariant id = sale.value("id_venta");
+    if (id.isNull()) return;
+    bool same = id.toString() == linesOfSale_.toString() && ventadir_comg->isOpen();
+    // Opening the sales runs both the reset and the scroll: read the lines once.
+    bool justRead = followed_;
+    followed_ = false;
+    if (same && (!always || justRead)) return;
+    try {
+        // A line being edited is saved first; a line the server refuses stays where it is.
+        if (ventadir_comg->state() == Dataset::State::Edit ||
+            ventadir_comg->state() == Dataset::State::Insert)
+            if (!ventadir_comg->tryPost()) return;
+        ventadir_comg->setSql("select * from ventadir_comg where id_venta = ?");
+        ventadir_comg->setParams({id});
+        ventadir_comg->open();
+        linesOfSale_ = id;
+        followed_ = !always;
+    } catch (const DbError&) {
+    }
+}
+
+QString TModHotel::customerField(const QVariant& dni, int which) const {
+    if (dni.isNull()) return {};
+    QString key = dni.toString();
+    auto it = customers_.find(key);
+    if (it == customers_.end()) {
+        QStringList names{QString(), QString()};
+        QSqlQuery q = db::run(zeltahotel(), "select nombre, apellidos from cliente where dni = ?", {key});
+        if (q.next()) names = {q.value(0).toString(), q.value(1).toString()};
+        it = customers_.insert(key, names);
+    }
+    return it->value(which);
+}
+
+QVariant TModHotel::invoiceTotal(const Dataset& factura, int which) const {
+    if (factura.isEmpty() || factura.isNull("id_factura")) return {};
+    QString key = factura.text("serie") + "/" + factura.text("id_factura");
+    auto it = invoiceTotals_.find(key);
+    if (it == invoiceTotals_.end()) {
+        QSqlQuery q =
+            db::run(zeltahotel(),
+                    "select sum(vc.cantidad * vc.precio - ((vc.cantidad * vc.precio * vc.descuento)/100)), "
+                    "sum(vc.cantidad * (vc.precio + ((vc.precio * vc.avgiva)/100) + ((vc.precio * "
+                    "vc.impuesto2)/100)) - "
+                    "((vc.cantidad * (vc.precio + ((vc.precio * vc.avgiva)/100) + ((vc.precio * "
+                    "vc.impuesto2)/100)) * "
+                    "vc.descuento)/100)) "
+                    "from ventadir_comg vc where vc.id_factura = ? and vc.serie = ?",
+                    {factura.value("id_factura"), factura.text("serie")});
+        double base = 0, total = 0;
+        if (q.next()) {
+            base = q.value(0).toDouble();
+            total = q.value(1).toDouble();
+        }
+        it = invoiceTotals_.insert(key, {TFrmFunciones::Redondea(2, base),
+                                         TFrmFunciones::Redondea(2, total - base),
+                                         TFrmFunciones::Redondea(2, total)});
+    }
+    return it->at(which);
+}
+
+// ---------------------------------------------------------------- till and ledger
+
+void TModHotel::setTillRules() {
+    PagosCobros->beforePost = [this](Dataset& d) {
+        if (blank(d, "id_modo_pago") || blank(d, "id_caja")) missingData();
+        // A stored row keeps its number: the running balance is ordered by it.
+        if (d.state() == Dataset::State::Insert) keys.assign(d);
+    };
+    PagosCobros->beforeDelete = [](Dataset&) { confirmDelete(); };
+
+    // At most one payment method is the default. The others lose it once this row
+    // is saved, so a refused save leaves the old default standing.
+    Modo_Pago->afterPost = [this](Dataset& d) {
+        if (d.text("defecto") == "Y")
+            db::run(zeltahotel(), "update modo_pago set defecto = 'N' where id_modo_pago <> ?",
+                    {d.value("id_modo_pago")});
+        d.refresh();
+    };
+    Modo_Pago->beforeDelete = [](Dataset& d) {
+        confirmDelete();
+        static const QStringList kept = {"1", "01", "3", "03"};
+        if (kept.contains(d.text("id_modo_pago"))) {
+            dialogs::ShowMessage(TextoMensaje("noelimfpago"));
+            throw Abort();
+        }
+    };
+}
+
+// ---------------------------------------------------------------- staff and customers
+
+void TModHotel::setPeopleRules() {
+    Camareros->beforePost = [this](Dataset& d) {
+        QVariant other = db::scalar(
+            zeltahotel(), "select count(*) from camareros where id_camarero <> ? and clavecamarero = ?",
+            {d.value("id_camarero"), d.value("clavecamarero")});
+        if (other.toInt() > 0) {
+            dialogs::alert("Error contraseña repetida / Error duplicate password");
+            throw Abort();
+        }
+    };
+    Camareros->beforeDelete = [](Dataset&) { confirmDelete(); };
+    Camareros->onDeleteError = refusedWith(
+        "No es posible borrar el registro, existen ventas relacionadas, debera desmarcar la opción de Activo",
+        "Borrar");
+
+    Cliente->onNewRecord = [this](Dataset& d) {
+        if (tipo_doc->isOpen() && !tipo_doc->isEmpty())
+            d.setValue("id_tipo_doc", tipo_doc->value("id_tipo_doc"));
+        if (Tipo_cliente->isOpen() && !Tipo_cliente->isEmpty())
+            d.setValue("id_tipo_cliente", Tipo_cliente->value("id_tipo_cliente"));
+    };
+    Cliente->beforePost = [](Dataset& d) {
+        if (blank(d, "id_tipo_cliente") || blank(d, "id_tipo_doc") || blank(d, "dni")) missingData();
+        if (d.hasField("id_pais")) d.setValue("id_pais", "11");
+    };
+    Cliente->beforeDelete = [this](Dataset& d) {
+        confirmDelete();
+        if (db::scalar(zeltahotel(), "select count(*) from tiquet where dni = ?", {d.text("dni")}).toInt() >
+            0) {
+            dialogs::alert("Error");
+            throw Abort();
+        }
+    };
+    Cliente->onDeleteError = [](Dataset&, const DbError&) {
+        dialogs::alert("Error");
+        throw Abort();
+    };
+    // Names shown on tickets and invoices follow the customer's row.
+    auto forget = [this](Dataset&) { customers_.clear(); };
+    Cliente->afterPost = forget;
+    Cliente->afterDelete = forget;
+
+    for (Dataset* d : {tipo_doc, Tipo_cliente})
+        d->beforeDelete = [](Dataset&) { confirmDelete(); };
+}
+
+// ---------------------------------------------------------------- dining room
+
+void TModHotel::setDiningRules() {
+    Mesa->beforeDelete = [](Dataset& d) {
+        if (d.text("num_mesa") == "00") {
+            dialogs::ShowMessage("No es posible eliminar la mesa por defecto");
+            throw Abort();
+        }
+    };
+    Mesa->onPostError = keys.saveError(
+        refusedWith("No es posible guardar, compruebe que no exista ya este Número de Mesa", "Atencion"));
+    Salon->beforeDelete = [](Dataset&) { confirmDelete(); };
+
+    ReservaHora->beforePost = [](Dataset& d) {
+        if (blank(d, "num_mesa")) missingData();
+        d.setValue("fecha_fin", d.value("fecha_ini"));
+    };
+}
+
+// ---------------------------------------------------------------- other tables
+
+void TModHotel::setOtherRules() {
+    Tarifa->beforeDelete = [this](Dataset& d) {
+        db::run(zeltahotel(), "update tipo_cliente set id_tarifa = null where id_tarifa = ?",
+                {d.value("id_tarifa")});
+        if (Tipo_cliente->isOpen()) Tipo_cliente->refresh();
+    };
+
+    promociones->onNewRecord = [](Dataset& d) {
+        d.setValue("id_empresa", Tmodzelta::idEmpresa());
+        d.setValue("id_centro", Tmodzelta::idCentro());
+        d.setValue("fecha_inicio", QDate::currentDate());
+        d.setValue("fecha_fin", QDate::currentDate().addDays(365));
+        d.setValue("dto", 0);
+    };
+    promociones->onPostError =
+        refusedWith("No es posible guardar, compruebe que no exista una promoción con ese "
+                    "mismo Código de barras y que ha rellenado todos los datos.",
+                    "Atencion");
+
+    // Deletions confirmed with "deseaborrar" (suppliers and supplier invoices add
+    // their own clean-up after the confirmation).
+    for (Dataset* d : {Proveedores, serie, Comg_Tarifa, pfactura, historicoprecios})
+        d->beforeDelete = [](Dataset&) { confirmDelete(); };
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/dataset.h"
+#include "core/keywriter.h"
 
 #include <QHash>
 #include <QObject>
@@ -99,6 +100,9 @@
     X(consultamensajes, "")
 
 // The shop database: its connection "zeltahotel" and the datasets every window shares.
+// The rules set here hold wherever a row of these datasets is created, saved or
+// deleted: new rows get their keys and defaults, checks refuse bad rows with their
+// own message and leave the row as it was (a silent Abort), deletions are confirmed.
 class TModHotel : public QObject {
     Q_OBJECT
   public:
@@ -113,8 +117,39 @@ class TModHotel : public QObject {
     VEK_MODHOTEL_DATASETS(VEK_DECLARE_DATASET)
 #undef VEK_DECLARE_DATASET
 
+    // Another installation's database, connected by the settings window's connection
+    // test; its scratch query serves the picture clean-up.
+    static constexpr const char* zeltanetConnectionName = "zeltanet";
+    Dataset* ConsultaZeltaNet;
+
+    // The key writers of every keyed table ("highest plus one", padded).
+    KeyWriter keys;
+
+    // The "deseaborrar" question with the application title; No cancels silently.
+    static void confirmDelete();
+    // The "faltandatos" notice, then a silent cancel.
+    [[noreturn]] static void missingData();
+    // The workstation's series (CONFIGURACION/SerieFactura).
+    static QString serieFactura();
+
   private:
+    void setKeys();
+    void setSaleRules();
+    void setTillRules();
+    void setPeopleRules();
+    void setDiningRules();
+    void setOtherRules();
+    void followSale(bool always);
+    QString customerField(const QVariant& dni, int which) const;
+    QVariant invoiceTotal(const Dataset& factura, int which) const;
+
     QHash<QString, Dataset*> byName_;
+    QVariant linesOfSale_; // the sale whose lines ventadir_comg holds
+    bool followed_ = false;
+    // Read once per value shown, so that a grid's repaint runs no statements.
+    mutable QHash<QString, QStringList> customers_;
+    mutable QHash<QString, QVector<double>> invoiceTotals_;
+    mutable QHash<QString, QString> tills_;
 };
 
 extern TModHotel* ModHotel;

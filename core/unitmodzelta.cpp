@@ -1,5 +1,8 @@
 #include "core/unitmodzelta.h"
 
+#include "core/dberror.h"
+#include "core/dialogs.h"
+
 Tmodzelta* ModZelta = nullptr;
 
 Tmodzelta::Tmodzelta(QObject* parent) : QObject(parent) {
@@ -10,6 +13,12 @@ Tmodzelta::Tmodzelta(QObject* parent) : QObject(parent) {
     byName_[QString(#n).toLower()] = n;
     VEK_MODZELTA_DATASETS(VEK_CREATE_DATASET)
 #undef VEK_CREATE_DATASET
+
+    // The company row the server refuses stays in edit with the server's reason on screen.
+    empresa->onPostError = [](Dataset&, const DbError& e) {
+        dialogs::ShowMessage(e.message());
+        throw Abort();
+    };
 }
 
 QSqlDatabase Tmodzelta::zelta() const {
@@ -18,4 +27,23 @@ QSqlDatabase Tmodzelta::zelta() const {
 
 Dataset* Tmodzelta::dataset(const QString& name) const {
     return byName_.value(name.toLower(), nullptr);
+}
+
+static QString current(Dataset* ds, const char* field) {
+    if (!ModZelta || !ds) return {};
+    if (!ds->isOpen()) ds->open();
+    if (ds->isEmpty() || !ds->hasField(field)) return {};
+    return ds->text(field);
+}
+
+QString Tmodzelta::idEmpresa() {
+    return ModZelta ? current(ModZelta->empresa, "id_empresa") : QString();
+}
+
+QString Tmodzelta::idCentro() {
+    return ModZelta ? current(ModZelta->centro, "id_centro") : QString();
+}
+
+QString Tmodzelta::idEmpresaCentro() {
+    return ModZelta ? current(ModZelta->centro, "id_empresa") : QString();
 }

@@ -29,6 +29,10 @@
     X(configuracion, "select * from configuracion")                                                          \
     X(caut, "select * from caut")                                                                            \
     X(Limites, "select * from limites")                                                                      \
+    X(calcu_codpobla, "select * from poblaciones where id_provincia = :pidProvincia")                        \
+    X(qpoblaciones, "select * from poblaciones where id_provincia = :pidprovincia order by poblacion")       \
+    X(qcpost, "select * from cpost where id_poblacion = :pidpoblacion")                                      \
+    X(qcontactos, "select * from contactos where id_entidad = :pidentidad")                                  \
     X(consulta, "")
 
 // The common database: its connection "zelta", the company and centre of this
@@ -41,6 +45,12 @@ class Tmodzelta : public QObject {
 
     QSqlDatabase zelta() const;
     Dataset* dataset(const QString& name) const;
+
+    // The installation's company and centre: the current rows of empresa and centro
+    // (the first rows unless a window moved them). Empty without the common module.
+    static QString idEmpresa();       // id_empresa of empresa
+    static QString idCentro();        // id_centro of centro
+    static QString idEmpresaCentro(); // id_empresa of centro
 
 #define VEK_DECLARE_DATASET(name, sql) Dataset* name;
     VEK_MODZELTA_DATASETS(VEK_DECLARE_DATASET)
