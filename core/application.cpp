@@ -29,6 +29,7 @@ void VekApplication::applyStyle() {
         QPushButton, QToolButton { min-height: 48px; min-width: 64px; padding: 4px 10px;
             border: 1px solid #404040; border-radius: 6px; background: #f2f2f2; color: #101010; }
         QPushButton:pressed, QToolButton:pressed { background: #c8d8f0; }
+        QPushButton:checked, QToolButton:checked { background: #c8d8f0; border: 2px solid #1a4d8f; }
         QPushButton:disabled, QToolButton:disabled { color: #909090; background: #e0e0e0; }
         QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit { min-height: 36px; font-size: 16px; }
         QHeaderView::section { padding: 4px; font-weight: bold; }

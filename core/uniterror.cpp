@@ -1,5 +1,7 @@
 #include "core/uniterror.h"
 
+#include "core/unitfunciones.h"
+
 #include "ui_uniterror.h"
 
 TFrmError* FrmError = nullptr;
@@ -11,6 +13,7 @@ TFrmError::TFrmError(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     Memoerror = ui->Memoerror;
     AdvGlowButton1 = ui->AdvGlowButton1;
     connect(AdvGlowButton1, &QPushButton::clicked, this, &TFrmError::AdvGlowButton1Click);
+    TFrmFunciones::cargartextos(this);
     FrmError = this;
 }
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class Dataset;
+class QAbstractButton;
 
 // The shared function library. Its operations keep no state of the window, so
 // they work before the window itself is created (the start-up uses them).
@@ -134,6 +135,24 @@ class TFrmFunciones : public QWidget {
     static qint64 ejecutarProceso(const QString& program);
     static void LiberarMemoria();
     // ===== end of money, ledger, text, date and system helpers =====
+
+    // ===== Window texts and translation =====
+    // Puts the window's texts (caption, labels, buttons, check boxes, group boxes,
+    // tab pages, grid headers) in the workstation's language from its language
+    // file, and adds the texts the file does not know yet for the translator.
+    // Spanish windows are left alone. Never raises.
+    static void cargartextos(QWidget* window);
+    // Stores the window's Spanish texts in form_textos for translation work, then
+    // says "proceso finalizado". A refused statement reaches the caller.
+    static void guardartextos(QWidget* window);
+    // Shows the window's "idioma" button when the setting traducir is "S" and lets
+    // it store the window's texts.
+    static void setupLanguageButton(QWidget* window, QAbstractButton* button);
+    // A file of a language: language/<code>/<file> beside the program when it is
+    // there, else the copy shipped inside the program, else the path where it
+    // would be beside the program. Empty for a code that is not two letters.
+    static QString languageFile(const QString& code, const QString& file);
+    // ===== end of window texts =====
 };
 
 // The message of key in the workstation's language from table mensajes; empty when none.

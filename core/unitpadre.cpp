@@ -40,13 +40,7 @@ TFrmPadre::TFrmPadre(TFrmCargando* splash, QWidget* parent)
     ui->setupUi(this);
     setObjectName("FrmPadre");
     setWindowTitle("Vek");
-    LabelVersion = ui->LabelVersion;
-    lblfecha = ui->lblfecha;
-    PanelMaestros = ui->PanelMaestros;
-    PanelCaja = ui->PanelCaja;
-    PanelAlmacen = ui->PanelAlmacen;
-    PanelGestCajas = ui->PanelGestCajas;
-    PanelConfigura = ui->PanelConfigura;
+    setupMenu();
 
     auto makeTimer = [this](int ms, void (TFrmPadre::*slot)()) {
         auto* t = new QTimer(this);
@@ -62,7 +56,6 @@ TFrmPadre::TFrmPadre(TFrmCargando* splash, QWidget* parent)
     timeropencart = makeTimer(45000, &TFrmPadre::timeropencartTimer);
     Timer1->start();
     Timer2->start();
-    connect(ui->BtnSalir, &QPushButton::clicked, this, &QWidget::close);
 
     FormCreate();
 }
@@ -395,13 +388,6 @@ void TFrmPadre::currency() {
     empresa.setValue("formatofecha", locale.dateFormat(QLocale::ShortFormat));
     empresa.setValue("formatohora", locale.timeFormat(QLocale::LongFormat));
     empresa.post();
-}
-
-void TFrmPadre::FormShow() {
-    if (terminated_) return;
-    Timer->start();
-    timercocina->start();
-    timeropencart->start();
 }
 
 void TFrmPadre::showEvent(QShowEvent* event) {
