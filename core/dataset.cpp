@@ -2,12 +2,15 @@
 
 #include "core/database.h"
 #include "core/dberror.h"
+#include "core/values.h"
 
+#include <QCollator>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlQuery>
+#include <numeric>
 
 Dataset::Dataset(const QString& name, const QString& connectionName, QObject* parent)
     : QObject(parent), connection_(connectionName) {
@@ -86,6 +89,7 @@ void Dataset::close() {
     insertRow_ = -1;
     current_ = -1;
     tableInfoRead_ = false;
+    sortField_.clear();
     emit rowsReset();
 }
 
@@ -106,6 +110,7 @@ void Dataset::refresh() {
     int oldRow = current_;
     load();
     state_ = State::Browse;
+    applySort();
     current_ = rows_.isEmpty() ? -1 : qBound(0, oldRow, int(rows_.size()) - 1);
     if (!keyValues.isEmpty()) {
         for (int r = 0; r < rows_.size(); ++r) {
@@ -182,6 +187,62 @@ bool Dataset::locate(const QString& field, const QVariant& v) {
         }
     }
     return false;
+}
+
+
+// Empty values first, numbers and dates by value, texts as people read them
+// (without case, accented letters beside their plain ones).
+static int compareForSort(const QVariant& a, const QVariant& b, const QCollator& collator) {
+    if (a.isNull() || b.isNull()) return int(!a.isNull()) - int(!b.isNull());
+    if (isNumericValue(a) && isNumericValue(b)) {
+        double x = a.toDouble(), y = b.toDouble();
+        return int(x > y) - int(x < y);
+    }
+    if (a.typeId() == b.typeId() && (a.typeId() == QMetaType::QDate || a.typeId() == QMetaType::QTime ||
+                                     a.typeId() == QMetaType::QDateTime)) {
+        QPartialOrdering o = QVariant::compare(a, b);
+        return o == QPartialOrdering::Less ? -1 : o == QPartialOrdering::Greater ? 1 : 0;
+    }
+    return collator.compare(a.toString(), b.toString());
+}
+
+void Dataset::sortBy(const QString& field, bool ascending) {
+    ensureLoaded();
+    if (state_ == State::Inactive) throw ProgramError(objectName() + ": Cannot perform this operation on a closed dataset");
+    if (state_ == State::Edit || state_ == State::Insert) post();
+    if (!hasField(field)) fieldIndex(field); // raises the usual "field not found"
+    sortField_ = field;
+    sortAscending_ = ascending;
+    applySort();
+    emit rowsReset();
+    emit currentChanged(current_);
+}
+
+void Dataset::applySort() {
+    const int n = rows_.size();
+    if (sortField_.isEmpty() || n < 2) return;
+    QVector<QVariant> keys(n);
+    for (int r = 0; r < n; ++r) keys[r] = valueAt(r, sortField_);
+    QVector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    // Names sort as people read them even where the workstation has no locale set.
+    QLocale locale;
+    if (locale.language() == QLocale::C) locale = QLocale(QLocale::Spanish, QLocale::Spain);
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        int c = compareForSort(keys[x], keys[y], collator);
+        return sortAscending_ ? c < 0 : c > 0;
+    });
+    QVector<QVector<QVariant>> sorted;
+    sorted.reserve(n);
+    int current = current_;
+    for (int i = 0; i < n; ++i) {
+        if (order[i] == current_) current = i;
+        sorted.push_back(std::move(rows_[order[i]]));
+    }
+    rows_ = std::move(sorted);
+    current_ = current;
 }
 
 QStringList Dataset::fieldNames() const {
@@ -292,6 +353,7 @@ void Dataset::edit() {
     buffer_ = rows_[current_];
     modified_ = QVector<bool>(fields_.size(), false);
     state_ = State::Edit;
+    emit rowChanged(current_); // navigators and grids follow the change of state
 }
 
 void Dataset::cancel() {

@@ -65,6 +65,11 @@ class Dataset : public QObject {
     void moveTo(int row);
     // Moves to the first row whose field equals value (as text); false when none.
     bool locate(const QString& field, const QVariant& value);
+    // Orders the rows already read by one field, without a new query; the current
+    // row stays on the same record. A refresh keeps the order, close drops it.
+    void sortBy(const QString& field, bool ascending = true);
+    QString sortField() const { return sortField_; }
+    bool sortAscending() const { return sortAscending_; }
 
     QStringList fieldNames() const;
     bool hasField(const QString& field) const;
@@ -116,6 +121,7 @@ class Dataset : public QObject {
     QStringList keyColumns() const;
     QStringList writableColumns() const;
     void scrolled();
+    void applySort();
 
     QString connection_;
     QString sql_;
@@ -139,6 +145,8 @@ class Dataset : public QObject {
     mutable QString autoIncrement_;
     mutable QStringList keys_;
     mutable bool tableInfoRead_ = false;
+    QString sortField_; // empty: the statement's own order
+    bool sortAscending_ = true;
     quint64 saves_ = 0;       // rows written; tells a save-error handler that saved from one that did not
     mutable int evalRow_ = -1; // row a calculated field is read on by valueAt; -1: the current row
 };

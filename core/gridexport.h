@@ -1,0 +1,30 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+class QAbstractItemModel;
+class QTableView;
+
+// Writes what a grid shows (its visible columns in the order shown, with their
+// titles, and every row) as CSV, as an HTML table or as an Excel workbook. A file
+// that cannot be written raises std::runtime_error with the reason.
+namespace gridexport {
+
+enum class Format { Csv, Html, Xlsx };
+
+// The format of the kind a window asks for: "csv", "html" or "xls" (any case).
+// Another kind raises ProgramError.
+Format formatOf(const QString& kind);
+// ".csv", ".html" or ".xlsx".
+QString extension(Format format);
+// The name with the format's extension added, unless it already ends with it (any case).
+QString withExtension(const QString& fileName, Format format);
+
+// The model's columns the grid shows, in the order it shows them.
+QList<int> visibleColumns(const QTableView& grid);
+
+// Writes the rows of the model in those columns (all columns when the list is empty).
+void write(const QAbstractItemModel& model, const QList<int>& columns, const QString& path, Format format);
+void write(const QTableView& grid, const QString& path, Format format);
+
+} // namespace gridexport
