@@ -2,6 +2,7 @@
 #include "core/regconfig.h"
 #include "core/unitcargando.h"
 #include "core/unitfunciones.h"
+#include "core/unitimagenes.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
 #include "core/unitpadre.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     ModZelta = new Tmodzelta(&app);
     ModHotel = new TModHotel(&app);
     auto* padre = new TFrmPadre(splash);
+    TFrmImagenes::instance();
     FrmFunciones = new TFrmFunciones();
 
     int rc = 1;

@@ -2,6 +2,7 @@
 
 #include "core/dberror.h"
 #include "core/unitfunciones.h"
+#include <QFont>
 
 VekApplication::VekApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Vek");
@@ -24,14 +25,22 @@ bool VekApplication::notify(QObject* receiver, QEvent* event) {
 
 void VekApplication::applyStyle() {
     // Large targets and high contrast: the screens are touched with fingers at arm's length.
+    // Sizes go through fonts, not the style sheet, so windows that scale their fonts
+    // to the screen still can.
+    QFont base = QApplication::font();
+    base.setPixelSize(15);
+    QApplication::setFont(base);
+    QFont entry = base;
+    entry.setPixelSize(16);
+    for (const char* cls : {"QLineEdit", "QComboBox", "QSpinBox", "QDoubleSpinBox", "QDateEdit"})
+        QApplication::setFont(entry, cls);
     qApp->setStyleSheet(R"(
-        QWidget { font-size: 15px; }
         QPushButton, QToolButton { min-height: 48px; min-width: 64px; padding: 4px 10px;
             border: 1px solid #404040; border-radius: 6px; background: #f2f2f2; color: #101010; }
         QPushButton:pressed, QToolButton:pressed { background: #c8d8f0; }
         QPushButton:checked, QToolButton:checked { background: #c8d8f0; border: 2px solid #1a4d8f; }
         QPushButton:disabled, QToolButton:disabled { color: #909090; background: #e0e0e0; }
-        QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit { min-height: 36px; font-size: 16px; }
+        QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit { min-height: 36px; }
         QHeaderView::section { padding: 4px; font-weight: bold; }
         QTableView { gridline-color: #b0b0b0; }
     )");
