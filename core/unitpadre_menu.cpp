@@ -8,6 +8,9 @@
 #include "core/unitmodhotel.h"
 #include "core/unitpadre.h"
 #include "sales/unitteclado.h"
+#include "tills/unitadmincajas.h"
+#include "tills/unitcajas.h"
+#include "tills/unitformaspago.h"
 
 #include "ui_unitpadre.h"
 
@@ -27,7 +30,11 @@ using WindowFactory = std::function<QWidget*()>;
 // The windows the menu can open, by class. A button whose window is not listed
 // says so instead of opening anything.
 const QHash<QString, WindowFactory>& menuWindows() {
-    static const QHash<QString, WindowFactory> windows;
+    static const QHash<QString, WindowFactory> windows{
+        {"TFrmAdminCajas", [] { return new TFrmAdminCajas(FrmPadre); }},
+        {"TFrmCajas", [] { return new TFrmCajas(FrmPadre); }},
+        {"TFrmFormasPago", [] { return new TFrmFormasPago(FrmPadre); }},
+    };
     return windows;
 }
 

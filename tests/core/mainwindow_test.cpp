@@ -75,6 +75,18 @@ const MenuEntry menu[] = {
 const char* const neverShown[] = {"Cmb_Presupuestos", "Cmb_fabricacion", "Cmb_GestPedidos",
                                   "cmbbitcoin",       "cmbetiquetas",    "cmdimpresorascocina"};
 
+// The buttons whose windows are built, with the window each opens.
+const QHash<QString, QString> builtWindows = {{"PUNTOS DE VENTA", "FrmCajas"},
+                                              {"FORMAS DE PAGO", "FrmFormasPago"},
+                                              {"ADMINISTRAR PUNTO DE VENTA", "FrmAdminCajas"}};
+
+// Whether what the user saw is the window of the button with that caption, or the
+// notice that it is not available yet.
+bool ledTo(const DialogScript::Seen& seen, const QString& caption) {
+    if (builtWindows.contains(caption)) return seen.dialogName == builtWindows[caption];
+    return seen.text.startsWith(caption) && seen.text.contains("not available yet");
+}
+
 // Presses the keypad's touch keys for a code, as an employee does.
 void typeOnKeypad(TFrmTeclado* keypad, const QString& code) {
     for (QChar c : code) {
@@ -183,7 +195,8 @@ TEST_F(MainWindow, ButtonsWhoseWindowsAreNotBuiltSaySoByTheirCaption) {
     for (const MenuEntry& e : menu) {
         const QString name = e.name;
         if (e.tag % 10 == 0 && e.tag != 50) continue; // section buttons
-        if (name == "Cmb_PantallaVentas" || name.startsWith("AdvGlowButton1") || name == "AdvGlowButton2")
+        if (name == "Cmb_PantallaVentas" || name.startsWith("AdvGlowButton1") || name == "AdvGlowButton2" ||
+            builtWindows.contains(QString::fromUtf8(e.caption)))
             continue;
         dialogs_->seen.clear();
         QWidget* panel = button(e.name)->parentWidget();
@@ -275,7 +288,7 @@ TEST_F(MainWindow, TheSalesButtonLeadsToTheWindowOfWhatIsMissing) {
         dialogs_->seen.clear();
         padre->Cmb_PantallaVentasClick();
         ASSERT_EQ(dialogs_->seen.size(), 1) << c.expected;
-        EXPECT_TRUE(dialogs_->seen[0].text.startsWith(QString::fromUtf8(c.expected)))
+        EXPECT_TRUE(ledTo(dialogs_->seen[0], QString::fromUtf8(c.expected)))
             << c.expected << ": " << dialogs_->seen[0].text.toStdString();
     }
     // The shared rows stand on this workstation's warehouse and till for the sales screen.
