@@ -6,11 +6,13 @@
 #include <QTime>
 #include <QVariant>
 #include <QWidget>
+#include <stdexcept>
 
 class Dataset;
 class QAbstractButton;
 class QComboBox;
 class QDialog;
+class QSerialPort;
 class QTableView;
 
 // The shared function library. Its operations keep no state of the window, so
@@ -191,6 +193,78 @@ class TFrmFunciones : public QWidget {
     // would be beside the program. Empty for a code that is not two letters.
     static QString languageFile(const QString& code, const QString& file);
     // ===== end of window texts =====
+
+    // ===== Report runner, printed sale documents, cash drawer and pole display =====
+    // The report runner prints the first template row of the key in table reports at
+    // once (directo) or shows the runner window; the PDF forms write
+    // <carpeta>/<fichero>.pdf without a window. Each returns whether the document was
+    // printed or written; a failure (no template, printer or file refused) has been
+    // shown to the user. The data sets the template reads are the ones given (null:
+    // not bound); they are read, never closed.
+    static bool LLamaReports(const QString& clave, bool directo, Dataset* maestro1, Dataset* maestro2,
+                             Dataset* detalle1, Dataset* detalle2 = nullptr, Dataset* detalle3 = nullptr);
+    static bool LLamaReportsExt(const QString& clave, bool directo, Dataset* maestro1, Dataset* maestro2,
+                                Dataset* maestro3, Dataset* detalle1, Dataset* detalle2 = nullptr,
+                                Dataset* detalle3 = nullptr, Dataset* detalle4 = nullptr, Dataset* detalle5 = nullptr,
+                                Dataset* detalle6 = nullptr, Dataset* detalle7 = nullptr, Dataset* detalle8 = nullptr);
+    static bool LLamaReportsPDF(const QString& clave, const QString& fichero, const QString& carpeta,
+                                Dataset* maestro1, Dataset* maestro2, Dataset* detalle1, Dataset* detalle2 = nullptr,
+                                Dataset* detalle3 = nullptr, Dataset* detalle4 = nullptr, Dataset* detalle5 = nullptr,
+                                Dataset* detalle6 = nullptr, Dataset* detalle7 = nullptr, Dataset* detalle8 = nullptr);
+    static bool LLamaReportsPDFEXT(const QString& clave, const QString& fichero, const QString& carpeta,
+                                   Dataset* maestro1, Dataset* maestro2, Dataset* maestro3, Dataset* detalle1,
+                                   Dataset* detalle2 = nullptr, Dataset* detalle3 = nullptr,
+                                   Dataset* detalle4 = nullptr, Dataset* detalle5 = nullptr,
+                                   Dataset* detalle6 = nullptr, Dataset* detalle7 = nullptr,
+                                   Dataset* detalle8 = nullptr);
+    // The printer the next "TiquetCocina" run prints on instead of its row's printer;
+    // the run empties it as it takes it.
+    static QString impresoracocina;
+
+    // Printed sale documents. The sale's ticket ("Tiquet") and delivery note
+    // ("Albaran") mark the sale printed; the kitchen ticket prints one run per kitchen
+    // printer and marks sent only the lines of the runs that printed. The invoice mode
+    // is "i" (runner window), "p" (PDF <serie>-<number>.pdf into carpeta) or "m" (the
+    // same PDF into the folder above the program's). Each returns whether everything
+    // asked for was printed or written.
+    static bool imprimeticket(int idVenta, bool directo);
+    static bool imprimealbaran(int idVenta, bool directo);
+    static bool imprimeticketcocina(int idVenta, bool directo);
+    static bool imprimefactura(int idFactura, const QString& serie, const QString& modo, const QString& carpeta = {});
+
+    // A port or printer that refused the drawer codes, or codes that cannot be read.
+    struct DeviceError : std::runtime_error {
+        explicit DeviceError(const QString& message) : std::runtime_error(message.toStdString()), text(message) {}
+        QString text;
+    };
+    // Cash drawer, mode 1: the codes of cadena ("27;112;0;100;250;", an item of a quote and A is
+    // the letter A) and CR LF written to the port; "USB" sends a raw job to the default
+    // printer instead. Raises DeviceError for an unreadable item or a port refused.
+    static void EscapeCajon(const QString& cadena, const QString& puerto);
+    // Cash drawer, mode 2: the escape text cadena (027\112\000\100\250\) between
+    // the printer reset and CR LF, as one raw job to the printer. Nothing is sent when
+    // the text has a malformed escape; returns whether the job was handed over.
+    static bool EscapeCajon2(const QString& impresora, const QString& cadena);
+    // The pole display: two lines of NcaracVisor characters each (20 when the setting
+    // is 0 or missing). Port errors are ignored; a setting that is not a number
+    // raises DeviceError before anything is sent.
+    static void muestravisor(const QString& linea1, const QString& linea2);
+    static void Limpiarvisor();
+    // The bytes of the codes (mode 1) and of the raw job (mode 2); DeviceError when unreadable.
+    static QByteArray drawerCodes(const QString& cadena);
+    static QByteArray drawerPrinterJob(const QString& cadena);
+    // The device a port name stands for ("COM1".."COM16" -> /dev/ttyS0..15, "LPT1".. ->
+    // /dev/lp0..), or the path itself when it is a device under /dev; empty otherwise.
+    static QString devicePath(const QString& port);
+    // The pole display's serial port (9600 8N1), named from PuertoVisor until set.
+    static QSerialPort& Visor();
+    static void setVisorPort(const QString& port);
+    static void closeVisor();
+    // Test seams: a further folder whose entries count as devices, and the program
+    // that takes raw printer jobs on its standard input (default "lp").
+    static void setExtraDeviceFolder(const QString& folder);
+    static void setRawPrintProgram(const QString& program);
+    // ===== end of report runner, printed documents and counter devices =====
 };
 
 // The message of key in the workstation's language from table mensajes; empty when none.
