@@ -1,0 +1,127 @@
+#pragma once
+#include "core/touchbutton.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <QTimer>
+#include <memory>
+
+namespace Ui {
+class TFrmEntradasSalidasCaja;
+}
+class Dataset;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QStackedWidget;
+class QWidget;
+
+// A payment-method button: datos holds the method's id_modo_pago.
+class TBoton : public TouchButton {
+    Q_OBJECT
+  public:
+    using TouchButton::TouchButton;
+    QStringList datos;
+};
+
+// One cash movement of this workstation's till, written as one ledger row: a
+// payment of the tender or a free cash in or out. Creating the window starts the
+// row in the shared ledger dataset (ModHotel.PagosCobros); the opener may fill its
+// fields (importe, descripcion, id_venta, id_factura, serie_fac) and the public
+// fields below before showing it. "Aceptar" writes the row with the till's running
+// balance; every other way out discards it.
+//
+// The payment method named by cajonformapago may be a cash machine: its button
+// writes "command.txt" into the folder rutadircajon and waits for the machine's
+// "response.txt".
+class TFrmEntradasSalidasCaja : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TFrmEntradasSalidasCaja(QWidget* parent = nullptr);
+    ~TFrmEntradasSalidasCaja() override;
+
+    void FormCreate();
+    void FormShow();
+    // Digit buttons (Tag 0-9), the decimal separator (10) and "<--" (11).
+    void SpeedButtonClick(int tag);
+    void formasclick(TBoton* button);
+    void timercajonTimer();
+    void cmbcancelarcajonClick();
+    void TodosDerechaClick(); // Aceptar
+    void BitBtnCancelarClick();
+    void Timer1Timer();
+
+    // "pagar" (the tender), "movimientos" (the till history) or empty.
+    QString modo;
+    // "S": accept by itself once shown.
+    QString ventarapida;
+    // "Aceptar" opens the cash drawer; the tender opens it itself.
+    bool abrircajon = true;
+
+    // Chooses the movement type: 0 "Pago" (money out), 1 "Cobro" (money in); -1 none.
+    void setTipo(int tipo);
+    int tipo() const;
+    // The ledger row being filled; nullptr when the window started none.
+    Dataset* row() const;
+
+    // What "Aceptar" wrote: whether a row, its key, amount and the till's balance after it.
+    bool posted() const { return posted_; }
+    qlonglong idPagoscobros() const { return idPagoscobros_; }
+    double importeEscrito() const { return importe_; }
+    double saldo() const { return saldo_; }
+
+    // The exchange files of the cash machine.
+    static QString commandFile();
+    static QString responseFile();
+
+    QGroupBox* radiotipo;
+    QRadioButton* radioPago;
+    QRadioButton* radioCobro;
+    QLineEdit* spinimporte;
+    QLineEdit* DBEdit3;
+    QLabel* lblempleado;
+    QGroupBox* panelformas;
+    QWidget* touchkeyboard;
+    QStackedWidget* paginas;
+    QWidget* panelcajon;
+    TouchButton* cmbcancelarcajon;
+    QPlainTextEdit* memocajon;
+    TouchButton* TodosDerecha;
+    TouchButton* BitBtnCancelar;
+    QList<TBoton*> botones;
+    QTimer* Timer1;
+    QTimer* timercajon;
+
+  public slots:
+    void reject() override;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildMethodButtons();
+    void amountEdited(const QString& text);
+    bool amountKey(QKeyEvent* event);
+    void typeAmount(const QString& text);
+    void descriptionKey(const QString& key);
+    bool rowPending() const;
+    void discardRow();
+    void refuse(const QString& es, const QString& other);
+    void sendToCashMachine(const QString& command);
+    bool writeCommand(const QString& line);
+
+    std::unique_ptr<Ui::TFrmEntradasSalidasCaja> ui;
+    bool started_ = false; // this window started the row it fills
+    bool replace_ = false; // the shown amount is replaced by the first key
+    bool posted_ = false;
+    qlonglong idPagoscobros_ = 0;
+    double importe_ = 0;
+    double saldo_ = 0;
+    QString idCaja_;
+    QString sentCommand_; // the cash machine's order now awaited
+};
+
+extern TFrmEntradasSalidasCaja* FrmEntradasSalidasCaja;

@@ -1,0 +1,90 @@
+#include "sales/workstation.h"
+
+#include "core/database.h"
+#include "core/regconfig.h"
+#include "core/unitfunciones.h"
+#include "core/unitmodhotel.h"
+#include "core/unitmodzelta.h"
+#include "core/unitpadre.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace workstation {
+
+QString language() {
+    if (FrmPadre) return FrmPadre->idioma;
+    QString code = RegConfig::current().ReadString("CONFIGURACION", "idioma", "es");
+    return code.isEmpty() ? QStringLiteral("es") : code;
+}
+
+int employee() {
+    return FrmPadre ? FrmPadre->idcamarero : 0;
+}
+
+QString currency() {
+    if (FrmPadre) return FrmPadre->CurrencyString;
+    if (ModZelta && ModZelta->empresa->isOpen() && !ModZelta->empresa->isEmpty()) {
+        QString moneda = ModZelta->empresa->text("moneda");
+        if (!moneda.isEmpty()) return moneda;
+    }
+    return QStringLiteral("€");
+}
+
+QString tillName() {
+    return RegConfig::current().ReadString("CONFIGURACION", "NombreCaja", "");
+}
+
+QString tillId() {
+    const QString name = tillName();
+    if (name.isEmpty() || !ModHotel) return {};
+    QVariant id = db::scalar(ModHotel->zeltahotel(), "select id_caja from cajas where nombre = ?", {name});
+    return id.isNull() ? QString() : id.toString();
+}
+
+void openDrawer() {
+    RegConfig& config = RegConfig::current();
+    try {
+        if (config.ReadString("CONFIGURACION", "modoapertura", "1") == "1")
+            TFrmFunciones::EscapeCajon(config.ReadString("CONFIGURACION", "cadena", ""),
+                                       config.ReadString("CONFIGURACION", "puerto", ""));
+        else
+            TFrmFunciones::EscapeCajon2(config.ReadString("CONFIGURACION", "impresora2", ""),
+                                        config.ReadString("CONFIGURACION", "cadena2", ""));
+    } catch (const std::exception&) {
+        // The money is taken all the same; the cashier opens the drawer by its key.
+    }
+}
+
+void showOnPoleDisplay(const QString& line1, const QString& line2) {
+    if (!FrmPadre || !FrmPadre->visoractivo) return;
+    try {
+        TFrmFunciones::muestravisor(line1, line2);
+    } catch (const std::exception&) {
+        // The display keeps its old text.
+    }
+}
+
+qint64 cents(double amount) {
+    return std::llround(TFrmFunciones::Redondea(2, amount) * 100.0);
+}
+
+double fromCents(qint64 cents) {
+    return double(cents) / 100.0;
+}
+
+QString formatAmount(double amount) {
+    return QLocale().toString(fromCents(cents(amount)), 'f', 2);
+}
+
+bool parseAmount(const QString& text, double& amount) {
+    QString t = text.trimmed();
+    const QString separator = QLocale().decimalPoint();
+    if (separator != ".") t.replace(separator, ".");
+    t.replace(',', '.');
+    bool ok = false;
+    amount = QLocale::c().toDouble(t, &ok);
+    return ok;
+}
+
+} // namespace workstation

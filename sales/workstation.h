@@ -1,0 +1,34 @@
+#pragma once
+#include <QString>
+
+// What the tender, the keypad and the cash in/out window need to know about this
+// workstation and the person at it, read in one place: the main window when it
+// runs, the settings otherwise.
+namespace workstation {
+
+// The language of the windows ("es", "en", "nl"...).
+QString language();
+// The employee now working (TFrmPadre.idcamarero); 0 before anyone logged in.
+int employee();
+// The company's currency text.
+QString currency();
+// The till named by the setting NombreCaja, as text; empty when there is none.
+QString tillName();
+QString tillId();
+
+// Opens the cash drawer the way the settings say (modoapertura "1": the codes of
+// cadena to puerto; any other value: cadena2 to the printer impresora2). A drawer
+// that does not answer must not stop a payment: its errors are ignored.
+void openDrawer();
+// Shows two lines on the customer pole display when it is in use; errors ignored.
+void showOnPoleDisplay(const QString& line1, const QString& line2);
+
+// An amount in whole cents, rounded half away from zero, and back.
+qint64 cents(double amount);
+double fromCents(qint64 cents);
+// An amount as people read it here: the workstation's decimal separator, two decimals.
+QString formatAmount(double amount);
+// Reads an amount typed with "." or the workstation's separator; false when it is no number.
+bool parseAmount(const QString& text, double& amount);
+
+} // namespace workstation
