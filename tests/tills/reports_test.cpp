@@ -4,6 +4,7 @@
 #include "core/unitfunciones.h"
 #include "tests/core/salefixture.h"
 #include "tills/reporteditor.h"
+#include "tills/reportpreview.h"
 #include "tills/unitreports.h"
 
 #include <QFile>
@@ -196,6 +197,22 @@ TEST_F(ReportRunner, WindowRunPrintsFromTheWindowAndClosesWhenAsked) {
     // Closed without printing: nothing was printed.
     dialogs_->modal([](QDialog*) { return QDialog::Rejected; });
     EXPECT_FALSE(TFrmFunciones::LLamaReports("Prueba", false, nullptr, nullptr, nullptr));
+}
+
+TEST_F(ReportRunner, MostrarShowsThePagesWithoutPrinting) {
+    TFrmReports w;
+    openWindow(w, 2, false); // previews need no privilege
+    dialogs_->modal([](QDialog* d) {
+        auto* preview = qobject_cast<TReportPreview*>(d);
+        EXPECT_NE(preview, nullptr);
+        if (preview) {
+            EXPECT_EQ(preview->Pages->pixmap().width(), qRound(80 / 25.4 * 160)); // the 80 mm roll, enlarged
+        }
+        return int(QDialog::Accepted);
+    });
+    w.SpeedButton2Click();
+    EXPECT_EQ(dialogs_->pending(), 0);
+    EXPECT_TRUE(report::paperJobs().isEmpty());
 }
 
 TEST_F(ReportRunner, EditorPreviewsAndSavesTheWorkstationsCopy) {
