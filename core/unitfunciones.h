@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <QVariant>
 #include <QWidget>
@@ -265,6 +266,34 @@ class TFrmFunciones : public QWidget {
     static void setExtraDeviceFolder(const QString& folder);
     static void setRawPrintProgram(const QString& program);
     // ===== end of report runner, printed documents and counter devices =====
+
+    // ===== Stock movement service =====
+    // Takes the quantity of the article's variation out of the warehouse's stock (a
+    // negative quantity puts it in), and with it the quantities of its components,
+    // variation 0, when the article is a pack, multiplied down every level. Every
+    // row moves by a relative update, so what other workstations moved stays; a
+    // missing stock row is created with the movement; every article moved is
+    // stamped as changed (date_mod). All of it is one transaction, the caller's when
+    // one is running. A pack that contains itself raises PackCycle before anything
+    // moves; a refused statement raises DbError and nothing of the call stays.
+    static void restastock(const QString& idComplementog, int variacion, double cantidad,
+                           const QString& idAlmacen);
+    // Puts the quantity back: restastock with the quantity negated.
+    static void restaurastock(const QString& idComplementog, int variacion, double cantidad,
+                              const QString& idAlmacen);
+    // The cost (precio_compra) of every pack that contains the article, and of the
+    // packs containing those, becomes the sum of its components' costs times their
+    // quantities, in one transaction; the shared article dataset is refreshed.
+    static void updatepreciocomprapack(const QString& idComplementog);
+    // What the caller already read about the article (it saves a statement on the sale line).
+    enum class PackKnown { Unknown, NotAPack };
+    static void restastock(const QString& idComplementog, int variacion, double cantidad, const QString& idAlmacen,
+                           PackKnown known);
+    struct PackCycle : std::runtime_error {
+        explicit PackCycle(const QStringList& path); // the packs in order, the first one again last
+        QStringList path;
+    };
+    // ===== end of stock movement service =====
 };
 
 // The message of key in the workstation's language from table mensajes; empty when none.

@@ -1,0 +1,226 @@
+#pragma once
+#include "core/dataset.h"
+#include "core/keywriter.h"
+#include "sales/salestate.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TFrmVentas;
+}
+class DatasetModel;
+class ScaleTickets;
+class TouchButton;
+
+// The sales screen: the full-screen touch window in which a cashier or waiter
+// builds one sale at a time. While it is open there is always exactly one open
+// sale (a ventadirecta row, state "M" new or "N" open), whose lines (ventadir_comg)
+// the grid shows through QLineas. What other windows read and change of the
+// sale is in `sale` (SaleState); the labels show it.
+class TFrmVentas : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TFrmVentas(QWidget* parent = nullptr);
+    ~TFrmVentas() override;
+
+    // ----- the sale's life (opening, numbering, parking, closing)
+    void FormCreate();
+    void FormShow();
+    // Stops the open-sales worker; true: the screen may close.
+    bool FormCloseQuery();
+    // Parks the open sale when it has lines, deletes its empty header otherwise.
+    void FormClose();
+    // 'n' starts a new sale, 't' closes the open sale with a ticket, 'f' closes it for invoicing.
+    void GuardarLineas(QChar mode);
+    // Marks the open sale "N" (open, parked) with the current employee.
+    void AparcarTiquet();
+    void BitBtn2Click();         // "Dejar Pendiente": park and start a new sale
+    void AdvGlowButton14Click(); // "Ventas Pendientes": the parked sales
+    void BitBtnSalirClick();     // "SALIR"
+    // Next sale number; next ticket number of a series (1 for an empty one).
+    qlonglong nextSaleNumber() const;
+    static qlonglong nextTicketNumber(const QString& serie);
+
+    // ----- adding articles
+    // Adds the article (and its variation, 0 = none) to the open sale: price by
+    // rate, stock check, merge, line, stock taken, all written together.
+    void PonerLineas(const QString& idComplementog, int variacion);
+    // Resolves the text of EditBarras: article or variation bar code, weight
+    // label, scale-system ticket; not found says so.
+    void lineacodbarras();
+    // The manual search of the bar-code tab into QBusqueda.
+    void calculabusqueda();
+    bool escombinado1(const QString& idComplementog);
+    bool escombinado(const QString& idComplementog);
+    // Enter in the bar-code field; Enter, double click or "Añadir" in the search.
+    void EditBarrasEnter();
+    void busquedaAnadir();
+    // The stock of the search grid's current article, one line per warehouse row.
+    void busquedaStock();
+    // Quantity pad: a digit (Tag 0-9), the decimal separator (10), the sign (11), "C" (12).
+    void padClick(int tag);
+
+    // ----- sale total (the aggregate over the lines)
+    void calculartotal();
+
+    // Windows the screen opens that live elsewhere. A hook that is not set
+    // skips its step (the step named in each comment says what it would do).
+    struct Windows {
+        // FormCreate, idcambioempleado not "S": the employee chooser (TFrmCamVentPend);
+        // without it the employee logged in at the main window is taken.
+        std::function<void(TFrmVentas&)> chooseEmployee;
+        // Closing: the series picker Tfrmselserie when "selserie.txt" is beside the program.
+        std::function<void(TFrmVentas&)> chooseSeries;
+        // Closing for invoicing: the invoicing window TFrmFacturar for the sale's DNI.
+        std::function<void(TFrmVentas&, const QString& dni)> invoice;
+        // "Asignar a Cliente": the customer window; it leaves the DNI in sale.dniAlbaran().
+        std::function<void(TFrmVentas&)> assignCustomer;
+        // A new sale with ComedorIni "S": the dining-room map choosing its table.
+        std::function<void(TFrmVentas&)> diningMap;
+        // "Ventas Pendientes": the parked-sales window TFrmAparcados.
+        std::function<void(TFrmVentas&)> parkedSales;
+        // The article has combinations: the chooser, modal (it sets sale.articulocombinado)
+        // or, after the line, beside the screen.
+        std::function<void(TFrmVentas&, const QString& article)> chooseCombination;
+        std::function<void(TFrmVentas&, const QString& article)> openCombination;
+        // The article has variations: the variation picker (it sets sale.variacion and descvariacion).
+        std::function<void(TFrmVentas&, const QString& article)> chooseVariation;
+        // The article asks for options: the kitchen-option dialog on the current line.
+        std::function<void(TFrmVentas&)> kitchenOptions;
+    };
+    static Windows windows;
+
+    // ----- public state
+    SaleState sale;
+    // The lines of the open sale, the grid's data.
+    Dataset* QLineas;
+    // The manual search's result.
+    Dataset* QBusqueda;
+    // Numbers the lines within their sale when another workstation took a number first.
+    KeyWriter lineKeys;
+    // The scale system's tickets (hydracheck "S"); null otherwise.
+    ScaleTickets* hydraconn = nullptr;
+
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label9;
+    QLabel* Label11;
+    QLabel* Label14;
+    QLabel* Label15;
+    QLabel* Label17;
+    QLabel* Label19;
+    QLabel* DBText1;
+    QLabel* Labelcliente;
+    QLabel* LabelDNIAlbaran;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QLabel* editmoneda;
+    QLineEdit* EditBarras;
+    QLineEdit* EditProducto;
+    QLineEdit* editcategoria;
+    QLineEdit* editid;
+    QLineEdit* editidinterno;
+    QLineEdit* edittalla;
+    QLineEdit* editcolor;
+    QLineEdit* editdescripcion;
+    QGroupBox* radiotipobusqueda;
+    QCheckBox* CheckFactura;
+    QCheckBox* CheckHabi;
+    QCheckBox* checkincremento;
+    QCheckBox* checkpreimpresion;
+    QCheckBox* checkcant1;
+    QCheckBox* checkvolvercodigo;
+    QCheckBox* checkcocina;
+    QCheckBox* checkrapida;
+    QCheckBox* checkcomedorini;
+    QCheckBox* checkpantalla;
+    QGroupBox* groupordercat;
+    QGroupBox* grouporderpro;
+    QGroupBox* RadioGroup1;
+    QGroupBox* radiobloque;
+    QTableView* DBGrid1;
+    QTableView* gridbusqueda;
+    QTabWidget* PageControl1;
+    QWidget* tabtactil;
+    QWidget* tabbarras;
+    QWidget* tabopciones;
+    QFrame* PanelAcciones;
+    QFrame* Panelobs;
+    QFrame* Paneldto;
+    QFrame* Panelampliada;
+    QFrame* panelobservaciones;
+    TouchButton* BitBtn1;
+    TouchButton* AdvGlowButton1;
+    TouchButton* BitBtn2;
+    TouchButton* AdvGlowButton14;
+    TouchButton* cmbcuentapendientes;
+    TouchButton* btnvercomedor;
+    TouchButton* BitBtnAsignar;
+    TouchButton* SpeedButton1;
+    TouchButton* Cmb_Imprimir;
+    TouchButton* BitBtnSalir;
+    TouchButton* BitBtn5;
+    TouchButton* BitBtn6;
+    TouchButton* BitBtn7;
+    TouchButton* BitBtn8;
+    TouchButton* cmbbalanza;
+    TouchButton* cmbcomplementog;
+    TouchButton* cmbbitcoin;
+    QTimer* Timer1;
+
+    // The index of the checked item of a radio group, and the item's text.
+    static int itemIndex(const QGroupBox* group);
+    static void setItemIndex(QGroupBox* group, int index);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // Lifecycle (unitventas.cpp).
+    void readSettings();
+    void bindState();
+    void chooseEmployeeAtStart();
+    bool findWarehouse();
+    void ensureDefaultTable();
+    void openLines();
+    // The sale's header row in the shared dataset (read from the server when reread is set).
+    Dataset& saleHeader(qlonglong id, bool reread = false);
+    void insertSale();
+    void closeSale(QChar mode);
+    bool askEmployeeCode();
+    void finish();
+
+    // Lines (unitventas_lineas.cpp).
+    struct Article;
+    bool readArticle(const QString& id, int variation, Article& a);
+    void writeLine(Article& a, double quantity);
+    void askLinePrice();
+    void scaleTicket(const QString& text);
+    bool addByCode(const QString& code, bool articleCodes, int& variation, QString& article);
+    void notFound();
+    void focusBarcode(bool select);
+
+    std::unique_ptr<Ui::TFrmVentas> ui;
+    DatasetModel* linesModel_ = nullptr;
+    DatasetModel* searchModel_ = nullptr;
+    bool failed_ = false; // the warehouse could not be found: the screen closes
+    bool shown_ = false;
+    bool finished_ = false; // FormClose ran
+    bool syncing_ = false;
+};
+
+extern TFrmVentas* FrmVentas;

@@ -1,0 +1,591 @@
+// Adding articles to the open sale: every way in (buttons, bar codes, weight
+// labels, the scale system's tickets, the manual search) ends in PonerLineas.
+#include "core/database.h"
+#include "core/dberror.h"
+#include "core/dialogs.h"
+#include "core/preparedsql.h"
+#include "core/regconfig.h"
+#include "core/sqltransaction.h"
+#include "core/unitfunciones.h"
+#include "core/unitmodhotel.h"
+#include "core/unitmodzelta.h"
+#include "core/unitnotfound.h"
+#include "core/unitpadre.h"
+#include "sales/scaletickets.h"
+#include "sales/unitteclado.h"
+#include "sales/unitventas.h"
+
+#include <QLocale>
+#include <QSqlQuery>
+
+namespace {
+
+QString setting(const QString& name, const QString& def) {
+    return RegConfig::current().ReadString("CONFIGURACION", name, def);
+}
+
+QSqlDatabase shop() {
+    return ModHotel->zeltahotel();
+}
+
+QVariant nullIfEmpty(const QString& text) {
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+// "-" and each of colour, size, lot and expiry that the variation has.
+QString variationText(const QVariant& color, const QVariant& talla, const QVariant& lote,
+                      const QVariant& caducidad) {
+    QString text;
+    for (const QVariant& part : {color, talla, lote})
+        if (!part.isNull()) text += "-" + part.toString();
+    if (!caducidad.isNull()) text += "-" + QLocale().toString(caducidad.toDate(), QLocale::ShortFormat);
+    return text;
+}
+
+// The stored amount of a line: net after discount, times quantity, with VAT.
+double lineAmount(double precio, double descuento, double cantidad, double avgiva) {
+    return TFrmFunciones::SumaIVA(TFrmFunciones::RestaDto(precio, descuento) * cantidad, avgiva);
+}
+
+// A LIKE pattern that finds the text anywhere, the text itself taken literally.
+QString containing(const QString& text) {
+    QString t = text;
+    t.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
+    return "%" + t + "%";
+}
+
+QString currency() {
+    if (ModZelta) {
+        Dataset& empresa = *ModZelta->empresa;
+        if (!empresa.isOpen()) empresa.open();
+        if (!empresa.isEmpty() && !empresa.text("moneda").isEmpty()) return empresa.text("moneda");
+    }
+    return QStringLiteral("€");
+}
+
+} // namespace
+
+// What one read tells about an article about to be added to the sale.
+struct TFrmVentas::Article {
+    QString id, name, family, options, fifo;
+    double vat = 0, net = 0, gross = 0, cost = 0, secondTax = 0;
+    int course = 0;
+    bool combinado1 = false, combinado = false, hasVariations = false, isPack = false,
+         subjectToSecondTax = false;
+    QVariant screenRate, tableRate, customerRate; // null: the rate has no price for the article
+    int lastLine = 0;
+    double stock = 0;
+    QVariant mergeLine;
+    bool variationFound = false;
+    QString variationText;
+};
+
+// Everything the line needs, in one statement the server answers from its keys:
+// the article, its rate prices, the customer's second tax, what kind of article it
+// is, the sale's last line and, when asked, its stock and the line it merges into.
+bool TFrmVentas::readArticle(const QString& id, int variation, Article& a) {
+    const bool checkStock = setting("ventasinstock", "Y") == "N";
+    const bool merge = checkincremento->isChecked();
+    const qlonglong venta = sale.idVenta();
+    QString sql =
+        "SELECT c.id_complementog, c.complementog, c.id_tipo_comg, c.avgiva, c.precio, c.pvp, "
+        "c.precio_compra, "
+        "c.solicitaopciones, c.bloque_cocina, c.impuesto2, c.fifo, "
+        "(SELECT t.pvptarifa FROM comg_tarifa t WHERE t.id_tarifa = ? AND t.id_complementog = "
+        "c.id_complementog), "
+        "(SELECT t.pvptarifa FROM mesa m JOIN comg_tarifa t ON t.id_tarifa = m.id_tarifa "
+        "AND t.id_complementog = c.id_complementog WHERE m.num_mesa = ? AND m.id_tarifa <> ''), "
+        "(SELECT t.pvptarifa FROM ventadirecta v JOIN cliente cl ON cl.dni = v.dni "
+        "JOIN tipo_cliente tc ON tc.id_tipo_cliente = cl.id_tipo_cliente "
+        "JOIN comg_tarifa t ON t.id_tarifa = tc.id_tarifa AND t.id_complementog = c.id_complementog "
+        "WHERE v.id_venta = ? AND v.dni <> '' AND cl.id_tipo_cliente <> ''), "
+        "(SELECT cl.sujetoimp2 FROM ventadirecta v JOIN cliente cl ON cl.dni = v.dni "
+        "WHERE v.id_venta = ? AND v.dni <> ''), "
+        "EXISTS (SELECT 1 FROM combinados k WHERE k.id_complementog = c.id_complementog AND k.pack_generado "
+        "<> ''), "
+        "EXISTS (SELECT 1 FROM combinados k WHERE k.id_complementog = c.id_complementog AND k.pack_generado "
+        "= ''), "
+        "EXISTS (SELECT 1 FROM variaciones va WHERE va.id_complementog = c.id_complementog), "
+        "EXISTS (SELECT 1 FROM pack p WHERE p.id_complementog = c.id_complementog), "
+        "(SELECT MAX(l.id_linea) FROM ventadir_comg l WHERE l.id_venta = ?), "
+        "vv.id, vv.color, vv.talla, vv.lote, vv.caducidad";
+    QVariantList params{nullIfEmpty(sale.rateId()), sale.priceTable(), venta, venta, venta};
+    if (checkStock) {
+        // All warehouses together, as the refusal to sell without stock counts it.
+        sql += ", (SELECT COALESCE(SUM(s.cantidad), 0) FROM almacen_complementg s "
+               "WHERE s.id_complementog = c.id_complementog AND s.variacion = ?)";
+        params << variation;
+    }
+    if (merge) {
+        // Lines with a variation text or a note are never merged.
+        sql += ", (SELECT l.id_linea FROM ventadir_comg l WHERE l.id_venta = ? "
+               "AND l.id_complementog = c.id_complementog AND l.variacion = ? AND l.observaciones = '' "
+               "AND (l.nota = '' OR l.nota IS NULL) ORDER BY l.id_linea LIMIT 1)";
+        params << venta << variation;
+    }
+    sql += " FROM complementog c LEFT JOIN variaciones vv ON vv.id = ? AND ? <> 0 "
+           "WHERE c.id_complementog = ? ORDER BY (c.id_empresa = ? AND c.id_centro = ?) DESC LIMIT 1";
+    params << variation << variation << id << Tmodzelta::idEmpresaCentro() << Tmodzelta::idCentro();
+
+    QSqlQuery& q = prepared::run(shop(), sql, params);
+    if (!q.next()) {
+        q.finish();
+        return false;
+    }
+    a = Article();
+    a.id = q.value(0).toString();
+    a.name = q.value(1).toString();
+    a.family = q.value(2).toString();
+    a.vat = q.value(3).toDouble();
+    a.net = q.value(4).toDouble();
+    a.gross = q.value(5).toDouble();
+    a.cost = q.value(6).toDouble();
+    a.options = q.value(7).toString();
+    a.course = q.value(8).toInt();
+    a.secondTax = q.value(9).toDouble();
+    a.fifo = q.value(10).toString();
+    a.screenRate = q.value(11);
+    a.tableRate = q.value(12);
+    a.customerRate = q.value(13);
+    a.subjectToSecondTax = q.value(14).toString() == "Y";
+    a.combinado1 = q.value(15).toBool();
+    a.combinado = q.value(16).toBool();
+    a.hasVariations = q.value(17).toBool();
+    a.isPack = q.value(18).toBool();
+    a.lastLine = q.value(19).toInt();
+    a.variationFound = !q.value(20).isNull();
+    if (a.variationFound) a.variationText = variationText(q.value(21), q.value(22), q.value(23), q.value(24));
+    int next = 25;
+    if (checkStock) a.stock = q.value(next++).toDouble();
+    if (merge) a.mergeLine = q.value(next++);
+    q.finish();
+    return true;
+}
+
+void TFrmVentas::PonerLineas(const QString& idComplementog, int variacion) {
+    if (!sale.pendingQuantityValid()) {
+        Edit1->setStyleSheet("color: white; background: #c00000;");
+        return;
+    }
+    if (sale.idVenta() <= 0) return;
+    Article a;
+    if (!readArticle(idComplementog, variacion, a)) return;
+    if (a.combinado1 && windows.chooseCombination) {
+        sale.articulocombinado.clear();
+        windows.chooseCombination(*this, a.id);
+        const QString chosen = sale.articulocombinado;
+        if (!chosen.isEmpty() && chosen != a.id && !readArticle(chosen, variacion, a)) return;
+    }
+
+    if (variacion != 0) {
+        sale.variacion = variacion;
+        sale.descvariacion = a.variationText;
+    } else if (!a.hasVariations) {
+        sale.variacion = 0;
+        sale.descvariacion.clear();
+    } else {
+        sale.variacion = 0;
+        sale.descvariacion.clear();
+        QSqlQuery first =
+            db::run(shop(), "select caducidad from variaciones where id_complementog = ? order by id limit 1",
+                    {a.id});
+        const bool expires = first.next() && !first.value(0).isNull();
+        if (expires && a.fifo == "Y") {
+            // The lot that expires first goes first.
+            QSqlQuery lot =
+                db::run(shop(),
+                        "select id, color, talla, lote, caducidad from variaciones "
+                        "where id_complementog = ? order by caducidad is null, caducidad, id limit 1",
+                        {a.id});
+            if (lot.next()) {
+                sale.variacion = lot.value(0).toInt();
+                sale.descvariacion = variationText(lot.value(1), lot.value(2), lot.value(3), lot.value(4));
+            }
+        } else if (windows.chooseVariation) {
+            windows.chooseVariation(*this, a.id);
+        }
+        // Stock and merging count per variation.
+        if (sale.variacion != 0 && !readArticle(a.id, sale.variacion, a)) return;
+    }
+
+    // The last rate that prices the article wins: the screen's, the table's, the customer type's.
+    for (const QVariant& price : {a.screenRate, a.tableRate, a.customerRate}) {
+        if (price.isNull()) continue;
+        a.gross = price.toDouble();
+        a.net = TFrmFunciones::RestaIVAPVP(a.gross, a.vat);
+    }
+
+    const double quantity = sale.pendingQuantityValue();
+    sale.setPendingQuantity(QString());
+    if (setting("ventasinstock", "Y") == "N" && a.stock < quantity) {
+        dialogs::ShowMessage("No hay suficiente stock");
+        return;
+    }
+    writeLine(a, quantity);
+}
+
+void TFrmVentas::writeLine(Article& a, double quantity) {
+    QSqlDatabase database = shop();
+    auto resync = [this] {
+        if (QLineas->state() != Dataset::State::Browse) QLineas->cancel();
+        QLineas->refresh();
+    };
+    const bool merge = checkincremento->isChecked() && !a.mergeLine.isNull();
+    int line = 0;
+    double lineQuantity = quantity;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            // The line, its stock and the sale's time are kept together.
+            SqlTransaction transaction(database, SqlTransaction::Join::Guarded);
+            if (merge && QLineas->locate("id_linea", a.mergeLine)) {
+                QLineas->edit();
+                lineQuantity = QLineas->number("cantidad") + quantity;
+                QLineas->setValue("cantidad", lineQuantity);
+                QLineas->setValue("total", lineAmount(QLineas->number("precio"), QLineas->number("descuento"),
+                                                      lineQuantity, QLineas->number("avgiva")));
+                QLineas->post();
+                line = a.mergeLine.toInt();
+            } else {
+                line = a.lastLine + 1;
+                QLineas->append();
+                const QList<std::pair<const char*, QVariant>> values = {
+                    {"id_venta", sale.idVenta()},
+                    {"id_linea", line},
+                    {"id_complementog", a.id},
+                    {"complementog", a.name},
+                    {"id_tipo_comg", a.family},
+                    {"id_empresa", Tmodzelta::idEmpresa()},
+                    {"id_centro", Tmodzelta::idCentro()},
+                    {"id_almacen", sale.idAlmacen()},
+                    {"cantidad", quantity},
+                    {"precio", a.net},
+                    {"pvptiquet", a.gross},
+                    {"total", lineAmount(a.net, 0, quantity, a.vat)},
+                    {"descuento", 0},
+                    {"avgiva", a.vat},
+                    // 0 rather than empty, so the sale's totals count the line.
+                    {"impuesto2", a.subjectToSecondTax ? a.secondTax : 0.0},
+                    {"precio_compra", a.cost},
+                    {"destino", "V"},
+                    {"variacion", sale.variacion},
+                    // Empty, not null: a line without a variation text is one that merges.
+                    {"observaciones", sale.descvariacion.isNull() ? QString("") : sale.descvariacion},
+                    {"bloque_cocina", a.course != 0 ? a.course : std::max(0, itemIndex(radiobloque)) + 1},
+                    {"cocina", 0},
+                    {"servido_cocina", 0},
+                };
+                for (const auto& [field, value] : values)
+                    QLineas->setValue(field, value);
+                for (int tries = 1;; ++tries) {
+                    try {
+                        QLineas->post();
+                        break;
+                    } catch (const DbError& e) {
+                        // Another workstation put a line on this sale meanwhile: the next number.
+                        if (!e.isDuplicateKey() || tries >= KeyWriter::maxTries) throw;
+                        line = std::max<qlonglong>(lineKeys.next(*QLineas).toLongLong(), line + 1);
+                        QLineas->setValue("id_linea", line);
+                    }
+                }
+            }
+            TFrmFunciones::restastock(a.id, sale.variacion, quantity, sale.idAlmacen(),
+                                      a.isPack ? TFrmFunciones::PackKnown::Unknown
+                                               : TFrmFunciones::PackKnown::NotAPack);
+            prepared::run(database,
+                          "UPDATE ventadirecta SET fecha_venta = NOW(), hora = CURTIME() WHERE id_venta = ?",
+                          {sale.idVenta()})
+                .finish();
+            transaction.commit();
+            break;
+        } catch (const TFrmFunciones::PackCycle& e) {
+            resync();
+            dialogs::ShowMessage(QString::fromStdString(e.what()));
+            return;
+        } catch (const DbError& e) {
+            resync();
+            // A deadlock rolled everything back: the whole line once more.
+            if (e.code() != 1213 || attempt >= 3) throw;
+            a.lastLine =
+                prepared::scalar(database, "SELECT MAX(id_linea) FROM ventadir_comg WHERE id_venta = ?",
+                                 {sale.idVenta()})
+                    .toInt();
+        }
+    }
+    // The data module's copy of the lines is read again when someone reads it.
+    if (ModHotel->ventadir_comg->isOpen()) ModHotel->ventadir_comg->openDeferred();
+
+    if (FrmPadre && FrmPadre->visoractivo) {
+        const QString money = currency();
+        try {
+            TFrmFunciones::muestravisor(a.name, QString::number(lineQuantity) + "X" +
+                                                    QString::number(a.gross, 'f', 2) + money + "=" +
+                                                    QString::number(lineQuantity * a.gross, 'f', 2) + money);
+        } catch (...) {
+            // The pole display never stops a sale.
+        }
+    }
+    QLineas->last();
+    calculartotal();
+    if (a.net == 0 && sale.pedirprecio && QLineas->locate("id_linea", line) && QLineas->number("precio") == 0)
+        askLinePrice();
+    if (a.options == "S" && QLineas->locate("id_linea", line) && windows.kitchenOptions)
+        windows.kitchenOptions(*this);
+    if (a.combinado && windows.openCombination) windows.openCombination(*this, a.id);
+}
+
+void TFrmVentas::askLinePrice() {
+    sale.aceptado = true;
+    modoteclado = 'B';
+    TFrmTeclado keypad(this);
+    dialogs::runModal(&keypad);
+}
+
+bool TFrmVentas::escombinado1(const QString& idComplementog) {
+    return prepared::scalar(
+               shop(), "SELECT COUNT(*) FROM combinados WHERE id_complementog = ? AND pack_generado <> ''",
+               {idComplementog})
+               .toInt() > 0;
+}
+
+bool TFrmVentas::escombinado(const QString& idComplementog) {
+    return prepared::scalar(
+               shop(), "SELECT COUNT(*) FROM combinados WHERE id_complementog = ? AND pack_generado = ''",
+               {idComplementog})
+               .toInt() > 0;
+}
+
+// ---------------------------------------------------------------- bar codes
+
+bool TFrmVentas::addByCode(const QString& code, bool articleCodes, int& variation, QString& article) {
+    // The article's own bar code first, then a variation's.
+    static const QString variations = "SELECT v.id_complementog, v.id, 1 AS rango FROM variaciones v "
+                                      "JOIN complementog c ON c.id_complementog = v.id_complementog "
+                                      "AND c.cafeteria = 'S' WHERE v.codbarras = ?";
+    QSqlQuery& q = articleCodes ? prepared::run(shop(),
+                                                "SELECT id_complementog, 0, 0 AS rango FROM complementog "
+                                                "WHERE cafeteria = 'S' AND codbarras = ? UNION ALL " +
+                                                    variations + " ORDER BY rango LIMIT 1",
+                                                {code, code})
+                                : prepared::run(shop(), variations + " LIMIT 1", {code});
+    const bool found = q.next();
+    if (found) {
+        article = q.value(0).toString();
+        variation = q.value(1).toInt();
+    }
+    q.finish();
+    return found;
+}
+
+void TFrmVentas::lineacodbarras() {
+    const QString text = EditBarras->text().trimmed();
+    if (text.isEmpty()) return;
+    const QString separator = QLocale().decimalPoint();
+    int variation = 0;
+    QString article;
+    bool found = addByCode(text, true, variation, article);
+    if (!found) {
+        // A weight label: the article's code and the weight at the positions the settings give.
+        auto number = [](const char* name, const char* def) { return setting(name, def).trimmed().toInt(); };
+        const int from = std::max(1, number("icodigo", "0"));
+        const QString code = TFrmFunciones::SubCadena(text, from, from + number("longcodigo", "5") - 1);
+        auto digits = [&text, &number](const char* ini, const char* fin) {
+            const int a = number(ini, "0");
+            return a <= 0 ? QString() : TFrmFunciones::SubCadena(text, a, number(fin, "0"));
+        };
+        const QString weight = digits("ipesoini", "ipesofin") + separator + digits("ipesodini", "ipesodfin");
+        bool isNumber = false;
+        QLocale().toDouble(weight, &isNumber);
+        if (isNumber) sale.setPendingQuantity(weight);
+        QSqlQuery& q = prepared::run(shop(),
+                                     "SELECT id_complementog FROM complementog WHERE cafeteria = 'S' AND "
+                                     "id_complementog = ? UNION ALL SELECT id_complementog FROM complementog "
+                                     "WHERE cafeteria = 'S' AND idinterno = ? LIMIT 1",
+                                     {code, code});
+        found = q.next();
+        if (found) article = q.value(0).toString();
+        q.finish();
+        if (!found) found = addByCode(code, false, variation, article);
+    }
+    if (!found && setting("hydracheck", "N") == "S" && text.size() > 10) {
+        scaleTicket(text);
+        return;
+    }
+    if (!found) {
+        notFound();
+        return;
+    }
+    PonerLineas(article, variation);
+    EditBarras->clear();
+    focusBarcode(false);
+}
+
+void TFrmVentas::scaleTicket(const QString& text) {
+    if (!hydraconn) throw ScaleTickets::ReadError("Error conectando con balanza Hydra");
+    const QString number = text.mid(2, 5);
+    for (const ScaleTickets::Line& l : hydraconn->ticket(number)) {
+        QString code = l.code;
+        QVariant article = db::scalar(shop(),
+                                      "select id_complementog from complementog where id_complementog = ? "
+                                      "limit 1",
+                                      {code});
+        if (article.isNull() && code.size() < 5) {
+            code = code.rightJustified(5, '0');
+            article = db::scalar(
+                shop(), "select id_complementog from complementog where id_complementog = ? limit 1", {code});
+        }
+        if (article.isNull()) {
+            dialogs::ShowMessage("ALERTA: El producto " + l.item +
+                                 " no ha sido encontrado en la base de datos de Zelta Vek");
+            continue;
+        }
+        // The file writes numbers with a point; the pending quantity is in the workstation's own way.
+        const double weight = QString(l.weight).replace(',', '.').toDouble();
+        const double units = QString(l.unit).replace(',', '.').toDouble();
+        sale.setPendingQuantity(QLocale().toString(weight == 0 ? units : weight, 'g', 15));
+        PonerLineas(article.toString(), 0);
+        sale.setPendingQuantity(QString());
+    }
+    EditBarras->clear();
+    focusBarcode(false);
+}
+
+void TFrmVentas::notFound() {
+    const QString language =
+        FrmPadre ? FrmPadre->idioma : RegConfig::current().ReadString("CONFIGURACION", "idioma", "es");
+    const QString text = language == "en"   ? QStringLiteral("No item found")
+                         : language == "nl" ? QStringLiteral("Geen product gevonden")
+                                            : QStringLiteral("Producto no encontrado");
+    dialogs::alert(text);
+    Tfrmnotfound notice(this);
+    notice.Label1->setText(text);
+    dialogs::runModal(&notice);
+    sale.setPendingQuantity(QString());
+    focusBarcode(true);
+}
+
+void TFrmVentas::focusBarcode(bool select) {
+    EditBarras->setFocus();
+    if (select) EditBarras->selectAll();
+}
+
+void TFrmVentas::EditBarrasEnter() {
+    if (EditBarras->text().trimmed().isEmpty()) return;
+    if (checkcant1->isChecked()) {
+        modoteclado = 'Q';
+        TFrmTeclado keypad(this);
+        dialogs::runModal(&keypad);
+        if (sale.pendingQuantity().isEmpty()) return;
+    }
+    lineacodbarras();
+}
+
+// ---------------------------------------------------------------- manual search
+
+void TFrmVentas::calculabusqueda() {
+    QString sql = "SELECT c.id_complementog, c.complementog, c.pvp, c.idinterno FROM complementog c "
+                  "WHERE c.venta = 'S' AND c.cafeteria = 'S'";
+    QVariantList params;
+    auto condition = [&sql, &params](const QString& text, const QString& where, int times = 1) {
+        if (text.isEmpty()) return;
+        sql += " AND " + where;
+        for (int i = 0; i < times; ++i)
+            params << containing(text);
+    };
+    const QString product = EditProducto->text();
+    const QString inner = product.trimmed();
+    if (itemIndex(radiotipobusqueda) == 0 && inner.contains(' ')) {
+        for (const QString& word : inner.split(' ', Qt::SkipEmptyParts))
+            condition(word, "c.complementog LIKE ?");
+    } else {
+        condition(product, "c.complementog LIKE ?");
+    }
+    condition(
+        editcategoria->text(),
+        "EXISTS (SELECT 1 FROM tipo_comg f WHERE f.id_tipo_comg = c.id_tipo_comg AND f.tipo_comg LIKE ?)");
+    condition(editid->text(), "c.id_complementog LIKE ?");
+    condition(editidinterno->text(), "c.idinterno LIKE ?");
+    condition(edittalla->text(),
+              "(EXISTS (SELECT 1 FROM tallas t WHERE t.id_talla = c.id_talla AND t.nombre LIKE ?) OR "
+              "EXISTS (SELECT 1 FROM variaciones v JOIN tallas t ON t.id_talla = v.id_talla "
+              "WHERE v.id_complementog = c.id_complementog AND t.nombre LIKE ?))",
+              2);
+    condition(editcolor->text(),
+              "(EXISTS (SELECT 1 FROM colores t WHERE t.id_color = c.id_color AND t.nombre LIKE ?) OR "
+              "EXISTS (SELECT 1 FROM variaciones v JOIN colores t ON t.id_color = v.id_color "
+              "WHERE v.id_complementog = c.id_complementog AND t.nombre LIKE ?))",
+              2);
+    condition(editdescripcion->text(), "c.descripcion LIKE ?");
+    // A screenful and more: a catalogue of many thousands never fills the grid at every key.
+    sql += " ORDER BY c.complementog LIMIT 200";
+    QBusqueda->close();
+    QBusqueda->setSql(sql);
+    QBusqueda->setParams(params);
+    QBusqueda->open();
+    gridbusqueda->setVisible(!QBusqueda->isEmpty());
+    if (!QBusqueda->isEmpty()) gridbusqueda->selectRow(0);
+}
+
+void TFrmVentas::busquedaAnadir() {
+    if (!QBusqueda->isOpen() || QBusqueda->isEmpty()) return;
+    const QString article = QBusqueda->text("id_complementog");
+    if (checkcant1->isChecked()) {
+        modoteclado = 'Q';
+        TFrmTeclado keypad(this);
+        keypad.Edit1->setText("1");
+        keypad.Edit1->selectAll();
+        dialogs::runModal(&keypad);
+        if (sale.pendingQuantity().isEmpty()) return;
+    }
+    PonerLineas(article, 0);
+    if (checkvolvercodigo->isChecked()) focusBarcode(true);
+}
+
+void TFrmVentas::busquedaStock() {
+    if (!QBusqueda->isOpen() || QBusqueda->isEmpty()) return;
+    QSqlQuery q = db::run(shop(),
+                          "select a.nom_almacen, s.desc_variacion, s.cantidad from almacen_complementg s "
+                          "left join almacen a on a.id_almacen = s.id_almacen where s.id_complementog = ? "
+                          "order by s.id_almacen, s.variacion",
+                          {QBusqueda->text("id_complementog")});
+    QString text;
+    while (q.next())
+        text += q.value(0).toString() + " - " + QBusqueda->text("complementog") + " " +
+                q.value(1).toString() + ": " + QLocale().toString(q.value(2).toDouble()) + "\n";
+    dialogs::ShowMessage(text.isEmpty() ? QStringLiteral("No stock") : text);
+}
+
+// ---------------------------------------------------------------- pending quantity pad
+
+void TFrmVentas::padClick(int tag) {
+    QString text = sale.pendingQuantity();
+    if (tag >= 0 && tag <= 9) {
+        text += QString::number(tag);
+    } else if (tag == 10) {
+        if (!text.isEmpty() && !text.contains(',') && !text.contains('.')) text += QLocale().decimalPoint();
+    } else if (tag == 11) {
+        if (text.isEmpty())
+            text = "-";
+        else if (text.startsWith('-'))
+            text.remove('-');
+        else
+            text.prepend('-');
+    } else if (tag == 12) {
+        text.chop(1);
+    }
+    sale.setPendingQuantity(text);
+    if (checkvolvercodigo->isChecked() && PageControl1->currentWidget() == tabbarras) EditBarras->setFocus();
+}
+
+// ---------------------------------------------------------------- sale total
+
+void TFrmVentas::calculartotal() {
+    // Per line the gross amount with both taxes less its discount, rounded once by the server.
+    const QVariant total = prepared::scalar(
+        shop(),
+        "SELECT ROUND(SUM(cantidad * (precio + ((precio * avgiva)/100) + ((precio * COALESCE(impuesto2, "
+        "0))/100)) - "
+        "((cantidad * (precio + ((precio * avgiva)/100) + ((precio * COALESCE(impuesto2, 0))/100)) * "
+        "descuento)/100)), 2) FROM ventadir_comg WHERE id_venta = ?",
+        {sale.idVenta()});
+    sale.setTotal(total.toDouble());
+}

@@ -1,0 +1,41 @@
+#include "tests/support/planaudit.h"
+
+#include "core/database.h"
+#include "core/preparedsql.h"
+
+#include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace planaudit {
+
+QList<WholeRead> wholeTableReads(QSqlDatabase database, const QList<Statement>& statements) {
+    QList<WholeRead> found;
+    QSet<QString> seen;
+    for (const Statement& s : statements) {
+        if (seen.contains(s.sql)) continue;
+        seen.insert(s.sql);
+        QSqlQuery plan = db::run(database, "EXPLAIN " + s.sql, s.params);
+        const QSqlRecord columns = plan.record();
+        const int table = columns.indexOf("table"), type = columns.indexOf("type");
+        while (plan.next()) {
+            const QString t = plan.value(table).toString(), how = plan.value(type).toString();
+            // Results of unions, derived tables and materialised subqueries are the statement's own.
+            if (t.isEmpty() || t.startsWith('<')) continue;
+            if (how == "ALL" || how == "index") found << WholeRead{s.sql, t, how};
+        }
+    }
+    return found;
+}
+
+Recording::Recording() {
+    prepared::setRecorder([this](const QString& sql, const QVariantList& params) {
+        statements << Statement{sql, params};
+    });
+}
+
+Recording::~Recording() {
+    prepared::setRecorder({});
+}
+
+} // namespace planaudit
