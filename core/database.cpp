@@ -3,6 +3,7 @@
 #include "core/dberror.h"
 
 #include <QDateTime>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -12,7 +13,21 @@
 
 namespace db {
 
+namespace {
+// The settings of every configured connection, readable from any thread (a
+// QSqlDatabase handle may only be used in the thread that made it).
+QMutex settingsLock;
+QHash<QString, ConnectionSettings>& knownSettings() {
+    static QHash<QString, ConnectionSettings> h;
+    return h;
+}
+} // namespace
+
 QSqlDatabase configure(const QString& name, const ConnectionSettings& s) {
+    {
+        QMutexLocker lock(&settingsLock);
+        knownSettings()[name] = s;
+    }
     if (QSqlDatabase::contains(name)) {
         {
             QSqlDatabase old = QSqlDatabase::database(name, false);
@@ -26,7 +41,11 @@ QSqlDatabase configure(const QString& name, const ConnectionSettings& s) {
     d.setUserName(s.user);
     d.setPassword(s.password);
     d.setDatabaseName(s.database);
-    d.setConnectOptions("MYSQL_OPT_CONNECT_TIMEOUT=5");
+    // Found rows, not changed rows, count as affected: a save that matched its row
+    // but changed nothing is still a save. The timeouts keep a vanished server from
+    // freezing the till for minutes.
+    d.setConnectOptions("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=60;MYSQL_OPT_WRITE_TIMEOUT=60;"
+                        "CLIENT_FOUND_ROWS=1");
     return d;
 }
 
@@ -47,7 +66,13 @@ void open(QSqlDatabase& d) {
     }
     run(d, "SET SESSION sql_mode='STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'");
     run(d, "SET NAMES utf8mb4 COLLATE utf8mb4_unicode_ci");
-    run(d, QString("SET time_zone='%1'").arg(timeZoneOffset()));
+    // The workstation's named zone follows daylight saving; a server without zone
+    // tables gets the current offset instead.
+    try {
+        run(d, "SET time_zone = ?", {QString::fromUtf8(QTimeZone::systemTimeZoneId())});
+    } catch (const DbError&) {
+        run(d, QString("SET time_zone='%1'").arg(timeZoneOffset()));
+    }
 }
 
 bool tryOpen(QSqlDatabase& d, QString* error) {
@@ -94,7 +119,13 @@ QSqlDatabase threadConnection(const QString& mainName) {
         if (!d.isOpen()) open(d);
         return d;
     }
-    ConnectionSettings s = settingsOf(QSqlDatabase::database(mainName, false));
+    ConnectionSettings s;
+    {
+        QMutexLocker lock(&settingsLock);
+        if (!knownSettings().contains(mainName))
+            throw ProgramError("No connection " + mainName + " is configured");
+        s = knownSettings().value(mainName);
+    }
     if (!threadConnections.hasLocalData()) threadConnections.setLocalData(new ThreadConnections);
     threadConnections.localData()->names << name;
     QSqlDatabase d = configure(name, s);

@@ -5,6 +5,7 @@
 #include "core/values.h"
 
 #include <QCollator>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlField>
@@ -102,6 +103,7 @@ int Dataset::exec() {
 void Dataset::refresh() {
     ensureLoaded();
     if (!isOpen()) return;
+    if (state_ == State::Edit || state_ == State::Insert) post(); // a pending edit is saved, not lost
     QStringList keys = keyColumns();
     QVariantList keyValues;
     if (current_ >= 0)
@@ -189,7 +191,6 @@ bool Dataset::locate(const QString& field, const QVariant& v) {
     return false;
 }
 
-
 // Empty values first, numbers and dates by value, texts as people read them
 // (without case, accented letters beside their plain ones).
 static int compareForSort(const QVariant& a, const QVariant& b, const QCollator& collator) {
@@ -208,7 +209,8 @@ static int compareForSort(const QVariant& a, const QVariant& b, const QCollator&
 
 void Dataset::sortBy(const QString& field, bool ascending) {
     ensureLoaded();
-    if (state_ == State::Inactive) throw ProgramError(objectName() + ": Cannot perform this operation on a closed dataset");
+    if (state_ == State::Inactive)
+        throw ProgramError(objectName() + ": Cannot perform this operation on a closed dataset");
     if (state_ == State::Edit || state_ == State::Insert) post();
     if (!hasField(field)) fieldIndex(field); // raises the usual "field not found"
     sortField_ = field;
@@ -222,7 +224,8 @@ void Dataset::applySort() {
     const int n = rows_.size();
     if (sortField_.isEmpty() || n < 2) return;
     QVector<QVariant> keys(n);
-    for (int r = 0; r < n; ++r) keys[r] = valueAt(r, sortField_);
+    for (int r = 0; r < n; ++r)
+        keys[r] = valueAt(r, sortField_);
     QVector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
     // Names sort as people read them even where the workstation has no locale set.
@@ -328,6 +331,18 @@ void Dataset::append() {
     }
     buffer_ = QVector<QVariant>(fields_.size());
     modified_ = QVector<bool>(fields_.size(), false);
+    // A new row shows the server's defaults at once, as the saved row will hold them.
+    if (!table().isEmpty()) {
+        try {
+            writableColumns();
+            for (auto it = defaults_.begin(); it != defaults_.end(); ++it) {
+                auto col = index_.find(it.key());
+                if (col != index_.end()) buffer_[col.value()] = it.value();
+            }
+        } catch (const ProgramError&) {
+            // not a table of this database (a view or a computed statement): no defaults
+        }
+    }
     insertRow_ = rows_.size();
     rows_.push_back(buffer_);
     current_ = insertRow_;
@@ -436,32 +451,84 @@ bool Dataset::tryRemove() {
     }
 }
 
+namespace {
+struct TableInfo {
+    QStringList columns; // written by the program, in table order
+    QStringList generated;
+    QString autoIncrement;
+    QStringList keys;                  // primary key, else the first unique key
+    QHash<QString, QVariant> defaults; // lower-case column -> constant default
+};
+
+// A column default as information_schema gives it: a quoted literal, a number,
+// NULL, or an expression (which only the server can work out).
+QVariant defaultValue(const QVariant& raw) {
+    if (raw.isNull()) return QVariant();
+    QString d = raw.toString();
+    if (d.compare("NULL", Qt::CaseInsensitive) == 0) return QVariant();
+    if (d.size() >= 2 && d.startsWith('\'') && d.endsWith('\''))
+        return d.mid(1, d.size() - 2).replace("''", "'");
+    bool ok = false;
+    double n = d.toDouble(&ok);
+    if (ok) return d.contains('.') ? QVariant(n) : QVariant(d.toLongLong());
+    return QVariant();
+}
+
+// The layout of a table, read once per database and table: windows reopen their
+// datasets all day and the layout does not change under them.
+const TableInfo& tableInfo(QSqlDatabase database, const QString& table) {
+    static QMutex lock;
+    static QHash<QString, TableInfo> cache;
+    const QString key = database.databaseName() + "." + table.toLower();
+    QMutexLocker guard(&lock);
+    auto it = cache.find(key);
+    if (it != cache.end()) return it.value();
+    TableInfo info;
+    QSqlQuery q = db::run(database,
+                          "select COLUMN_NAME, EXTRA, COLUMN_DEFAULT from information_schema.COLUMNS "
+                          "where TABLE_SCHEMA = database() and TABLE_NAME = ? order by ORDINAL_POSITION",
+                          {table});
+    while (q.next()) {
+        QString c = q.value(0).toString();
+        QString extra = q.value(1).toString().toLower();
+        if (extra.contains("generated") || extra.contains("persistent") || extra.contains("virtual")) {
+            info.generated << c.toLower();
+            continue;
+        }
+        info.columns << c;
+        if (extra.contains("auto_increment"))
+            info.autoIncrement = c;
+        else
+            info.defaults[c.toLower()] = defaultValue(q.value(2));
+    }
+    if (info.columns.isEmpty()) return *cache.insert("", TableInfo{}); // not cached under its name
+    QSqlQuery k = db::run(database,
+                          "select INDEX_NAME, COLUMN_NAME from information_schema.STATISTICS "
+                          "where TABLE_SCHEMA = database() and TABLE_NAME = ? and NON_UNIQUE = 0 "
+                          "order by INDEX_NAME <> 'PRIMARY', INDEX_NAME, SEQ_IN_INDEX",
+                          {table});
+    QString first;
+    while (k.next()) {
+        if (first.isEmpty()) first = k.value(0).toString();
+        if (k.value(0).toString() != first) break;
+        info.keys << k.value(1).toString();
+    }
+    return *cache.insert(key, info);
+}
+} // namespace
+
 // What the table itself holds: its columns, the ones the server computes, and its key.
 QStringList Dataset::writableColumns() const {
     if (!tableInfoRead_) {
         QString t = table();
         if (t.isEmpty()) throw ProgramError(objectName() + ": no table to write to");
-        QSqlQuery q = db::run(database(),
-                              "select COLUMN_NAME, EXTRA, COLUMN_KEY from information_schema.COLUMNS "
-                              "where TABLE_SCHEMA = database() and TABLE_NAME = ? order by ORDINAL_POSITION",
-                              {t});
-        tableColumns_.clear();
-        generatedColumns_.clear();
-        autoIncrement_.clear();
-        while (q.next()) {
-            QString c = q.value(0).toString();
-            QString extra = q.value(1).toString().toLower();
-            if (extra.contains("generated") || extra.contains("persistent") || extra.contains("virtual"))
-                generatedColumns_ << c.toLower();
-            else
-                tableColumns_ << c;
-            if (extra.contains("auto_increment")) autoIncrement_ = c;
-        }
-        if (tableColumns_.isEmpty()) throw ProgramError(objectName() + ": table " + t + " does not exist");
-        QSqlIndex pk = database().primaryIndex(t);
-        keys_.clear();
-        for (int i = 0; i < pk.count(); ++i)
-            keys_ << pk.fieldName(i);
+        const TableInfo& info = tableInfo(database(), t);
+        if (info.columns.isEmpty()) throw ProgramError(objectName() + ": table " + t + " does not exist");
+        tableColumns_ = info.columns;
+        generatedColumns_ = info.generated;
+        autoIncrement_ = info.autoIncrement;
+        keys_ = info.keys;
+        defaults_ = info.defaults;
         tableInfoRead_ = true;
     }
     return tableColumns_;
@@ -471,6 +538,9 @@ QStringList Dataset::keyColumns() const {
     writableColumns();
     return keys_;
 }
+
+static const QString rowGone = QStringLiteral("El registro ha sido modificado o borrado por otro usuario / "
+                                              "The record was changed or deleted by another user");
 
 static QString ident(const QString& name) {
     return "`" + QString(name).replace("`", "``") + "`";
@@ -511,44 +581,40 @@ void Dataset::writeUpdate() {
         vals << buffer_[it.value()];
     }
     if (sets.isEmpty()) return;
-    QStringList where;
+    QString where = whereOfCurrentRow(vals);
+    QSqlQuery q = db::run(
+        database(), QString("update %1 set %2 where %3 limit 1").arg(ident(table()), sets.join(", "), where),
+        vals);
+    if (q.numRowsAffected() == 0) throw DbError(rowGone, QString(), 0);
+}
+
+// The row as it was read: by its key, or by all its old values when the table has
+// none or the statement did not read the whole key.
+QString Dataset::whereOfCurrentRow(QVariantList& vals) const {
+    QStringList keys = keyColumns();
+    for (const QString& k : keys)
+        if (!index_.contains(k.toLower())) keys.clear();
+    if (keys.isEmpty())
+        for (const QString& c : writableColumns())
+            if (index_.contains(c.toLower())) keys << c;
     const QVector<QVariant>& original = rows_[current_];
-    QStringList keys = keys_;
-    if (keys.isEmpty()) keys = cols; // no key: the row is found by all its old values
+    QStringList where;
     for (const QString& k : keys) {
-        auto it = index_.find(k.toLower());
-        if (it == index_.end())
-            throw ProgramError(objectName() + ": key column " + k + " is not in the dataset");
-        if (original[it.value()].isNull()) {
+        const QVariant& v = original[index_.value(k.toLower())];
+        if (v.isNull()) {
             where << ident(k) + " is null";
         } else {
             where << ident(k) + " = ?";
-            vals << original[it.value()];
+            vals << v;
         }
     }
-    db::run(database(),
-            QString("update %1 set %2 where %3 limit 1")
-                .arg(ident(table()), sets.join(", "), where.join(" and ")),
-            vals);
+    return where.join(" and ");
 }
 
 void Dataset::writeDelete() {
-    QStringList where;
     QVariantList vals;
-    QStringList keys = keyColumns();
-    if (keys.isEmpty()) keys = writableColumns();
-    const QVector<QVariant>& original = rows_[current_];
-    for (const QString& k : keys) {
-        auto it = index_.find(k.toLower());
-        if (it == index_.end())
-            throw ProgramError(objectName() + ": key column " + k + " is not in the dataset");
-        if (original[it.value()].isNull()) {
-            where << ident(k) + " is null";
-        } else {
-            where << ident(k) + " = ?";
-            vals << original[it.value()];
-        }
-    }
-    db::run(database(), QString("delete from %1 where %2 limit 1").arg(ident(table()), where.join(" and ")),
-            vals);
+    QString where = whereOfCurrentRow(vals);
+    QSqlQuery q =
+        db::run(database(), QString("delete from %1 where %2 limit 1").arg(ident(table()), where), vals);
+    if (q.numRowsAffected() == 0) throw DbError(rowGone, QString(), 0);
 }

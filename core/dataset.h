@@ -120,6 +120,7 @@ class Dataset : public QObject {
     void writeDelete();
     QStringList keyColumns() const;
     QStringList writableColumns() const;
+    QString whereOfCurrentRow(QVariantList& values) const;
     void scrolled();
     void applySort();
 
@@ -144,9 +145,10 @@ class Dataset : public QObject {
     mutable QStringList generatedColumns_;
     mutable QString autoIncrement_;
     mutable QStringList keys_;
+    mutable QHash<QString, QVariant> defaults_;
     mutable bool tableInfoRead_ = false;
     QString sortField_; // empty: the statement's own order
     bool sortAscending_ = true;
-    quint64 saves_ = 0;       // rows written; tells a save-error handler that saved from one that did not
+    quint64 saves_ = 0;        // rows written; tells a save-error handler that saved from one that did not
     mutable int evalRow_ = -1; // row a calculated field is read on by valueAt; -1: the current row
 };

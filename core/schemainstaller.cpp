@@ -108,27 +108,51 @@ static void createDatabase(QSqlDatabase server, const QString& name, const QStri
     }
 }
 
+static QString& migrationsRoot() {
+    static QString root = ":/schema/migrations";
+    return root;
+}
+
+void setMigrationsFolder(const QString& folder) {
+    migrationsRoot() = folder.isEmpty() ? ":/schema/migrations" : folder;
+}
+
+static QString migrationText(const QString& which, const QString& file) {
+    QFile f(migrationsRoot() + "/" + which + "/" + file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError("The migration " + which + "/" + file + " cannot be read");
+    return QString::fromUtf8(f.readAll());
+}
+
 // Migration files of one database, in the order of their numbers.
 static QStringList migrationFiles(const QString& which) {
-    QDir dir(":/schema/migrations/" + which);
+    QDir dir(migrationsRoot() + "/" + which);
     QStringList files = dir.entryList({"*.sql"}, QDir::Files, QDir::Name);
     return files;
 }
 
 static QStringList applyMigrations(QSqlDatabase server, const QString& dbName, const QString& which) {
     QStringList applied;
+    const QStringList files = migrationFiles(which);
+    if (files.isEmpty()) return applied; // nothing to apply: no rights beyond connecting are needed
     db::run(server, "use " + ident(dbName));
-    db::run(server,
-            "create table if not exists schema_migrations (name varchar(255) not null primary key, "
+    if (db::scalar(server,
+                   "select count(*) from information_schema.TABLES where TABLE_SCHEMA = ? and "
+                   "TABLE_NAME = 'schema_migrations'",
+                   {dbName})
+            .toInt() == 0)
+        db::run(
+            server,
+            "create table schema_migrations (name varchar(255) not null primary key, "
             "applied_at datetime not null) engine=InnoDB default charset=utf8mb4 collate=utf8mb4_unicode_ci");
-    for (const QString& file : migrationFiles(which)) {
+    for (const QString& file : files) {
         if (db::scalar(server, "select count(*) from schema_migrations where name = ?", {file}).toInt() > 0)
             continue;
         // DDL commits by itself on this server; the data statements of a migration still
         // go together, and the record is written only once every statement has run.
         db::run(server, "start transaction");
         try {
-            applyScript(server, resource("migrations/" + which + "/" + file));
+            applyScript(server, migrationText(which, file));
             db::run(server, "insert into schema_migrations (name, applied_at) values (?, now())", {file});
             db::run(server, "commit");
         } catch (...) {
@@ -144,26 +168,34 @@ static QStringList applyMigrations(QSqlDatabase server, const QString& dbName, c
 }
 
 Result ensureDatabases(const db::ConnectionSettings& settings, const QString& shopName,
-                       const QString& commonName, bool withSample) {
+                       const QString& commonName, bool withSample, bool createNew) {
     Result r;
     db::ConnectionSettings s = settings;
     s.database.clear();
     const QString name = "vek-schema-installer";
     {
         QSqlDatabase server = db::configure(name, s);
-        db::open(server);
-        if (!databaseExists(server, commonName)) {
-            createDatabase(server, commonName, {"common.sql", "common-seed.sql"});
-            r.createdCommon = true;
+        try {
+            db::open(server);
+            bool haveCommon = databaseExists(server, commonName);
+            bool haveShop = databaseExists(server, shopName);
+            if (createNew && !haveCommon && !haveShop) {
+                createDatabase(server, commonName, {"common.sql", "common-seed.sql"});
+                r.createdCommon = true;
+                QStringList scripts{"shop.sql", "shop-seed.sql"};
+                if (withSample) scripts << "sample.sql";
+                createDatabase(server, shopName, scripts);
+                r.createdShop = true;
+            } else if (!haveCommon || !haveShop) {
+                throw DbError(QString("Unknown database '%1'").arg(haveCommon ? shopName : commonName),
+                              QString(), 1049);
+            }
+            r.migrationsApplied << applyMigrations(server, commonName, "common");
+            r.migrationsApplied << applyMigrations(server, shopName, "shop");
+        } catch (...) {
+            server.close();
+            throw;
         }
-        if (!databaseExists(server, shopName)) {
-            QStringList scripts{"shop.sql", "shop-seed.sql"};
-            if (withSample) scripts << "sample.sql";
-            createDatabase(server, shopName, scripts);
-            r.createdShop = true;
-        }
-        r.migrationsApplied << applyMigrations(server, commonName, "common");
-        r.migrationsApplied << applyMigrations(server, shopName, "shop");
         server.close();
     }
     QSqlDatabase::removeDatabase(name);

@@ -22,13 +22,18 @@ struct Result {
     QStringList migrationsApplied;
 };
 
-// Connects to the server with the given settings (no database), creates each
-// database that is missing with its tables and required rows (and the sample
-// catalogue when asked), then applies the migrations not yet recorded.
-// Throws DbError when the server refuses.
+// Connects to the server with the given settings (no database). With createNew, a
+// server that holds neither database gets both, with their tables and required rows
+// (and the sample catalogue when asked); one database without the other is an error
+// (a wrong name), never a reason to make an empty one. Then the migrations not yet
+// recorded are applied. Throws DbError when the server refuses or a database is missing.
 Result ensureDatabases(const db::ConnectionSettings& server, const QString& shopName,
-                       const QString& commonName, bool withSample);
+                       const QString& commonName, bool withSample, bool createNew = true);
 
 bool databaseExists(QSqlDatabase server, const QString& name);
+
+// Where the numbered migration files are read from (the program's own by default;
+// tests point it at a folder of their own).
+void setMigrationsFolder(const QString& folder);
 
 } // namespace schema

@@ -11,20 +11,31 @@ namespace secrets {
 
 static const QString prefix = QStringLiteral("enc1:");
 
+static QByteArray readKey(const QString& keyFile) {
+    QFile f(keyFile);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
 static QByteArray loadKey(const QString& keyFile, bool create) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
-    QFile f(keyFile);
-    if (f.open(QIODevice::ReadOnly)) {
-        QByteArray key = f.readAll();
-        if (key.size() == crypto_secretbox_KEYBYTES) return key;
+    QByteArray key = readKey(keyFile);
+    if (key.size() == crypto_secretbox_KEYBYTES) return key;
+    if (QFile::exists(keyFile)) {
+        // Replacing it would make every value sealed with it unreadable.
+        throw std::runtime_error(("the settings key " + keyFile + " is damaged").toStdString());
     }
     if (!create) return {};
-    QByteArray key(crypto_secretbox_KEYBYTES, 0);
+    key = QByteArray(crypto_secretbox_KEYBYTES, 0);
     randombytes_buf(key.data(), key.size());
     QDir().mkpath(QFileInfo(keyFile).absolutePath());
     QFile out(keyFile);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        // Another process made it first: use that one.
+        QByteArray theirs = readKey(keyFile);
+        if (theirs.size() == crypto_secretbox_KEYBYTES) return theirs;
         throw std::runtime_error(("cannot write the settings key " + keyFile).toStdString());
+    }
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     out.write(key);
     out.close();
@@ -51,7 +62,12 @@ QString protect(const QString& plain, const QString& keyFile) {
 
 QString unprotect(const QString& stored, const QString& keyFile) {
     if (!isProtected(stored)) return stored;
-    QByteArray key = loadKey(keyFile, false);
+    QByteArray key;
+    try {
+        key = loadKey(keyFile, false);
+    } catch (const std::runtime_error&) {
+        return {};
+    }
     QByteArray raw = QByteArray::fromBase64(stored.mid(prefix.size()).toLatin1());
     if (key.isEmpty() || raw.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)) return {};
     QByteArray nonce = raw.left(crypto_secretbox_NONCEBYTES);

@@ -89,11 +89,11 @@ class TFrmFunciones : public QWidget {
     // numbers, and tipoDoc, idTiquet and idFactura stay empty when given empty.
     // The balance written is the one computed under the till's lock (the same as
     // the caller's DameSaldo unless another workstation wrote in between).
-    static void InsertaPagoCobro(QChar tipo, const QString& descripcion, const QDate& fecha, const QTime& hora,
-                                 double importe, double saldo, const QString& idModoPago, const QString& documento,
-                                 const QString& idCamarero, const QString& idCaja, const QString& idApcajas,
-                                 const QString& tipoDoc = {}, const QString& idTiquet = {},
-                                 const QString& idFactura = {});
+    static void InsertaPagoCobro(QChar tipo, const QString& descripcion, const QDate& fecha,
+                                 const QTime& hora, double importe, double saldo, const QString& idModoPago,
+                                 const QString& documento, const QString& idCamarero, const QString& idCaja,
+                                 const QString& idApcajas, const QString& tipoDoc = {},
+                                 const QString& idTiquet = {}, const QString& idFactura = {});
     // The balance a new row of that kind and amount would give the till (0 before
     // its first row); with hasta, the balance before that row.
     static double DameSaldo(const QString& idCaja, QChar tipo, double importe, const QString& hasta = {});
@@ -206,12 +206,15 @@ class TFrmFunciones : public QWidget {
                              Dataset* detalle1, Dataset* detalle2 = nullptr, Dataset* detalle3 = nullptr);
     static bool LLamaReportsExt(const QString& clave, bool directo, Dataset* maestro1, Dataset* maestro2,
                                 Dataset* maestro3, Dataset* detalle1, Dataset* detalle2 = nullptr,
-                                Dataset* detalle3 = nullptr, Dataset* detalle4 = nullptr, Dataset* detalle5 = nullptr,
-                                Dataset* detalle6 = nullptr, Dataset* detalle7 = nullptr, Dataset* detalle8 = nullptr);
+                                Dataset* detalle3 = nullptr, Dataset* detalle4 = nullptr,
+                                Dataset* detalle5 = nullptr, Dataset* detalle6 = nullptr,
+                                Dataset* detalle7 = nullptr, Dataset* detalle8 = nullptr);
     static bool LLamaReportsPDF(const QString& clave, const QString& fichero, const QString& carpeta,
-                                Dataset* maestro1, Dataset* maestro2, Dataset* detalle1, Dataset* detalle2 = nullptr,
-                                Dataset* detalle3 = nullptr, Dataset* detalle4 = nullptr, Dataset* detalle5 = nullptr,
-                                Dataset* detalle6 = nullptr, Dataset* detalle7 = nullptr, Dataset* detalle8 = nullptr);
+                                Dataset* maestro1, Dataset* maestro2, Dataset* detalle1,
+                                Dataset* detalle2 = nullptr, Dataset* detalle3 = nullptr,
+                                Dataset* detalle4 = nullptr, Dataset* detalle5 = nullptr,
+                                Dataset* detalle6 = nullptr, Dataset* detalle7 = nullptr,
+                                Dataset* detalle8 = nullptr);
     static bool LLamaReportsPDFEXT(const QString& clave, const QString& fichero, const QString& carpeta,
                                    Dataset* maestro1, Dataset* maestro2, Dataset* maestro3, Dataset* detalle1,
                                    Dataset* detalle2 = nullptr, Dataset* detalle3 = nullptr,
@@ -231,11 +234,13 @@ class TFrmFunciones : public QWidget {
     static bool imprimeticket(int idVenta, bool directo);
     static bool imprimealbaran(int idVenta, bool directo);
     static bool imprimeticketcocina(int idVenta, bool directo);
-    static bool imprimefactura(int idFactura, const QString& serie, const QString& modo, const QString& carpeta = {});
+    static bool imprimefactura(int idFactura, const QString& serie, const QString& modo,
+                               const QString& carpeta = {});
 
     // A port or printer that refused the drawer codes, or codes that cannot be read.
     struct DeviceError : std::runtime_error {
-        explicit DeviceError(const QString& message) : std::runtime_error(message.toStdString()), text(message) {}
+        explicit DeviceError(const QString& message)
+            : std::runtime_error(message.toStdString()), text(message) {}
         QString text;
     };
     // Cash drawer, mode 1: the codes of cadena ("27;112;0;100;250;", an item of a quote and A is

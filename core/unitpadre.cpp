@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QNetworkInformation>
 #include <QProcess>
@@ -99,7 +100,11 @@ void TFrmPadre::startServer() {
     QString host = regconfig->ReadString("CONFIGURACION", "ServidorRed", "127.0.0.1");
     if (!db::isLocalHost(host)) return;
     QString script = qEnvironmentVariable("VEK_DBSERVER");
-    if (script.isEmpty()) script = QDir(VEK_SCRIPTS_DIR).filePath("dbserver");
+    if (script.isEmpty()) {
+        // An installed program carries the script beside it; a build uses the source tree's.
+        script = QDir(programDir()).filePath("dbserver");
+        if (!QFileInfo(script).isExecutable()) script = QDir(VEK_SCRIPTS_DIR).filePath("dbserver");
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VEK_DB_PORT", regconfig->ReadString("CONFIGURACION", "dbport", "4306"));
     env.insert("VEK_BIN", QCoreApplication::applicationFilePath());
@@ -166,6 +171,14 @@ void TFrmPadre::FormCreate() {
         terminate();
         return;
     }
+    try {
+        // Schema changes shipped with this version, each applied once.
+        schema::ensureDatabases(db::settingsOf(hotel), shop, common, false, false);
+    } catch (const DbError& e) {
+        dialogs::ShowMessage(e.message());
+        terminate();
+        return;
+    }
 
     ActualizaBD();
     try {
@@ -182,18 +195,34 @@ void TFrmPadre::FormCreate() {
         p->setTitle(QString());
     }
 
-    workingDate();
+    // These run before the event loop: an error here goes to the failure handler
+    // as if an event had raised it, and the start goes on.
+    auto guarded = [](auto step) {
+        try {
+            step();
+        } catch (const Abort&) {
+        } catch (const DbError& e) {
+            TFrmFunciones::tratarexcepciones(nullptr, e.message());
+        } catch (const std::exception& e) {
+            TFrmFunciones::tratarexcepciones(nullptr, QString::fromUtf8(e.what()));
+        }
+    };
+    guarded([this] { workingDate(); });
     cashguardactivo = false;
-    currency();
+    guarded([this] { currency(); });
 }
 
-bool TFrmPadre::ensureSchema() {
+// A server of our own that holds neither database is a new installation: both are
+// created. A missing database on a server that holds the other one is a wrong name,
+// not an invitation to start an empty shop.
+bool TFrmPadre::createDatabasesIfNew() {
     QSqlDatabase common = QSqlDatabase::database(Tmodzelta::connectionName, false);
     QSqlDatabase hotel = QSqlDatabase::database(TModHotel::connectionName, false);
+    if (!db::isLocalHost(common.hostName())) return false;
     try {
-        schema::ensureDatabases(db::settingsOf(common), hotel.databaseName(), common.databaseName(),
-                                createWithSample);
-        return true;
+        auto r = schema::ensureDatabases(db::settingsOf(common), hotel.databaseName(), common.databaseName(),
+                                         createWithSample, true);
+        return r.createdCommon;
     } catch (const DbError&) {
         return false; // told by the connection tries that follow
     }
@@ -201,7 +230,11 @@ bool TFrmPadre::ensureSchema() {
 
 bool TFrmPadre::connectCommon() {
     QSqlDatabase common = QSqlDatabase::database(Tmodzelta::connectionName, false);
-    auto attempt = [&] { return ensureSchema() && db::tryOpen(common); };
+    auto attempt = [&] {
+        QString why;
+        if (db::tryOpen(common, &why)) return true;
+        return why.contains("Unknown database") && createDatabasesIfNew() && db::tryOpen(common);
+    };
     if (attempt()) return true;
     splashStep("Connecting . . .");
     if (attempt()) return true;
@@ -228,12 +261,24 @@ bool TFrmPadre::connectCommon() {
     return false;
 }
 
-void TFrmPadre::runUpdateScript(const QString& file, Dataset& query) {
+// Returns false when the file is missing, which ends the update step.
+bool TFrmPadre::runUpdateScript(const QString& file, Dataset& query) {
     QString path = QDir(programDir()).filePath(file);
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
     const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
     f.close();
+    bool pending = false;
+    for (const QString& l : lines)
+        pending = pending || !l.trimmed().isEmpty();
+    if (!pending) return true;
+    if (!QFileInfo(path).isWritable()) {
+        // A statement that ran but could not be removed would run again at every start.
+        QString text = "Updating " + file + ": the file cannot be emptied, so its statements were not run.";
+        startLog << text;
+        dialogs::messageBox(text, "Vek", QMessageBox::Warning, QMessageBox::Ok);
+        return true;
+    }
     if (splash_) splash_->setProgress(0);
     QStringList failed;
     QStringList report;
@@ -262,17 +307,20 @@ void TFrmPadre::runUpdateScript(const QString& file, Dataset& query) {
         startLog << text;
         dialogs::messageBox(text, "Vek", QMessageBox::Warning, QMessageBox::Ok);
     }
+    return true;
 }
 
 void TFrmPadre::ActualizaBD() {
     splashStep("Updating ...");
-    runUpdateScript("actualizabdzelta.txt", *ModZelta->consulta);
-    runUpdateScript("actualizabdzeltahotel.txt", *ModHotel->consulta3);
-    // Older company tables lack the currency column; the company lives in the common database.
-    try {
-        TFrmFunciones::EjecutaSQL(*ModZelta->consulta,
-                                  "alter table empresa add moneda varchar(10) default '€'");
-    } catch (const DbError&) {
+    // As before: without the common script the whole step ends there.
+    if (runUpdateScript("actualizabdzelta.txt", *ModZelta->consulta)) {
+        runUpdateScript("actualizabdzeltahotel.txt", *ModHotel->consulta3);
+        // Older company tables lack the currency column; the company lives in the common database.
+        try {
+            TFrmFunciones::EjecutaSQL(*ModZelta->consulta,
+                                      "alter table empresa add moneda varchar(10) default '€'");
+        } catch (const DbError&) {
+        }
     }
     splashStep("Loading . . .");
 }
@@ -370,10 +418,20 @@ void TFrmPadre::workingDate() {
     TFrmFunciones::AbrirQuery(*ModHotel->consulta5, "SELECT CURDATE() as fecha");
     fechaservidor = QDateTime(ModHotel->consulta5->value("fecha").toDate(), QTime(0, 0));
     Dataset& dia = *ModHotel->Dia;
-    dia.edit(); // an empty table gets its row here
-    dia.setValue("comercio", "T");
-    dia.setValue("dia", fechaservidor.date());
-    dia.post();
+    for (int attempt = 0;; ++attempt) {
+        dia.edit(); // an empty table gets its row here
+        dia.setValue("comercio", "T");
+        dia.setValue("dia", fechaservidor.date());
+        try {
+            dia.post();
+            return;
+        } catch (const DbError& e) {
+            // Another workstation inserted the row first: write over that one.
+            if (!e.isDuplicateKey() || attempt > 0) throw;
+            dia.cancel();
+            dia.refresh();
+        }
+    }
 }
 
 void TFrmPadre::currency() {

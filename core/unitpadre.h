@@ -193,10 +193,10 @@ class TFrmPadre : public QWidget {
   private:
     void splashStep(const QString& text);
     bool connectCommon();
-    bool ensureSchema();
+    bool createDatabasesIfNew();
     void startServer();
     bool serverProcessRunning() const;
-    void runUpdateScript(const QString& file, class Dataset& query);
+    bool runUpdateScript(const QString& file, class Dataset& query);
     void workingDate();
     void currency();
 

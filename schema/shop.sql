@@ -423,12 +423,16 @@ CREATE TABLE camarero_priv (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- Working-day row, rewritten at every start (the start inserts it when missing).
+-- The generated column holds the same value on every row, so the server keeps the
+-- table at one row even when two workstations start on an empty table at once.
 CREATE TABLE dia (
   dia DATE NULL,
   id VARCHAR(1) NULL,
   hotel VARCHAR(1) NULL,
   comercio VARCHAR(1) NULL,
-  version VARCHAR(200) NULL
+  version VARCHAR(200) NULL,
+  one_row TINYINT AS (1) PERSISTENT,
+  UNIQUE KEY dia_one_row (one_row)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- Drawer-opening record; kept for older data, written by no window.

@@ -5,6 +5,8 @@
 #include "core/unitsacaavisos.h"
 #include "tests/support/dbfixture.h"
 
+#include <thread>
+
 class DataAccess : public DbTest {
   protected:
     void SetUp() override {
@@ -62,4 +64,19 @@ TEST_F(DataAccess, MessageTextsComeInTheWorkstationsLanguage) {
     settings().WriteString("CONFIGURACION", "idioma", "en");
     EXPECT_EQ(TextoMensaje("solo_es"), "");
     EXPECT_EQ(TextoMensaje("x' or '1'='1"), "");
+}
+
+TEST_F(DataAccess, AWorkerThreadGetsAConnectionOfItsOwnWithTheMainSettings) {
+    QString database, error;
+    std::thread worker([&] {
+        try {
+            QSqlDatabase d = db::threadConnection(TModHotel::connectionName);
+            database = db::scalar(d, "select database()").toString();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    });
+    worker.join();
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(database, shopName_);
 }

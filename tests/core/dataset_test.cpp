@@ -168,3 +168,61 @@ TEST_F(DatasetRules, AGridModelFollowsTheDataset) {
     EXPECT_EQ(model.rowCount(), 3);
     EXPECT_EQ(model.data(model.index(2, 1)).toString(), "gear");
 }
+
+TEST_F(DatasetRules, ASaveOrDeleteOfARowAnotherWorkstationRemovedIsRefusedNotReportedAsDone) {
+    ds->open();
+    shopExec("delete from pieces where id = '01'");
+    ds->edit();
+    ds->setValue("name", "lost");
+    EXPECT_THROW(ds->post(), DbError);
+    EXPECT_EQ(ds->state(), Dataset::State::Edit);
+    ds->cancel();
+    EXPECT_THROW(ds->remove(), DbError);
+    // Saving a row unchanged by the server's standards (same values) is still a save.
+    ds->next();
+    ds->edit();
+    ds->setValue("name", "nut");
+    EXPECT_NO_THROW(ds->post());
+}
+
+TEST_F(DatasetRules, ANewRowShowsTheServersDefaultsBeforeItIsSaved) {
+    shopExec("create table withdefaults (id int primary key, mesa varchar(3) not null default '00', "
+             "qty double default 1.5, note varchar(10) default 'it''s', stamp datetime default "
+             "current_timestamp())");
+    Dataset d("withdefaults", TModHotel::connectionName);
+    d.setSql("select * from withdefaults");
+    d.open();
+    d.append();
+    EXPECT_EQ(d.text("mesa"), "00");
+    EXPECT_DOUBLE_EQ(d.number("qty"), 1.5);
+    EXPECT_EQ(d.text("note"), "it's");
+    EXPECT_TRUE(d.isNull("stamp")); // the server's own clock fills it
+    d.setValue("id", 1);
+    d.post();
+    EXPECT_EQ(shopScalar("select mesa from withdefaults where id = 1").toString(), "00");
+    EXPECT_FALSE(shopScalar("select stamp from withdefaults where id = 1").isNull());
+}
+
+TEST_F(DatasetRules, ARefreshSavesAPendingEditInsteadOfLosingIt) {
+    ds->open();
+    ds->edit();
+    ds->setValue("name", "kept");
+    ds->refresh();
+    EXPECT_EQ(ds->state(), Dataset::State::Browse);
+    EXPECT_EQ(name("01"), "kept");
+}
+
+TEST_F(DatasetRules, ATableWithOnlyAUniqueKeyIsWrittenByThatKey) {
+    shopExec("create table coupons (code varchar(13) not null, dto double, note text, unique key (code))");
+    shopExec("insert into coupons values ('A1', 10, 'x'), ('A2', 0.1 + 0.2, 'y')");
+    Dataset d("coupons", TModHotel::connectionName);
+    d.setSql("select * from coupons order by code");
+    d.open();
+    d.next(); // a double that does not compare equal to its own text
+    d.edit();
+    d.setValue("note", "changed");
+    d.post();
+    EXPECT_EQ(shopScalar("select note from coupons where code = 'A2'").toString(), "changed");
+    EXPECT_TRUE(d.tryRemove());
+    EXPECT_EQ(shopScalar("select count(*) from coupons").toInt(), 1);
+}

@@ -21,9 +21,9 @@ TEST(SqlLiterals, AmountsAreRoundedAndWrittenWithAPointWhateverTheLocale) {
 }
 
 TEST(Rounding, HalfAwayFromZeroOnTheDecimalValue) {
-    const std::tuple<double, int, double> cases[] = {{2.505, 2, 2.51}, {1.495, 0, 1},    {2.5, 0, 3},
-                                                     {-2.5, 0, -3},    {0.125, 2, 0.13}, {12.5941, 2, 12.59},
-                                                     {1.005, 2, 1.01}, {0, 2, 0},        {-1.005, 2, -1.01}, {1.23456, 7, 1.23456}};
+    const std::tuple<double, int, double> cases[] = {
+        {2.505, 2, 2.51},    {1.495, 0, 1},    {2.5, 0, 3}, {-2.5, 0, -3},      {0.125, 2, 0.13},
+        {12.5941, 2, 12.59}, {1.005, 2, 1.01}, {0, 2, 0},   {-1.005, 2, -1.01}, {1.23456, 7, 1.23456}};
     for (auto [v, d, expected] : cases)
         EXPECT_DOUBLE_EQ(TFrmFunciones::Redondea(d, v), expected) << v << " at " << d;
 }

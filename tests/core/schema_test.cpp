@@ -3,7 +3,10 @@
 #include "core/unitmodhotel.h"
 #include "tests/support/dbfixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 using Schema = DbTest;
 
@@ -126,15 +129,36 @@ TEST_F(Schema, ANewShopHasItsRequiredRows) {
     EXPECT_EQ(shopScalar("select count(*) from complementog").toInt(), 0);
 }
 
-TEST_F(Schema, MigrationsAreAppliedOnceAndRecorded) {
+TEST_F(Schema, MigrationsAreAppliedOnceInOrderAndRecorded) {
+    // The program ships none yet: nothing is applied and nothing is created.
+    auto none = schema::ensureDatabases(TestServer::settings(), shopName_, commonName_, false);
+    EXPECT_FALSE(none.createdShop);
+    EXPECT_TRUE(none.migrationsApplied.isEmpty());
+
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("shop");
+    QDir(dir.path()).mkpath("common");
+    auto write = [&](const QString& name, const QString& text) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    };
+    write("shop/001-notes.sql", "create table notes (id int primary key, txt varchar(20));\n"
+                                "insert into notes values (1, 'a;b');\n");
+    write("shop/002-more.sql", "insert into notes values (2, 'second');\n");
+    schema::setMigrationsFolder(dir.path());
+    auto first = schema::ensureDatabases(TestServer::settings(), shopName_, commonName_, false);
     auto again = schema::ensureDatabases(TestServer::settings(), shopName_, commonName_, false);
-    EXPECT_FALSE(again.createdShop);
-    EXPECT_FALSE(again.createdCommon);
+    write("shop/003-bad.sql",
+          "insert into notes values (3, 'third');\ninsert into notes values (1, 'dup');\n");
+    EXPECT_THROW(schema::ensureDatabases(TestServer::settings(), shopName_, commonName_, false), DbError);
+    schema::setMigrationsFolder({});
+
+    EXPECT_EQ(first.migrationsApplied, (QStringList{"shop/001-notes.sql", "shop/002-more.sql"}));
     EXPECT_TRUE(again.migrationsApplied.isEmpty());
-    EXPECT_EQ(shopScalar("select count(*) from information_schema.tables where table_schema = database() and "
-                         "table_name = 'schema_migrations'")
-                  .toInt(),
-              1);
+    EXPECT_EQ(shopScalar("select group_concat(txt order by id) from notes").toString(), "a;b,second");
+    // A migration that fails leaves none of its rows and no record.
+    EXPECT_EQ(shopScalar("select count(*) from schema_migrations").toInt(), 2);
 }
 
 TEST(SqlScripts, StatementsSplitAtSemicolonsOutsideQuotesAndComments) {

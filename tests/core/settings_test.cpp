@@ -65,3 +65,17 @@ TEST_F(SettingsStore, ASealedValueWithAnotherKeyReadsAsEmpty) {
     QFile::remove(settings().keyFileName());
     EXPECT_EQ(settings().ReadString("CONFIGURACION", "mailpasswd", "x"), "");
 }
+
+TEST_F(SettingsStore, ADamagedKeyIsNeverReplaced) {
+    settings().WriteString("CONFIGURACION", "dbpassword", "abc");
+    {
+        QFile key(settings().keyFileName());
+        ASSERT_TRUE(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        key.write("short");
+    }
+    EXPECT_EQ(settings().ReadString("CONFIGURACION", "dbpassword", "x"), "");
+    EXPECT_THROW(settings().WriteString("CONFIGURACION", "mailpasswd", "new"), std::runtime_error);
+    QFile key(settings().keyFileName());
+    ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+    EXPECT_EQ(key.readAll(), "short");
+}

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTextStream>
 
@@ -182,4 +183,54 @@ TEST_F(NoServer, WithoutSettingsTheProgramTriesTheLocalServerAndEndsWhenNoneAnsw
     ModHotel = nullptr;
     delete ModZelta;
     ModZelta = nullptr;
+}
+
+TEST_F(ProgramStart, AWrongShopNameIsAConnectionErrorNotANewEmptyShop) {
+    settings().WriteString("CONFIGURACION", "nombrebd", shopName_ + "_typo");
+    start();
+    EXPECT_TRUE(padre->terminated());
+    EXPECT_TRUE(dialogs_->saw("Connection Error."));
+    EXPECT_EQ(db::scalar(shop(), "select count(*) from information_schema.SCHEMATA where SCHEMA_NAME = ?",
+                         {shopName_ + "_typo"})
+                  .toInt(),
+              0);
+}
+
+TEST_F(ProgramStart, AnErrorLateInTheStartIsShownAndTheProgramGoesOn) {
+    shopExec("drop table dia");
+    start();
+    EXPECT_FALSE(padre->terminated());
+    ASSERT_FALSE(dialogs_->seen.isEmpty());
+    EXPECT_TRUE(dialogs_->saw("dia")) << dialogs_->texts().join(" | ").toStdString();
+    // The currency step after it still ran.
+    EXPECT_EQ(db::scalar(common(), "select moneda from empresa").toString(), padre->CurrencyString);
+}
+
+TEST_F(ProgramStart, UpdateScriptsThatCannotBeEmptiedAreNotRunAndWithoutTheCommonScriptNeitherRuns) {
+    const QString hotelFile = QDir(programDir()).filePath("actualizabdzeltahotel.txt");
+    writeFile(hotelFile, "create table upd_x (x int)\n");
+    start(); // no actualizabdzelta.txt: the step ends before the shop script
+    EXPECT_EQ(readFile(hotelFile), "create table upd_x (x int)\n");
+    delete padre;
+    padre = nullptr;
+
+    const QString zeltaFile = QDir(programDir()).filePath("actualizabdzelta.txt");
+    writeFile(zeltaFile, "create table upd_y (y int)\n");
+    QFile::setPermissions(zeltaFile, QFileDevice::ReadOwner);
+    if (QFileInfo(zeltaFile).isWritable()) return; // a user who may write any file cannot see this case
+    ModZelta = new Tmodzelta();
+    ModHotel = new TModHotel();
+    start();
+    EXPECT_TRUE(dialogs_->saw("cannot be emptied"));
+    EXPECT_EQ(db::scalar(common(),
+                         "select count(*) from information_schema.tables where table_schema = database() "
+                         "and table_name = 'upd_y'")
+                  .toInt(),
+              0);
+}
+
+TEST_F(ProgramStart, TheWorkingDateStaysOneRowWhenTwoWorkstationsStartOnAnEmptyTable) {
+    shopExec("delete from dia");
+    shopExec("insert into dia (dia, comercio) values ('2001-01-01', 'X')");
+    EXPECT_THROW(shopExec("insert into dia (dia, comercio) values ('2001-01-02', 'Y')"), DbError);
 }
