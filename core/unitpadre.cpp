@@ -516,7 +516,13 @@ bool TFrmPadre::IsConnectedToInternet() {
 }
 
 bool TFrmPadre::FormCloseQuery() {
-    // Worker threads and the pole display are stopped here as they come.
+    // Worker threads are stopped here as they come.
+    if (visoractivo) {
+        try {
+            TFrmFunciones::closeVisor();
+        } catch (const std::exception&) {
+        }
+    }
     return true;
 }
 

@@ -171,6 +171,14 @@ void TFrmPadre::linkWarehouse() {
 // The greeting itself is shown by the pole-display service when it comes.
 void TFrmPadre::greetOnPoleDisplay() {
     visoractivo = regconfig->ReadString("CONFIGURACION", "Visor", "N") == "S";
+    if (!visoractivo) return;
+    // A display that cannot be opened or a setting it cannot read only loses the greeting.
+    try {
+        TFrmFunciones::setVisorPort(regconfig->ReadString("CONFIGURACION", "PuertoVisor", "COM6"));
+        TFrmFunciones::muestravisor(regconfig->ReadString("CONFIGURACION", "bienvenida", ""),
+                                    regconfig->ReadString("CONFIGURACION", "bienvenida2", ""));
+    } catch (const std::exception&) {
+    }
 }
 
 void TFrmPadre::login() {

@@ -1,5 +1,6 @@
 #include "core/unitfunciones.h"
 #include "tests/support/dbfixture.h"
+#include "tests/support/ptypair.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,16 +26,8 @@ class CounterDevices : public SettingsTest {
         dir_ = tmp_->filePath("dev");
         QDir().mkpath(dir_);
         TFrmFunciones::setExtraDeviceFolder(dir_);
-        socat_ = std::make_unique<QProcess>();
-        socat_->start("socat", {"-d", "-d", QString("pty,raw,echo=0,link=%1/x1").arg(dir_),
-                                QString("pty,raw,echo=0,link=%1/x2").arg(dir_)});
-        ASSERT_TRUE(socat_->waitForStarted(10000));
-        // socat makes both links before it says it is ready to transfer.
-        for (int i = 0; i < 500 && !(QFileInfo::exists(dir_ + "/x1") && QFileInfo::exists(dir_ + "/x2")); ++i)
-            QThread::msleep(10);
-        ASSERT_TRUE(QFileInfo::exists(dir_ + "/x2"));
-        peer_.setPortName(QFileInfo(dir_ + "/x2").canonicalFilePath());
-        ASSERT_TRUE(peer_.open(QIODevice::ReadOnly)) << peer_.errorString().toStdString();
+        QString why;
+        ASSERT_TRUE(pty_.start(dir_, &why)) << why.toStdString();
         lp_ = tmp_->filePath("lp");
     }
     void TearDown() override {
@@ -42,22 +35,10 @@ class CounterDevices : public SettingsTest {
         TFrmFunciones::setVisorPort({});
         TFrmFunciones::setExtraDeviceFolder({});
         TFrmFunciones::setRawPrintProgram({});
-        peer_.close();
-        socat_->terminate();
-        socat_->waitForFinished(5000);
-        socat_.reset();
         SettingsTest::TearDown();
     }
 
-    // Reads what arrived at the peer until n bytes came or nothing more arrives.
-    QByteArray received(int n) {
-        QByteArray got;
-        while (got.size() < n && (peer_.bytesAvailable() > 0 || peer_.waitForReadyRead(3000)))
-            got += peer_.readAll();
-        // Anything beyond n would be a fault too: collect what is already there.
-        if (peer_.waitForReadyRead(100)) got += peer_.readAll();
-        return got;
-    }
+    QByteArray received(int n) { return pty_.received(n); }
 
     // A print command that keeps its arguments and the job it was given.
     void recordingPrinter(int exitCode = 0) {
@@ -83,8 +64,7 @@ class CounterDevices : public SettingsTest {
 
     QString dir_;
     QString lp_;
-    std::unique_ptr<QProcess> socat_;
-    QSerialPort peer_;
+    PtyPair pty_;
 };
 
 TEST_F(CounterDevices, DrawerCodesArriveByteForByte) {
