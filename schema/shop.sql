@@ -52,7 +52,9 @@ CREATE TABLE ventadirecta (
   KEY ventadirecta_estado (cerrada, num_mesa),
   KEY ventadirecta_fecha (fecha_venta),
   KEY ventadirecta_caja (id_caja, fecha_venta),
-  KEY ventadirecta_dni (dni)
+  KEY ventadirecta_dni (dni),
+  -- the kitchen's next turn number is read from here at every kitchen ticket
+  KEY ventadirecta_turno (turno)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- One row per article line of a sale; also carries the invoice and Z links of the line.
