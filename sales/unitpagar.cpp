@@ -7,6 +7,7 @@
 #include "core/unitfunciones.h"
 #include "core/unitmodhotel.h"
 #include "sales/unitentradassalidascaja.h"
+#include "sales/unitventas.h"
 #include "sales/workstation.h"
 
 #include "ui_unitpagar.h"
@@ -198,6 +199,7 @@ void Tfrmpagar::cmbaceptarClick() {
     Timer2->stop();
     if (!total->isOpen()) openPayments();
     pagada = dueCents() == 0;
+    if (modo == "venta" && FrmVentas) FrmVentas->sale.aceptado = pagada;
     if (modo == "factura" && ModHotel) {
         Dataset& factura = *ModHotel->Factura;
         if (factura.state() == Dataset::State::Edit || factura.state() == Dataset::State::Insert)

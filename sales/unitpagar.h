@@ -42,8 +42,9 @@ class Tfrmpagar : public QDialog {
     // What the payments add up to, and what is still due (negative: change due).
     double totalPagado() const;
     double saldo() const;
-    // Written on "Salir": the document is paid to the cent. For an invoice the
-    // current row of ModHotel.Factura (in edit by the caller) also gets Pagada.
+    // Written on "Salir": the document is paid to the cent. A sale tells the sales
+    // screen (sale.aceptado); an invoice's current row of ModHotel.Factura (in edit
+    // by the caller) gets Pagada.
     bool pagada = false;
 
     QLabel* labelimporte;

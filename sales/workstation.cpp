@@ -8,6 +8,7 @@
 #include "core/unitpadre.h"
 
 #include <QLocale>
+#include <QSerialPort>
 #include <cmath>
 
 namespace workstation {
@@ -63,6 +64,34 @@ void showOnPoleDisplay(const QString& line1, const QString& line2) {
     } catch (const std::exception&) {
         // The display keeps its old text.
     }
+}
+
+QSerialPort& cardReader() {
+    // Lives as long as the program, like the main window's other ports.
+    static QSerialPort* port = new QSerialPort();
+    return *port;
+}
+
+bool openCardReader() {
+    QSerialPort& port = cardReader();
+    if (port.isOpen()) port.close();
+    const QString path = TFrmFunciones::devicePath(
+        RegConfig::current().ReadString("CONFIGURACION", "puertoproximidad", "COM1"));
+    if (path.isEmpty()) return false;
+    port.setPortName(path);
+    if (!port.open(QIODevice::ReadOnly)) return false;
+    port.setBaudRate(QSerialPort::Baud9600);
+    port.setDataBits(QSerialPort::Data8);
+    port.setParity(QSerialPort::NoParity);
+    port.setStopBits(QSerialPort::OneStop);
+    port.setFlowControl(QSerialPort::NoFlowControl);
+    // A card read before the prompt is no answer to it.
+    port.clear(QSerialPort::Input);
+    return true;
+}
+
+void closeCardReader() {
+    if (cardReader().isOpen()) cardReader().close();
 }
 
 qint64 cents(double amount) {

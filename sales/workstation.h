@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+class QSerialPort;
+
 // What the tender, the keypad and the cash in/out window need to know about this
 // workstation and the person at it, read in one place: the main window when it
 // runs, the settings otherwise.
@@ -22,6 +24,13 @@ QString tillId();
 void openDrawer();
 // Shows two lines on the customer pole display when it is in use; errors ignored.
 void showOnPoleDisplay(const QString& line1, const QString& line2);
+
+// The proximity-card reader of this workstation (TFrmPadre.proximidad): one port
+// shared by the windows that read employee cards. Opens it on the port of the
+// setting puertoproximidad (default "COM1") at 9600 8N1; false when it cannot.
+QSerialPort& cardReader();
+bool openCardReader();
+void closeCardReader();
 
 // An amount in whole cents, rounded half away from zero, and back.
 qint64 cents(double amount);

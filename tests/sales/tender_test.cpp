@@ -1,9 +1,14 @@
 #include "sales/unitentradassalidascaja.h"
 #include "sales/unitpagar.h"
+#include "tests/sales/salesfixture.h"
 #include "tests/sales/tillfixture.h"
 
+#include <QAbstractItemModel>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
 #include <QTimer>
 
 class Tender : public TillTest {
@@ -228,4 +233,64 @@ TEST_F(Tender, TheAutomaticRoundAlwaysEnds) {
         EXPECT_EQ(t->pagada, known) << caja;
         EXPECT_EQ(movements().size(), known ? 1 : 0) << caja;
     }
+}
+
+TEST_F(Tender, TheTenderAndTheCashWindowSpeakTheWorkstationsLanguage) {
+    config().WriteString("CONFIGURACION", "idioma", "en");
+    padre->idioma = "en";
+    {
+        Tfrmpagar t;
+        EXPECT_EQ(t.windowTitle(), "Take Payment");
+        EXPECT_EQ(t.cmbnuevo->text(), "Add Payment");
+        EXPECT_EQ(t.cmbaceptar->text(), "Exit");
+        EXPECT_EQ(t.gridpagos->model()->headerData(2, Qt::Horizontal).toString(), "Payment Method");
+        TFrmEntradasSalidasCaja w;
+        EXPECT_EQ(w.windowTitle(), "Cash In / Out");
+        EXPECT_EQ(w.radioCobro->text(), "Income");
+        EXPECT_EQ(w.radioPago->text(), "Payout");
+        EXPECT_EQ(w.cmbcancelarcajon->text(), "Cancel Payment");
+    }
+    // Every text of both windows has its English line in the shipped file.
+    QFile written(QDir(programDir()).filePath("language/en/en.txt"));
+    QFile shipped(":/language/en/en.txt");
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QStringList added;
+    if (written.open(QIODevice::ReadOnly))
+        added = QString::fromUtf8(written.readAll()).split('\n', Qt::SkipEmptyParts);
+    for (const QString& l : QString::fromUtf8(shipped.readAll()).split('\n', Qt::SkipEmptyParts))
+        added.removeOne(l);
+    EXPECT_EQ(added, QStringList());
+}
+
+// The sales screen finishing a sale learns from the tender whether it was paid.
+class TenderOfASale : public SalesTest {};
+
+TEST_F(TenderOfASale, TheSalesScreenLearnsWhetherTheSaleIsPaid) {
+    open();
+    scan("8410001");
+    for (bool pays : {false, true}) {
+        screen->sale.aceptado = !pays;
+        dialogs_->modal([pays](QDialog* d) {
+            auto* w = qobject_cast<TFrmEntradasSalidasCaja*>(d);
+            w->show();
+            if (pays)
+                w->TodosDerechaClick();
+            else
+                w->BitBtnCancelarClick();
+            return w->result();
+        });
+        Tfrmpagar t;
+        t.modo = "venta";
+        t.idventa = int(saleId());
+        t.importe = screen->sale.total();
+        t.show();
+        t.Timer2Timer();
+        if (t.Timer1->isActive())
+            t.Timer1Timer();
+        else
+            t.cmbaceptarClick(); // the cashier leaves with the sale unpaid
+        EXPECT_EQ(screen->sale.aceptado, pays);
+        EXPECT_FALSE(t.isVisible());
+    }
+    EXPECT_EQ(shopScalar("select count(*) from pagoscobros where id_venta = ?", {saleId()}).toInt(), 1);
 }

@@ -16,7 +16,7 @@ bool PtyPair::start(const QString& folder, QString* why) {
     for (int i = 0; i < 500 && !(QFileInfo::exists(folder + "/x1") && QFileInfo::exists(folder + "/x2")); ++i)
         QThread::msleep(10);
     peer_.setPortName(QFileInfo(folder + "/x2").canonicalFilePath());
-    if (!peer_.open(QIODevice::ReadOnly)) {
+    if (!peer_.open(QIODevice::ReadWrite)) {
         if (why) *why = peer_.errorString();
         return false;
     }
@@ -38,4 +38,9 @@ QByteArray PtyPair::received(int n) {
     // Anything beyond n would be a fault too: collect what is already there.
     if (peer_.waitForReadyRead(100)) got += peer_.readAll();
     return got;
+}
+
+void PtyPair::send(const QByteArray& bytes) {
+    peer_.write(bytes);
+    peer_.waitForBytesWritten(3000);
 }

@@ -15,6 +15,8 @@ class PtyPair {
     QString device() const { return folder_ + "/x1"; }
     // What arrived at the peer until n bytes came or nothing more arrives.
     QByteArray received(int n);
+    // Sends bytes from the peer, as a device at that end does.
+    void send(const QByteArray& bytes);
 
   private:
     QString folder_;
