@@ -12,6 +12,8 @@ class DbError : public std::runtime_error {
     QString statement() const { return statement_; }
     int code() const { return code_; }
     bool isDuplicateKey() const { return code_ == 1062 || code_ == 1586; }
+    // The server rolled back the whole transaction to end a deadlock; it may be run again.
+    bool isDeadlock() const { return code_ == 1213; }
 
   private:
     QString message_;

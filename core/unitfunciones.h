@@ -85,6 +85,12 @@ class TFrmFunciones : public QWidget {
     // carries the balance. Inside a transaction of the caller's the row joins it;
     // otherwise it commits on its own. Sets idPagoscobros and saldo.
     static void writeLedgerRow(QSqlDatabase database, LedgerRow& row);
+    // The first half of writeLedgerRow, for a row that its caller inserts itself
+    // inside the transaction it holds: locks the till and gives the row its amount
+    // in cents, its balance and the next key (above `after`, a key found taken).
+    static void priceLedgerRow(QSqlDatabase database, LedgerRow& row, qlonglong after = 0);
+    // A whole transaction of ours that the server chose as a deadlock victim is run again this often.
+    static constexpr int deadlockTries = 5;
     // Appends a ledger row on the shop connection. The till and session must be
     // numbers, and tipoDoc, idTiquet and idFactura stay empty when given empty.
     // The balance written is the one computed under the till's lock (the same as

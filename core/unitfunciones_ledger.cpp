@@ -9,11 +9,8 @@
 
 namespace {
 
-// A whole transaction of ours that the server chose as a deadlock victim is run again.
-constexpr int deadlockTries = 5;
 // A clash on the key means another workstation took the number: the next one is tried.
 constexpr int keyTries = 100;
-constexpr int deadlockCode = 1213;
 
 int toInteger(const QString& text) {
     bool ok = false;
@@ -45,41 +42,16 @@ double nextBalance(double previous, QChar kind, double amount) {
     return previous;
 }
 
-// Locks the till and reads its newest row, computes the balance and key and
-// writes the row, all inside the transaction the caller holds.
-void writeLocked(QSqlDatabase database, TFrmFunciones::LedgerRow& row) {
-    // Every writer of this till waits here for the one before it to commit, so
-    // no two rows are built on the same previous balance.
-    db::run(database, "SELECT id_caja FROM cajas WHERE id_caja = ? FOR UPDATE", {row.idCaja});
-    // A locking read sees the newest committed row whatever the snapshot of the
-    // transaction, and also guards a till that has no row in cajas.
-    QSqlQuery last = db::run(database,
-                             "SELECT saldo, id_apcajas FROM pagoscobros WHERE id_caja = ? "
-                             "ORDER BY id_pagoscobros DESC LIMIT 1 FOR UPDATE",
-                             {row.idCaja});
-    double previous = 0;
-    QVariant previousSession;
-    if (last.next()) {
-        previous = last.value(0).toDouble();
-        previousSession = last.value(1);
-    }
-    last.finish();
-
-    const QChar kind = row.tipo.isEmpty() ? QChar() : row.tipo.at(0);
-    double importe = TFrmFunciones::Redondea(2, row.importe);
-    if (kind == 'V') {
-        // A marker that starts its session (no row of that session yet) opens the
-        // till at 0; the closing marker carries the balance unchanged.
-        bool opensSession =
-            !row.idApcajas.isNull() &&
-            (previousSession.isNull() || previousSession.toString() != row.idApcajas.toString());
-        row.saldo = opensSession ? 0.0 : previous;
-    } else {
-        row.saldo = nextBalance(previous, kind, importe);
-    }
-
-    qlonglong key =
+// The next free key: one above the highest in use and above `after`, a key this
+// transaction found taken already (its snapshot may still show the older highest).
+qlonglong nextKey(QSqlDatabase database, qlonglong after = 0) {
+    qlonglong highest =
         db::scalar(database, "SELECT COALESCE(MAX(id_pagoscobros), 0) + 1 FROM pagoscobros").toLongLong();
+    return std::max(after + 1, highest);
+}
+
+// Writes the priced row, taking the next key while another workstation's row holds it.
+void insertPriced(QSqlDatabase database, TFrmFunciones::LedgerRow& row) {
     const QString insert =
         "INSERT INTO pagoscobros (id_pagoscobros, tipo, fecha, hora, descripcion, importe, saldo, "
         "id_modo_pago, documento, id_camarero, id_caja, fecha_real, id_apcajas, tipo_doc, "
@@ -88,21 +60,15 @@ void writeLocked(QSqlDatabase database, TFrmFunciones::LedgerRow& row) {
     for (int attempt = 1;; ++attempt) {
         try {
             db::run(database, insert,
-                    {key, row.tipo, dateOrNull(row.fecha),
-                     row.hora.isValid() ? QVariant(row.hora) : QVariant(), row.descripcion.left(100), importe,
-                     row.saldo, row.idModoPago, row.documento, row.idCamarero, row.idCaja,
+                    {row.idPagoscobros, row.tipo, dateOrNull(row.fecha),
+                     row.hora.isValid() ? QVariant(row.hora) : QVariant(), row.descripcion.left(100),
+                     row.importe, row.saldo, row.idModoPago, row.documento, row.idCamarero, row.idCaja,
                      dateOrNull(row.fechaReal), row.idApcajas, row.tipoDoc, row.idVenta, row.idTiquet,
                      row.idFactura, row.serieFac});
-            row.idPagoscobros = key;
-            row.importe = importe;
             return;
         } catch (const DbError& e) {
             if (!e.isDuplicateKey() || attempt >= keyTries) throw;
-            // A snapshot older than the clash may still show the old highest key.
-            qlonglong highest =
-                db::scalar(database, "SELECT COALESCE(MAX(id_pagoscobros), 0) + 1 FROM pagoscobros")
-                    .toLongLong();
-            key = std::max(key + 1, highest);
+            row.idPagoscobros = nextKey(database, row.idPagoscobros);
         }
     }
 }
@@ -121,24 +87,66 @@ void rollbackQuietly(QSqlDatabase database) {
 
 } // namespace
 
+void TFrmFunciones::priceLedgerRow(QSqlDatabase database, LedgerRow& row, qlonglong after) {
+    // Every writer of this till waits here for the one before it to commit, so
+    // no two rows are built on the same previous balance.
+    db::run(database, "SELECT id_caja FROM cajas WHERE id_caja = ? FOR UPDATE", {row.idCaja});
+    // A locking read sees the newest committed row whatever the snapshot of the
+    // transaction, and also guards a till that has no row in cajas.
+    QSqlQuery last = db::run(database,
+                             "SELECT saldo, id_apcajas FROM pagoscobros WHERE id_caja = ? "
+                             "ORDER BY id_pagoscobros DESC LIMIT 1 FOR UPDATE",
+                             {row.idCaja});
+    double previous = 0;
+    QVariant previousSession;
+    if (last.next()) {
+        previous = last.value(0).toDouble();
+        previousSession = last.value(1);
+    }
+    last.finish();
+
+    const QChar kind = row.tipo.isEmpty() ? QChar() : row.tipo.at(0);
+    row.importe = Redondea(2, row.importe);
+    if (kind == 'V') {
+        // The marker that starts its session (no row of that session yet) opens the
+        // till at 0; any later one, the closing marker, carries the balance. The
+        // till's last row cannot tell: older rows, or rows written while no session
+        // was found, have none. The session's rows are written under this till's
+        // lock and its first row is older than any write that closes it, so a plain
+        // read finds them without locking a gap that two tills opening at once would
+        // deadlock on.
+        bool opensSession =
+            !row.idApcajas.isNull() && previousSession.toString() != row.idApcajas.toString() &&
+            db::scalar(database, "SELECT EXISTS (SELECT 1 FROM pagoscobros WHERE id_apcajas = ?)",
+                       {row.idApcajas})
+                    .toInt() == 0;
+        row.saldo = opensSession ? 0.0 : previous;
+    } else {
+        row.saldo = nextBalance(previous, kind, row.importe);
+    }
+    row.idPagoscobros = nextKey(database, after);
+}
+
 void TFrmFunciones::writeLedgerRow(QSqlDatabase database, LedgerRow& row) {
     if (inTransaction(database)) {
         // Part of a larger write (a closing, a ticket with its payments): the row
         // commits or rolls back with it, and the till stays locked until then.
-        writeLocked(database, row);
+        priceLedgerRow(database, row);
+        insertPriced(database, row);
         return;
     }
     for (int attempt = 1;; ++attempt) {
         db::run(database, "START TRANSACTION");
         try {
             LedgerRow tried = row;
-            writeLocked(database, tried);
+            priceLedgerRow(database, tried);
+            insertPriced(database, tried);
             db::run(database, "COMMIT");
             row = tried;
             return;
         } catch (const DbError& e) {
             rollbackQuietly(database);
-            if (e.code() != deadlockCode || attempt >= deadlockTries) throw;
+            if (!e.isDeadlock() || attempt >= deadlockTries) throw;
         } catch (...) {
             rollbackQuietly(database);
             throw;

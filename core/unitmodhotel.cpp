@@ -4,6 +4,7 @@
 #include "core/dberror.h"
 #include "core/dialogs.h"
 #include "core/regconfig.h"
+#include "core/sqltransaction.h"
 #include "core/unitfunciones.h"
 #include "core/unitmodzelta.h"
 
@@ -31,6 +32,9 @@ TModHotel::TModHotel(QObject* parent) : QObject(parent) {
     setDiningRules();
     setOtherRules();
 }
+
+// A ledger row still being saved when the module goes is not stored.
+TModHotel::~TModHotel() = default;
 
 QSqlDatabase TModHotel::zeltahotel() const {
     return QSqlDatabase::database(connectionName, false);
@@ -99,8 +103,8 @@ void TModHotel::setKeys() {
         {Inventario, "id_inventario", 12, Text, "inventario"},
         {fabricante, "id", 0, Text, "fabricante"},
         {Auxiliar, "id", 0, Integer, "auxiliar"},
-        {PagosCobros, "id_pagoscobros", 0, Integer, "pagoscobros"},
         {Impresoras, "id_impresora", 3, Text, "impresoras"},
+        // A ledger row is numbered when it is saved, together with its balance (the till rules).
     };
     for (const Plain& p : plain) {
         KeyWriter::Rule r;
@@ -133,46 +137,50 @@ void TModHotel::setKeys() {
     };
     keys.add(foto_complementog, picture);
 
-    for (const Plain& p : plain)
-        if (p.ds != PagosCobros) p.ds->onNewRecord = [this](Dataset& d) { keys.assign(d); };
+    // Values set on a new row together with the key.
+    const QHash<Dataset*, Dataset::Event> defaults = {
+        {traspaso,
+         [this](Dataset& d) {
+             d.setValue("Fecha", QDate::currentDate());
+             if (Almacen->isOpen() && !Almacen->isEmpty()) {
+                 d.setValue("id_almacen_proveedor", Almacen->value("id_almacen"));
+                 d.setValue("id_almacen_destino", Almacen->value("id_almacen"));
+             }
+         }},
+        {ventadirecta, [](Dataset& d) { d.setValue("comensales", 1); }},
+        {ReservaHora, [](Dataset& d) { d.setValue("fecha_ini", QDate::currentDate()); }},
+        {Mesa,
+         [](Dataset& d) {
+             d.setValue("izq", "0");
+             d.setValue("top", "0");
+         }},
+    };
+    // What a refused save says when it is not a number another workstation took meanwhile.
+    const QHash<Dataset*, Dataset::ErrorEvent> refusals = {
+        {Mesa,
+         refusedWith("No es posible guardar, compruebe que no exista ya este Número de Mesa", "Atencion")},
+    };
+    for (const Plain& p : plain) {
+        p.ds->onNewRecord = [this, extra = defaults.value(p.ds)](Dataset& d) {
+            keys.assign(d);
+            if (extra) extra(d);
+        };
+        // A new row that meets another workstation's row with the same number takes the next one.
+        p.ds->onPostError = keys.saveError(refusals.value(p.ds));
+    }
     complementog->onNewRecord = [this](Dataset& d) { keys.assign(d); };
+    complementog->onPostError = keys.saveError();
     foto_complementog->onNewRecord = [this](Dataset& d) {
         // A picture belongs to the article shown; its number counts within that article.
-        if (complementog->isOpen() && !complementog->isEmpty()) {
+        // Only an article a window has read counts: asking the article list whether it
+        // is empty would read every article of a list not read yet.
+        if (complementog->isOpen() && complementog->recNo() >= 0) {
             d.setValue("id_tipo_comg", complementog->value("id_tipo_comg"));
             d.setValue("id_complementog", complementog->value("id_complementog"));
         }
         keys.assign(d);
     };
-
-    // A new row that meets another workstation's row with the same number takes the next one.
-    for (const Plain& p : plain)
-        p.ds->onPostError = keys.saveError();
-    complementog->onPostError = keys.saveError();
     foto_complementog->onPostError = keys.saveError();
-
-    // Values set on a new row together with the key.
-    traspaso->onNewRecord = [this](Dataset& d) {
-        keys.assign(d);
-        d.setValue("Fecha", QDate::currentDate());
-        if (Almacen->isOpen() && !Almacen->isEmpty()) {
-            d.setValue("id_almacen_proveedor", Almacen->value("id_almacen"));
-            d.setValue("id_almacen_destino", Almacen->value("id_almacen"));
-        }
-    };
-    ventadirecta->onNewRecord = [this](Dataset& d) {
-        keys.assign(d);
-        d.setValue("comensales", 1);
-    };
-    ReservaHora->onNewRecord = [this](Dataset& d) {
-        keys.assign(d);
-        d.setValue("fecha_ini", QDate::currentDate());
-    };
-    Mesa->onNewRecord = [this](Dataset& d) {
-        keys.assign(d);
-        d.setValue("izq", "0");
-        d.setValue("top", "0");
-    };
 }
 
 // ---------------------------------------------------------------- sales and tickets
@@ -299,12 +307,14 @@ QVariant TModHotel::invoiceTotal(const Dataset& factura, int which) const {
     if (it == invoiceTotals_.end()) {
         QSqlQuery q =
             db::run(zeltahotel(),
-                    "select sum(vc.cantidad * vc.precio - ((vc.cantidad * vc.precio * vc.descuento)/100)), "
-                    "sum(vc.cantidad * (vc.precio + ((vc.precio * vc.avgiva)/100) + ((vc.precio * "
-                    "vc.impuesto2)/100)) - "
-                    "((vc.cantidad * (vc.precio + ((vc.precio * vc.avgiva)/100) + ((vc.precio * "
-                    "vc.impuesto2)/100)) * "
-                    "vc.descuento)/100)) "
+                    // A percent left empty counts as 0, as on the line itself: left as it is,
+                    // it would empty the line's total and the sum would drop the line.
+                    "select sum(vc.cantidad * vc.precio - ((vc.cantidad * vc.precio * "
+                    "COALESCE(vc.descuento, 0))/100)), "
+                    "sum(vc.cantidad * (vc.precio + ((vc.precio * COALESCE(vc.avgiva, 0))/100) + "
+                    "((vc.precio * COALESCE(vc.impuesto2, 0))/100)) - "
+                    "((vc.cantidad * (vc.precio + ((vc.precio * COALESCE(vc.avgiva, 0))/100) + "
+                    "((vc.precio * COALESCE(vc.impuesto2, 0))/100)) * COALESCE(vc.descuento, 0))/100)) "
                     "from ventadir_comg vc where vc.id_factura = ? and vc.serie = ?",
                     {factura.value("id_factura"), factura.text("serie")});
         double base = 0, total = 0;
@@ -324,9 +334,11 @@ QVariant TModHotel::invoiceTotal(const Dataset& factura, int which) const {
 void TModHotel::setTillRules() {
     PagosCobros->beforePost = [this](Dataset& d) {
         if (blank(d, "id_modo_pago") || blank(d, "id_caja")) missingData();
-        // A stored row keeps its number: the running balance is ordered by it.
-        if (d.state() == Dataset::State::Insert) keys.assign(d);
+        // A stored row keeps its number and balance: the running balance is ordered by it.
+        if (d.state() == Dataset::State::Insert) priceLedgerRow(d);
     };
+    PagosCobros->afterPost = [this](Dataset&) { endLedgerWrite(true); };
+    PagosCobros->onPostError = [this](Dataset& d, const DbError& e) { ledgerSaveError(d, e); };
     PagosCobros->beforeDelete = [](Dataset&) { confirmDelete(); };
 
     // At most one payment method is the default. The others lose it once this row
@@ -347,10 +359,87 @@ void TModHotel::setTillRules() {
     };
 }
 
+// The balance and the key of a new ledger row, read while the till is locked. The
+// lock is held until the dataset has stored the row (afterPost commits), so no
+// other workstation builds on the same previous row; inside a transaction of the
+// caller's, the row joins it.
+void TModHotel::priceLedgerRow(Dataset& pagos) {
+    // A write whose end was never reached (its row is saved) is finished first.
+    if (ledgerWrite_ && !ledgerRetrying_) endLedgerWrite(true);
+    for (int attempt = 1;; ++attempt) {
+        if (!ledgerWrite_) {
+            ledgerWrite_ = std::make_unique<SqlTransaction>(pagos.database());
+            ledgerOwnTransaction_ = ledgerWrite_->outermost();
+        }
+        TFrmFunciones::LedgerRow row;
+        row.tipo = pagos.text("tipo");
+        row.importe = pagos.number("importe");
+        row.idCaja = pagos.integer("id_caja");
+        row.idApcajas = pagos.value("id_apcajas");
+        try {
+            TFrmFunciones::priceLedgerRow(pagos.database(), row, ledgerKeyTaken_);
+        } catch (const DbError& e) {
+            // A deadlock victim lost its whole transaction: only one of ours is run again.
+            const bool again =
+                e.isDeadlock() && ledgerOwnTransaction_ && attempt < TFrmFunciones::deadlockTries;
+            endLedgerWrite(false);
+            if (!again) throw;
+            continue;
+        } catch (...) {
+            endLedgerWrite(false);
+            throw;
+        }
+        pagos.setValue("importe", row.importe);
+        pagos.setValue("saldo", row.saldo);
+        pagos.setValue("id_pagoscobros", row.idPagoscobros);
+        return;
+    }
+}
+
+void TModHotel::ledgerSaveError(Dataset& pagos, const DbError& first) {
+    // A save tried by the loop below: its refusal goes back to the loop.
+    if (ledgerRetrying_) return;
+    DbError last = first;
+    if (pagos.state() == Dataset::State::Insert) {
+        struct Retrying {
+            bool& flag;
+            explicit Retrying(bool& f) : flag(f) { flag = true; }
+            ~Retrying() { flag = false; }
+        } retrying(ledgerRetrying_);
+        for (int attempt = 1; attempt < KeyWriter::maxTries; ++attempt) {
+            // Another workstation's row took the key (the same transaction goes on with
+            // the next one), or our own transaction was a deadlock victim (all again).
+            if (last.isDuplicateKey())
+                ledgerKeyTaken_ = pagos.value("id_pagoscobros").toLongLong();
+            else if (last.isDeadlock() && ledgerOwnTransaction_)
+                endLedgerWrite(false);
+            else
+                break;
+            try {
+                pagos.post();
+                return; // saved
+            } catch (const DbError& again) {
+                last = again;
+            }
+        }
+    }
+    endLedgerWrite(false);
+    throw last;
+}
+
+void TModHotel::endLedgerWrite(bool commit) {
+    std::unique_ptr<SqlTransaction> write = std::move(ledgerWrite_);
+    ledgerKeyTaken_ = 0;
+    if (write && commit) write->commit();
+    // Without a commit the guard rolls back what it started.
+}
+
 // ---------------------------------------------------------------- staff and customers
 
 void TModHotel::setPeopleRules() {
     Camareros->beforePost = [this](Dataset& d) {
+        // Employees without a code (they do not log in with one) do not clash with each other.
+        if (blank(d, "clavecamarero")) return;
         QVariant other = db::scalar(
             zeltahotel(), "select count(*) from camareros where id_camarero <> ? and clavecamarero = ?",
             {d.value("id_camarero"), d.value("clavecamarero")});
@@ -398,14 +487,13 @@ void TModHotel::setPeopleRules() {
 // ---------------------------------------------------------------- dining room
 
 void TModHotel::setDiningRules() {
+    // A table number already in use is refused with its message by the key writer's save-error rule.
     Mesa->beforeDelete = [](Dataset& d) {
         if (d.text("num_mesa") == "00") {
             dialogs::ShowMessage("No es posible eliminar la mesa por defecto");
             throw Abort();
         }
     };
-    Mesa->onPostError = keys.saveError(
-        refusedWith("No es posible guardar, compruebe que no exista ya este Número de Mesa", "Atencion"));
     Salon->beforeDelete = [](Dataset&) { confirmDelete(); };
 
     ReservaHora->beforePost = [](Dataset& d) {

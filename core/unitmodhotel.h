@@ -5,6 +5,10 @@
 #include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
+#include <memory>
+
+class DbError;
+class SqlTransaction;
 
 // Each entry: dataset name and the statement it opens with. The rules of these
 // datasets (keys, defaults, checks) are attached by the data module itself.
@@ -108,6 +112,7 @@ class TModHotel : public QObject {
   public:
     static constexpr const char* connectionName = "zeltahotel";
     explicit TModHotel(QObject* parent = nullptr);
+    ~TModHotel() override;
 
     QSqlDatabase zeltahotel() const;
     // A dataset by name, without case; nullptr when there is none.
@@ -142,6 +147,11 @@ class TModHotel : public QObject {
     void followSale(bool always);
     QString customerField(const QVariant& dni, int which) const;
     QVariant invoiceTotal(const Dataset& factura, int which) const;
+    // A new ledger row saved through PagosCobros is priced and stored in one
+    // transaction that holds the till's lock from the pricing to the insert.
+    void priceLedgerRow(Dataset& pagos);
+    void ledgerSaveError(Dataset& pagos, const DbError& error);
+    void endLedgerWrite(bool commit);
 
     QHash<QString, Dataset*> byName_;
     QVariant linesOfSale_; // the sale whose lines ventadir_comg holds
@@ -150,6 +160,10 @@ class TModHotel : public QObject {
     mutable QHash<QString, QStringList> customers_;
     mutable QHash<QString, QVector<double>> invoiceTotals_;
     mutable QHash<QString, QString> tills_;
+    std::unique_ptr<SqlTransaction> ledgerWrite_;
+    bool ledgerOwnTransaction_ = false; // not a transaction of the caller's
+    qlonglong ledgerKeyTaken_ = 0;      // the key another workstation's row took meanwhile
+    bool ledgerRetrying_ = false;
 };
 
 extern TModHotel* ModHotel;

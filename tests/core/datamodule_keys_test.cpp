@@ -221,3 +221,37 @@ TEST_F(ShopKeys, TwoWorkstationsCreatingSalesAtOnceNeverShareANumber) {
         for (int i = 1; i < list.size(); ++i)
             EXPECT_LT(list[i - 1], list[i]);
 }
+
+// A new picture takes the article a window has read; it never reads the whole
+// article list for that, and a picture of an article set afterwards is still
+// numbered within that article.
+TEST_F(ShopKeys, ANewPictureReadsNoArticleList) {
+    shopExec("insert into complementog (id_empresa, id_centro, id_tipo_comg, id_complementog, complementog) "
+             "values ('001', '01', '0001', '00041', 'a')");
+    shopExec("insert into foto_complementog (id_tipo_comg, id_complementog, id_foto) values "
+             "('0001', '00041', '1'), ('0001', '00041', '2')");
+    Dataset& articles = *ModHotel->complementog;
+    articles.openDeferred();
+    Dataset& pictures = *ModHotel->foto_complementog;
+    pictures.open();
+    pictures.append();
+    EXPECT_EQ(pictures.text("id_complementog"), "");
+    // The article list was not read: an article added now is in it when a window reads it.
+    shopExec("insert into complementog (id_empresa, id_centro, id_tipo_comg, id_complementog, complementog) "
+             "values ('001', '01', '0001', '00042', 'b')");
+    EXPECT_EQ(articles.recordCount(), 2);
+
+    pictures.setValue("id_tipo_comg", "0001");
+    pictures.setValue("id_complementog", "00041");
+    ASSERT_TRUE(pictures.tryPost());
+    EXPECT_EQ(pictures.text("id_foto"), "3");
+    EXPECT_EQ(shopScalar("select count(*) from foto_complementog where id_complementog = '00041'").toInt(),
+              3);
+
+    // Once the list is read, its current article is the picture's.
+    ASSERT_TRUE(articles.locate("id_complementog", "00042"));
+    pictures.append();
+    EXPECT_EQ(pictures.text("id_complementog"), "00042");
+    EXPECT_EQ(pictures.text("id_foto"), "1");
+    pictures.cancel();
+}

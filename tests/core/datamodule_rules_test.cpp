@@ -399,3 +399,85 @@ TEST_F(ShopRules, LineAmountsOfSalesTicketsAndInvoices) {
     EXPECT_EQ(tickets.text("nomcliente"), "");
     EXPECT_TRUE(tickets.value("subtotal").isNull());
 }
+
+// A tax percent left empty counts as 0: the line keeps its amount and the invoice
+// counts the line, instead of the empty percent emptying the line's total.
+TEST_F(ShopRules, AnEmptyTaxCountsAsZeroOnLinesAndInvoices) {
+    shopExec("insert into ventadirecta (id_venta, serie) values (3, 'F'), (4, 'F')");
+    shopExec(
+        "insert into ventadir_comg (id_venta, id_linea, cantidad, precio, descuento, avgiva, impuesto2, "
+        "id_factura, serie) values (3, 1, 1, 100, 0, 21, null, 7, 'FA'), (3, 2, 1, 10, 0, 21, 0, 7, 'FA'), "
+        "(4, 1, 2, 25, 10, null, 5, 8, 'FA'), (4, 2, 1, 4, 0, null, null, 8, 'FA')");
+    shopExec("insert into factura (serie, id_factura) values ('FA', 7), ('FA', 8)");
+    Dataset& invoices = *ModHotel->Factura;
+    invoices.setSql("select * from factura order by id_factura");
+    invoices.open();
+    const std::tuple<int, double, double, double> totals[] = {
+        {7, 110, 23.10, 133.10}, // 121 + 12.10
+        {8, 49, 2.25, 51.25},    // 45 + 5 % of 45, and 4 without any tax
+    };
+    for (auto [number, bi, ci, tf] : totals) {
+        SCOPED_TRACE(number);
+        ASSERT_TRUE(invoices.locate("id_factura", number));
+        EXPECT_DOUBLE_EQ(invoices.number("bi"), bi);
+        EXPECT_DOUBLE_EQ(invoices.number("ci"), ci);
+        EXPECT_DOUBLE_EQ(invoices.number("tf"), tf);
+    }
+
+    // The line grids count the empty percent as 0 the same way.
+    struct Line {
+        int venta, linea;
+        double both, first; // totlinea with both taxes, with the first only
+    };
+    const Line lines[] = {{3, 1, 121, 121}, {3, 2, 12.10, 12.10}, {4, 1, 47.25, 45}, {4, 2, 4, 4}};
+    for (Dataset* d : {ModHotel->LinTiquet, ModHotel->LinFactura, ModHotel->lintiquet2}) {
+        d->setSql("select * from ventadir_comg where id_venta in (3, 4) order by id_venta, id_linea");
+        d->open();
+    }
+    for (Dataset* d : {ModHotel->LinTiquet, ModHotel->LinFactura, ModHotel->lintiquet2}) {
+        SCOPED_TRACE(d->name().toStdString());
+        ASSERT_EQ(d->recordCount(), 4);
+        for (int row = 0; row < 4; ++row) {
+            const Line& l = lines[row];
+            d->moveTo(row);
+            ASSERT_EQ(d->integer("id_venta"), l.venta);
+            ASSERT_EQ(d->integer("id_linea"), l.linea);
+            EXPECT_NEAR(d->number("totlinea"), d == ModHotel->lintiquet2 ? l.first : l.both, 1e-9) << row;
+        }
+    }
+    Dataset& sale = *ModHotel->ventadirecta;
+    sale.setSql("select * from ventadirecta where id_venta = 4");
+    sale.open();
+    Dataset& saleLines = *ModHotel->ventadir_comg;
+    ASSERT_EQ(saleLines.recordCount(), 2);
+    ASSERT_TRUE(saleLines.locate("id_linea", 1));
+    EXPECT_NEAR(saleLines.number("subtotal"), 45, 1e-9);
+    EXPECT_NEAR(saleLines.number("totlinea"), 45, 1e-9);
+    EXPECT_NEAR(saleLines.number("ivaamp"), 0, 1e-9);
+}
+
+// Employees who log in without a code may be as many as the shop wants.
+TEST_F(ShopRules, EmployeesWithoutACodeDoNotClash) {
+    shopExec("insert into camareros (id_camarero, nombre, clavecamarero) values (1, 'Ana', null), "
+             "(2, 'Luis', ''), (3, 'Eva', 'digest-1234')");
+    Dataset& staff = *ModHotel->Camareros;
+    staff.open();
+    const std::pair<const char*, QVariant> codes[] = {{"no code", QVariant()},
+                                                      {"an empty code", QString("")}};
+    for (const auto& [name, code] : codes) {
+        SCOPED_TRACE(name);
+        const int before = count("select count(*) from camareros");
+        staff.append();
+        staff.setValue("nombre", name);
+        staff.setValue("clavecamarero", code);
+        EXPECT_TRUE(staff.tryPost());
+        EXPECT_EQ(count("select count(*) from camareros"), before + 1);
+    }
+    EXPECT_FALSE(dialogs_->saw("Error contraseña repetida / Error duplicate password"));
+    // A code in use is still refused.
+    staff.append();
+    staff.setValue("clavecamarero", "digest-1234");
+    EXPECT_FALSE(staff.tryPost());
+    EXPECT_TRUE(dialogs_->saw("Error contraseña repetida / Error duplicate password"));
+    staff.cancel();
+}

@@ -5,6 +5,7 @@
 #include "tests/support/dbfixture.h"
 
 #include <QSqlQuery>
+#include <functional>
 #include <latch>
 #include <thread>
 
@@ -69,6 +70,41 @@ class Ledger : public DbTest {
     }
 
     qlonglong count() { return shopScalar("select count(*) from pagoscobros").toLongLong(); }
+
+    // A cash movement of a till in the payment method "1".
+    static TFrmFunciones::LedgerRow movement(int caja, double importe, const QString& descripcion,
+                                             const QVariant& sesion = {}) {
+        TFrmFunciones::LedgerRow r;
+        r.tipo = "E";
+        r.descripcion = descripcion;
+        r.fecha = day;
+        r.hora = at;
+        r.importe = importe;
+        r.idModoPago = "1";
+        r.idCaja = caja;
+        r.idApcajas = sesion;
+        return r;
+    }
+
+    // Another workstation: a thread with a connection of its own that runs work once
+    // every thread has arrived at start; what fails is told in failure.
+    std::thread workstation(const QString& name, std::latch& start, std::string& failure,
+                            std::function<void(QSqlDatabase)> work) {
+        return std::thread([this, name, &start, &failure, work] {
+            {
+                QSqlDatabase c = db::configure(name, TestServer::settings(shopName_));
+                try {
+                    db::open(c);
+                    start.arrive_and_wait();
+                    work(c);
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                }
+                c.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+    }
 };
 
 TEST_F(Ledger, TheFirstMovementOfATillStartsFromZero) {
@@ -259,34 +295,16 @@ TEST_F(Ledger, TwoWorkstationsPayingIntoOneTillNeverShareAPreviousBalance) {
     const double amounts[] = {1.25, 2.5};
     std::latch start(2);
     std::vector<std::string> failures(2);
-    auto workstation = [&](int n) {
-        const QString name = QString("ledger-ws%1").arg(n);
-        {
-            QSqlDatabase c = db::configure(name, TestServer::settings(shopName_));
-            try {
-                db::open(c);
-                start.arrive_and_wait();
-                for (int i = 0; i < perWorkstation; ++i) {
-                    TFrmFunciones::LedgerRow r;
-                    r.tipo = "E";
-                    r.descripcion = name;
-                    r.fecha = day;
-                    r.hora = at;
-                    r.importe = amounts[n];
-                    r.idModoPago = "1";
-                    r.idCaja = 1;
-                    r.idApcajas = 1;
-                    TFrmFunciones::writeLedgerRow(c, r);
-                }
-            } catch (const std::exception& e) {
-                failures[n] = e.what();
+    auto pays = [&](int n) {
+        return [&, n](QSqlDatabase c) {
+            for (int i = 0; i < perWorkstation; ++i) {
+                TFrmFunciones::LedgerRow r = movement(1, amounts[n], QString("ledger-ws%1").arg(n), 1);
+                TFrmFunciones::writeLedgerRow(c, r);
             }
-            c.close();
-        }
-        QSqlDatabase::removeDatabase(name);
+        };
     };
-    std::thread a(workstation, 0);
-    std::thread b(workstation, 1);
+    std::thread a = workstation("ledger-ws0", start, failures[0], pays(0));
+    std::thread b = workstation("ledger-ws1", start, failures[1], pays(1));
     a.join();
     b.join();
     EXPECT_EQ(failures[0], "");
@@ -302,4 +320,140 @@ TEST_F(Ledger, TwoWorkstationsPayingIntoOneTillNeverShareAPreviousBalance) {
     }
     EXPECT_DOUBLE_EQ(balance, perWorkstation * (1.25 + 2.5));
     EXPECT_DOUBLE_EQ(TFrmFunciones::DameSaldo("1", 'E', 0), perWorkstation * (1.25 + 2.5));
+}
+
+// The closing marker of a session carries the till's balance even when the till's
+// last row names no session (older rows, or a row written while none was found).
+TEST_F(Ledger, AClosingMarkerKeepsTheBalanceWhenTheLastRowNamesNoSession) {
+    openSession(1, 1);
+    pay("1", 'E', 20, "1");
+    TFrmFunciones::LedgerRow outside = movement(1, 30, "sin sesión");
+    TFrmFunciones::writeLedgerRow(ModHotel->zeltahotel(), outside);
+    EXPECT_DOUBLE_EQ(outside.saldo, 50);
+    closeSession(1);
+    QList<Row> r = rows("id_caja = 1");
+    ASSERT_EQ(r.size(), 4);
+    EXPECT_EQ(r[3].tipo, "V");
+    EXPECT_DOUBLE_EQ(r[3].saldo, 50);
+
+    // The next session's first marker still opens the till at 0, also after a row without a session.
+    TFrmFunciones::writeLedgerRow(ModHotel->zeltahotel(), outside);
+    EXPECT_DOUBLE_EQ(outside.saldo, 80);
+    openSession(1, 2);
+    r = rows("id_caja = 1");
+    ASSERT_EQ(r.size(), 6);
+    EXPECT_EQ(r[5].apcajas.toInt(), 2);
+    EXPECT_DOUBLE_EQ(r[5].saldo, 0);
+}
+
+// Rows saved through the shared ledger dataset get the balance and number of any
+// other ledger row: computed while the till is locked, and shown on the dataset's row.
+TEST_F(Ledger, ARowSavedThroughTheSharedDatasetIsPricedUnderTheTillsLock) {
+    pay("1", 'E', 50, "1");
+    pay("2", 'E', 7, "9");
+    Dataset& ds = *ModHotel->PagosCobros;
+    ds.openDeferred();
+    struct Case {
+        const char* tipo;
+        double importe;
+        int sesion;
+        double importeStored, saldo;
+    };
+    const Case cases[] = {
+        {"E", 12.345, 1, 12.35, 62.35}, // amounts in cents
+        {"S", 10, 1, 10, 52.35},
+        {"V", 0, 1, 0, 52.35}, // the session has rows: its closing marker carries the balance
+        {"V", 0, 2, 0, 0},     // the first row of a session opens the till at 0
+        {"E", -4.5, 2, -4.5, -4.5},
+    };
+    qlonglong key = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tipo) + " " + std::to_string(c.importe));
+        ds.append();
+        ds.setValue("tipo", c.tipo);
+        ds.setValue("fecha", day);
+        ds.setValue("hora", at);
+        ds.setValue("id_caja", 1);
+        ds.setValue("id_modo_pago", "1");
+        ds.setValue("id_apcajas", c.sesion);
+        ds.setValue("importe", c.importe);
+        ds.setValue("saldo", 999); // whatever the caller read before is replaced
+        ASSERT_TRUE(ds.tryPost());
+        EXPECT_EQ(ds.state(), Dataset::State::Browse);
+        EXPECT_EQ(ds.value("id_pagoscobros").toLongLong(), key);
+        EXPECT_DOUBLE_EQ(ds.number("saldo"), c.saldo);
+        EXPECT_DOUBLE_EQ(ds.number("importe"), c.importeStored);
+        QList<Row> stored = rows(QString("id_pagoscobros = %1").arg(key));
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_DOUBLE_EQ(stored[0].saldo, c.saldo);
+        EXPECT_DOUBLE_EQ(stored[0].importe, c.importeStored);
+        ++key;
+    }
+    // Editing a stored row keeps its number and balance.
+    ds.edit();
+    ds.setValue("descripcion", "devolución");
+    ASSERT_TRUE(ds.tryPost());
+    EXPECT_EQ(count(), 7);
+    EXPECT_DOUBLE_EQ(rows("id_pagoscobros = 7")[0].saldo, -4.5);
+
+    // A row refused for missing data starts nothing; each save left no transaction
+    // open and the till unlocked for the next workstation.
+    ds.append();
+    ds.setValue("id_caja", 1);
+    EXPECT_FALSE(ds.tryPost());
+    EXPECT_EQ(ds.state(), Dataset::State::Insert);
+    ds.cancel();
+    EXPECT_EQ(db::scalar(ModHotel->zeltahotel(), "select @@in_transaction").toInt(), 0);
+    QSqlDatabase other = db::configure("ledger-other", TestServer::settings(shopName_));
+    db::open(other);
+    db::run(other, "START TRANSACTION");
+    EXPECT_NO_THROW(db::run(other, "select id_caja from cajas where id_caja = 1 for update nowait"));
+    db::run(other, "ROLLBACK");
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase("ledger-other");
+    EXPECT_EQ(count(), 7);
+}
+
+// One workstation saves through the shared dataset while another writes rows of
+// the same tills: every row builds on the one before it in its till, and no
+// number is shared or skipped.
+TEST_F(Ledger, TheSharedDatasetAndAnotherWorkstationNeverShareAPreviousBalance) {
+    constexpr int perWorkstation = 20;
+    std::latch start(2);
+    std::string failure;
+    std::thread otherWorkstation = workstation("ledger-other-ws", start, failure, [&](QSqlDatabase c) {
+        for (int i = 0; i < perWorkstation; ++i) {
+            TFrmFunciones::LedgerRow r = movement(1 + i % 2, 2.5, "other workstation");
+            TFrmFunciones::writeLedgerRow(c, r);
+        }
+    });
+    Dataset& ds = *ModHotel->PagosCobros;
+    ds.openDeferred();
+    start.arrive_and_wait();
+    try {
+        for (int i = 0; i < perWorkstation; ++i) {
+            ds.append();
+            ds.setValue("tipo", "E");
+            ds.setValue("descripcion", "dataset");
+            ds.setValue("id_caja", 1 + i % 2);
+            ds.setValue("id_modo_pago", "1");
+            ds.setValue("importe", 1.25);
+            EXPECT_TRUE(ds.tryPost()) << i;
+        }
+    } catch (const DbError& e) {
+        ADD_FAILURE() << e.message().toStdString();
+    }
+    otherWorkstation.join();
+    EXPECT_EQ(failure, "");
+
+    QList<Row> all = rows();
+    ASSERT_EQ(all.size(), 2 * perWorkstation);
+    double balance[3] = {0, 0, 0};
+    for (int i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].id, i + 1);
+        balance[all[i].caja] += all[i].importe;
+        EXPECT_DOUBLE_EQ(all[i].saldo, balance[all[i].caja]) << "row " << all[i].id;
+    }
+    EXPECT_DOUBLE_EQ(balance[1] + balance[2], perWorkstation * (1.25 + 2.5));
 }
