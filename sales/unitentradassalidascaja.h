@@ -18,14 +18,6 @@ class QRadioButton;
 class QStackedWidget;
 class QWidget;
 
-// A payment-method button: datos holds the method's id_modo_pago.
-class TBoton : public TouchButton {
-    Q_OBJECT
-  public:
-    using TouchButton::TouchButton;
-    QStringList datos;
-};
-
 // One cash movement of this workstation's till, written as one ledger row: a
 // payment of the tender or a free cash in or out. Creating the window starts the
 // row in the shared ledger dataset (ModHotel.PagosCobros); the opener may fill its
@@ -39,6 +31,14 @@ class TBoton : public TouchButton {
 class TFrmEntradasSalidasCaja : public QDialog {
     Q_OBJECT
   public:
+    // A payment-method button: datos holds the method's id_modo_pago. (The sales
+    // screen's grid buttons are another TBoton: this one belongs to this window.)
+    class TBoton : public TouchButton {
+      public:
+        using TouchButton::TouchButton;
+        QStringList datos;
+    };
+
     explicit TFrmEntradasSalidasCaja(QWidget* parent = nullptr);
     ~TFrmEntradasSalidasCaja() override;
 

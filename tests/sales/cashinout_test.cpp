@@ -56,8 +56,8 @@ class CashInOut : public TillTest {
         for (QChar k : keys)
             w.SpeedButtonClick(k == ',' ? 10 : k == '<' ? 11 : k.digitValue());
     }
-    static TBoton* method(TFrmEntradasSalidasCaja& w, const QString& caption) {
-        for (TBoton* b : w.botones)
+    static TFrmEntradasSalidasCaja::TBoton* method(TFrmEntradasSalidasCaja& w, const QString& caption) {
+        for (TFrmEntradasSalidasCaja::TBoton* b : w.botones)
             if (b->text() == caption) return b;
         return nullptr;
     }
@@ -219,7 +219,7 @@ TEST_F(CashInOut, LeavingWithAnUnsavedRowAsksFirstAndThenDiscardsIt) {
 TEST_F(CashInOut, TheActiveMethodsAreButtonsAndTheChosenOneIsWritten) {
     auto w = window();
     QStringList captions;
-    for (TBoton* b : w->botones)
+    for (TFrmEntradasSalidasCaja::TBoton* b : w->botones)
         captions << b->text();
     EXPECT_EQ(captions, (QStringList{"Contado", "Tarjeta"})); // "Vale" is not active
     EXPECT_TRUE(method(*w, "Contado")->isChecked());
@@ -236,7 +236,7 @@ TEST_F(CashInOut, TheActiveMethodsAreButtonsAndTheChosenOneIsWritten) {
     // Without a default method none is chosen.
     shopExec("update modo_pago set defecto = 'N'");
     auto n = window();
-    for (TBoton* b : n->botones)
+    for (TFrmEntradasSalidasCaja::TBoton* b : n->botones)
         EXPECT_FALSE(b->isChecked()) << b->text().toStdString();
     EXPECT_EQ(n->row()->text("id_modo_pago"), "");
 }

@@ -2,6 +2,7 @@
 #include "sales/unitpagar.h"
 #include "tests/sales/salesfixture.h"
 #include "tests/sales/tillfixture.h"
+#include "tests/support/ptypair.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -41,7 +42,7 @@ class Tender : public TillTest {
                 *offered = {w->spinimporte->text(), w->DBEdit3->text(), w->radiotipo->isVisibleTo(w)};
             for (QChar k : keys)
                 w->SpeedButtonClick(k == ',' ? 10 : k.digitValue());
-            for (TBoton* b : w->botones)
+            for (TFrmEntradasSalidasCaja::TBoton* b : w->botones)
                 if (b->text() == method) w->formasclick(b);
             w->TodosDerechaClick();
             return w->result();
@@ -293,4 +294,43 @@ TEST_F(TenderOfASale, TheSalesScreenLearnsWhetherTheSaleIsPaid) {
         EXPECT_FALSE(t.isVisible());
     }
     EXPECT_EQ(shopScalar("select count(*) from pagoscobros where id_venta = ?", {saleId()}).toInt(), 1);
+}
+
+// What is due, or the change to give back, on the customer pole display.
+class TenderDisplay : public Tender {
+  protected:
+    void SetUp() override {
+        Tender::SetUp();
+        const QString dir = tmp_->filePath("dev");
+        QDir().mkpath(dir);
+        TFrmFunciones::setExtraDeviceFolder(dir);
+        QString why;
+        ASSERT_TRUE(pty_.start(dir, &why)) << why.toStdString();
+        TFrmFunciones::setVisorPort(pty_.device());
+        config().WriteString("CONFIGURACION", "NcaracVisor", "20");
+        config().WriteString("CONFIGURACION", "totalpagar", "Total a Pagar:");
+        config().WriteString("CONFIGURACION", "adevolver", "A Devolver:");
+        padre->visoractivo = true;
+        padre->CurrencyString = "EUR";
+    }
+    void TearDown() override {
+        TFrmFunciones::closeVisor();
+        TFrmFunciones::setVisorPort({});
+        TFrmFunciones::setExtraDeviceFolder({});
+        Tender::TearDown();
+    }
+    static QByteArray lines(const QString& a, const QString& b) {
+        return a.toLatin1().leftJustified(20, ' ') + b.toLatin1().leftJustified(20, ' ');
+    }
+    PtyPair pty_;
+};
+
+TEST_F(TenderDisplay, TheDisplayShowsWhatIsDueAndThenTheChange) {
+    pay("20");
+    pay("");
+    auto t = tender("venta", 10.00, true);
+    runAutomatic(*t);
+    EXPECT_EQ(pty_.received(80), lines("Total a Pagar:", " " + amount("10.00") + "EUR") +
+                                     lines("A Devolver:", " " + amount("-10.00") + "EUR"));
+    EXPECT_TRUE(t->pagada);
 }
