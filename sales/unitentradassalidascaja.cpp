@@ -374,6 +374,8 @@ void TFrmEntradasSalidasCaja::Timer1Timer() {
 }
 
 void TFrmEntradasSalidasCaja::TodosDerechaClick() {
+    // While the cash machine is asked, only its answer completes the movement.
+    if (paginas->currentWidget() == panelcajon) return;
     if (!rowPending()) {
         // No till to write to: nothing is recorded.
         Timer1->stop();

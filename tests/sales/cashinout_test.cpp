@@ -310,9 +310,11 @@ TEST_F(CashMachineExchange, AnyOtherAnswerKeepsWaitingUntilTheCashierCancels) {
         w->timercajonTimer();
         EXPECT_TRUE(waiting(*w)) << answer;
         EXPECT_FALSE(w->posted()) << answer;
-        // Only "Cancelar Cobro" leaves the wait.
+        // Only "Cancelar Cobro" leaves the wait; "Aceptar" (a quick sale's too) waits for the machine.
         w->reject();
+        w->TodosDerechaClick();
         EXPECT_TRUE(w->isVisible());
+        EXPECT_FALSE(w->posted());
         w->cmbcancelarcajonClick();
         EXPECT_FALSE(waiting(*w));
         ASSERT_TRUE(eventually([&] { return machine.orders.size() == 2; })) << answer;
