@@ -105,15 +105,19 @@ QVector<Move> merged(const QVector<Move>& moves) {
     return out;
 }
 
-void moveRow(QSqlDatabase database, const Move& m, const QString& warehouse) {
+// Moves one stock row and stamps its article in the same statement; false when the
+// row (or its article) is not there, and nothing was changed.
+bool moveRow(QSqlDatabase database, const Move& m, const QString& warehouse) {
     // The subtraction happens in the server, so what other workstations moved meanwhile is kept.
     QSqlQuery& update = prepared::run(database,
-                                      "UPDATE almacen_complementg SET cantidad = cantidad - ? "
-                                      "WHERE id_complementog = ? AND variacion = ? AND id_almacen = ?",
+                                      "UPDATE almacen_complementg s JOIN complementog c "
+                                      "ON c.id_complementog = s.id_complementog "
+                                      "SET s.cantidad = s.cantidad - ?, c.date_mod = NOW() "
+                                      "WHERE s.id_complementog = ? AND s.variacion = ? AND s.id_almacen = ?",
                                       {m.quantity, m.article, m.variation, warehouse});
     const int found = update.numRowsAffected();
     update.finish();
-    if (found > 0) return;
+    if (found > 0) return true;
     // No stock row yet: it is created with the movement, so nothing is lost. Another
     // workstation creating it at the same moment makes this the update instead.
     prepared::run(
@@ -132,12 +136,11 @@ void moveRow(QSqlDatabase database, const Move& m, const QString& warehouse) {
         {Tmodzelta::idCentro(), Tmodzelta::idEmpresaCentro(), warehouse, m.article, m.article, m.quantity,
          m.variation, m.variation, m.variation, m.article, warehouse, m.quantity})
         .finish();
+    return false;
 }
 
-void stamp(QSqlDatabase database, const QVector<Move>& moves) {
-    QStringList articles;
-    for (const Move& m : moves)
-        if (!articles.contains(m.article)) articles << m.article;
+void stamp(QSqlDatabase database, const QStringList& articles) {
+    if (articles.isEmpty()) return;
     runWithList(database, "UPDATE complementog SET date_mod = NOW() WHERE id_complementog IN", articles)
         .finish();
 }
@@ -162,9 +165,12 @@ void TFrmFunciones::restastock(const QString& idComplementog, int variacion, dou
     const QVector<Move> moves =
         merged(expand(database, Move{idComplementog, variacion, cantidad}, known == PackKnown::Unknown));
     SqlTransaction transaction(database);
+    // Articles whose stock row did not stamp them: moved by nothing, or their row was created.
+    QStringList unstamped;
     for (const Move& m : moves)
-        if (m.quantity != 0) moveRow(database, m, idAlmacen);
-    stamp(database, moves);
+        if ((m.quantity == 0 || !moveRow(database, m, idAlmacen)) && !unstamped.contains(m.article))
+            unstamped << m.article;
+    stamp(database, unstamped);
     transaction.commit();
 }
 

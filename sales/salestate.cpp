@@ -89,14 +89,17 @@ bool SaleState::pendingQuantityValid() const {
 
 double SaleState::pendingQuantityValue() const {
     if (pendingQuantity_.isEmpty()) return 1;
+    // Written with the workstation's decimal separator; a point is read as one too.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    double v = QLocale().toDouble(pendingQuantity_, &ok);
+    double v = locale.toDouble(pendingQuantity_, &ok);
     if (!ok) v = QString(pendingQuantity_).replace(',', '.').toDouble(&ok);
     return ok ? v : 1;
 }
 
 QString SaleState::totalText() const {
-    return QString::number(total_, 'f', 2);
+    return QLocale().toString(total_, 'f', 2);
 }
 
 void SaleState::setTotal(double total) {

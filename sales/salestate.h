@@ -72,7 +72,7 @@ class SaleState : public QObject {
     // The quantity it stands for (locale's decimal separator, "." also read); 1 when empty.
     double pendingQuantityValue() const;
 
-    // Sale total (Edit2 shows it with two decimals).
+    // Sale total (Edit2 shows it with two decimals in the workstation's format; read the number here).
     double total() const { return total_; }
     QString totalText() const;
     void setTotal(double total);

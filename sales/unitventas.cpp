@@ -200,8 +200,12 @@ TFrmVentas::TFrmVentas(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     DBGrid1->setItemDelegateForColumn(3, new LineFormat(2, DBGrid1));
     DBGrid1->setItemDelegateForColumn(4, new LineFormat(3, DBGrid1));
     DBGrid1->setItemDelegateForColumn(5, new LineFormat(2, DBGrid1));
-    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Fixed widths: a grid that measured its cells would lay out every line's text at every line added.
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     DBGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    for (auto [column, sample] : {std::pair{0, "999"}, std::pair{2, "9999,99 "}, std::pair{3, "Dto% "},
+                                  std::pair{4, "9999,999 "}, std::pair{5, "99999,99 "}})
+        DBGrid1->setColumnWidth(column, DBGrid1->fontMetrics().horizontalAdvance(sample) + 16);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->verticalHeader()->setDefaultSectionSize(40);
     connect(QLineas, &Dataset::currentChanged, this, [this](int row) {
@@ -213,8 +217,10 @@ TFrmVentas::TFrmVentas(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
                              {"Producto", "Pvp", "Stock", "Añadir"});
     gridbusqueda->setModel(searchModel_);
     gridbusqueda->setItemDelegateForColumn(1, new LineFormat(2, gridbusqueda));
-    gridbusqueda->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    gridbusqueda->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     gridbusqueda->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (auto [column, sample] : {std::pair{1, "9999,99 "}, std::pair{2, "Stock "}, std::pair{3, "Añadir "}})
+        gridbusqueda->setColumnWidth(column, gridbusqueda->fontMetrics().horizontalAdvance(sample) + 16);
     gridbusqueda->verticalHeader()->hide();
     gridbusqueda->verticalHeader()->setDefaultSectionSize(40);
 

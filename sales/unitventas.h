@@ -206,7 +206,10 @@ class TFrmVentas : public QDialog {
 
     // Lines (unitventas_lineas.cpp).
     struct Article;
-    bool readArticle(const QString& id, int variation, Article& a);
+    // By id, or by the article's bar code.
+    bool readArticle(const QString& key, int variation, Article& a, bool byBarcode = false);
+    bool mayAddLine();
+    void addArticle(Article& a, int variacion);
     void writeLine(Article& a, double quantity);
     void askLinePrice();
     void scaleTicket(const QString& text);

@@ -83,7 +83,7 @@ struct TFrmVentas::Article {
 // Everything the line needs, in one statement the server answers from its keys:
 // the article, its rate prices, the customer's second tax, what kind of article it
 // is, the sale's last line and, when asked, its stock and the line it merges into.
-bool TFrmVentas::readArticle(const QString& id, int variation, Article& a) {
+bool TFrmVentas::readArticle(const QString& id, int variation, Article& a, bool byBarcode) {
     const bool checkStock = setting("ventasinstock", "Y") == "N";
     const bool merge = checkincremento->isChecked();
     const qlonglong venta = sale.idVenta();
@@ -123,8 +123,11 @@ bool TFrmVentas::readArticle(const QString& id, int variation, Article& a) {
                "AND (l.nota = '' OR l.nota IS NULL) ORDER BY l.id_linea LIMIT 1)";
         params << venta << variation;
     }
-    sql += " FROM complementog c LEFT JOIN variaciones vv ON vv.id = ? AND ? <> 0 "
-           "WHERE c.id_complementog = ? ORDER BY (c.id_empresa = ? AND c.id_centro = ?) DESC LIMIT 1";
+    // By bar code only articles sold at the till are found; the bar-code read saves the sale line a
+    // statement.
+    sql += QString(" FROM complementog c LEFT JOIN variaciones vv ON vv.id = ? AND ? <> 0 WHERE %1 "
+                   "ORDER BY (c.id_empresa = ? AND c.id_centro = ?) DESC LIMIT 1")
+               .arg(byBarcode ? "c.codbarras = ? AND c.cafeteria = 'S'" : "c.id_complementog = ?");
     params << variation << variation << id << Tmodzelta::idEmpresaCentro() << Tmodzelta::idCentro();
 
     QSqlQuery& q = prepared::run(shop(), sql, params);
@@ -162,14 +165,21 @@ bool TFrmVentas::readArticle(const QString& id, int variation, Article& a) {
     return true;
 }
 
-void TFrmVentas::PonerLineas(const QString& idComplementog, int variacion) {
+bool TFrmVentas::mayAddLine() {
     if (!sale.pendingQuantityValid()) {
         Edit1->setStyleSheet("color: white; background: #c00000;");
-        return;
+        return false;
     }
-    if (sale.idVenta() <= 0) return;
+    return sale.idVenta() > 0;
+}
+
+void TFrmVentas::PonerLineas(const QString& idComplementog, int variacion) {
+    if (!mayAddLine()) return;
     Article a;
-    if (!readArticle(idComplementog, variacion, a)) return;
+    if (readArticle(idComplementog, variacion, a)) addArticle(a, variacion);
+}
+
+void TFrmVentas::addArticle(Article& a, int variacion) {
     if (a.combinado1 && windows.chooseCombination) {
         sale.articulocombinado.clear();
         windows.chooseCombination(*this, a.id);
@@ -382,7 +392,16 @@ void TFrmVentas::lineacodbarras() {
     const QString separator = QLocale().decimalPoint();
     int variation = 0;
     QString article;
-    bool found = addByCode(text, true, variation, article);
+    // The article's own bar code: read together with everything its line needs.
+    if (!mayAddLine()) return;
+    Article a;
+    if (readArticle(text, 0, a, true)) {
+        addArticle(a, 0);
+        EditBarras->clear();
+        focusBarcode(false);
+        return;
+    }
+    bool found = addByCode(text, false, variation, article);
     if (!found) {
         // A weight label: the article's code and the weight at the positions the settings give.
         auto number = [](const char* name, const char* def) { return setting(name, def).trimmed().toInt(); };

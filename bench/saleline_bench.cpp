@@ -1,0 +1,207 @@
+// Rings up sale lines on the sales screen against a shop of many years: a large
+// catalogue with stock, rate prices, variations and packs, and a million earlier
+// sale lines. Reports the statements each line sends and the time it takes, and
+// fails when a statement of the line reads a whole table.
+#include "core/database.h"
+#include "core/preparedsql.h"
+#include "tests/sales/salesfixture.h"
+#include "tests/support/planaudit.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+int envInt(const char* name, int def) {
+    bool ok = false;
+    const int v = qEnvironmentVariable(name).toInt(&ok);
+    return ok && v > 0 ? v : def;
+}
+
+// The article key of number n: base 36, five characters, as wide as the key allows.
+QString articleSql(const char* n) {
+    return QString("lpad(conv(%1, 10, 36), 5, '0')").arg(n);
+}
+
+struct Sample {
+    double ms;
+    double cpuMs; // of this program: the rest is the server and the way there and back
+    qlonglong statements;
+};
+
+void report(const char* what, QVector<Sample> samples) {
+    if (samples.isEmpty()) return;
+    QVector<double> cpu;
+    for (const Sample& s : samples)
+        cpu << s.cpuMs;
+    std::sort(cpu.begin(), cpu.end());
+    std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.ms < b.ms; });
+    const double median = samples[samples.size() / 2].ms;
+    const double p99 = samples[std::min<int>(samples.size() - 1, int(samples.size() * 0.99))].ms;
+    qlonglong least = samples[0].statements, most = samples[0].statements, sum = 0;
+    for (const Sample& s : samples) {
+        least = std::min(least, s.statements);
+        most = std::max(most, s.statements);
+        sum += s.statements;
+    }
+    std::printf("%-28s %5d lines  median %6.3f ms  p99 %7.3f ms  (of it this program %5.3f ms)  "
+                "statements per line %.2f (%lld-%lld)\n",
+                what, int(samples.size()), median, p99, cpu[cpu.size() / 2], double(sum) / samples.size(),
+                least, most);
+}
+
+} // namespace
+
+class SaleLineBench : public SalesTest {
+  protected:
+    qlonglong questions() {
+        return db::scalar(ModHotel->zeltahotel(),
+                          "SELECT variable_value FROM information_schema.session_status "
+                          "WHERE variable_name = 'QUESTIONS'")
+            .toLongLong();
+    }
+
+    void load(int articles, int saleLines) {
+        QElapsedTimer t;
+        t.start();
+        const QString n = QString("seq_1_to_%1").arg(articles);
+        shopExec(
+            "insert into complementog (id_empresa, id_centro, id_tipo_comg, id_complementog, complementog, "
+            "precio, pvp, avgiva, precio_compra, codbarras, idinterno, cafeteria, venta) "
+            "select '001', '01', if(seq % 2, '0001', '0002'), " +
+            articleSql("seq + 100") +
+            ", concat('Artículo ', seq), 1 + seq % 50, round((1 + seq % 50) * 1.21, 2), 21, 0.5, "
+            "concat('84', lpad(seq, 11, '0')), concat('I', seq), 'S', 'S' from " +
+            n);
+        shopExec("insert into almacen_complementg (id_centro, id_empresa, id_almacen, id_tipo_comg, "
+                 "id_complementog, "
+                 "cantidad, variacion) select '01', '001', '01', '0001', " +
+                 articleSql("seq + 100") + ", 1000, 0 from " + n);
+        shopExec("insert into tarifa (id_tarifa, nombre) values ('2', 'Terraza')");
+        shopExec("insert into comg_tarifa (id_tarifa, id_complementog, pvptarifa) select '2', " +
+                 articleSql("seq + 100") + ", 3 from " + n + " where seq % 3 = 0");
+        shopExec("insert into variaciones (id_complementog, codbarras, tipo, color, talla) select " +
+                 articleSql("seq + 100") + ", concat('77', lpad(seq, 11, '0')), 'T', 'Rojo', 'M' from " + n +
+                 " where seq % 10 = 0");
+        shopExec("insert into pack (id_complementog, id_complementog1, cantidad) select " +
+                 articleSql("seq + 100") + ", " + articleSql("seq + 101") + ", 2 from " + n +
+                 " where seq % 100 = 0");
+        // Earlier sales of ten lines each, closed with their tickets.
+        const int sales = std::max(1, saleLines / 10);
+        shopExec(
+            QString("insert into ventadirecta (id_venta, cerrada, serie, id_tiquet, fecha_venta, id_caja, "
+                    "num_mesa) select seq, 'S', 'F', seq, curdate() - interval (seq % 1000) day, 1, '00' "
+                    "from seq_1_to_%1")
+                .arg(sales));
+        shopExec(QString("insert into tiquet (serie, id_tiquet, fecha_tiquet, total, id_caja) "
+                         "select 'F', seq, curdate() - interval (seq % 1000) day, 10, 1 from seq_1_to_%1")
+                     .arg(sales));
+        shopExec(
+            QString(
+                "insert into ventadir_comg (id_venta, id_linea, id_complementog, cantidad, precio, avgiva, "
+                "pvptiquet, total, variacion, observaciones) select (seq - 1) div 10 + 1, (seq - 1) % 10 + "
+                "1, " +
+                articleSql(QString("(seq % %1) + 100").arg(articles).toUtf8().constData()) +
+                ", 1, 1, 21, 1.21, 1.21, 0, '' from seq_1_to_%2")
+                .arg(saleLines));
+        for (const char* table : {"complementog", "almacen_complementg", "comg_tarifa", "variaciones", "pack",
+                                  "ventadirecta", "ventadir_comg", "tiquet"})
+            shopExec(QString("analyze table %1").arg(table));
+        std::printf("catalogue of %d articles and %d earlier sale lines loaded in %.1f s\n", articles,
+                    saleLines, t.elapsed() / 1000.0);
+    }
+
+    QString randomArticle(int articles) {
+        const int n = QRandomGenerator::global()->bounded(articles) + 1;
+        return db::scalar(shop(), "select " + articleSql(QString::number(n + 100).toUtf8().constData()))
+            .toString();
+    }
+};
+
+TEST_F(SaleLineBench, RingingUpLines) {
+    const int articles = envInt("VEK_BENCH_ARTICLES", 100000);
+    const int saleLines = envInt("VEK_BENCH_SALE_LINES", 1000000);
+    const int lines = envInt("VEK_BENCH_LINES", 2000);
+    load(articles, saleLines);
+
+    // Codes picked before timing, so only the line is measured.
+    QStringList codes, barcodes;
+    for (int i = 0; i < lines; ++i) {
+        codes << randomArticle(articles);
+        barcodes << QString("84%1").arg(QRandomGenerator::global()->bounded(articles) + 1, 11, 10,
+                                        QChar('0'));
+    }
+
+    TFrmVentas& w = open();
+    w.sale.setRate("2 - Terraza");
+    const qlonglong overhead = [this] {
+        const qlonglong a = questions();
+        return questions() - a;
+    }();
+    auto measure = [&](const std::function<void()>& line) {
+        const qlonglong before = questions();
+        const std::clock_t cpu = std::clock();
+        QElapsedTimer t;
+        t.start();
+        line();
+        const double ms = t.nsecsElapsed() / 1e6;
+        const double cpuMs = double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
+        return Sample{ms, cpuMs, questions() - before - overhead};
+    };
+    // Twenty lines a sale, then the sale is parked and the next one starts.
+    auto nextSaleEvery = [&](int i) {
+        if (i > 0 && i % 20 == 0) w.BitBtn2Click();
+    };
+
+    // The server reads the catalogue into its memory first, as a shop's server has it after a while.
+    for (const char* table : {"complementog", "almacen_complementg", "comg_tarifa", "variaciones", "pack"})
+        db::run(shop(), QString("select count(*) from %1").arg(table));
+    for (int i = 0; i < std::min(200, lines); ++i) {
+        w.PonerLineas(randomArticle(articles), 0);
+        if (i % 20 == 19) w.BitBtn2Click();
+    }
+
+    planaudit::Recording recording;
+    QVector<Sample> byCode, byBarcode, merged;
+    for (int i = 0; i < lines; ++i) {
+        nextSaleEvery(i);
+        byCode << measure([&] { w.PonerLineas(codes[i], 0); });
+    }
+    for (int i = 0; i < lines; ++i) {
+        nextSaleEvery(i);
+        w.EditBarras->setText(barcodes[i]);
+        byBarcode << measure([&] { w.lineacodbarras(); });
+    }
+    w.checkincremento->setChecked(true);
+    w.BitBtn2Click();
+    for (int i = 0; i < lines; ++i) {
+        nextSaleEvery(i);
+        const QString& code =
+            codes[i % 5]; // five articles again and again: every line after the first merges
+        merged << measure([&] { w.PonerLineas(code, 0); });
+    }
+
+    std::printf("\n");
+    report("new line by article code", byCode);
+    report("new line by bar code", byBarcode);
+    report("merged into the sale's line", merged);
+
+    const QList<planaudit::Statement> all = recording.statements;
+    // What one new line sends, in order.
+    recording.statements.clear();
+    w.checkincremento->setChecked(false);
+    w.PonerLineas(codes[0], 0);
+    std::printf("\nstatements through the prepared layer for one new line (the line itself and the\n"
+                "transaction's start and commit are the rest of the count):\n");
+    for (const planaudit::Statement& s : recording.statements)
+        std::printf("  %s\n", qPrintable(s.sql.simplified().left(150)));
+
+    const QList<planaudit::WholeRead> scans = planaudit::wholeTableReads(shop(), all + recording.statements);
+    std::printf("\nstatements that read a whole table: %d\n", int(scans.size()));
+    for (const planaudit::WholeRead& r : scans)
+        ADD_FAILURE() << r.table.toStdString() << " read whole (" << r.type.toStdString() << ") by "
+                      << r.sql.toStdString();
+}
