@@ -1,4 +1,5 @@
 #include "core/dberror.h"
+#include "core/touchbutton.h"
 #include "core/unitfunciones.h"
 #include "tests/sales/salesfixture.h"
 
@@ -211,4 +212,34 @@ TEST_F(SalesScreen, TheInvoiceRouteWithoutACustomerLeavesTheSaleOpen) {
     EXPECT_TRUE(shopScalar("select id_tiquet from ventadirecta where id_venta = 1").isNull());
     EXPECT_EQ(invoicedFor, "12345678Z");
     EXPECT_EQ(shopScalar("select count(*) from tiquet").toInt(), 0);
+}
+
+TEST_F(SalesScreen, TheEmployeeIsAskedOnTheKeypadWhenTheSettingsSaySo) {
+    settings().WriteString("CONFIGURACION", "idcambioempleado", "S");
+    settings().WriteString("CONFIGURACION", "IDCamareroVentas", "S");
+    // The keypad writes the employee whose code was typed into the sale.
+    for (auto [id, name] : {std::pair{7, "Eva"}, std::pair{8, "Juan"}})
+        expectKeypad([id, name](QDialog*) {
+            FrmVentas->sale.setCamarero(id, name);
+            FrmVentas->sale.camareroaceptado = true;
+        });
+    TFrmVentas& w = open();
+    // Once when the screen opens, once when its first sale starts.
+    EXPECT_EQ(keypads, (QStringList{"C", "C"}));
+    EXPECT_EQ(w.Label11->text(), "Juan");
+    EXPECT_EQ(saleField(1, "id_camarero"), "8");
+}
+
+TEST_F(SalesScreen, ShopModeHidesTablesAndKitchen) {
+    for (const char* mode : {"S", "N"}) {
+        settings().WriteString("CONFIGURACION", "hosteleria", mode);
+        TFrmVentas& w = open();
+        for (QWidget* hospitality : std::initializer_list<QWidget*>{
+                 w.Label15, w.btnvercomedor, w.BitBtnAsignar, w.BitBtn5, w.SpeedButton1, w.radiobloque})
+            EXPECT_EQ(hospitality->isHidden(), QString(mode) == "N")
+                << mode << " " << qPrintable(hospitality->objectName());
+        EXPECT_FALSE(w.BitBtn2->isHidden()) << mode;
+        w.close();
+        screen.reset();
+    }
 }
