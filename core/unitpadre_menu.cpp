@@ -8,6 +8,7 @@
 #include "core/unitmodhotel.h"
 #include "core/unitpadre.h"
 #include "sales/unitteclado.h"
+#include "sales/unitventas.h"
 #include "tills/unitadmincajas.h"
 #include "tills/unitcajas.h"
 #include "tills/unitformaspago.h"
@@ -34,6 +35,7 @@ const QHash<QString, WindowFactory>& menuWindows() {
         {"TFrmAdminCajas", [] { return new TFrmAdminCajas(FrmPadre); }},
         {"TFrmCajas", [] { return new TFrmCajas(FrmPadre); }},
         {"TFrmFormasPago", [] { return new TFrmFormasPago(FrmPadre); }},
+        {"TFrmVentas", [] { return new TFrmVentas(FrmPadre); }},
     };
     return windows;
 }

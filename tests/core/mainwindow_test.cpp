@@ -78,7 +78,8 @@ const char* const neverShown[] = {"Cmb_Presupuestos", "Cmb_fabricacion", "Cmb_Ge
 // The buttons whose windows are built, with the window each opens.
 const QHash<QString, QString> builtWindows = {{"PUNTOS DE VENTA", "FrmCajas"},
                                               {"FORMAS DE PAGO", "FrmFormasPago"},
-                                              {"ADMINISTRAR PUNTO DE VENTA", "FrmAdminCajas"}};
+                                              {"ADMINISTRAR PUNTO DE VENTA", "FrmAdminCajas"},
+                                              {"TERMINAL DE VENTAS", "FrmVentas"}};
 
 // Whether what the user saw is the window of the button with that caption, or the
 // notice that it is not available yet.
