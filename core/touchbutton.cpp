@@ -17,17 +17,19 @@ QRect TouchButton::captionRect() const {
 }
 
 qreal TouchButton::fittedPointSize() const {
-    QFont f = font();
-    const QRect area = captionRect();
+    return fitPointSize(font(), captionRect(), text());
+}
+
+qreal TouchButton::fitPointSize(QFont f, const QRect& area, const QString& text) {
     const int flags = Qt::AlignCenter | Qt::TextWordWrap;
     qreal size = f.pointSizeF() > 0 ? f.pointSizeF() : QFontInfo(f).pointSizeF();
     // Shrink until the wrapped caption fits, words kept whole.
     while (size > 6) {
         f.setPointSizeF(size);
         QFontMetricsF fm(f);
-        QRectF needed = fm.boundingRect(QRectF(area), flags, text());
+        QRectF needed = fm.boundingRect(QRectF(area), flags, text);
         bool wordsFit = true;
-        for (const QString& word : text().split(' ', Qt::SkipEmptyParts))
+        for (const QString& word : text.split(' ', Qt::SkipEmptyParts))
             if (fm.horizontalAdvance(word) > area.width()) wordsFit = false;
         if (wordsFit && needed.height() <= area.height() && needed.width() <= area.width()) break;
         size -= 0.5;

@@ -16,6 +16,9 @@ class TouchButton : public QPushButton {
 
     // The point size the caption is drawn at in the button's current size.
     qreal fittedPointSize() const;
+    // The largest size up to the font's own (not below 6 points) at which the text,
+    // wrapped at spaces with its words kept whole, fits the area.
+    static qreal fitPointSize(QFont font, const QRect& area, const QString& text);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

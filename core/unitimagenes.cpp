@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QStringDecoder>
 #include <QToolButton>
+#include <cmath>
 
 TFrmImagenes* FrmImagenes = nullptr;
 
@@ -56,6 +57,23 @@ void drawGlyph(QPainter& p, const QString& name) {
     } else if (name == "Refrescar") {
         p.drawArc(QRectF(5, 5, 14, 14), 30 * 16, 300 * 16);
         poly({{15.2, 8.3}, {21, 8.3}, {18.1, 12.2}});
+    } else if (name == "AnteriorCafe") {
+        poly({{3, 12}, {12, 3.5}, {12, 8.5}, {21, 8.5}, {21, 15.5}, {12, 15.5}, {12, 20.5}});
+    } else if (name == "SiguienteCafe") {
+        poly({{21, 12}, {12, 3.5}, {12, 8.5}, {3, 8.5}, {3, 15.5}, {12, 15.5}, {12, 20.5}});
+    } else if (name == "favorito") {
+        // A gold star with a dark rim.
+        QPainterPath star;
+        for (int i = 0; i < 10; ++i) {
+            const qreal radius = i % 2 ? 4.2 : 10;
+            const qreal angle = (-90 + i * 36) * 3.14159265358979 / 180;
+            const QPointF point(12 + radius * std::cos(angle), 12.6 + radius * std::sin(angle));
+            i ? star.lineTo(point) : star.moveTo(point);
+        }
+        star.closeSubpath();
+        p.fillPath(star, QColor(240, 176, 0));
+        p.setPen(QPen(QColor(120, 80, 0), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(star);
     }
 }
 
@@ -88,6 +106,9 @@ QString decodeText(const QByteArray& bytes) {
 TFrmImagenes::TFrmImagenes(QWidget* parent) : QWidget(parent), captions_(captionsEspanol()) {
     setObjectName("FrmImagenes");
     for (const QString& name : imagenesNavigator())
+        imagenes_.insert(name, makeGlyph(name));
+    // The sales screen's pages of family and article buttons.
+    for (const char* name : {"AnteriorCafe", "SiguienteCafe", "favorito"})
         imagenes_.insert(name, makeGlyph(name));
     hide();
 }

@@ -17,8 +17,9 @@ class TFrmImagenes : public QWidget {
     // FrmImagenes, created when first needed.
     static TFrmImagenes* instance();
 
-    // The shared picture of that name ("Primero", "Anterior", ... "Refrescar"); a
-    // null icon for a name it does not hold.
+    // The shared picture of that name ("Primero", "Anterior", ... "Refrescar", and the
+    // sales screen's "AnteriorCafe", "SiguienteCafe", "favorito"); a null icon for a
+    // name it does not hold.
     QIcon imagen(const QString& name) const { return imagenes_.value(name); }
     // The pictures of the ten navigator buttons, in button order.
     static const QStringList& imagenesNavigator();

@@ -368,6 +368,7 @@ void TFrmVentas::FormCreate() {
             w->hide();
     }
     if (!ModHotel->tipo_comg->isOpen()) ModHotel->tipo_comg->openDeferred();
+    setupButtonGrids();
     sale.pedirprecio = true;
     sale.setTag(1);
 
@@ -470,6 +471,7 @@ void TFrmVentas::FormShow() {
     sale.setNextTicket(nextTicketNumber(serie), serie);
     sale.setTarifa("Default");
     GuardarLineas('n');
+    showButtonGrids();
 
     if (setting("pestaventas", "S") != "S") {
         PageControl1->setCurrentWidget(tabbarras);

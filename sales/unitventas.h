@@ -21,6 +21,7 @@ class TFrmVentas;
 class DatasetModel;
 class ScaleTickets;
 class TouchButton;
+class TBoton;
 
 // The sales screen: the full-screen touch window in which a cashier or waiter
 // builds one sale at a time. While it is open there is always exactly one open
@@ -72,6 +73,39 @@ class TFrmVentas : public QDialog {
 
     // ----- sale total (the aggregate over the lines)
     void calculartotal();
+
+    // ----- family and article buttons of the touch tab (unitventas_botones.cpp)
+    // The family grid from that page offset: favourites (page 0) or previous, 16
+    // families, next when the page is full.
+    void Creabotones(int offset);
+    // A sub-family panel over the family grid (a new one when panel is null) from
+    // that page offset; returns the panel.
+    QFrame* Creabotonessub(QFrame* panel, const QString& family, int offset);
+    // The article grid of the family ("F" or empty: favourites) from that page offset.
+    void BitBtnTipoClick(const QString& family, int offset);
+    // A family touched (picture and caption are one button): its articles, and its
+    // sub-families on a new panel when it has any.
+    void OnClickTipoImagen(const QString& family);
+    void OnClickFavoritoImagen();
+    // An article touched: it is added to the sale.
+    void MouseDownimagen(const QString& article);
+    // Page buttons; tag is the offset of the page they sit on.
+    void BitBtnSiguienteClick(int tag);
+    void BitBtnAnteriorClick(int tag);
+    void BitBtnSiguientesubClick(QFrame* panel, int tag);
+    void BitBtnAnteriorsubClick(QFrame* panel, int tag);
+    void BitBtnCerrarPanelClick(QFrame* panel);
+    void BitBtnSiguienteProductosClick(const QString& family, int tag);
+    void BitBtnAnteriorProductosClick(const QString& family, int tag);
+    // "Cambiar Tamaño y Fuente de Letra" and "Color de Tabla de Productos".
+    void AdvGlowButton15Click();
+    void cmbbuttongridClick();
+    // What the touch tab shows: the buttons of a grid or panel in cell order, the
+    // family and page offset on Panel3, the open sub-family panels (deepest last).
+    QList<TBoton*> botones(const QWidget* panel) const;
+    QString familiaActual() const;
+    int paginaActual() const;
+    QList<QFrame*> subpaneles() const;
 
     // Windows the screen opens that live elsewhere. A hook that is not set
     // skips its step (the step named in each comment says what it would do).
@@ -178,6 +212,11 @@ class TFrmVentas : public QDialog {
     TouchButton* cmbcomplementog;
     TouchButton* cmbbitcoin;
     QTimer* Timer1;
+    QFrame* Panel2; // family grid
+    QFrame* Panel3; // article grid
+    QCheckBox* checkstretch;
+    TouchButton* AdvGlowButton15;
+    TouchButton* cmbbuttongrid;
 
     // The index of the checked item of a radio group, and the item's text.
     static int itemIndex(const QGroupBox* group);
@@ -224,6 +263,13 @@ class TFrmVentas : public QDialog {
     bool shown_ = false;
     bool finished_ = false; // FormClose ran
     bool syncing_ = false;
+
+    // Touch tab (unitventas_botones.cpp).
+    struct ButtonGrids;
+    ButtonGrids* grids_ = nullptr; // a child of the window
+    void setupButtonGrids();
+    void showButtonGrids();
+    void colorLineas(const QColor& colour);
 };
 
 extern TFrmVentas* FrmVentas;
