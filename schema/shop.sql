@@ -533,7 +533,9 @@ CREATE TABLE complementog (
   KEY complementog_n_todos (id_complementog_n),
   KEY complementog_familia (id_tipo_comg),
   KEY complementog_codbarras (codbarras),
-  KEY complementog_idinterno (idinterno)
+  KEY complementog_idinterno (idinterno),
+  -- the sales screen opens on the favourites page
+  KEY complementog_favorito (favorito)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- Families of articles, a tree through padre.
