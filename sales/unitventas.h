@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -52,6 +53,28 @@ class TFrmVentas : public QDialog {
     qlonglong nextSaleNumber() const;
     static qlonglong nextTicketNumber(const QString& serie);
 
+    // ----- finishing the sale (unitventas_fin.cpp)
+    void BitBtn1Click();        // "Finalizar Venta" (F1): tender, ticket, print, next sale
+    void AdvGlowButton1Click(); // "Finalizar con Factura" (F2)
+    void SpeedButton1Click();   // "Pasar Cargos a Huesped": the lines charged to a guest's room
+    // "Finalizar como Rotura" (R), "Invitación" (I), "Auto Consumo" (A), "Otros Conceptos" (O, F12):
+    // the tender settled at 0, then the sale closed with that letter.
+    void finalizarsincobro(QChar letter);
+    // Closes the open sale with the state letter, without ticket or printing; a new sale starts.
+    void finalizarotros(QChar letter);
+    void BitBtnCajonClick();        // "Abrir Caja de Dinero" (F3)
+    void cmbprintlastticketClick(); // "Imprimir el último Ticket Generado" (F4)
+    void BitBtn6Click();            // "Imprimir sin Finalizar": the pre-ticket
+    void AdvGlowButton26Click();    // "Etiquetas" (F6): bar-code labels of the sale's articles
+    void cmbconfticketsClick();     // "Configuración de Tickets"
+    void cmbconfhabiClick();        // "Configuración de Cargo a Huesped"
+    void Cmb_ImprimirClick();       // "Impresora Habilitada" / "Impresora Deshabilitada"
+    void cmbbitcoinClick();         // "Cobro Bitcoin"
+    // "Existen productos en Stock Mínimo" when an article of the sale is at or under its minimum.
+    void avisostockminimo(qlonglong idVenta);
+    // The screen's function keys (F1, F2, F3, F4, F6, F9, F12); false for any other key.
+    bool FormKeyDown(int key);
+
     // ----- adding articles
     // Adds the article (and its variation, 0 = none) to the open sale: price by
     // rate, stock check, merge, line, stock taken, all written together.
@@ -73,6 +96,45 @@ class TFrmVentas : public QDialog {
 
     // ----- sale total (the aggregate over the lines)
     void calculartotal();
+
+    // ----- editing the lines (unitventas_edicion.cpp)
+    // A touch on a cell of the lines grid, on the line touched: delete (0), combination
+    // (3), price (4), discount (5), quantity (6), kitchen option (8), note (9), move up
+    // (10) or down (11), kitchen course (12).
+    void DBGrid1CellClick(int column);
+    // "Eliminar": the current line goes, a copy kept in lineaseliminadas and its
+    // stock put back; the only line cancels the sale instead.
+    void BtnBorrarlineaClick();
+    // "Precio Manual": the current line's price on the keypad, unless the article refuses it.
+    void BitBtnPrecioManualClick();
+    // "+ Descuento": the discount panel for the current line.
+    void AdvGlowButton18Click();
+    // "Aplicar Descuento" of "+ Opc.": the discount panel for the whole sale.
+    void cmb_descuentototalClick();
+    // "Aplicar Descuento" of the discount panel: the percent or amount typed in DBEdit3.
+    void AdvGlowButton19Click();
+    // "Insertar Cupón Promocional".
+    void cmd_promocionClick();
+    // "Eliminar Impuestos": every line without VAT and second tax.
+    void AdvGlowButton29Click();
+    // "+ Nota" and "Guardar Nota": the current line's note (observaciones).
+    void SpeedButton2Click();
+    void AdvGlowButton2Click();
+    // "Cancelar" of the action panels: closes them, changing nothing.
+    void cerrarPanelAcciones();
+    // The current line's quantity by one (step +1 or -1), with its stock.
+    void cambiarCantidad(int step);
+    // The current line one place up (-1) or down (+1).
+    void moverLinea(int step);
+    // "Cancelar Venta": asks, settles the tender at 0, puts every line's stock back,
+    // gives back the sale's coupon and closes the sale as "C"; a new sale starts.
+    void CancelarVenta();
+    // "Teclado Táctil": the on-screen keyboard program beside this one.
+    void tecladoTactilClick();
+    // Whether the note, observations or discount panel is open.
+    bool panelAbierto() const;
+    // Whole-sale discount mode of the discount panel.
+    bool descuentototal = false;
 
     // ----- family and article buttons of the touch tab (unitventas_botones.cpp)
     // The family grid from that page offset: favourites (page 0) or previous, 16
@@ -119,6 +181,10 @@ class TFrmVentas : public QDialog {
         std::function<void(TFrmVentas&, const QString& dni)> invoice;
         // "Asignar a Cliente": the customer window; it leaves the DNI in sale.dniAlbaran().
         std::function<void(TFrmVentas&)> assignCustomer;
+        // "Cobro Bitcoin": the bitcoin settings while bitcoin is not active, else the
+        // payment window for the sale and amount.
+        std::function<void(TFrmVentas&)> bitcoinSettings;
+        std::function<void(TFrmVentas&, qlonglong sale, double amount)> bitcoinPay;
         // A new sale with ComedorIni "S": the dining-room map choosing its table.
         std::function<void(TFrmVentas&)> diningMap;
         // "Ventas Pendientes": the parked-sales window TFrmAparcados.
@@ -131,6 +197,9 @@ class TFrmVentas : public QDialog {
         std::function<void(TFrmVentas&, const QString& article)> chooseVariation;
         // The article asks for options: the kitchen-option dialog on the current line.
         std::function<void(TFrmVentas&)> kitchenOptions;
+        // A touch on the name of a line whose article has components: the combination
+        // chooser updating the current line.
+        std::function<void(TFrmVentas&, const QString& article)> editCombination;
     };
     static Windows windows;
 
@@ -204,6 +273,16 @@ class TFrmVentas : public QDialog {
     TouchButton* SpeedButton1;
     TouchButton* Cmb_Imprimir;
     TouchButton* BitBtnSalir;
+    TouchButton* cmbrotura;
+    TouchButton* cmbinvitacion;
+    TouchButton* cmbautoconsumo;
+    TouchButton* cmbotros;
+    TouchButton* cmbcancelarventa;
+    TouchButton* BitBtnCajon;
+    TouchButton* cmbprintlastticket;
+    TouchButton* AdvGlowButton26;
+    TouchButton* cmbconftickets;
+    TouchButton* cmbconfhabi;
     TouchButton* BitBtn5;
     TouchButton* BitBtn6;
     TouchButton* BitBtn7;
@@ -211,6 +290,19 @@ class TFrmVentas : public QDialog {
     TouchButton* cmbbalanza;
     TouchButton* cmbcomplementog;
     TouchButton* cmbbitcoin;
+    TouchButton* BtnBorrarlinea;
+    TouchButton* BitBtnPrecioManual;
+    TouchButton* AdvGlowButton18;
+    TouchButton* SpeedButton2;
+    TouchButton* cmb_descuentototal;
+    TouchButton* cmd_promocion;
+    TouchButton* AdvGlowButton29;
+    TouchButton* AdvGlowButton19;
+    TouchButton* AdvGlowButton2;
+    QLabel* Labeldto;
+    QLineEdit* DBEdit3;
+    QLineEdit* DBEdit1;
+    QPlainTextEdit* DBMemo1;
     QTimer* Timer1;
     QFrame* Panel2; // family grid
     QFrame* Panel3; // article grid
@@ -227,6 +319,7 @@ class TFrmVentas : public QDialog {
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     // Lifecycle (unitventas.cpp).
@@ -239,9 +332,16 @@ class TFrmVentas : public QDialog {
     // The sale's header row in the shared dataset (read from the server when reread is set).
     Dataset& saleHeader(qlonglong id, bool reread = false);
     void insertSale();
-    void closeSale(QChar mode);
+    // Closing with a ticket ('t') or for invoicing ('f'); false (said to the cashier) when the sale stays open.
+    bool closeSale(QChar mode);
     bool askEmployeeCode();
     void finish();
+    // Finishing (unitventas_fin.cpp).
+    void setupFinishing();
+    bool tender(double amount);
+    bool roomCharge();
+    void startNextSale(qlonglong finished);
+    void printToggleCaption(bool on);
 
     // Lines (unitventas_lineas.cpp).
     struct Article;
@@ -256,6 +356,20 @@ class TFrmVentas : public QDialog {
     void notFound();
     void focusBarcode(bool select);
 
+    // Line editing (unitventas_edicion.cpp).
+    void setupLineEditing();
+    // The current employee's privilege column ("N" when the employee has no row).
+    QString privilegio(const char* column);
+    // The printed-ticket and kitchen checks: false (after the refusal in the alert)
+    // when the action is not allowed.
+    bool permiteTicketImpreso(const QString& refusal);
+    bool permiteCocina(const QString& refusal);
+    void abrirPanel(QFrame* panel, const QString& article);
+    void refuseDiscount();
+    // Writes a discount percent on every line of the sale, or only on the current one.
+    void escribirDescuento(double percent, bool wholeSale);
+    bool tieneComponentes(int row);
+
     std::unique_ptr<Ui::TFrmVentas> ui;
     DatasetModel* linesModel_ = nullptr;
     DatasetModel* searchModel_ = nullptr;
@@ -263,6 +377,8 @@ class TFrmVentas : public QDialog {
     bool shown_ = false;
     bool finished_ = false; // FormClose ran
     bool syncing_ = false;
+    QHash<QString, bool> componentes_; // article -> has components (the grid's edit picture)
+    int panelLinea_ = 0;               // the line the note or discount panel was opened on
 
     // Touch tab (unitventas_botones.cpp).
     struct ButtonGrids;

@@ -1,0 +1,709 @@
+// Changing the lines of the open sale: the lines grid and its cells, quantities,
+// deletion, prices, discounts of a line or of the whole sale, coupons, taxes
+// removed, notes and the order of the lines. Every change that touches stock or
+// several rows is written in one transaction, and each ends with the total again.
+#include "core/database.h"
+#include "core/datasetmodel.h"
+#include "core/dberror.h"
+#include "core/dialogs.h"
+#include "core/regconfig.h"
+#include "core/sqltransaction.h"
+#include "core/touchbutton.h"
+#include "core/unitfunciones.h"
+#include "core/unitmodhotel.h"
+#include "core/unitmodzelta.h"
+#include "core/unitpadre.h"
+#include "sales/coupons.h"
+#include "sales/linecells.h"
+#include "sales/unitpagar.h"
+#include "sales/unitteclado.h"
+#include "sales/unitventas.h"
+#include "sales/workstation.h"
+
+#include "ui_unitventas.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSqlQuery>
+#include <QStyledItemDelegate>
+#include <QTextCursor>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString setting(const QString& name, const QString& def) {
+    return RegConfig::current().ReadString("CONFIGURACION", name, def);
+}
+
+QSqlDatabase shop() {
+    return ModHotel->zeltahotel();
+}
+
+const QString impresoGeneral = QStringLiteral(
+    "Ya se ha impreso el ticket, no dispone de sufientes privilegios para realizar esta accion");
+const QString cocinaGeneral = QStringLiteral(
+    "Ya se ha impreso el ticket de cocina, no dispone de sufientes privilegios para realizar esta accion");
+
+// The text of the workstation's language among the Spanish, English and Dutch ones.
+QString byLanguage(const QString& es, const QString& en, const QString& nl = {}) {
+    const QString language = workstation::language();
+    if (language == "en") return en;
+    if (language == "nl" && !nl.isEmpty()) return nl;
+    return es;
+}
+
+// The stored amount of a line as SQL over its columns, with the discount percent bound:
+// net after discount, times quantity, with VAT (the second tax is not part of it).
+const QString storedTotal =
+    QStringLiteral("precio * (1 - ? / 100) * cantidad * (1 + coalesce(avgiva, 0) / 100)");
+
+// Runs writes that belong together in one transaction. When any of them fails,
+// everything is undone and the lines are read again, so the grid shows what is stored.
+template <typename Writes> void together(Dataset* lines, Writes&& writes) {
+    try {
+        SqlTransaction transaction(lines->database());
+        writes();
+        transaction.commit();
+    } catch (...) {
+        if (lines->state() != Dataset::State::Browse) lines->cancel();
+        lines->refresh();
+        throw;
+    }
+}
+
+// The gross amount of a line before its discount, both taxes included.
+double grossOf(const Dataset& lines, int row) {
+    return lines.valueAt(row, "cantidad").toDouble() *
+           TFrmFunciones::lineTotal(1, lines.valueAt(row, "precio").toDouble(), 0,
+                                    lines.valueAt(row, "avgiva").toDouble(),
+                                    lines.valueAt(row, "impuesto2").toDouble());
+}
+
+double grossOfSale(const Dataset& lines) {
+    double gross = 0;
+    for (int row = 0; row < lines.recordCount(); ++row)
+        gross += grossOf(lines, row);
+    return gross;
+}
+
+// The box asking a text, captioned and with its prompt, as the coupon code is asked.
+class InputBox : public QDialog {
+  public:
+    InputBox(const QString& caption, const QString& prompt, QWidget* parent) : QDialog(parent) {
+        setObjectName("InputBox");
+        setWindowTitle(caption);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(prompt, this));
+        edit = new QLineEdit(this);
+        layout->addWidget(edit);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        layout->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    }
+    QLineEdit* edit;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- set-up
+
+void TFrmVentas::setupLineEditing() {
+    BtnBorrarlinea = ui->BtnBorrarlinea;
+    BitBtnPrecioManual = ui->BitBtnPrecioManual;
+    AdvGlowButton18 = ui->AdvGlowButton18;
+    SpeedButton2 = ui->SpeedButton2;
+    cmb_descuentototal = ui->cmb_descuentototal;
+    cmd_promocion = ui->cmd_promocion;
+    AdvGlowButton29 = ui->AdvGlowButton29;
+    AdvGlowButton19 = ui->AdvGlowButton19;
+    AdvGlowButton2 = ui->AdvGlowButton2;
+    Labeldto = ui->Labeldto;
+    DBEdit3 = ui->DBEdit3;
+    DBEdit1 = ui->DBEdit1;
+    DBMemo1 = ui->DBMemo1;
+
+    // The line's amounts as the grid and the second screen show them.
+    QLineas->addCalculatedField("subtotal", [](const Dataset& d) -> QVariant {
+        if (d.isEmpty()) return {};
+        return d.number("cantidad") * TFrmFunciones::RestaDto(d.number("precio"), d.number("descuento"));
+    });
+    QLineas->addCalculatedField("ivaamp", [](const Dataset& d) -> QVariant {
+        if (d.isEmpty()) return {};
+        const double subtotal =
+            d.number("cantidad") * TFrmFunciones::RestaDto(d.number("precio"), d.number("descuento"));
+        return TFrmFunciones::lineTotal(d.number("cantidad"), d.number("precio"), d.number("descuento"),
+                                        d.number("avgiva"), d.number("impuesto2")) -
+               subtotal;
+    });
+    for (const char* picture : {"borrar", "opc", "obs", "subir", "bajar"})
+        QLineas->addCalculatedField(picture, [](const Dataset&) { return QVariant(); });
+    // Whatever changed on the line, its stored amount follows: net after discount,
+    // times quantity, with VAT.
+    QLineas->beforePost = [](Dataset& d) {
+        d.setValue("total",
+                   TFrmFunciones::SumaIVA(TFrmFunciones::RestaDto(d.number("precio"), d.number("descuento")) *
+                                              d.number("cantidad"),
+                                          d.number("avgiva")));
+    };
+
+    linesModel_->setColumns(
+        {"borrar", "id_linea", "id_complementog", "complementog", "pvp", "descuento", "cantidad", "TotLinea",
+         "opc", "obs", "subir", "bajar", "bloque_cocina"},
+        {"", " ", "Id", "Producto", "Precio", "Dto%", "Cant", "Total", "Opc", "Obs", "", "", "C"});
+    auto picture = [this](Glyph glyph, bool onlySeveral = false) -> LineCell::Picture {
+        return [this, glyph, onlySeveral](int) {
+            return onlySeveral && QLineas->recordCount() < 2 ? Glyph::None : glyph;
+        };
+    };
+    auto noted = [this](const char* field) -> LineCell::Picture {
+        return [this, field](int row) {
+            return QLineas->valueAt(row, field).toString().trimmed().isEmpty() ? Glyph::Add : Glyph::Note;
+        };
+    };
+    const LineCell::Picture cells[] = {
+        picture(Glyph::Delete),
+        {},
+        {},
+        [this](int row) { return tieneComponentes(row) ? Glyph::Edit : Glyph::None; },
+        {},
+        {},
+        {},
+        {},
+        noted("nota"),
+        noted("observaciones"),
+        picture(Glyph::Up, true),
+        picture(Glyph::Down, true),
+        {}};
+    const int decimals[] = {-1, -1, -1, -1, 2, 2, 3, 2, -1, -1, -1, -1, -1};
+    for (int column = 0; column < 13; ++column)
+        DBGrid1->setItemDelegateForColumn(
+            column, new LineCell(decimals[column], cells[column], column == 3, DBGrid1));
+    QHeaderView* header = DBGrid1->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionResizeMode(3, QHeaderView::Stretch);
+    // Fixed widths, since a grid that measured its cells would lay out every line's text at every
+    // line added: thirteen columns beside the touch grids, each as wide as what it shows, the name
+    // taking the rest.
+    DBGrid1->ensurePolished();
+    const QFontMetrics metrics(DBGrid1->font());
+    const char* samples[] = {nullptr,  "99",    "",      "",      "99.99", "8.26", "9.000",
+                             "999.99", nullptr, nullptr, nullptr, nullptr, "9"};
+    for (int column = 0; column < 13; ++column)
+        if (column != 3)
+            DBGrid1->setColumnWidth(column,
+                                    samples[column] ? metrics.horizontalAdvance(samples[column]) + 8 : 26);
+    DBGrid1->setColumnHidden(2, true);
+    if (setting("hosteleria", "S") == "N") {
+        DBGrid1->setColumnHidden(8, true);
+        DBGrid1->setColumnHidden(12, true);
+    }
+    connect(DBGrid1, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (!QLineas->isOpen() || index.row() >= QLineas->recordCount()) return;
+        QLineas->moveTo(index.row());
+        DBGrid1CellClick(index.column());
+        // The selection goes back to the line number, whatever was touched.
+        if (QLineas->recNo() >= 0) DBGrid1->setCurrentIndex(linesModel_->index(QLineas->recNo(), 1));
+    });
+
+    connect(BtnBorrarlinea, &QPushButton::clicked, this, &TFrmVentas::BtnBorrarlineaClick);
+    connect(BitBtnPrecioManual, &QPushButton::clicked, this, &TFrmVentas::BitBtnPrecioManualClick);
+    connect(AdvGlowButton18, &QPushButton::clicked, this, &TFrmVentas::AdvGlowButton18Click);
+    connect(SpeedButton2, &QPushButton::clicked, this, &TFrmVentas::SpeedButton2Click);
+    connect(cmb_descuentototal, &QPushButton::clicked, this, &TFrmVentas::cmb_descuentototalClick);
+    connect(cmd_promocion, &QPushButton::clicked, this, &TFrmVentas::cmd_promocionClick);
+    connect(AdvGlowButton29, &QPushButton::clicked, this, &TFrmVentas::AdvGlowButton29Click);
+    connect(AdvGlowButton19, &QPushButton::clicked, this, &TFrmVentas::AdvGlowButton19Click);
+    connect(AdvGlowButton2, &QPushButton::clicked, this, &TFrmVentas::AdvGlowButton2Click);
+    connect(ui->btncerraracciones, &QPushButton::clicked, this, &TFrmVentas::cerrarPanelAcciones);
+    connect(ui->btntecladodto, &QPushButton::clicked, this, &TFrmVentas::tecladoTactilClick);
+    connect(ui->btntecladoobs, &QPushButton::clicked, this, &TFrmVentas::tecladoTactilClick);
+    connect(DBEdit3, &QLineEdit::textChanged, this, [this] { DBEdit3->setStyleSheet(QString()); });
+    // The note is as long as the line's column holds.
+    connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] {
+        constexpr int longest = 250;
+        const QString text = DBMemo1->toPlainText();
+        if (text.size() <= longest) return;
+        QSignalBlocker block(DBMemo1);
+        DBMemo1->setPlainText(text.left(longest));
+        DBMemo1->moveCursor(QTextCursor::End);
+    });
+}
+
+bool TFrmVentas::tieneComponentes(int row) {
+    const QString article = QLineas->valueAt(row, "id_complementog").toString();
+    auto found = componentes_.constFind(article);
+    if (found != componentes_.constEnd()) return found.value();
+    const bool has = escombinado(article);
+    componentes_.insert(article, has);
+    return has;
+}
+
+// ---------------------------------------------------------------- checks
+
+QString TFrmVentas::privilegio(const char* column) {
+    // The column comes from this file's own calls, never from outside.
+    const QVariant value = db::scalar(
+        shop(), QString("select coalesce(%1, '') from camareros where id_camarero = ?").arg(column),
+        {sale.idCamarero()});
+    // An employee without a row has no privileges.
+    return value.isValid() ? value.toString() : QStringLiteral("N");
+}
+
+bool TFrmVentas::permiteTicketImpreso(const QString& refusal) {
+    const bool printed =
+        db::scalar(shop(), "select imppretiquet from ventadirecta where id_venta = ?", {sale.idVenta()})
+            .toString() == "S";
+    if (!printed || privilegio("modtraspreticket") != "N") return true;
+    dialogs::alert(refusal);
+    return false;
+}
+
+bool TFrmVentas::permiteCocina(const QString& refusal) {
+    if (QLineas->isEmpty()) return true;
+    const double cocina =
+        db::scalar(shop(), "select cocina from ventadir_comg where id_venta = ? and id_linea = ?",
+                   {sale.idVenta(), QLineas->value("id_linea")})
+            .toDouble();
+    if (cocina == 0 || privilegio("modtiquet") != "N") return true;
+    dialogs::alert(refusal);
+    return false;
+}
+
+// ---------------------------------------------------------------- the grid's cells
+
+void TFrmVentas::DBGrid1CellClick(int column) {
+    if (!QLineas->isOpen() || QLineas->isEmpty()) return;
+    switch (column) {
+    case 0:
+        BtnBorrarlineaClick();
+        break;
+    case 3: {
+        const QString article = QLineas->text("id_complementog");
+        if (windows.editCombination && tieneComponentes(QLineas->recNo()))
+            windows.editCombination(*this, article);
+        break;
+    }
+    case 4:
+        if (privilegio("preciomanual") != "N") BitBtnPrecioManualClick();
+        break;
+    case 5:
+        AdvGlowButton18Click();
+        break;
+    case 6: {
+        if (!permiteTicketImpreso(impresoGeneral) || !permiteCocina(cocinaGeneral)) return;
+        // The keypad changes the quantity of the line being edited, with its stock.
+        QLineas->edit();
+        modoteclado = 'Q';
+        TFrmTeclado keypad(this);
+        dialogs::runModal(&keypad);
+        if (QLineas->state() != Dataset::State::Browse) QLineas->cancel();
+        break;
+    }
+    case 8:
+        if (windows.kitchenOptions) windows.kitchenOptions(*this);
+        break;
+    case 9:
+        SpeedButton2Click();
+        break;
+    case 10:
+        moverLinea(-1);
+        break;
+    case 11:
+        moverLinea(1);
+        break;
+    case 12: {
+        modoteclado = 'O';
+        TFrmTeclado keypad(this);
+        dialogs::runModal(&keypad);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- quantity
+
+void TFrmVentas::cambiarCantidad(int step) {
+    if (panelAbierto() || !QLineas->isOpen() || QLineas->isEmpty()) return;
+    if (!permiteTicketImpreso(impresoGeneral) || !permiteCocina(cocinaGeneral)) return;
+    together(QLineas, [&] {
+        QLineas->edit();
+        QLineas->setValue("cantidad", QLineas->number("cantidad") + step);
+        QLineas->post();
+        TFrmFunciones::restastock(QLineas->text("id_complementog"), QLineas->integer("variacion"), step,
+                                  QLineas->text("id_almacen"));
+    });
+    calculartotal();
+}
+
+// ---------------------------------------------------------------- deleting
+
+void TFrmVentas::BtnBorrarlineaClick() {
+    if (!QLineas->isOpen() || QLineas->isEmpty()) return;
+    if (privilegio("borrarlinea") == "N") {
+        dialogs::alert(byLanguage("No dispone de sufientes privilegios para realizar esta accion",
+                                  "You do not have privileges to delete items."));
+        return;
+    }
+    if (!permiteCocina(
+            byLanguage("Este producto ha sido enviado a cocina, no dispone de sufientes privilegios para "
+                       "realizar esta accion",
+                       "This item has been sent to kitchen, you do not have privileges to delete it.")))
+        return;
+    if (!permiteTicketImpreso(
+            byLanguage("Este producto ha sido impreso en un ticket, no dispone de sufientes "
+                       "privilegios para realizar esta accion",
+                       "This item has been printed on a receipt, you do not have privileges to "
+                       "delete it.")))
+        return;
+    if (QLineas->recordCount() == 1) {
+        CancelarVenta();
+        return;
+    }
+    const QVariant line = QLineas->value("id_linea");
+    QSqlDatabase database = QLineas->database();
+    together(QLineas, [&] {
+        TFrmFunciones::restaurastock(QLineas->text("id_complementog"), QLineas->integer("variacion"),
+                                     QLineas->number("cantidad"), QLineas->text("id_almacen"));
+        db::run(
+            database,
+            "insert into lineaseliminadas select * from ventadir_comg where id_venta = ? and id_linea = ?",
+            {sale.idVenta(), line});
+        db::run(database, "delete from ventadir_comg where id_venta = ? and id_linea = ?",
+                {sale.idVenta(), line});
+    });
+    QLineas->refresh();
+    calculartotal();
+}
+
+void TFrmVentas::CancelarVenta() {
+    if (!QLineas->isOpen() || QLineas->isEmpty()) return;
+    if (!permiteTicketImpreso(impresoGeneral)) return;
+    sale.cancelarconfirmado = dialogs::askYesNo("¿Cancelar Venta?");
+    if (!sale.cancelarconfirmado) return;
+    // Whatever was paid on the sale is settled against nothing due.
+    sale.aceptado = true;
+    {
+        Tfrmpagar tender(this);
+        tender.modo = "venta";
+        tender.importe = 0;
+        tender.labelimporte->setText("0");
+        tender.idventa = int(sale.idVenta());
+        tender.autopago = true;
+        if (checkrapida->isChecked()) tender.ventarapida = "S";
+        dialogs::runModal(&tender);
+    }
+    if (!sale.aceptado) return;
+    if (setting("IDCamareroVentasFin", "N") == "S") askEmployeeCode();
+
+    const qlonglong id = sale.idVenta();
+    QSqlDatabase database = shop();
+    Dataset* header = nullptr;
+    try {
+        SqlTransaction transaction(database);
+        struct Back {
+            QString article;
+            int variation;
+            double quantity;
+            QString warehouse;
+        };
+        QList<Back> back;
+        QSqlQuery q = db::run(database,
+                              "select id_complementog, variacion, cantidad, id_almacen from ventadir_comg "
+                              "where id_venta = ? order by id_linea",
+                              {id});
+        while (q.next())
+            back << Back{q.value(0).toString(), q.value(1).toInt(), q.value(2).toDouble(),
+                         q.value(3).toString()};
+        for (const Back& b : back)
+            TFrmFunciones::restaurastock(b.article, b.variation, b.quantity, b.warehouse);
+        coupons::giveBack(database, id);
+        header = &saleHeader(id, true);
+        const QDateTime now = QDateTime::currentDateTime();
+        header->edit();
+        header->setValue("id_camarero", sale.idCamarero());
+        header->setValue("cerrada", "C");
+        header->setValue("fecha_venta", now.date());
+        header->setValue("hora", now.time());
+        header->post();
+        transaction.commit();
+    } catch (...) {
+        if (header) {
+            if (header->state() != Dataset::State::Browse) header->cancel();
+            header->refresh();
+        }
+        throw;
+    }
+    sale.setTotal(0);
+    GuardarLineas('n');
+}
+
+// ---------------------------------------------------------------- price
+
+void TFrmVentas::BitBtnPrecioManualClick() {
+    if (!QLineas->isOpen() || QLineas->isEmpty()) return;
+    if (!permiteTicketImpreso(byLanguage(impresoGeneral,
+                                         "Ticket printed, you do not have privileges to change price now",
+                                         "Ticket werd geprint en kan niet meer aangepast worden")))
+        return;
+    const QString allowed =
+        db::scalar(shop(),
+                   "select permitircambioprecio from complementog where id_complementog = ? "
+                   "order by (id_empresa = ? and id_centro = ?) desc limit 1",
+                   {QLineas->text("id_complementog"), Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro()})
+            .toString();
+    if (allowed == "N") {
+        dialogs::alert(byLanguage("Este producto está configurado para que no se le pueda cambiar el precio",
+                                  "You can not change this product price",
+                                  "Prijs kan niet aangepast worden"));
+        return;
+    }
+    askLinePrice();
+    QLineas->refresh();
+    calculartotal();
+    QLineas->last();
+}
+
+// ---------------------------------------------------------------- discounts
+
+bool TFrmVentas::panelAbierto() const {
+    const bool actions = !PanelAcciones->isHidden() && (!Panelobs->isHidden() || !Paneldto->isHidden());
+    return actions || !panelobservaciones->isHidden();
+}
+
+void TFrmVentas::abrirPanel(QFrame* panel, const QString& article) {
+    panelLinea_ = QLineas->integer("id_linea");
+    Paneldto->setVisible(panel == Paneldto);
+    Panelobs->setVisible(panel == Panelobs);
+    // Over the touch tabs, which wait while the panel is open.
+    PanelAcciones->setGeometry(QRect(PageControl1->mapTo(this, QPoint(0, 0)), PageControl1->size()));
+    PanelAcciones->show();
+    PanelAcciones->raise();
+    if (panel == Paneldto) {
+        Labeldto->setText(article);
+        setItemIndex(RadioGroup1, 0);
+        DBEdit3->setText(QLocale().toString(QLineas->number("descuento"), 'g', 10));
+        DBEdit3->setFocus();
+        DBEdit3->selectAll();
+    }
+}
+
+void TFrmVentas::cerrarPanelAcciones() {
+    PanelAcciones->hide();
+    Paneldto->hide();
+    Panelobs->hide();
+    descuentototal = false;
+}
+
+void TFrmVentas::AdvGlowButton18Click() {
+    if (!QLineas->isOpen() || QLineas->isEmpty()) return;
+    if (privilegio("invitacion") == "N") return;
+    if (!permiteTicketImpreso(impresoGeneral)) return;
+    descuentototal = false;
+    abrirPanel(Paneldto, QLineas->text("complementog"));
+}
+
+void TFrmVentas::cmb_descuentototalClick() {
+    if (!QLineas->isOpen() || QLineas->isEmpty()) return;
+    if (privilegio("invitacion") == "N") return;
+    if (!permiteTicketImpreso(impresoGeneral)) return;
+    descuentototal = true;
+    QLineas->first();
+    abrirPanel(Paneldto, QString());
+}
+
+void TFrmVentas::refuseDiscount() {
+    DBEdit3->setStyleSheet("background: rgb(255, 0, 0);");
+    DBEdit3->setFocus();
+    DBEdit3->selectAll();
+}
+
+void TFrmVentas::AdvGlowButton19Click() {
+    if (!QLineas->isOpen() || QLineas->isEmpty()) {
+        cerrarPanelAcciones();
+        return;
+    }
+    if (!descuentototal && !QLineas->locate("id_linea", panelLinea_)) {
+        cerrarPanelAcciones();
+        return;
+    }
+    double typed = 0;
+    if (!workstation::parseAmount(DBEdit3->text(), typed) || !std::isfinite(typed)) {
+        refuseDiscount();
+        return;
+    }
+    double percent = typed;
+    if (itemIndex(RadioGroup1) == 1) {
+        // An amount of money: the percent of what it is taken from, both taxes included,
+        // so the line or the whole sale drops by exactly that amount.
+        const double gross = descuentototal ? grossOfSale(*QLineas) : grossOf(*QLineas, QLineas->recNo());
+        if (!(gross > 0) || typed < 0 || typed > gross) {
+            refuseDiscount();
+            return;
+        }
+        percent = typed * 100 / gross;
+        // One line keeps the five decimals shown; the whole sale keeps the exact share.
+        if (!descuentototal) percent = TFrmFunciones::Redondea(5, percent);
+        QSignalBlocker block(DBEdit3);
+        DBEdit3->setText(QLocale().toString(percent, 'f', 5));
+    } else if (typed < 0 || typed > 100) {
+        refuseDiscount();
+        return;
+    }
+    escribirDescuento(percent, descuentototal);
+    cerrarPanelAcciones();
+    calculartotal();
+}
+
+void TFrmVentas::escribirDescuento(double percent, bool wholeSale) {
+    QSqlDatabase database = QLineas->database();
+    together(QLineas, [&] {
+        if (wholeSale) {
+            db::run(database,
+                    "update ventadir_comg set descuento = ?, total = " + storedTotal + " where id_venta = ?",
+                    {percent, percent, sale.idVenta()});
+            // The sale's own discount replaces a coupon's: the coupon is free again.
+            coupons::giveBack(database, sale.idVenta());
+        } else {
+            QLineas->edit();
+            QLineas->setValue("descuento", percent);
+            QLineas->post();
+        }
+    });
+    if (wholeSale) QLineas->refresh();
+}
+
+// ---------------------------------------------------------------- coupons
+
+void TFrmVentas::cmd_promocionClick() {
+    if (!QLineas->isOpen() || QLineas->isEmpty()) return;
+    InputBox box(
+        "Zelta",
+        byLanguage("Introduzca el código promocional", "Input the promo code", "Geef de promotiecode in"),
+        this);
+    if (dialogs::runModal(&box) != QDialog::Accepted) return;
+    const QString code = box.edit->text().trimmed();
+    if (code.isEmpty()) return;
+
+    QSqlDatabase database = shop();
+    const std::optional<coupons::Coupon> coupon = coupons::find(database, code, QDate::currentDate());
+    if (!coupon) {
+        dialogs::alert(byLanguage("Código de promoción no encontrado", "Promo Code not found",
+                                  "Promotiecode niet gevonden"));
+        return;
+    }
+    const QString usedUp = TextoMensaje("prounica");
+    if (coupon->singleUse && coupon->used) {
+        dialogs::ShowMessage(usedUp);
+        return;
+    }
+    double percent = coupon->dto;
+    if (coupon->amount) {
+        // The amount as a share of the sale before discounts, both taxes included; a coupon
+        // worth more than the sale makes it free, and a sale worth nothing takes no amount.
+        const double gross = grossOfSale(*QLineas);
+        if (!(gross > 0)) {
+            dialogs::alert(
+                byLanguage("El cupón no se puede aplicar a una venta sin importe",
+                           "The promo code cannot be applied to a sale without amount",
+                           "De promotiecode kan niet worden toegepast op een verkoop zonder bedrag"));
+            return;
+        }
+        percent = coupon->dto * 100 / gross;
+    }
+    percent = std::clamp(percent, 0.0, 100.0);
+
+    bool taken = false;
+    together(QLineas, [&] {
+        // Only one sale gets a single-use coupon, whichever till asks at the same moment.
+        if (!coupons::take(database, code)) return;
+        // A coupon the sale held before is given back for this one.
+        if (coupons::heldBy(database, sale.idVenta()) != code) coupons::giveBack(database, sale.idVenta());
+        db::run(database,
+                "update ventadir_comg set descuento = ?, total = " + storedTotal + " where id_venta = ?",
+                {percent, percent, sale.idVenta()});
+        db::run(database, "update ventadirecta set codbarras_promocion = ? where id_venta = ?",
+                {code, sale.idVenta()});
+        taken = true;
+    });
+    if (!taken) {
+        QLineas->refresh();
+        dialogs::ShowMessage(usedUp);
+        return;
+    }
+    QLineas->refresh();
+    calculartotal();
+}
+
+// ---------------------------------------------------------------- taxes
+
+void TFrmVentas::AdvGlowButton29Click() {
+    if (!QLineas->isOpen() || QLineas->isEmpty()) return;
+    if (privilegio("eliminarimpuestos") == "N") return;
+    if (!permiteTicketImpreso(impresoGeneral)) return;
+    QSqlDatabase database = QLineas->database();
+    together(QLineas, [&] {
+        db::run(database,
+                "update ventadir_comg set avgiva = 0, impuesto2 = 0, pvptiquet = precio, "
+                "total = precio * (1 - descuento / 100) * cantidad where id_venta = ?",
+                {sale.idVenta()});
+    });
+    QLineas->refresh();
+    calculartotal();
+}
+
+// ---------------------------------------------------------------- notes
+
+void TFrmVentas::SpeedButton2Click() {
+    if (!QLineas->isOpen() || QLineas->isEmpty()) return;
+    abrirPanel(Panelobs, QString());
+    DBEdit1->setText(QLineas->text("complementog"));
+    DBMemo1->setPlainText(QLineas->text("observaciones"));
+    DBMemo1->setFocus();
+    DBMemo1->moveCursor(QTextCursor::End);
+}
+
+void TFrmVentas::AdvGlowButton2Click() {
+    if (QLineas->isOpen() && QLineas->locate("id_linea", panelLinea_)) {
+        QLineas->edit();
+        QLineas->setValue("observaciones", DBMemo1->toPlainText());
+        if (!QLineas->tryPost()) return;
+    }
+    cerrarPanelAcciones();
+}
+
+void TFrmVentas::tecladoTactilClick() {
+    const QString program = QDir(TFrmPadre::programDir()).filePath("Teclado.exe");
+    if (TFrmFunciones::ejecutarProceso(program) == 0) dialogs::alert("No se puede iniciar " + program);
+}
+
+// ---------------------------------------------------------------- order of the lines
+
+void TFrmVentas::moverLinea(int step) {
+    if (!QLineas->isOpen() || QLineas->isEmpty()) return;
+    const int row = QLineas->recNo();
+    const int other = row + step;
+    if (other < 0 || other >= QLineas->recordCount()) return;
+    const int line = QLineas->integer("id_linea");
+    const int neighbour = QLineas->valueAt(other, "id_linea").toInt();
+    QSqlDatabase database = QLineas->database();
+    const QString swap = "update ventadir_comg set id_linea = ? where id_venta = ? and id_linea = ?";
+    together(QLineas, [&] {
+        // Through a number no line has (line numbers are positive) while both change places.
+        db::run(database, swap, {-line, sale.idVenta(), neighbour});
+        db::run(database, swap, {neighbour, sale.idVenta(), line});
+        db::run(database, swap, {line, sale.idVenta(), -line});
+    });
+    QLineas->refresh();
+    QLineas->locate("id_linea", neighbour);
+}
