@@ -4,7 +4,10 @@
 // fails when a statement of the line reads a whole table.
 #include "core/database.h"
 #include "core/preparedsql.h"
+#include "core/unitfunciones.h"
+#include "sales/saleclosing.h"
 #include "tests/sales/salesfixture.h"
+#include "tests/sales/tenderscript.h"
 #include "tests/support/planaudit.h"
 
 #include <QElapsedTimer>
@@ -32,7 +35,7 @@ struct Sample {
     qlonglong statements;
 };
 
-void report(const char* what, QVector<Sample> samples) {
+void report(const char* what, QVector<Sample> samples, const char* unit = "line") {
     if (samples.isEmpty()) return;
     QVector<double> cpu;
     for (const Sample& s : samples)
@@ -47,16 +50,34 @@ void report(const char* what, QVector<Sample> samples) {
         most = std::max(most, s.statements);
         sum += s.statements;
     }
-    std::printf("%-28s %5d lines  median %6.3f ms  p99 %7.3f ms  (of it this program %5.3f ms)  "
-                "statements per line %.2f (%lld-%lld)\n",
-                what, int(samples.size()), median, p99, cpu[cpu.size() / 2], double(sum) / samples.size(),
-                least, most);
+    std::printf("%-28s %5d %ss  median %6.3f ms  p99 %7.3f ms  (of it this program %5.3f ms)  "
+                "statements per %s %.2f (%lld-%lld)\n",
+                what, int(samples.size()), unit, median, p99, cpu[cpu.size() / 2], unit,
+                double(sum) / samples.size(), least, most);
 }
 
 } // namespace
 
 class SaleLineBench : public SalesTest {
   protected:
+    // The time a step takes, of it this program's, and the statements it sends
+    // (the server's Questions counter, less what reading the counter costs).
+    Sample timed(const std::function<void()>& step) {
+        if (overhead_ < 0) {
+            const qlonglong a = questions();
+            overhead_ = questions() - a;
+        }
+        const qlonglong before = questions();
+        const std::clock_t cpu = std::clock();
+        QElapsedTimer t;
+        t.start();
+        step();
+        const double ms = t.nsecsElapsed() / 1e6;
+        const double cpuMs = double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
+        return Sample{ms, cpuMs, questions() - before - overhead_};
+    }
+    qlonglong overhead_ = -1;
+
     qlonglong questions() {
         return db::scalar(ModHotel->zeltahotel(),
                           "SELECT variable_value FROM information_schema.session_status "
@@ -137,20 +158,7 @@ TEST_F(SaleLineBench, RingingUpLines) {
 
     TFrmVentas& w = open();
     w.sale.setRate("2 - Terraza");
-    const qlonglong overhead = [this] {
-        const qlonglong a = questions();
-        return questions() - a;
-    }();
-    auto measure = [&](const std::function<void()>& line) {
-        const qlonglong before = questions();
-        const std::clock_t cpu = std::clock();
-        QElapsedTimer t;
-        t.start();
-        line();
-        const double ms = t.nsecsElapsed() / 1e6;
-        const double cpuMs = double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
-        return Sample{ms, cpuMs, questions() - before - overhead};
-    };
+    auto measure = [this](const std::function<void()>& line) { return timed(line); };
     // Twenty lines a sale, then the sale is parked and the next one starts.
     auto nextSaleEvery = [&](int i) {
         if (i > 0 && i % 20 == 0) w.BitBtn2Click();
@@ -201,6 +209,88 @@ TEST_F(SaleLineBench, RingingUpLines) {
 
     const QList<planaudit::WholeRead> scans = planaudit::wholeTableReads(shop(), all + recording.statements);
     std::printf("\nstatements that read a whole table: %d\n", int(scans.size()));
+    for (const planaudit::WholeRead& r : scans)
+        ADD_FAILURE() << r.table.toStdString() << " read whole (" << r.type.toStdString() << ") by "
+                      << r.sql.toStdString();
+}
+
+// Finishing sales against the same shop: F1 as the cashier presses it (the tender
+// takes one payment with change, the closing numbers the ticket and links the
+// payments, the next sale starts), and the closing transaction by itself. Reports
+// the time and statements per closing, and fails on a statement of the closing
+// that reads a whole table.
+TEST_F(SaleLineBench, ClosingSales) {
+    const int articles = envInt("VEK_BENCH_ARTICLES", 100000);
+    const int saleLines = envInt("VEK_BENCH_SALE_LINES", 1000000);
+    const int closings = envInt("VEK_BENCH_CLOSINGS", 300);
+    load(articles, saleLines);
+    const int earlier = std::max(1, saleLines / 10);
+    // The earlier sales' payments, as a till has them after a while.
+    shopExec(
+        QString(
+            "insert into pagoscobros (id_pagoscobros, tipo, fecha, importe, saldo, id_modo_pago, id_caja, "
+            "id_apcajas, id_venta, id_tiquet, serie_fac) select seq, 'E', curdate(), 10, seq * 10, '1', 1, "
+            "7, seq, seq, 'F' from seq_1_to_%1")
+            .arg(earlier));
+    shopExec("analyze table pagoscobros");
+
+    TFrmVentas& w = open();
+    w.Cmb_Imprimir->click(); // printing is the printer's time, not the closing's
+    planaudit::Recording recording;
+    QList<planaudit::Statement> closing;
+    auto keep = [&closing, &recording] {
+        // Settings have no plan, and an insert of values reads no table (its plan says "ALL" all the same).
+        for (const planaudit::Statement& st : recording.statements) {
+            const QString sql = st.sql.simplified();
+            const bool values = sql.startsWith("INSERT", Qt::CaseInsensitive) && sql.contains(" VALUES ");
+            if (!sql.startsWith("SET", Qt::CaseInsensitive) && !values) closing << st;
+        }
+        recording.statements.clear();
+    };
+
+    QVector<Sample> pressed;
+    for (int i = 0; i < closings; ++i) {
+        for (int l = 0; l < 3; ++l)
+            w.PonerLineas(randomArticle(articles), 0);
+        tenderscript::pays(*dialogs_, {{"500", ""}, {"", ""}});
+        recording.statements.clear();
+        pressed << timed([&] { w.BitBtn1Click(); });
+        keep();
+        ASSERT_EQ(dialogs_->pending(), 0) << "the sale was not finished";
+    }
+
+    // The closing transaction alone, on sales whose lines and payments are there already.
+    QVector<Sample> transactions;
+    for (int i = 0; i < closings; ++i) {
+        const qlonglong venta = saleId();
+        for (int l = 0; l < 3; ++l)
+            w.PonerLineas(randomArticle(articles), 0);
+        for (double importe : {50.0, w.sale.total() - 50.0}) {
+            TFrmFunciones::LedgerRow row = tenderscript::salePayment(venta, importe, "1", 1, 7);
+            TFrmFunciones::writeLedgerRow(ModHotel->zeltahotel(), row);
+        }
+        saleclosing::Request request;
+        request.idVenta = venta;
+        request.serie = "F";
+        request.idCamarero = 3;
+        request.idCaja = 1;
+        request.tarifa = "Default";
+        request.idEmpresa = "001";
+        request.idCentro = "01";
+        recording.statements.clear();
+        transactions << timed([&] { saleclosing::close(ModHotel->zeltahotel(), request); });
+        keep();
+        w.BitBtn2Click(); // the screen moves on to a new sale
+    }
+
+    std::printf("\n");
+    report("F1: tender, ticket, ledger", pressed, "closing");
+    std::printf("  (the tender's two payments through the cash window, the closing and the next sale)\n");
+    report("closing transaction alone", transactions, "closing");
+    EXPECT_EQ(shopScalar("select count(*) from tiquet where serie = 'F'").toInt(), earlier + 2 * closings);
+
+    const QList<planaudit::WholeRead> scans = planaudit::wholeTableReads(shop(), closing);
+    std::printf("statements of the closings that read a whole table: %d\n", int(scans.size()));
     for (const planaudit::WholeRead& r : scans)
         ADD_FAILURE() << r.table.toStdString() << " read whole (" << r.type.toStdString() << ") by "
                       << r.sql.toStdString();

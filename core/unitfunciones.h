@@ -109,6 +109,9 @@ class TFrmFunciones : public QWidget {
     // A sale got its ticket: its payments get the ticket, its series and
     // " Ticket " + series + number on their description. Returns the rows linked.
     static int linkLedgerToTicket(qlonglong idVenta, qlonglong idTiquet, const QString& serie);
+    // The same on a connection of the caller's (a worker thread's, or inside its transaction).
+    static int linkLedgerToTicket(QSqlDatabase database, qlonglong idVenta, qlonglong idTiquet,
+                                  const QString& serie);
 
     // Text: positions count from 1; results are new texts.
     static QString SubCadena(const QString& text, int from, int to);

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/dberror.h"
 #include "core/dialogs.h"
+#include "core/preparedsql.h"
 #include "core/unitmodhotel.h"
 
 #include <QSqlQuery>
@@ -211,11 +212,17 @@ QString TFrmFunciones::Dameapcajas(const QString& idCaja) {
 }
 
 int TFrmFunciones::linkLedgerToTicket(qlonglong idVenta, qlonglong idTiquet, const QString& serie) {
+    return linkLedgerToTicket(shopConnection(), idVenta, idTiquet, serie);
+}
+
+int TFrmFunciones::linkLedgerToTicket(QSqlDatabase database, qlonglong idVenta, qlonglong idTiquet,
+                                      const QString& serie) {
     // The description keeps its column's width: a long one loses its end, not the ticket.
-    QSqlQuery q = db::run(shopConnection(),
-                          "UPDATE pagoscobros SET id_tiquet = ?, serie_fac = ?, "
-                          "descripcion = LEFT(CONCAT(COALESCE(descripcion, ''), ' Ticket ', ?, ?), 100) "
-                          "WHERE id_venta = ?",
-                          {idTiquet, serie, serie, QString::number(idTiquet), idVenta});
+    QSqlQuery& q =
+        prepared::run(database,
+                      "UPDATE pagoscobros SET id_tiquet = ?, serie_fac = ?, "
+                      "descripcion = LEFT(CONCAT(COALESCE(descripcion, ''), ' Ticket ', ?, ?), 100) "
+                      "WHERE id_venta = ?",
+                      {idTiquet, serie, serie, QString::number(idTiquet), idVenta});
     return q.numRowsAffected();
 }

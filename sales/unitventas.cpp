@@ -246,6 +246,7 @@ TFrmVentas::TFrmVentas(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
         sale.setPendingQuantity(QString());
         EditBarras->setFocus();
     });
+    setupFinishing();
 
     bindState();
     setupLineEditing();
@@ -482,7 +483,7 @@ void TFrmVentas::FormShow() {
     if (setting("check2display", "N") == "S") Tfrm2display::abrir(this);
     const bool printing = setting("impresorahabilitada", "Y") == "Y";
     Cmb_Imprimir->setChecked(printing);
-    Cmb_Imprimir->setText(printing ? "Impresora Habilitada" : "Impresora Deshabilitada");
+    printToggleCaption(printing);
 }
 
 void TFrmVentas::showEvent(QShowEvent* event) {
@@ -604,114 +605,6 @@ void TFrmVentas::AdvGlowButton14Click() {
 
 void TFrmVentas::BitBtnSalirClick() {
     close();
-}
-
-// ---------------------------------------------------------------- closing a sale
-
-void TFrmVentas::closeSale(QChar mode) {
-    sale.camareroaceptado = true;
-    if (QFile::exists(QDir(TFrmPadre::programDir()).filePath("selserie.txt"))) {
-        if (windows.chooseSeries) windows.chooseSeries(*this);
-        const QString serie = TModHotel::serieFactura();
-        sale.setNextTicket(nextTicketNumber(serie), serie);
-    }
-    const qlonglong id = sale.idVenta();
-    // Read again: other windows (customer, table) may have written the header meanwhile.
-    Dataset& v = saleHeader(id, true);
-    if (v.isEmpty()) throw ProgramError(QString("The sale %1 is not there any more").arg(id));
-
-    QString dni = v.text("dni").trimmed();
-    if (mode == 'f' && dni.isEmpty()) {
-        // Without a customer there is no invoice: the sale stays open as it was.
-        if (windows.assignCustomer) windows.assignCustomer(*this);
-        dni = sale.dniAlbaran().trimmed();
-        if (dni.isEmpty()) {
-            sale.facturacancelada = true;
-            sale.setFactura(false);
-            return;
-        }
-        saleHeader(id, true); // the customer window wrote the customer into the sale
-    }
-
-    const QString serie = TModHotel::serieFactura();
-    QSqlDatabase database = shop();
-    for (int attempt = 1;; ++attempt) {
-        try {
-            SqlTransaction transaction(database);
-            // The net base and total of the lines as they stand now.
-            QSqlQuery& money = prepared::run(
-                database,
-                "select round(coalesce(sum(cantidad * precio * (1 - descuento / 100)), 0), 2), "
-                "round(coalesce(sum(cantidad * (precio + ((precio * avgiva)/100) + ((precio * "
-                "coalesce(impuesto2, "
-                "0))/100)) - ((cantidad * (precio + ((precio * avgiva)/100) + ((precio * coalesce(impuesto2, "
-                "0))/100)) * descuento)/100)), 0), 2) from ventadir_comg where id_venta = ?",
-                {id});
-            double bi = 0, total = 0;
-            if (money.next()) {
-                bi = money.value(0).toDouble();
-                total = money.value(1).toDouble();
-            }
-            money.finish();
-            // The method the sale was paid with, when the tender recorded payments.
-            QString modo = sale.modopago;
-            if (mode == 't') {
-                QVariant paid = prepared::scalar(database,
-                                                 "select id_modo_pago from pagoscobros where id_venta = ? "
-                                                 "order by id_pagoscobros limit 1",
-                                                 {id});
-                if (!paid.isNull() && !paid.toString().isEmpty()) modo = paid.toString();
-            }
-            const QVariant modoName =
-                prepared::scalar(database, "select modo_pago from modo_pago where id_modo_pago = ?", {modo});
-
-            const QDateTime now = QDateTime::currentDateTime();
-            qlonglong ticket = 0;
-            if (mode == 't')
-                // Locked to the end of the series until this closing commits: the next
-                // workstation numbers after it.
-                ticket = db::scalar(
-                             database,
-                             "select coalesce(max(id_tiquet), 0) + 1 from tiquet where serie = ? for update",
-                             {serie})
-                             .toLongLong();
-            v.edit();
-            v.setValue("id_camarero", sale.idCamarero());
-            v.setValue("cerrada", "S");
-            v.setValue("id_modo_pago", modo);
-            v.setValue("fecha_venta", now.date());
-            v.setValue("hora", now.time());
-            if (!modoName.isNull()) v.setValue("modo_pago", modoName);
-            v.setValue("bi", bi);
-            if (mode == 't') {
-                v.setValue("id_tiquet", ticket);
-                v.setValue("tarifa", sale.rate());
-            }
-            v.post();
-            if (mode == 't') {
-                const QString session = TFrmFunciones::Dameapcajas(QString::number(sale.idCaja()));
-                db::run(database,
-                        "insert into tiquet (serie, id_tiquet, id_empresa, id_centro, observaciones, "
-                        "fecha_tiquet, bi, "
-                        "total, fechasistema, horatiquet, id_caja, id_modo_pago, id_apcajas, dni) "
-                        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                        {serie, ticket, Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(),
-                         v.value("observaciones"), v.value("fecha_venta"), bi, total, now.date(), now.time(),
-                         sale.idCaja() > 0 ? QVariant(sale.idCaja()) : QVariant(), modo,
-                         session.isEmpty() ? QVariant() : QVariant(session.toInt()), v.value("dni")});
-                TFrmFunciones::linkLedgerToTicket(id, ticket, serie);
-            }
-            transaction.commit();
-            break;
-        } catch (const DbError& e) {
-            // Whatever was written is rolled back: the header shows the sale as it is.
-            if (v.state() != Dataset::State::Browse) v.cancel();
-            v.refresh();
-            if (e.code() != 1213 || attempt >= 3) throw;
-        }
-    }
-    sale.setNextTicket(nextTicketNumber(serie), serie);
-    if (mode == 'f' && windows.invoice) windows.invoice(*this, dni);
 }
 
 // ---------------------------------------------------------------- shut-down

@@ -53,6 +53,28 @@ class TFrmVentas : public QDialog {
     qlonglong nextSaleNumber() const;
     static qlonglong nextTicketNumber(const QString& serie);
 
+    // ----- finishing the sale (unitventas_fin.cpp)
+    void BitBtn1Click();        // "Finalizar Venta" (F1): tender, ticket, print, next sale
+    void AdvGlowButton1Click(); // "Finalizar con Factura" (F2)
+    void SpeedButton1Click();   // "Pasar Cargos a Huesped": the lines charged to a guest's room
+    // "Finalizar como Rotura" (R), "Invitación" (I), "Auto Consumo" (A), "Otros Conceptos" (O, F12):
+    // the tender settled at 0, then the sale closed with that letter.
+    void finalizarsincobro(QChar letter);
+    // Closes the open sale with the state letter, without ticket or printing; a new sale starts.
+    void finalizarotros(QChar letter);
+    void BitBtnCajonClick();        // "Abrir Caja de Dinero" (F3)
+    void cmbprintlastticketClick(); // "Imprimir el último Ticket Generado" (F4)
+    void BitBtn6Click();            // "Imprimir sin Finalizar": the pre-ticket
+    void AdvGlowButton26Click();    // "Etiquetas" (F6): bar-code labels of the sale's articles
+    void cmbconfticketsClick();     // "Configuración de Tickets"
+    void cmbconfhabiClick();        // "Configuración de Cargo a Huesped"
+    void Cmb_ImprimirClick();       // "Impresora Habilitada" / "Impresora Deshabilitada"
+    void cmbbitcoinClick();         // "Cobro Bitcoin"
+    // "Existen productos en Stock Mínimo" when an article of the sale is at or under its minimum.
+    void avisostockminimo(qlonglong idVenta);
+    // The screen's function keys (F1, F2, F3, F4, F6, F9, F12); false for any other key.
+    bool FormKeyDown(int key);
+
     // ----- adding articles
     // Adds the article (and its variation, 0 = none) to the open sale: price by
     // rate, stock check, merge, line, stock taken, all written together.
@@ -159,6 +181,10 @@ class TFrmVentas : public QDialog {
         std::function<void(TFrmVentas&, const QString& dni)> invoice;
         // "Asignar a Cliente": the customer window; it leaves the DNI in sale.dniAlbaran().
         std::function<void(TFrmVentas&)> assignCustomer;
+        // "Cobro Bitcoin": the bitcoin settings while bitcoin is not active, else the
+        // payment window for the sale and amount.
+        std::function<void(TFrmVentas&)> bitcoinSettings;
+        std::function<void(TFrmVentas&, qlonglong sale, double amount)> bitcoinPay;
         // A new sale with ComedorIni "S": the dining-room map choosing its table.
         std::function<void(TFrmVentas&)> diningMap;
         // "Ventas Pendientes": the parked-sales window TFrmAparcados.
@@ -247,6 +273,16 @@ class TFrmVentas : public QDialog {
     TouchButton* SpeedButton1;
     TouchButton* Cmb_Imprimir;
     TouchButton* BitBtnSalir;
+    TouchButton* cmbrotura;
+    TouchButton* cmbinvitacion;
+    TouchButton* cmbautoconsumo;
+    TouchButton* cmbotros;
+    TouchButton* cmbcancelarventa;
+    TouchButton* BitBtnCajon;
+    TouchButton* cmbprintlastticket;
+    TouchButton* AdvGlowButton26;
+    TouchButton* cmbconftickets;
+    TouchButton* cmbconfhabi;
     TouchButton* BitBtn5;
     TouchButton* BitBtn6;
     TouchButton* BitBtn7;
@@ -283,6 +319,7 @@ class TFrmVentas : public QDialog {
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     // Lifecycle (unitventas.cpp).
@@ -295,9 +332,17 @@ class TFrmVentas : public QDialog {
     // The sale's header row in the shared dataset (read from the server when reread is set).
     Dataset& saleHeader(qlonglong id, bool reread = false);
     void insertSale();
-    void closeSale(QChar mode);
+    // Closing with a ticket ('t') or for invoicing ('f'); false (said to the cashier) when
+    // the sale stays open.
+    bool closeSale(QChar mode);
     bool askEmployeeCode();
     void finish();
+    // Finishing (unitventas_fin.cpp).
+    void setupFinishing();
+    bool tender(double amount);
+    bool roomCharge();
+    void startNextSale(qlonglong finished);
+    void printToggleCaption(bool on);
 
     // Lines (unitventas_lineas.cpp).
     struct Article;

@@ -1,0 +1,174 @@
+#include "sales/saleclosing.h"
+
+#include "core/database.h"
+#include "core/dberror.h"
+#include "core/preparedsql.h"
+#include "core/sqltransaction.h"
+#include "core/unitfunciones.h"
+
+#include <QSqlQuery>
+
+namespace saleclosing {
+
+std::function<void(int step)> afterStatement;
+
+namespace {
+
+// A wait for another workstation's lock that ran out: the whole closing may run again.
+constexpr int lockWaitTimeout = 1205;
+// "Transaction characteristics can't be changed while a transaction is in progress".
+constexpr int transactionInProgress = 1568;
+// Tickets another workstation numbered meanwhile are skipped this many times at most.
+constexpr int numberTries = 100;
+
+void step(int n) {
+    if (afterStatement) afterStatement(n);
+}
+
+QVariant orNull(const QString& text) {
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+// Net base and total with both taxes, each summed over the lines and rounded once.
+const QString amountsSql =
+    "SELECT "
+    "(SELECT ROUND(COALESCE(SUM(cantidad * precio * (1 - descuento / 100)), 0), 2) "
+    " FROM ventadir_comg WHERE id_venta = ?), "
+    "(SELECT ROUND(COALESCE(SUM(cantidad * (precio + ((precio * avgiva)/100) + ((precio * "
+    "COALESCE(impuesto2, 0))/100)) - ((cantidad * (precio + ((precio * avgiva)/100) + ((precio * "
+    "COALESCE(impuesto2, 0))/100)) * descuento)/100)), 0), 2) FROM ventadir_comg WHERE id_venta = ?), "
+    // the method the sale was paid with first, and its name
+    "(SELECT id_modo_pago FROM pagoscobros WHERE id_venta = ? AND id_modo_pago <> '' "
+    " ORDER BY id_pagoscobros LIMIT 1), "
+    "(SELECT modo_pago FROM modo_pago WHERE id_modo_pago = COALESCE((SELECT id_modo_pago FROM pagoscobros "
+    " WHERE id_venta = ? AND id_modo_pago <> '' ORDER BY id_pagoscobros LIMIT 1), ?) LIMIT 1), "
+    // the till's open session and the series' next ticket number
+    "(SELECT id_apcajas FROM apcajas WHERE id_caja = ? AND abierta = 'S' ORDER BY id_apcajas DESC LIMIT 1), "
+    "(SELECT COALESCE(MAX(id_tiquet), 0) + 1 FROM tiquet WHERE serie = ?)";
+
+Result closeOnce(QSqlDatabase database, const Request& r) {
+    // Read committed: the ticket number is read from what other workstations
+    // committed, and linking the payments locks those rows only, never the gaps
+    // beside them where other tills write their payments.
+    if (!SqlTransaction::active(database)) {
+        try {
+            prepared::run(database, "SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+        } catch (const DbError& e) {
+            if (e.code() != transactionInProgress) throw;
+        }
+    }
+    SqlTransaction transaction(database, SqlTransaction::Join::Guarded);
+    Result result;
+
+    // The sale, held until the commit: no other workstation closes it meanwhile.
+    QSqlQuery& sale = prepared::run(
+        database, "SELECT cerrada, observaciones, dni FROM ventadirecta WHERE id_venta = ? FOR UPDATE",
+        {r.idVenta});
+    if (!sale.next())
+        throw Refused(QString("La venta %1 ya no existe. / Sale %1 does not exist any more.").arg(r.idVenta));
+    result.previousState = sale.value(0).toString();
+    const QVariant observaciones = sale.value(1);
+    const QVariant dni = sale.value(2);
+    sale.finish();
+    if (isClosedState(result.previousState))
+        throw Refused(QString("La venta %1 ya está cerrada (%2). / Sale %1 is closed already (%2).")
+                          .arg(r.idVenta)
+                          .arg(result.previousState));
+    step(1);
+
+    QSqlQuery& amounts = prepared::run(
+        database, amountsSql, {r.idVenta, r.idVenta, r.idVenta, r.idVenta, r.modoPago, r.idCaja, r.serie});
+    amounts.next();
+    result.bi = amounts.value(0).toDouble();
+    result.total = amounts.value(1).toDouble();
+    const QString paidWith = amounts.value(2).toString();
+    result.modoPago = paidWith.isEmpty() ? r.modoPago : paidWith;
+    const QVariant modoName = amounts.value(3);
+    const QVariant session = amounts.value(4);
+    qlonglong number = amounts.value(5).toLongLong();
+    amounts.finish();
+    step(2);
+
+    const QDate date = r.when.date();
+    const QTime time = r.when.time();
+    const QVariant caja = r.idCaja > 0 ? QVariant(r.idCaja) : QVariant();
+    if (r.ticket) {
+        // Another workstation may number the same ticket between the read and the
+        // write: the server refuses the second one, which takes the next number.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                prepared::run(database,
+                              "INSERT INTO tiquet (serie, id_tiquet, id_empresa, id_centro, observaciones, "
+                              "fecha_tiquet, bi, total, fechasistema, horatiquet, id_caja, id_modo_pago, "
+                              "id_apcajas, dni) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                              {r.serie, number, r.idEmpresa, r.idCentro, observaciones, date, result.bi,
+                               result.total, date, time, caja, orNull(result.modoPago), session, dni});
+                break;
+            } catch (const DbError& e) {
+                if (!e.isDuplicateKey() || attempt >= numberTries) throw;
+                const qlonglong highest =
+                    prepared::scalar(database,
+                                     "SELECT COALESCE(MAX(id_tiquet), 0) + 1 FROM tiquet WHERE serie = ?",
+                                     {r.serie})
+                        .toLongLong();
+                number = std::max(number + 1, highest);
+            }
+        }
+        result.idTiquet = number;
+        step(3);
+    }
+
+    prepared::run(database,
+                  "UPDATE ventadirecta SET cerrada = 'S', id_camarero = ?, id_modo_pago = ?, "
+                  "modo_pago = COALESCE(?, modo_pago), fecha_venta = ?, hora = ?, bi = ?, serie = ?, "
+                  "id_tiquet = IF(?, ?, id_tiquet), tarifa = IF(?, ?, tarifa) WHERE id_venta = ?",
+                  {r.idCamarero, orNull(result.modoPago), modoName, date, time, result.bi, r.serie, r.ticket,
+                   r.ticket ? QVariant(number) : QVariant(), r.ticket, r.tarifa, r.idVenta});
+    step(4);
+    if (r.ticket) {
+        TFrmFunciones::linkLedgerToTicket(database, r.idVenta, number, r.serie);
+        step(5);
+    }
+    transaction.commit();
+    return result;
+}
+
+} // namespace
+
+bool isClosedState(const QString& cerrada) {
+    static const QStringList closed = {"S", "R", "I", "A", "O", "C"};
+    return closed.contains(cerrada.trimmed());
+}
+
+Result close(QSqlDatabase database, const Request& request) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return closeOnce(database, request);
+        } catch (const DbError& e) {
+            // The server rolled the whole transaction back: it is run again from the start.
+            const bool again = e.isDeadlock() || e.code() == lockWaitTimeout;
+            if (!again || attempt >= TFrmFunciones::deadlockTries) throw;
+        }
+    }
+}
+
+bool reopen(QSqlDatabase database, qlonglong idVenta, const QString& state) {
+    if (isClosedState(state)) return false;
+    QSqlQuery q = db::run(database,
+                          "UPDATE ventadirecta SET cerrada = ? WHERE id_venta = ? AND cerrada = 'S' "
+                          "AND id_tiquet IS NULL",
+                          {state.isEmpty() ? QStringLiteral("N") : state, idVenta});
+    return q.numRowsAffected() > 0;
+}
+
+bool connectionLost(const DbError& error, QSqlDatabase database) {
+    // Server gone away, connection lost, statement of a closed connection.
+    const int code = error.code();
+    if (code != 2006 && code != 2013 && code != 2055 && code != 2056 && code != 1927) return false;
+    prepared::forget(database);
+    database.close();
+    db::tryOpen(database);
+    return true;
+}
+
+} // namespace saleclosing

@@ -1,0 +1,65 @@
+#pragma once
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <stdexcept>
+
+class DbError;
+
+// Closing a sale: its state "S", its ticket numbered next in its series and the
+// payments the tender recorded linked to that ticket, in one transaction of the
+// connection given. A crash or a lost connection anywhere in it leaves the sale
+// open and its payments on account (with the sale, without a ticket). It reads
+// no shared dataset, so any thread may close a sale on a connection of its own.
+namespace saleclosing {
+
+struct Request {
+    qlonglong idVenta = 0;
+    bool ticket = true; // false: closed for invoicing (state "S", no ticket)
+    QString serie;      // the series of the ticket, written on the sale too
+    int idCamarero = 0;
+    int idCaja = 0;    // the till of the ticket; 0: none
+    QString tarifa;    // the rate text, written with a ticket
+    QString modoPago;  // the method chosen on the screen, kept when no payment names one
+    QString idEmpresa; // company and centre of the ticket
+    QString idCentro;
+    QDateTime when = QDateTime::currentDateTime();
+};
+
+struct Result {
+    qlonglong idTiquet = 0; // 0 without a ticket
+    double bi = 0;          // net base of the lines
+    double total = 0;       // total of the lines with their taxes
+    QString modoPago;       // the method recorded: the first one paid, else the one chosen
+    QString previousState;  // the state the sale had before ("M" or "N")
+};
+
+// The sale cannot be closed as it stands (gone, or closed already); nothing was written.
+struct Refused : std::runtime_error {
+    explicit Refused(const QString& message) : std::runtime_error(message.toStdString()), text(message) {}
+    QString text;
+};
+
+// Closes the sale. A deadlock or lock time-out runs the whole transaction again;
+// any other refusal of the server raises DbError with nothing written.
+Result close(QSqlDatabase database, const Request& request);
+
+// A sale closed for invoicing whose invoicing was given up goes back to the state
+// it had; a sale with a ticket is never reopened. Returns whether it was.
+bool reopen(QSqlDatabase database, qlonglong idVenta, const QString& state);
+
+// Whether the error is the connection itself going away. The connection is then
+// opened again at once (when the server answers), so that the cashier can simply
+// try again.
+bool connectionLost(const DbError& error, QSqlDatabase database);
+
+// Sale states that end a sale on the screen: no closing starts from them.
+bool isClosedState(const QString& cerrada);
+
+// Test seam: called after each statement of the closing transaction (1: the sale
+// locked, 2: its amounts read, 3: the ticket written, 4: the sale closed, 5: the
+// payments linked), before the commit.
+extern std::function<void(int step)> afterStatement;
+
+} // namespace saleclosing
