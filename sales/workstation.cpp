@@ -103,7 +103,11 @@ double fromCents(qint64 cents) {
 }
 
 QString formatAmount(double amount) {
-    return QLocale().toString(fromCents(cents(amount)), 'f', 2);
+    // No thousands separator: the amount is read back from this text (the change of a
+    // 1,000 note would otherwise read as nothing).
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(fromCents(cents(amount)), 'f', 2);
 }
 
 bool parseAmount(const QString& text, double& amount) {

@@ -1111,8 +1111,9 @@ CREATE TABLE car_comg (
   id_factura INT NULL,
   id_borrador INT NULL,
   precio DOUBLE NULL,
-  cantidad INT NULL,
-  iva INT NULL,
+-- quantity and VAT percent of the line charged: fractions must survive (2.5 units, 10.5 %)
+  cantidad DOUBLE NULL,
+  iva DOUBLE NULL,
   fecha_servico DATE NULL,
   KEY car_comg_habitacion (id_habitacion)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;

@@ -107,6 +107,23 @@ TEST_F(Tender, ASalePaidWithMoreCashRecordsTheChangeAsANegativeRowInEveryLanguag
     }
 }
 
+// Amounts of a thousand and more are written and read back without a thousands separator.
+TEST_F(Tender, ALargeNoteGivesItsFullChange) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Offered first, second;
+    pay("2000", {}, &first);
+    pay("", {}, &second);
+    auto t = tender("venta", 10.00, true);
+    runAutomatic(*t);
+    EXPECT_TRUE(t->pagada);
+    QList<Row> r = movements();
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_DOUBLE_EQ(r[0].importe, 2000);
+    EXPECT_DOUBLE_EQ(r[1].importe, -1990);
+    EXPECT_DOUBLE_EQ(r[1].saldo, 10);
+    QLocale::setDefault(QLocale::c());
+}
+
 TEST_F(Tender, AnInvoiceIsMarkedPaidOnlyWhenItsPaymentsCoverIt) {
     shopExec("insert into factura (serie, id_factura, pagada) values ('F', 12, 'N')");
     Dataset& factura = *ModHotel->Factura;
