@@ -162,12 +162,19 @@ TEST_F(NoServer, WithoutSettingsTheProgramTriesTheLocalServerAndEndsWhenNoneAnsw
     QTemporaryDir empty;
     qputenv("VEK_DB_DIR", empty.path().toUtf8()); // no server of ours runs there
     settings().WriteString("CONFIGURACION", "dbport", "4399");
+    // The server script is asked to start the local server: once at once, once more at the second try.
+    const QString calls = empty.filePath("calls");
+    const QString script = empty.filePath("dbserver");
+    writeFile(script, QString("#!/bin/sh\necho \"$1 $VEK_DB_PORT\" >> '%1'\n").arg(calls));
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("VEK_DBSERVER", script.toUtf8());
     ModZelta = new Tmodzelta();
     ModHotel = new TModHotel();
     TFrmCargando splash;
     FrmCargando = &splash;
     auto* padre = new TFrmPadre(&splash);
     EXPECT_TRUE(padre->terminated());
+    EXPECT_EQ(readFile(calls), "start 4399\nstart 4399\n");
     EXPECT_EQ(padre->startLog, (QStringList{"Connecting . . .", "Connecting, 2 . . .", "Connecting, 3 . . .",
                                             "Connection Error."}));
     EXPECT_TRUE(dialogs_->saw("Connection Error."));
