@@ -20,8 +20,6 @@ TModHotel::TModHotel(QObject* parent) : QObject(parent) {
     byName_[QString(#n).toLower()] = n;
     VEK_MODHOTEL_DATASETS(VEK_CREATE_DATASET)
 #undef VEK_CREATE_DATASET
-    // Statements that name another table than the dataset's.
-    tipo_hab->setTable("pack");
     ConsultaZeltaNet = new Dataset("ConsultaZeltaNet", zeltanetConnectionName, this);
     byName_["consultazeltanet"] = ConsultaZeltaNet;
 

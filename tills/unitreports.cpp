@@ -315,6 +315,18 @@ report::Document TFrmReports::buildDocument(const QByteArray& xml) {
     return report::layout(t, ctx, templateDir_);
 }
 
+// The document of the current row, or false after saying why the template cannot be used.
+bool TFrmReports::buildOrSay(report::Document& doc) {
+    try {
+        doc = buildDocument();
+        return true;
+    } catch (const report::TemplateError& e) {
+        failed(tr2("La plantilla %1 no se puede imprimir:\n%2", "The template %1 cannot be printed:\n%2")
+                   .arg(QDir::toNativeSeparators(lastTemplate), e.message()));
+        return false;
+    }
+}
+
 bool TFrmReports::printPaper() {
     int copies = TablaReports->integer("copias");
     if (copies < 1) copies = 1;
@@ -325,13 +337,7 @@ bool TFrmReports::printPaper() {
         TFrmFunciones::impresoracocina.clear();
     }
     report::Document doc;
-    try {
-        doc = buildDocument();
-    } catch (const report::TemplateError& e) {
-        failed(tr2("La plantilla %1 no se puede imprimir:\n%2", "The template %1 cannot be printed:\n%2")
-                   .arg(QDir::toNativeSeparators(lastTemplate), e.message()));
-        return false;
-    }
+    if (!buildOrSay(doc)) return false;
     const QString job = Label4->text();
     QString error;
     const bool ok = report::print(doc, printer, copies, job, &error);
@@ -358,13 +364,7 @@ bool TFrmReports::printPdf() {
         return false;
     }
     report::Document doc;
-    try {
-        doc = buildDocument();
-    } catch (const report::TemplateError& e) {
-        failed(tr2("La plantilla %1 no se puede imprimir:\n%2", "The template %1 cannot be printed:\n%2")
-                   .arg(QDir::toNativeSeparators(lastTemplate), e.message()));
-        return false;
-    }
+    if (!buildOrSay(doc)) return false;
     QDir().mkpath(pdfFolder_);
     const QString path = QDir(pdfFolder_).filePath(pdfFile_ + ".pdf");
     QString error;

@@ -70,6 +70,7 @@ class TFrmReports : public QDialog {
 
     // Lays the loaded template (or the given text of one) out with the bound data.
     report::Document buildDocument();
+    bool buildOrSay(report::Document& doc);
     report::Document buildDocument(const QByteArray& xml);
 
     QLabel* Label4;
