@@ -2,9 +2,9 @@
 // catalogue with stock, rate prices, variations and packs, and a million earlier
 // sale lines. Reports the statements each line sends and the time it takes, and
 // fails when a statement of the line reads a whole table.
-#include "core/database.h"
-#include "core/preparedsql.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_ledger.h"
+#include "db/database.h"
+#include "db/preparedsql.h"
 #include "sales/saleclosing.h"
 #include "tests/sales/salesfixture.h"
 #include "tests/sales/tenderscript.h"

@@ -1,7 +1,7 @@
 #include "core/application.h"
 
-#include "core/dberror.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_sql.h"
+#include "db/dberror.h"
 #include <QFont>
 
 VekApplication::VekApplication(int& argc, char** argv) : QApplication(argc, argv) {

@@ -7,6 +7,8 @@
 
 namespace dialogs {
 
+Windows windows;
+
 namespace {
 Handler& handler() {
     static Handler h;

@@ -40,4 +40,14 @@ int runModal(QDialog* dialog);
 // Short notice that disappears by itself (the main window's pop-up).
 void alert(const QString& text, const QString& caption = QString());
 
+// The windows the helpers of this folder show that live in the shared widgets: the
+// read-only notice (a failed statement) and the error window of the failure
+// handler. The program's wiring fills them at start; unset, the text is shown in a
+// plain message.
+struct Windows {
+    std::function<void(const QString& text)> notice;
+    std::function<void(const QString& window, const QString& message)> error;
+};
+extern Windows windows;
+
 } // namespace dialogs

@@ -1,7 +1,7 @@
 #include "core/employeecode.h"
 
-#include "core/dataset.h"
-#include "core/dberror.h"
+#include "db/dataset.h"
+#include "db/dberror.h"
 
 #include <sodium.h>
 #include <stdexcept>

@@ -1,10 +1,12 @@
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_ledger.h"
+#include "core/unitfunciones_money.h"
+#include "core/unitfunciones_textos.h"
 
-#include "core/database.h"
-#include "core/dberror.h"
 #include "core/dialogs.h"
-#include "core/preparedsql.h"
 #include "core/unitmodhotel.h"
+#include "db/database.h"
+#include "db/dberror.h"
+#include "db/preparedsql.h"
 
 #include <QSqlQuery>
 

@@ -1,4 +1,4 @@
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_money.h"
 
 // Prices are stored as doubles; each helper works in extended precision and
 // rounds once, back to a double, so that a chain of helpers loses as little as
@@ -27,4 +27,30 @@ double TFrmFunciones::lineTotal(double quantity, double netPrice, double discoun
     // SumaIVA(d, vat) + SumaIVA(d, second) - d, summed in extended precision.
     long double d = static_cast<long double>(quantity) * RestaDto(netPrice, discountPercent);
     return double(d + d * vatPercent / 100.0L + d * secondTaxPercent / 100.0L);
+}
+
+double TFrmFunciones::Redondea(int decimals, double value) {
+    if (decimals < 0 || decimals > 6) return value;
+    // Round the shortest decimal text that gives back the same double, so that
+    // 2.505 (stored as 2.50499999...) rounds as the 2.505 the user typed.
+    QString shortest = QString::number(value, 'g', 15);
+    double clean = shortest.toDouble();
+    double factor = std::pow(10.0, decimals);
+    double scaled = clean * factor;
+    // Scaling can bring back a representation error (1.005 * 100 = 100.49999...).
+    double scaledClean = QString::number(scaled, 'g', 15).toDouble();
+    double rounded = std::round(scaledClean) / factor;
+    return rounded == 0 ? 0.0 : rounded;
+}
+
+QString TFrmFunciones::TrataPrecio(double amount) {
+    double r = Redondea(2, amount);
+    QString text = QString::number(r, 'f', 2);
+    if (text.contains('.')) {
+        while (text.endsWith('0'))
+            text.chop(1);
+        if (text.endsWith('.')) text.chop(1);
+    }
+    if (text == "-0") text = "0";
+    return text.replace(',', '.');
 }

@@ -1,11 +1,11 @@
-#include "core/database.h"
-#include "core/dataset.h"
-#include "core/dberror.h"
-#include "core/preparedsql.h"
-#include "core/sqltransaction.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_stock.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
+#include "db/database.h"
+#include "db/dataset.h"
+#include "db/dberror.h"
+#include "db/preparedsql.h"
+#include "db/sqltransaction.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_text.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -246,4 +246,12 @@ void TFrmFunciones::LiberarMemoria() {
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
+}
+
+QString TFrmFunciones::TrataFecha(const QDate& date) {
+    return date.toString("yyyy-MM-dd");
+}
+
+QString TFrmFunciones::tratahora(const QTime& time) {
+    return time.toString("HH:mm:ss");
 }

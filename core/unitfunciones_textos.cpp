@@ -1,13 +1,14 @@
 // Window texts in the workstation's language, from the language file beside the
 // program, and the collection of a window's Spanish texts into form_textos.
-#include "core/database.h"
-#include "core/dataset.h"
-#include "core/datasetmodel.h"
+#include "core/unitfunciones_textos.h"
 #include "core/dialogs.h"
+#include "core/mainwindowstate.h"
 #include "core/regconfig.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_sql.h"
 #include "core/unitmodhotel.h"
-#include "core/unitpadre.h"
+#include "db/database.h"
+#include "db/dataset.h"
+#include "db/datasetmodel.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -81,7 +82,7 @@ struct LanguageFile {
     void load(const QString& code) {
         lines.clear();
         path.clear();
-        const QString languageDir = QDir(TFrmPadre::programDir()).filePath("language");
+        const QString languageDir = QDir(MainWindowState::programDir()).filePath("language");
         const QString diskPath = QDir(languageDir).filePath(code + "/" + code + ".txt");
         const QString shipped = ":/language/" + code + "/" + code + ".txt";
         QString text;
@@ -251,7 +252,7 @@ void storeText(QSqlDatabase db, const QString& form, const QString& nombre, cons
 
 QString TFrmFunciones::languageFile(const QString& code, const QString& file) {
     if (!validCode(code)) return {};
-    const QString disk = QDir(TFrmPadre::programDir()).filePath("language/" + code + "/" + file);
+    const QString disk = QDir(MainWindowState::programDir()).filePath("language/" + code + "/" + file);
     if (QFileInfo::exists(disk)) return disk;
     const QString shipped = ":/language/" + code + "/" + file;
     if (QFileInfo::exists(shipped)) return shipped;
@@ -265,7 +266,7 @@ void TFrmFunciones::cargartextos(QWidget* window) {
     if (code == "es" || !validCode(code)) return;
     try {
         LanguageFile& file = ::languageFile();
-        const QString wanted = code + "|" + QDir(TFrmPadre::programDir()).filePath("language");
+        const QString wanted = code + "|" + QDir(MainWindowState::programDir()).filePath("language");
         if (file.loadedAs != wanted || file.lines.isEmpty()) file.load(code);
         if (!window->windowTitle().isEmpty())
             window->setWindowTitle(translated(window, window->windowTitle(), file));
@@ -330,4 +331,21 @@ void TFrmFunciones::setupLanguageButton(QWidget* window, QAbstractButton* button
     if (!button) return;
     button->setVisible(RegConfig::current().ReadString("CONFIGURACION", "traducir", "N") == "S");
     QObject::connect(button, &QAbstractButton::clicked, window, [window] { guardartextos(window); });
+}
+
+void TextoMensaje(const QString& key, QString& text) {
+    text.clear();
+    if (!ModHotel) return;
+    QString lang = RegConfig::current().ReadString("CONFIGURACION", "idioma", "es");
+    if (!TFrmFunciones::AbrirQuery(*ModHotel->consultamensajes,
+                                   "select texto from mensajes where id_idioma = ? and nombre = ?",
+                                   {lang, key}))
+        return;
+    if (!ModHotel->consultamensajes->isEmpty()) text = ModHotel->consultamensajes->text("texto");
+}
+
+QString TextoMensaje(const QString& key) {
+    QString t;
+    TextoMensaje(key, t);
+    return t;
 }

@@ -1,12 +1,14 @@
 #include "core/unitmodhotel.h"
 
-#include "core/database.h"
-#include "core/dberror.h"
 #include "core/dialogs.h"
 #include "core/regconfig.h"
-#include "core/sqltransaction.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_ledger.h"
+#include "core/unitfunciones_money.h"
+#include "core/unitfunciones_textos.h"
 #include "core/unitmodzelta.h"
+#include "db/database.h"
+#include "db/dberror.h"
+#include "db/sqltransaction.h"
 
 #include <QDate>
 

@@ -1,7 +1,7 @@
 #include "core/unitmodzelta.h"
 
-#include "core/dberror.h"
 #include "core/dialogs.h"
+#include "db/dberror.h"
 
 Tmodzelta* ModZelta = nullptr;
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/dataset.h"
+#include "db/dataset.h"
 
 #include <QHash>
 #include <QObject>

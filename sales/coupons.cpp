@@ -1,6 +1,6 @@
 #include "sales/coupons.h"
 
-#include "core/database.h"
+#include "db/database.h"
 
 #include <QSqlQuery>
 

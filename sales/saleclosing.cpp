@@ -1,10 +1,10 @@
 #include "sales/saleclosing.h"
 
-#include "core/database.h"
-#include "core/dberror.h"
-#include "core/preparedsql.h"
-#include "core/sqltransaction.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_ledger.h"
+#include "db/database.h"
+#include "db/dberror.h"
+#include "db/preparedsql.h"
+#include "db/sqltransaction.h"
 
 #include <QSqlQuery>
 

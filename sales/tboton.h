@@ -1,5 +1,5 @@
 #pragma once
-#include "core/touchbutton.h"
+#include "widgets/touchbutton.h"
 
 #include <QColor>
 #include <QPixmap>

@@ -1,6 +1,6 @@
 #include "sales/touchkeys.h"
 
-#include "core/touchbutton.h"
+#include "widgets/touchbutton.h"
 
 #include <QBoxLayout>
 

@@ -1,11 +1,12 @@
 #include "sales/unitentradassalidascaja.h"
 
-#include "core/database.h"
-#include "core/dataset.h"
 #include "core/dialogs.h"
 #include "core/regconfig.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_ledger.h"
+#include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
+#include "db/database.h"
+#include "db/dataset.h"
 #include "sales/touchkeys.h"
 #include "sales/workstation.h"
 

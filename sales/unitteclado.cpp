@@ -1,18 +1,19 @@
 #include "sales/unitteclado.h"
 
-#include "core/database.h"
-#include "core/dberror.h"
 #include "core/dialogs.h"
 #include "core/employeecode.h"
+#include "core/mainwindowstate.h"
 #include "core/regconfig.h"
-#include "core/sqltransaction.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_money.h"
+#include "core/unitfunciones_stock.h"
+#include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
-#include "core/unitpadre.h"
+#include "db/database.h"
+#include "db/dberror.h"
+#include "db/sqltransaction.h"
 #include "sales/touchkeys.h"
 #include "sales/unitventas.h"
 #include "sales/workstation.h"
-#include "tills/unitadmincajas.h"
 
 #include "ui_unitteclado.h"
 
@@ -388,10 +389,8 @@ void TFrmTeclado::acceptWithdrawal() {
     double amount = 0;
     if (!number(amount)) amount = std::nan("");
     if (llamador == "admincajas") {
-        TFrmAdminCajas* admin = qobject_cast<TFrmAdminCajas*>(parentWidget());
-        if (!admin) admin = FrmAdminCajas;
-        if (admin)
-            admin->ExtraerSaldo(amount, method);
+        if (windows.withdraw)
+            windows.withdraw(parentWidget(), amount, method);
         else
             dialogs::ShowMessage(TextoMensaje("extincorrecta"));
     }
@@ -530,7 +529,7 @@ void TFrmTeclado::SpeedButtonBorrarClick() {
     case 'U':
         // Nobody logged in: the program ends.
         loginvalido = true;
-        if (FrmPadre) FrmPadre->timerclose->start();
+        if (FrmPadre) FrmPadre->closeSoon();
         done(QDialog::Rejected);
         break;
     default:

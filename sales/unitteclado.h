@@ -1,5 +1,5 @@
 #pragma once
-#include "core/touchbutton.h"
+#include "widgets/touchbutton.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -78,6 +78,9 @@ class TFrmTeclado : public QDialog {
         // Mode E: the customer window TFrmClientes shown beside the keypad on the
         // guest's customer; the keypad closes it after its question.
         std::function<QWidget*(const QString& dni)> showCustomer;
+        // Mode D: the cash withdrawal the caller of the keypad records (the till
+        // administration's "Extraer Saldo"), with the amount typed and the method.
+        std::function<void(QWidget* caller, double amount, const QString& method)> withdraw;
     };
     static Windows windows;
 

@@ -2,21 +2,24 @@
 // parking, closing and the screen's own shut-down.
 #include "sales/unitventas.h"
 
-#include "core/database.h"
-#include "core/datasetmodel.h"
-#include "core/dberror.h"
 #include "core/dialogs.h"
-#include "core/preparedsql.h"
+#include "core/mainwindowstate.h"
 #include "core/regconfig.h"
-#include "core/sqltransaction.h"
-#include "core/touchbutton.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_money.h"
+#include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
-#include "core/unitpadre.h"
+#include "db/database.h"
+#include "db/datasetmodel.h"
+#include "db/dberror.h"
+#include "db/preparedsql.h"
+#include "db/sqltransaction.h"
+#include "printing/unitfunciones_devices.h"
 #include "sales/scaletickets.h"
 #include "sales/unit2display.h"
 #include "sales/unitteclado.h"
+#include "widgets/touchbutton.h"
+#include "widgets/unitfunciones_window.h"
 
 #include "ui_unitventas.h"
 
@@ -475,7 +478,7 @@ void TFrmVentas::FormShow() {
     bool bitcoin = false;
     try {
         bitcoin = db::scalar(shop(), "select count(*) from bitcoin where active = 'Y'").toInt() > 0 &&
-                  TFrmPadre::IsConnectedToInternet();
+                  MainWindowState::IsConnectedToInternet();
     } catch (const DbError&) {
     }
     cmbbitcoin->setVisible(bitcoin);

@@ -1,6 +1,6 @@
 #pragma once
-#include "core/dataset.h"
-#include "core/keywriter.h"
+#include "db/dataset.h"
+#include "db/keywriter.h"
 #include "sales/salestate.h"
 
 #include <QCheckBox>

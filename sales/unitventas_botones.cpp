@@ -2,17 +2,17 @@
 // sixteen, sub-family panels laid over it) and the article grid of the family
 // touched (pages of 29, then 28), built from the catalogue at run time.
 #include "core/colortext.h"
-#include "core/database.h"
-#include "core/dberror.h"
 #include "core/dialogs.h"
-#include "core/preparedsql.h"
 #include "core/regconfig.h"
-#include "core/unitfunciones.h"
-#include "core/unitimagenes.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitmodhotel.h"
+#include "db/database.h"
+#include "db/dberror.h"
+#include "db/preparedsql.h"
 #include "sales/tboton.h"
 #include "sales/unitventas.h"
 #include "sales/workstation.h"
+#include "widgets/unitimagenes.h"
 
 #include "ui_unitventas.h"
 

@@ -2,23 +2,26 @@
 // deletion, prices, discounts of a line or of the whole sale, coupons, taxes
 // removed, notes and the order of the lines. Every change that touches stock or
 // several rows is written in one transaction, and each ends with the total again.
-#include "core/database.h"
-#include "core/datasetmodel.h"
-#include "core/dberror.h"
 #include "core/dialogs.h"
+#include "core/mainwindowstate.h"
 #include "core/regconfig.h"
-#include "core/sqltransaction.h"
-#include "core/touchbutton.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_money.h"
+#include "core/unitfunciones_stock.h"
+#include "core/unitfunciones_text.h"
+#include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
-#include "core/unitpadre.h"
+#include "db/database.h"
+#include "db/datasetmodel.h"
+#include "db/dberror.h"
+#include "db/sqltransaction.h"
 #include "sales/coupons.h"
 #include "sales/linecells.h"
 #include "sales/unitpagar.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
 #include "sales/workstation.h"
+#include "widgets/touchbutton.h"
 
 #include "ui_unitventas.h"
 
@@ -683,7 +686,7 @@ void TFrmVentas::AdvGlowButton2Click() {
 }
 
 void TFrmVentas::tecladoTactilClick() {
-    const QString program = QDir(TFrmPadre::programDir()).filePath("Teclado.exe");
+    const QString program = QDir(MainWindowState::programDir()).filePath("Teclado.exe");
     if (TFrmFunciones::ejecutarProceso(program) == 0) dialogs::alert("No se puede iniciar " + program);
 }
 

@@ -2,23 +2,27 @@
 // (F1), for invoicing (F2), charged to a hotel guest's room, closed as breakage,
 // invitation, own consumption or other concepts, or cancelled; and the documents,
 // drawer and alerts around the end of a sale.
-#include "core/database.h"
-#include "core/dataset.h"
-#include "core/dberror.h"
 #include "core/dialogs.h"
-#include "core/preparedsql.h"
+#include "core/mainwindowstate.h"
 #include "core/regconfig.h"
-#include "core/sqltransaction.h"
-#include "core/touchbutton.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_money.h"
+#include "core/unitfunciones_sql.h"
+#include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
-#include "core/unitpadre.h"
+#include "db/database.h"
+#include "db/dataset.h"
+#include "db/dberror.h"
+#include "db/preparedsql.h"
+#include "db/sqltransaction.h"
+#include "printing/unitfunciones_devices.h"
+#include "printing/unitfunciones_print.h"
 #include "sales/saleclosing.h"
 #include "sales/unitpagar.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
 #include "sales/workstation.h"
+#include "widgets/touchbutton.h"
 
 #include "ui_unitventas.h"
 
@@ -220,7 +224,7 @@ void TFrmVentas::SpeedButton1Click() {
 
 bool TFrmVentas::closeSale(QChar mode) {
     sale.camareroaceptado = true;
-    if (QFile::exists(QDir(TFrmPadre::programDir()).filePath("selserie.txt"))) {
+    if (QFile::exists(QDir(MainWindowState::programDir()).filePath("selserie.txt"))) {
         if (windows.chooseSeries) windows.chooseSeries(*this);
         const QString serie = TModHotel::serieFactura();
         sale.setNextTicket(nextTicketNumber(serie), serie);
@@ -567,7 +571,7 @@ void TFrmVentas::avisostockminimo(qlonglong idVenta) {
 }
 
 void TFrmVentas::cmbbitcoinClick() {
-    if (!TFrmPadre::IsConnectedToInternet()) {
+    if (!MainWindowState::IsConnectedToInternet()) {
         dialogs::alert("Sin conexión a Internet / Not connected to Internet");
         return;
     }

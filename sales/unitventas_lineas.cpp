@@ -1,19 +1,22 @@
 // Adding articles to the open sale: every way in (buttons, bar codes, weight
 // labels, the scale system's tickets, the manual search) ends in PonerLineas.
-#include "core/database.h"
-#include "core/dberror.h"
 #include "core/dialogs.h"
-#include "core/preparedsql.h"
+#include "core/mainwindowstate.h"
 #include "core/regconfig.h"
-#include "core/sqltransaction.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_money.h"
+#include "core/unitfunciones_stock.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
-#include "core/unitnotfound.h"
-#include "core/unitpadre.h"
+#include "db/database.h"
+#include "db/dberror.h"
+#include "db/preparedsql.h"
+#include "db/sqltransaction.h"
+#include "printing/unitfunciones_devices.h"
 #include "sales/scaletickets.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
+#include "widgets/unitnotfound.h"
 
 #include <QLocale>
 #include <QSqlQuery>

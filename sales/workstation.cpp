@@ -1,11 +1,12 @@
 #include "sales/workstation.h"
 
-#include "core/database.h"
+#include "core/mainwindowstate.h"
 #include "core/regconfig.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_money.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
-#include "core/unitpadre.h"
+#include "db/database.h"
+#include "printing/unitfunciones_devices.h"
 
 #include <QLocale>
 #include <QSerialPort>

@@ -1,10 +1,9 @@
 #include "tills/masterwindow.h"
 
-#include "core/dataset.h"
-#include "core/datasetmodel.h"
-#include "core/dbnavigator.h"
-#include "core/unitfunciones.h"
-#include "core/unitimagenes.h"
+#include "db/dataset.h"
+#include "db/datasetmodel.h"
+#include "widgets/dbnavigator.h"
+#include "widgets/unitimagenes.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 #include "tills/reporteditor.h"
 
 #include "core/dialogs.h"
-#include "core/touchbutton.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_textos.h"
+#include "widgets/touchbutton.h"
 
 #include "ui_reporteditor.h"
 

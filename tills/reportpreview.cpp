@@ -1,7 +1,7 @@
 #include "tills/reportpreview.h"
 
-#include "core/touchbutton.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_textos.h"
+#include "widgets/touchbutton.h"
 
 #include "ui_reportpreview.h"
 

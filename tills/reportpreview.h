@@ -1,5 +1,5 @@
 #pragma once
-#include "core/reportengine.h"
+#include "printing/reportengine.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -1,10 +1,11 @@
 #include "tills/tillsessions.h"
 
-#include "core/database.h"
-#include "core/dberror.h"
-#include "core/unitfunciones.h"
+#include "core/mainwindowstate.h"
+#include "core/unitfunciones_ledger.h"
+#include "core/unitfunciones_money.h"
 #include "core/unitmodhotel.h"
-#include "core/unitpadre.h"
+#include "db/database.h"
+#include "db/dberror.h"
 
 #include <QSqlQuery>
 #include <cmath>

@@ -1,16 +1,18 @@
 #include "tills/unitadmincajas.h"
 
-#include "core/database.h"
-#include "core/dberror.h"
 #include "core/dialogs.h"
+#include "core/mainwindowstate.h"
 #include "core/regconfig.h"
-#include "core/touchbutton.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_ledger.h"
+#include "core/unitfunciones_money.h"
+#include "core/unitfunciones_sql.h"
+#include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
-#include "core/unitpadre.h"
-#include "sales/unitteclado.h"
+#include "db/database.h"
+#include "db/dberror.h"
 #include "tills/tillsessions.h"
 #include "tills/unitcajas.h"
+#include "widgets/touchbutton.h"
 
 #include "ui_unitadmincajas.h"
 
@@ -21,6 +23,7 @@
 TFrmAdminCajas* FrmAdminCajas = nullptr;
 std::function<void(QWidget*)> TFrmAdminCajas::movementsWindow;
 std::function<void(const QString&, qlonglong, bool)> TFrmAdminCajas::closingReport;
+std::function<void(TFrmAdminCajas&, const QString&)> TFrmAdminCajas::withdrawalKeypad;
 
 namespace {
 
@@ -248,11 +251,7 @@ void TFrmAdminCajas::BtnCerrarCierreClick() {
 }
 
 void TFrmAdminCajas::BtnExtraerSaldoClick() {
-    modoteclado = 'D';
-    TFrmTeclado keypad(this);
-    keypad.llamador = "admincajas";
-    keypad.Edit1->setText(money(currentBalance()));
-    dialogs::runModal(&keypad);
+    if (withdrawalKeypad) withdrawalKeypad(*this, money(currentBalance()));
     EntradasSAlidasCaja(idcaja);
     LabelCambioFinal->setText(money(currentBalance()));
 }

@@ -55,6 +55,9 @@ class TFrmAdminCajas : public QDialog {
     static std::function<void(QWidget* parent)> movementsWindow;
     // Prints the closing report of the session just closed, or mails it as a PDF.
     static std::function<void(const QString& idcaja, qlonglong idApcajas, bool mail)> closingReport;
+    // "Extraer Saldo": the keypad asking the amount to take out, offered the whole
+    // balance; it records the withdrawal through ExtraerSaldo.
+    static std::function<void(TFrmAdminCajas& admin, const QString& offered)> withdrawalKeypad;
 
     QString idcaja; // the till selected
     double cambioinicial = 0;

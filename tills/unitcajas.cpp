@@ -1,16 +1,16 @@
 #include "tills/unitcajas.h"
 
-#include "core/database.h"
-#include "core/dberror.h"
-#include "core/dbnavigator.h"
 #include "core/dialogs.h"
-#include "core/keywriter.h"
+#include "core/mainwindowstate.h"
 #include "core/regconfig.h"
-#include "core/touchbutton.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
-#include "core/unitpadre.h"
+#include "db/database.h"
+#include "db/dberror.h"
+#include "db/keywriter.h"
 #include "tills/masterwindow.h"
+#include "widgets/dbnavigator.h"
+#include "widgets/touchbutton.h"
 
 #include "ui_unitcajas.h"
 
@@ -137,7 +137,7 @@ void TFrmCajas::AdvGlowButton2Click() {
     const QString linked = config.ReadString("CONFIGURACION", "NombreCaja", "");
     Label17->setText(linked);
     if (!FrmPadre) return;
-    FrmPadre->lblvek->setText(linked);
+    FrmPadre->showLinkedTill(linked);
     // The main window checks the session of idcaja and the sales screen works on
     // the till of NombreCaja: both name the same till from now on.
     const QVariant id = db::scalar(ModHotel->zeltahotel(),

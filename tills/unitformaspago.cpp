@@ -1,10 +1,10 @@
 #include "tills/unitformaspago.h"
 
-#include "core/dbnavigator.h"
-#include "core/touchbutton.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "tills/masterwindow.h"
+#include "widgets/dbnavigator.h"
+#include "widgets/touchbutton.h"
 
 #include "ui_unitformaspago.h"
 

@@ -1,19 +1,22 @@
 #include "tills/unitreports.h"
 
-#include "core/database.h"
-#include "core/dataset.h"
-#include "core/datasetmodel.h"
-#include "core/dberror.h"
-#include "core/dbnavigator.h"
 #include "core/dialogs.h"
+#include "core/mainwindowstate.h"
 #include "core/regconfig.h"
-#include "core/touchbutton.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_sql.h"
+#include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
-#include "core/unitpadre.h"
+#include "db/database.h"
+#include "db/dataset.h"
+#include "db/datasetmodel.h"
+#include "db/dberror.h"
+#include "printing/unitfunciones_print.h"
 #include "tills/reporteditor.h"
 #include "tills/reportpreview.h"
+#include "widgets/dbnavigator.h"
+#include "widgets/touchbutton.h"
+#include "widgets/unitfunciones_window.h"
 
 #include "ui_unitreports.h"
 
@@ -222,7 +225,7 @@ QString TFrmReports::templateRelative(const QString& mascara) {
 }
 
 QString TFrmReports::templatesFolder(const QString& lang) {
-    return QDir(TFrmPadre::programDir()).filePath("reports/" + lang);
+    return QDir(MainWindowState::programDir()).filePath("reports/" + lang);
 }
 
 QString TFrmReports::findTemplate(const QString& mascara, const QString& lang) {
@@ -478,8 +481,8 @@ void TFrmReports::CheckCerrarClick() {
 
 namespace {
 
-bool runReport(const QString& key, bool direct, bool pdf, const QString& file, const QString& folder,
-               const QList<Dataset*>& sets) {
+bool runReportImpl(const QString& key, bool direct, bool pdf, const QString& file, const QString& folder,
+                   const QList<Dataset*>& sets) {
     try {
         TFrmReports window;
         const QStringList& names = TFrmReports::dataSetNames();
@@ -507,37 +510,6 @@ bool runReport(const QString& key, bool direct, bool pdf, const QString& file, c
 
 } // namespace
 
-bool TFrmFunciones::LLamaReports(const QString& clave, bool directo, Dataset* maestro1, Dataset* maestro2,
-                                 Dataset* detalle1, Dataset* detalle2, Dataset* detalle3) {
-    return runReport(clave, directo, false, {}, {},
-                     {maestro1, maestro2, nullptr, detalle1, detalle2, detalle3});
-}
-
-bool TFrmFunciones::LLamaReportsExt(const QString& clave, bool directo, Dataset* maestro1, Dataset* maestro2,
-                                    Dataset* maestro3, Dataset* detalle1, Dataset* detalle2,
-                                    Dataset* detalle3, Dataset* detalle4, Dataset* detalle5,
-                                    Dataset* detalle6, Dataset* detalle7, Dataset* detalle8) {
-    return runReport(clave, directo, false, {}, {},
-                     {maestro1, maestro2, maestro3, detalle1, detalle2, detalle3, detalle4, detalle5,
-                      detalle6, detalle7, detalle8});
-}
-
-bool TFrmFunciones::LLamaReportsPDF(const QString& clave, const QString& fichero, const QString& carpeta,
-                                    Dataset* maestro1, Dataset* maestro2, Dataset* detalle1,
-                                    Dataset* detalle2, Dataset* detalle3, Dataset* detalle4,
-                                    Dataset* detalle5, Dataset* detalle6, Dataset* detalle7,
-                                    Dataset* detalle8) {
-    return runReport(clave, false, true, fichero, carpeta,
-                     {maestro1, maestro2, nullptr, detalle1, detalle2, detalle3, detalle4, detalle5, detalle6,
-                      detalle7, detalle8});
-}
-
-bool TFrmFunciones::LLamaReportsPDFEXT(const QString& clave, const QString& fichero, const QString& carpeta,
-                                       Dataset* maestro1, Dataset* maestro2, Dataset* maestro3,
-                                       Dataset* detalle1, Dataset* detalle2, Dataset* detalle3,
-                                       Dataset* detalle4, Dataset* detalle5, Dataset* detalle6,
-                                       Dataset* detalle7, Dataset* detalle8) {
-    return runReport(clave, false, true, fichero, carpeta,
-                     {maestro1, maestro2, maestro3, detalle1, detalle2, detalle3, detalle4, detalle5,
-                      detalle6, detalle7, detalle8});
+bool TFrmReports::run(const TFrmFunciones::ReportRun& r) {
+    return runReportImpl(r.key, r.direct, r.pdf, r.file, r.folder, r.sets);
 }

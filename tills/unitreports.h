@@ -1,5 +1,6 @@
 #pragma once
-#include "core/reportengine.h"
+#include "printing/reportengine.h"
+#include "printing/unitfunciones_print.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +31,9 @@ class TFrmReports : public QDialog {
     explicit TFrmReports(QWidget* parent = nullptr);
     ~TFrmReports() override;
 
+    // Prints, shows or writes one run of a report key (the function library's
+    // report calls come here); a failure has been shown to the user.
+    static bool run(const TFrmFunciones::ReportRun& run);
     // The data-set names the templates read, in the order the runner binds them.
     static const QStringList& dataSetNames();
 

@@ -1,9 +1,10 @@
-#include "core/dataset.h"
-#include "core/dberror.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_sql.h"
+#include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
-#include "core/unitsacaavisos.h"
+#include "db/dataset.h"
+#include "db/dberror.h"
 #include "tests/support/dbfixture.h"
+#include "widgets/unitsacaavisos.h"
 
 #include <thread>
 

@@ -1,6 +1,6 @@
-#include "core/database.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
+#include "db/database.h"
 #include "tests/support/dbfixture.h"
 
 // The common database's module: the installation's company and centre.

@@ -1,8 +1,8 @@
-#include "core/database.h"
-#include "core/dberror.h"
-#include "core/keywriter.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
+#include "db/database.h"
+#include "db/dberror.h"
+#include "db/keywriter.h"
 #include "tests/support/dbfixture.h"
 
 #include <QSet>

@@ -1,9 +1,10 @@
-#include "core/database.h"
-#include "core/datasetmodel.h"
-#include "core/dberror.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_money.h"
+#include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
+#include "db/database.h"
+#include "db/datasetmodel.h"
+#include "db/dberror.h"
 #include "tests/support/dbfixture.h"
 
 #include <QDate>

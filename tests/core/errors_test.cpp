@@ -1,5 +1,5 @@
-#include "core/dberror.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_sql.h"
+#include "db/dberror.h"
 #include "tests/support/dbfixture.h"
 
 #include <QApplication>

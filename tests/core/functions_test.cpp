@@ -1,4 +1,5 @@
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_money.h"
+#include "core/unitfunciones_text.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

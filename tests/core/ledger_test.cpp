@@ -1,7 +1,7 @@
-#include "core/database.h"
-#include "core/dberror.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_ledger.h"
 #include "core/unitmodhotel.h"
+#include "db/database.h"
+#include "db/dberror.h"
 #include "tests/support/dbfixture.h"
 
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_money.h"
 
 #include <gtest/gtest.h>
 
-using F = TFrmFunciones;
+namespace F = TFrmFunciones;
 
 namespace {
 struct TaxCase {

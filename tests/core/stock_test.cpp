@@ -1,8 +1,8 @@
-#include "core/database.h"
-#include "core/dberror.h"
-#include "core/sqltransaction.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_stock.h"
 #include "core/unitmodhotel.h"
+#include "db/database.h"
+#include "db/dberror.h"
+#include "db/sqltransaction.h"
 #include "tests/support/dbfixture.h"
 
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +10,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-using F = TFrmFunciones;
+namespace F = TFrmFunciones;
 
 TEST(TextHelpers, PositionsCountFromOne) {
     const std::tuple<const char*, int, int, const char*> sub[] = {

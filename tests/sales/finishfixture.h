@@ -1,6 +1,7 @@
 #pragma once
-#include "core/reportengine.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_ledger.h"
+#include "printing/reportengine.h"
+#include "printing/unitfunciones_devices.h"
 #include "tests/sales/salesfixture.h"
 #include "tests/sales/tenderscript.h"
 

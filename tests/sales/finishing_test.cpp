@@ -1,4 +1,4 @@
-#include "core/dberror.h"
+#include "db/dberror.h"
 #include "sales/saleclosing.h"
 #include "tests/sales/finishfixture.h"
 

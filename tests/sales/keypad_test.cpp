@@ -1,11 +1,12 @@
 #include "core/employeecode.h"
-#include "core/touchbutton.h"
+#include "core/unitfunciones_money.h"
 #include "sales/unitteclado.h"
 #include "sales/workstation.h"
 #include "tests/sales/salesfixture.h"
 #include "tests/sales/tillfixture.h"
 #include "tests/support/ptypair.h"
 #include "tills/unitadmincajas.h"
+#include "widgets/touchbutton.h"
 
 #include <QDir>
 #include <QSerialPort>

@@ -1,5 +1,5 @@
-#include "core/unitfunciones.h"
 #include "core/unitmodzelta.h"
+#include "printing/unitfunciones_devices.h"
 #include "sales/unit2display.h"
 #include "tests/sales/salesfixture.h"
 #include "tests/support/ptypair.h"

@@ -1,9 +1,8 @@
-#include "core/dberror.h"
-#include "core/unitfunciones.h"
-#include "core/unitnotfound.h"
+#include "db/dberror.h"
 #include "sales/scaletickets.h"
 #include "tests/sales/salesfixture.h"
 #include "tests/support/planaudit.h"
+#include "widgets/unitnotfound.h"
 
 #include <QKeyEvent>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "core/dberror.h"
-#include "core/touchbutton.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_ledger.h"
+#include "db/dberror.h"
 #include "tests/sales/salesfixture.h"
+#include "widgets/touchbutton.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,7 +1,7 @@
 #pragma once
-#include "core/database.h"
+#include "app/unitpadre.h"
 #include "core/unitmodhotel.h"
-#include "core/unitpadre.h"
+#include "db/database.h"
 #include "sales/scaletickets.h"
 #include "sales/unitventas.h"
 #include "tests/support/dbfixture.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_ledger.h"
 #include "sales/unitentradassalidascaja.h"
 #include "sales/unitpagar.h"
 #include "tests/support/dialogscript.h"

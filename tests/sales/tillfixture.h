@@ -1,10 +1,11 @@
 #pragma once
-#include "core/database.h"
+#include "app/unitpadre.h"
 #include "core/employeecode.h"
-#include "core/unitfunciones.h"
+#include "core/unitfunciones_ledger.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
-#include "core/unitpadre.h"
+#include "db/database.h"
+#include "printing/unitfunciones_devices.h"
 #include "tests/support/dbfixture.h"
 
 #include <QCoreApplication>

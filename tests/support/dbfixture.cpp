@@ -1,9 +1,9 @@
 #include "tests/support/dbfixture.h"
 
-#include "core/dberror.h"
-#include "core/schemainstaller.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
+#include "db/dberror.h"
+#include "db/schemainstaller.h"
 
 #include <QCoreApplication>
 #include <QDir>

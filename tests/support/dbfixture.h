@@ -1,6 +1,6 @@
 #pragma once
-#include "core/database.h"
 #include "core/regconfig.h"
+#include "db/database.h"
 #include "tests/support/dialogscript.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "tests/support/planaudit.h"
 
-#include "core/database.h"
-#include "core/preparedsql.h"
+#include "db/database.h"
+#include "db/preparedsql.h"
 
 #include <QSet>
 #include <QSqlQuery>

@@ -1,3 +1,4 @@
+#include "app/wiring.h"
 #include "core/application.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     VekApplication app(argc, argv);
+    wireWindows();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,11 +1,11 @@
-#include "core/dataset.h"
-#include "core/dbnavigator.h"
-#include "core/touchbutton.h"
-#include "core/unitfunciones.h"
-#include "tests/core/salefixture.h"
+#include "db/dataset.h"
+#include "printing/unitfunciones_print.h"
+#include "tests/printing/salefixture.h"
 #include "tills/reporteditor.h"
 #include "tills/reportpreview.h"
 #include "tills/unitreports.h"
+#include "widgets/dbnavigator.h"
+#include "widgets/touchbutton.h"
 
 #include <QFile>
 #include <QFileDialog>

@@ -1,9 +1,9 @@
 #pragma once
-#include "core/database.h"
-#include "core/unitfunciones.h"
+#include "app/unitpadre.h"
+#include "core/unitfunciones_ledger.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
-#include "core/unitpadre.h"
+#include "db/database.h"
 #include "tests/support/dbfixture.h"
 
 #include <QSqlQuery>

@@ -1,11 +1,11 @@
-#include "core/dberror.h"
 #include "core/regconfig.h"
-#include "core/touchbutton.h"
+#include "db/dberror.h"
 #include "sales/unitteclado.h"
 #include "tests/tills/tillfixture.h"
 #include "tills/tillsessions.h"
 #include "tills/unitadmincajas.h"
 #include "tills/unitcajas.h"
+#include "widgets/touchbutton.h"
 
 #include <QLocale>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "core/dbnavigator.h"
 #include "core/regconfig.h"
-#include "core/touchbutton.h"
 #include "tests/tills/tillfixture.h"
 #include "tills/tillsessions.h"
 #include "tills/unitadmincajas.h"
 #include "tills/unitcajas.h"
 #include "tills/unitformaspago.h"
+#include "widgets/dbnavigator.h"
+#include "widgets/touchbutton.h"
 
 #include <QHeaderView>
 #include <QTest>

@@ -1,0 +1,27 @@
+#include "app/wiring.h"
+
+#include "core/dialogs.h"
+#include "core/mainwindowstate.h"
+#include "core/unitfunciones_textos.h"
+#include "sales/unitteclado.h"
+#include "sales/unitventas.h"
+#include "tills/unitadmincajas.h"
+
+namespace {
+
+// The keypad's cash withdrawal is recorded by the till administration that asked for it.
+void withdraw(QWidget* caller, double amount, const QString& method) {
+    TFrmAdminCajas* admin = qobject_cast<TFrmAdminCajas*>(caller);
+    if (!admin) admin = FrmAdminCajas;
+    if (admin)
+        admin->ExtraerSaldo(amount, method);
+    else
+        dialogs::ShowMessage(TextoMensaje("extincorrecta"));
+}
+
+} // namespace
+
+void wireSales() {
+    registerMenuWindow("TFrmVentas", [] { return new TFrmVentas(FrmPadre); });
+    TFrmTeclado::windows.withdraw = withdraw;
+}

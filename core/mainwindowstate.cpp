@@ -1,0 +1,27 @@
+#include "core/mainwindowstate.h"
+
+#include <QCoreApplication>
+#include <QNetworkInformation>
+
+MainWindowState* FrmPadre = nullptr;
+QChar modoteclado;
+
+MainWindowState::MainWindowState(QWidget* parent) : QWidget(parent) {
+    FrmPadre = this;
+}
+
+MainWindowState::~MainWindowState() {
+    if (FrmPadre == this) FrmPadre = nullptr;
+}
+
+QString MainWindowState::programDir() {
+    QString d = qEnvironmentVariable("VEK_PROGRAM_DIR");
+    return d.isEmpty() ? QCoreApplication::applicationDirPath() : d;
+}
+
+bool MainWindowState::IsConnectedToInternet() {
+    if (!QNetworkInformation::instance()) QNetworkInformation::loadDefaultBackend();
+    QNetworkInformation* info = QNetworkInformation::instance();
+    if (!info) return true; // no way to tell: let the caller try
+    return info->reachability() == QNetworkInformation::Reachability::Online;
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+class Dataset;
+
+// The shared function library, by topic: statements on the shared datasets and the
+// failure handler every window reaches. Its functions keep no state of a window, so
+// they work before any window exists (the start-up uses them).
+namespace TFrmFunciones {
+
+// Runs a statement that returns rows and leaves the query open on them. A refusal
+// is shown with the server's message; Retry runs the same statement again and
+// Cancel leaves the query closed. Returns whether the query is open.
+bool AbrirQuery(Dataset& query, const QString& sql, const QVariantList& params = {});
+// Runs a statement without rows; a refusal raises DbError to the caller.
+int EjecutaSQL(Dataset& query, const QString& sql, const QVariantList& params = {});
+
+// The global failure handler: the message of an error nobody caught.
+void tratarexcepciones(QObject* sender, const QString& message);
+void tratarexcepciones(const QString& activeWindowName, const QString& message);
+
+} // namespace TFrmFunciones

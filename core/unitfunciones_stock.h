@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+// The stock movement service: every change of stock goes through it.
+namespace TFrmFunciones {
+
+// Takes the quantity of the article's variation out of the warehouse's stock (a
+// negative quantity puts it in), and with it the quantities of its components,
+// variation 0, when the article is a pack, multiplied down every level. Every
+// row moves by a relative update, so what other workstations moved stays; a
+// missing stock row is created with the movement; every article moved is
+// stamped as changed (date_mod). All of it is one transaction, the caller's when
+// one is running. A pack that contains itself raises PackCycle before anything
+// moves; a refused statement raises DbError and nothing of the call stays.
+void restastock(const QString& idComplementog, int variacion, double cantidad, const QString& idAlmacen);
+// Puts the quantity back: restastock with the quantity negated.
+void restaurastock(const QString& idComplementog, int variacion, double cantidad, const QString& idAlmacen);
+// The cost (precio_compra) of every pack that contains the article, and of the
+// packs containing those, becomes the sum of its components' costs times their
+// quantities, in one transaction; the shared article dataset is refreshed.
+void updatepreciocomprapack(const QString& idComplementog);
+// What the caller already read about the article (it saves a statement on the sale line).
+enum class PackKnown { Unknown, NotAPack };
+void restastock(const QString& idComplementog, int variacion, double cantidad, const QString& idAlmacen,
+                PackKnown known);
+struct PackCycle : std::runtime_error {
+    explicit PackCycle(const QStringList& path); // the packs in order, the first one again last
+    QStringList path;
+};
+
+} // namespace TFrmFunciones

@@ -1,0 +1,56 @@
+#pragma once
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+// Text, date and system helpers. Dates and times in SQL text are "yyyy-MM-dd" and "HH:mm:ss".
+namespace TFrmFunciones {
+
+QString TrataFecha(const QDate& date);
+inline QString TrataFecha(const QDateTime& date) {
+    return TrataFecha(date.date());
+}
+QString tratahora(const QTime& time);
+inline QString tratahora(const QDateTime& time) {
+    return tratahora(time.time());
+}
+
+// Text: positions count from 1; results are new texts.
+QString SubCadena(const QString& text, int from, int to);
+QString PrimerasLetras(const QString& text, int k); // the first k + 1 characters
+// The part before the first separator; text keeps what follows it (or becomes empty).
+QString Descomponer(QString& text, QChar separator);
+QString Descomponer2(const QString& text, QChar separator);
+QString CambiarChar(const QString& text, QChar a, QChar b);
+// Pads to length with fill, in front or at the end; never shortens a longer text.
+QString Rellena(const QString& text, const QString& fill, int length, bool left);
+QString RellenaAntiguo(const QString& text, const QString& fill, int length);
+QString NumerosSolo(const QString& text);
+QString QuitarSubCadena(const QString& part, const QString& text);
+// The parent folder with its trailing separator; empty when there is none.
+QString SubirNivel(const QString& folder);
+QString creafriendly(const QString& text);
+QString limpiatexto(const QString& text);
+QString DameIdInstalacion(const QString& text);
+// Year (4 digits), month and day (2 digits) of a date in the short date
+// format; an empty text is today, an unreadable one gives an empty text.
+QString ANO(const QString& date = {});
+QString Mes(const QString& date = {});
+QString dia(const QString& date = {});
+
+// System.
+QString DameNombrePC();
+// Whether a running process's program path contains the name (without case).
+bool BuscaProceso(const QString& program);
+// Always false: there are no process privileges to switch here.
+bool EnablePrivilege(const QString& privilege, bool on);
+// Whether the service runs: its pid file under /run names a live process, or a process has its name.
+bool isRunning(const QString& service);
+// Asks isRunning every 10 ms (at least once) until it runs or the time is over.
+bool Esperar(const QString& service, int milliseconds);
+// Starts the program without a shell or arguments; its process id, 0 when it did not start.
+qint64 ejecutarProceso(const QString& program);
+void LiberarMemoria();
+
+} // namespace TFrmFunciones

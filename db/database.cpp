@@ -1,0 +1,181 @@
+#include "db/database.h"
+
+#include "db/dberror.h"
+
+#include <QDateTime>
+#include <QMutex>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QThread>
+#include <QThreadStorage>
+#include <QTimeZone>
+
+namespace db {
+
+namespace {
+// The settings of every configured connection, readable from any thread (a
+// QSqlDatabase handle may only be used in the thread that made it).
+QMutex settingsLock;
+QHash<QString, ConnectionSettings>& knownSettings() {
+    static QHash<QString, ConnectionSettings> h;
+    return h;
+}
+} // namespace
+
+QSqlDatabase configure(const QString& name, const ConnectionSettings& s) {
+    {
+        QMutexLocker lock(&settingsLock);
+        knownSettings()[name] = s;
+    }
+    if (QSqlDatabase::contains(name)) {
+        {
+            QSqlDatabase old = QSqlDatabase::database(name, false);
+            old.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    QSqlDatabase d = QSqlDatabase::addDatabase("QMYSQL", name);
+    d.setHostName(s.host);
+    d.setPort(s.port);
+    d.setUserName(s.user);
+    d.setPassword(s.password);
+    d.setDatabaseName(s.database);
+    // Found rows, not changed rows, count as affected: a save that matched its row
+    // but changed nothing is still a save. The timeouts keep a vanished server from
+    // freezing the till for minutes.
+    d.setConnectOptions("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=60;MYSQL_OPT_WRITE_TIMEOUT=60;"
+                        "CLIENT_FOUND_ROWS=1");
+    return d;
+}
+
+static QString timeZoneOffset() {
+    int secs = QDateTime::currentDateTime().offsetFromUtc();
+    QChar sign = secs < 0 ? '-' : '+';
+    secs = std::abs(secs);
+    return QString("%1%2:%3")
+        .arg(sign)
+        .arg(secs / 3600, 2, 10, QChar('0'))
+        .arg(secs % 3600 / 60, 2, 10, QChar('0'));
+}
+
+void open(QSqlDatabase& d) {
+    if (!d.open()) {
+        QSqlError e = d.lastError();
+        throw DbError(e.text(), QString(), e.nativeErrorCode().toInt());
+    }
+    run(d, "SET SESSION sql_mode='STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'");
+    run(d, "SET NAMES utf8mb4 COLLATE utf8mb4_unicode_ci");
+    // The workstation's named zone follows daylight saving; a server without zone
+    // tables gets the current offset instead.
+    try {
+        run(d, "SET time_zone = ?", {QString::fromUtf8(QTimeZone::systemTimeZoneId())});
+    } catch (const DbError&) {
+        run(d, QString("SET time_zone='%1'").arg(timeZoneOffset()));
+    }
+}
+
+bool tryOpen(QSqlDatabase& d, QString* error) {
+    try {
+        open(d);
+        return true;
+    } catch (const DbError& e) {
+        if (error) *error = e.message();
+        d.close();
+        return false;
+    }
+}
+
+ConnectionSettings settingsOf(const QSqlDatabase& d) {
+    ConnectionSettings s;
+    s.host = d.hostName();
+    s.port = d.port();
+    s.user = d.userName();
+    s.password = d.password();
+    s.database = d.databaseName();
+    return s;
+}
+
+namespace {
+struct ThreadConnections {
+    QStringList names;
+    ~ThreadConnections() {
+        for (const QString& n : names) {
+            {
+                QSqlDatabase d = QSqlDatabase::database(n, false);
+                d.close();
+            }
+            QSqlDatabase::removeDatabase(n);
+        }
+    }
+};
+QThreadStorage<ThreadConnections*> threadConnections;
+} // namespace
+
+QSqlDatabase threadConnection(const QString& mainName) {
+    QString name = QString("%1@%2").arg(mainName).arg(reinterpret_cast<quintptr>(QThread::currentThread()));
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase d = QSqlDatabase::database(name, false);
+        if (!d.isOpen()) open(d);
+        return d;
+    }
+    ConnectionSettings s;
+    {
+        QMutexLocker lock(&settingsLock);
+        if (!knownSettings().contains(mainName))
+            throw ProgramError("No connection " + mainName + " is configured");
+        s = knownSettings().value(mainName);
+    }
+    if (!threadConnections.hasLocalData()) threadConnections.setLocalData(new ThreadConnections);
+    threadConnections.localData()->names << name;
+    QSqlDatabase d = configure(name, s);
+    open(d);
+    return d;
+}
+
+QSqlQuery run(QSqlDatabase d, const QString& sql, const QVariantList& params,
+              const QHash<QString, QVariant>& named) {
+    if (!d.isOpen()) open(d);
+    QSqlQuery q(d);
+    q.setForwardOnly(true);
+    bool ok;
+    if (params.isEmpty() && named.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        if (!q.prepare(sql)) {
+            QSqlError e = q.lastError();
+            throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText(), sql,
+                          e.nativeErrorCode().toInt());
+        }
+        for (const QVariant& v : params)
+            q.addBindValue(v);
+        for (auto it = named.begin(); it != named.end(); ++it)
+            q.bindValue(it.key().startsWith(':') ? it.key() : ":" + it.key(), it.value());
+        ok = q.exec();
+    }
+    if (!ok) {
+        QSqlError e = q.lastError();
+        throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText(), sql,
+                      e.nativeErrorCode().toInt());
+    }
+    return q;
+}
+
+QVariant scalar(QSqlDatabase d, const QString& sql, const QVariantList& params) {
+    QSqlQuery q = run(d, sql, params);
+    if (q.next()) return q.value(0);
+    return QVariant();
+}
+
+QString quote(const QSqlDatabase& d, const QString& text) {
+    QSqlField f("v", QMetaType(QMetaType::QString));
+    f.setValue(text);
+    return d.driver()->formatValue(f);
+}
+
+bool isLocalHost(const QString& host) {
+    QString h = host.trimmed().toLower();
+    return h.isEmpty() || h == "127.0.0.1" || h == "localhost" || h == "::1";
+}
+
+} // namespace db

@@ -1,0 +1,51 @@
+#include "db/datasetmodel.h"
+
+#include "db/dataset.h"
+
+DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
+    : QAbstractTableModel(parent), dataset_(dataset) {
+    connect(dataset, &Dataset::rowsReset, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+    connect(dataset, &Dataset::rowChanged, this, [this](int row) {
+        if (row >= 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+}
+
+void DatasetModel::setColumns(const QStringList& fields, const QStringList& captions) {
+    beginResetModel();
+    fields_ = fields;
+    captions_ = captions;
+    endResetModel();
+}
+
+QStringList DatasetModel::fields() const {
+    if (!fields_.isEmpty()) return fields_;
+    return dataset_ && dataset_->isOpen() ? dataset_->fieldNames() : QStringList();
+}
+
+QString DatasetModel::fieldAt(int column) const {
+    return fields().value(column);
+}
+
+int DatasetModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !dataset_ || !dataset_->isOpen()) return 0;
+    return dataset_->recordCount();
+}
+
+int DatasetModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : fields().size();
+}
+
+QVariant DatasetModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !dataset_ || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    return dataset_->valueAt(index.row(), fieldAt(index.column()));
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Vertical) return section + 1;
+    if (section < captions_.size()) return captions_[section];
+    return fieldAt(section);
+}

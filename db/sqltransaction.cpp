@@ -1,0 +1,94 @@
+#include "db/sqltransaction.h"
+
+#include "db/database.h"
+#include "db/dberror.h"
+
+#include <QHash>
+
+namespace {
+
+struct Open {
+    int depth = 0;
+    bool failed = false; // an inner guard gave up: the whole transaction must not commit
+};
+
+// Per thread: every thread has connections of its own.
+thread_local QHash<QString, Open> openTransactions;
+
+QString keyOf(const QSqlDatabase& database) {
+    return database.connectionName();
+}
+
+void rollbackQuietly(QSqlDatabase database) {
+    try {
+        db::run(database, "ROLLBACK");
+    } catch (const DbError&) {
+        // The connection is gone, and the server dropped the transaction with it.
+    }
+}
+
+} // namespace
+
+SqlTransaction::SqlTransaction(QSqlDatabase database, Join join)
+    : database_(database), key_(keyOf(database)) {
+    auto it = openTransactions.find(key_);
+    if (it != openTransactions.end()) {
+        ++it->depth;
+        return;
+    }
+    // A transaction that other code holds is joined; starting one would commit its work.
+    if (join == Join::AnyOpen && db::scalar(database_, "SELECT @@in_transaction").toInt() != 0) {
+        foreign_ = true;
+        return;
+    }
+    db::run(database_, "START TRANSACTION");
+    openTransactions.insert(key_, Open{1, false});
+    outermost_ = true;
+}
+
+SqlTransaction::~SqlTransaction() {
+    if (foreign_) return;
+    auto it = openTransactions.find(key_);
+    if (it == openTransactions.end()) return;
+    if (!done_) it->failed = true;
+    if (--it->depth > 0) return;
+    openTransactions.erase(it);
+    if (!done_) rollbackQuietly(database_);
+}
+
+void SqlTransaction::commit() {
+    if (done_) return;
+    done_ = true;
+    if (foreign_ || !outermost_) return;
+    auto it = openTransactions.find(key_);
+    const bool failed = it != openTransactions.end() && it->failed;
+    if (it != openTransactions.end()) openTransactions.erase(it);
+    if (failed) {
+        rollbackQuietly(database_);
+        throw ProgramError("A part of the transaction failed; nothing was saved");
+    }
+    try {
+        db::run(database_, "COMMIT");
+    } catch (...) {
+        rollbackQuietly(database_);
+        throw;
+    }
+}
+
+void SqlTransaction::rollback() {
+    if (done_) return;
+    done_ = true;
+    if (foreign_) return;
+    auto it = openTransactions.find(key_);
+    if (it == openTransactions.end()) return;
+    if (!outermost_) {
+        it->failed = true;
+        return;
+    }
+    openTransactions.erase(it);
+    rollbackQuietly(database_);
+}
+
+bool SqlTransaction::active(const QSqlDatabase& database) {
+    return openTransactions.contains(keyOf(database));
+}

@@ -1,0 +1,243 @@
+#include "app/unitpadre.h"
+#include "core/unitmodhotel.h"
+#include "core/unitmodzelta.h"
+#include "db/database.h"
+#include "db/dberror.h"
+#include "tests/support/dbfixture.h"
+#include "widgets/unitcargando.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTextStream>
+
+namespace {
+void writeFile(const QString& path, const QString& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+}
+QString readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(f.readAll());
+}
+} // namespace
+
+class ProgramStart : public DbTest {
+  protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        ModZelta = new Tmodzelta();
+        ModHotel = new TModHotel();
+    }
+    void TearDown() override {
+        delete padre;
+        DbTest::TearDown();
+    }
+    TFrmPadre* start() {
+        padre = new TFrmPadre(nullptr);
+        return padre;
+    }
+    TFrmPadre* padre = nullptr;
+};
+
+TEST_F(ProgramStart, ConnectsBothDatabasesAndStampsTheWorkingDateAndCurrency) {
+    shopExec("delete from dia");
+    db::run(common(), "update empresa set moneda = ''");
+    start();
+    ASSERT_FALSE(padre->terminated()) << padre->startLog.join(" | ").toStdString();
+    EXPECT_EQ(padre->LabelVersion->text(), "5.04");
+    EXPECT_EQ(settings().ReadString("CONFIGURACION", "Version", ""), "5.04");
+    EXPECT_TRUE(settings().ReadString("CONFIGURACION", "Directorio", "").endsWith("/"));
+
+    QDate today = shopScalar("select curdate()").toDate();
+    EXPECT_EQ(padre->fechaservidor.date(), today);
+    EXPECT_EQ(shopScalar("select count(*) from dia").toInt(), 1);
+    EXPECT_EQ(shopScalar("select dia from dia").toDate(), today);
+    EXPECT_EQ(shopScalar("select comercio from dia").toString(), "T");
+
+    EXPECT_EQ(padre->CurrencyString, "€");
+    EXPECT_EQ(db::scalar(common(), "select moneda from empresa").toString(), "€");
+    EXPECT_FALSE(db::scalar(common(), "select formatofecha from empresa").toString().isEmpty());
+    for (QWidget* p :
+         {(QWidget*)padre->PanelMaestros, (QWidget*)padre->PanelCaja, (QWidget*)padre->PanelConfigura})
+        EXPECT_TRUE(p->isHidden());
+}
+
+TEST_F(ProgramStart, TheWorkingDateRowIsRewrittenNotDuplicated) {
+    shopExec("delete from dia");
+    shopExec("insert into dia (dia, comercio) values ('2001-01-01', 'X')");
+    start();
+    EXPECT_EQ(shopScalar("select count(*) from dia").toInt(), 1);
+    EXPECT_EQ(shopScalar("select comercio from dia").toString(), "T");
+    EXPECT_NE(shopScalar("select dia from dia").toDate(), QDate(2001, 1, 1));
+}
+
+TEST_F(ProgramStart, TheNameFileBesideTheProgramWinsAndAnEmptyNameIsRepaired) {
+    settings().WriteString("CONFIGURACION", "nombrebd", "");
+    writeFile(QDir(programDir()).filePath("bdzeltahotel.txt"), shopName_ + "\n");
+    start();
+    ASSERT_FALSE(padre->terminated()) << padre->startLog.join(" | ").toStdString();
+    EXPECT_EQ(settings().ReadString("CONFIGURACION", "nombrebd", "?"), "zeltahotel");
+    EXPECT_EQ(ModHotel->zeltahotel().databaseName(), shopName_);
+}
+
+TEST_F(ProgramStart, UpdateScriptsRunOnceAndARefusedStatementIsReportedAndKept) {
+    const QString hotelFile = QDir(programDir()).filePath("actualizabdzeltahotel.txt");
+    writeFile(hotelFile, "create table upd_a (x int)\n"
+                         "insert into no_such_table values (1)\n"
+                         "create table upd_b (y int)\n");
+    writeFile(QDir(programDir()).filePath("actualizabdzelta.txt"), "create table upd_c (z int)\n");
+    start();
+    ASSERT_FALSE(padre->terminated());
+    EXPECT_EQ(shopScalar("select count(*) from information_schema.tables where table_schema = database() and "
+                         "table_name in ('upd_a', 'upd_b')")
+                  .toInt(),
+              2);
+    EXPECT_EQ(db::scalar(common(),
+                         "select count(*) from information_schema.tables where table_schema = database() "
+                         "and table_name = 'upd_c'")
+                  .toInt(),
+              1);
+    EXPECT_TRUE(dialogs_->saw("insert into no_such_table values (1)"));
+    EXPECT_EQ(readFile(hotelFile), "insert into no_such_table values (1)\n");
+    EXPECT_EQ(readFile(QDir(programDir()).filePath("actualizabdzelta.txt")), "");
+}
+
+TEST_F(ProgramStart, MissingUpdateScriptsAreNoFailure) {
+    start();
+    EXPECT_FALSE(padre->terminated());
+    EXPECT_FALSE(QFile::exists(QDir(programDir()).filePath("actualizabdzeltahotel.txt")));
+    EXPECT_TRUE(padre->startLog.contains("Updating ..."));
+    EXPECT_TRUE(padre->startLog.contains("Loading . . ."));
+}
+
+TEST_F(ProgramStart, TheDatabasesAreCreatedWhenTheServerHasNone) {
+    const QString shop = shopName_ + "_new", common = commonName_ + "_new";
+    settings().WriteString("CONFIGURACION", "nombrebd", shop);
+    settings().WriteString("CONFIGURACION", "nombrebdzelta", common);
+    start();
+    ASSERT_FALSE(padre->terminated()) << padre->startLog.join(" | ").toStdString();
+    EXPECT_GT(db::scalar(DbTest::shop(),
+                         "select count(*) from information_schema.tables where table_schema = ?", {shop})
+                  .toInt(),
+              50);
+    EXPECT_EQ(ModZelta->empresa->recordCount(), 1);
+    delete padre;
+    padre = nullptr;
+    db::run(DbTest::shop(), "drop database `" + shop + "`");
+    db::run(DbTest::shop(), "drop database `" + common + "`");
+}
+
+// Both connections die under the program (as when the server stops): the 30 s check says so and ends it.
+TEST_F(ProgramStart, ALostConnectionEndsTheProgramWithItsMessage) {
+    start();
+    ASSERT_FALSE(padre->terminated());
+    for (const char* name : {TModHotel::connectionName, Tmodzelta::connectionName}) {
+        qlonglong id = db::scalar(QSqlDatabase::database(name, false), "select connection_id()").toLongLong();
+        db::run(shop(), QString("kill connection %1").arg(id));
+    }
+    padre->TimerTimer();
+    EXPECT_TRUE(padre->terminated());
+    QStringList expected(2, "Conexión con base de datos perdida / Lost DB connection ");
+    EXPECT_EQ(dialogs_->texts(), expected);
+    padre->TimerTimer(); // once per lost connection
+    EXPECT_EQ(dialogs_->seen.size(), 2);
+}
+
+TEST_F(ProgramStart, TheClockShowsTheWorkstationsDateAndTakesItAsWorkingDate) {
+    start();
+    padre->fechaservidor = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+    padre->Timer1Timer();
+    EXPECT_EQ(padre->fechaservidor.date(), QDate::currentDate());
+    EXPECT_TRUE(padre->lblfecha->text().contains(" - "));
+}
+
+using NoServer = SettingsTest;
+
+// Nothing answers on the configured port: the splash walks through its tries and the program ends.
+TEST_F(NoServer, WithoutSettingsTheProgramTriesTheLocalServerAndEndsWhenNoneAnswers) {
+    QTemporaryDir empty;
+    qputenv("VEK_DB_DIR", empty.path().toUtf8()); // no server of ours runs there
+    settings().WriteString("CONFIGURACION", "dbport", "4399");
+    // The server script is asked to start the local server: once at once, once more at the second try.
+    const QString calls = empty.filePath("calls");
+    const QString script = empty.filePath("dbserver");
+    writeFile(script, QString("#!/bin/sh\necho \"$1 $VEK_DB_PORT\" >> '%1'\n").arg(calls));
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("VEK_DBSERVER", script.toUtf8());
+    ModZelta = new Tmodzelta();
+    ModHotel = new TModHotel();
+    TFrmCargando splash;
+    FrmCargando = &splash;
+    auto* padre = new TFrmPadre(&splash);
+    EXPECT_TRUE(padre->terminated());
+    EXPECT_EQ(readFile(calls), "start 4399\nstart 4399\n");
+    EXPECT_EQ(padre->startLog, (QStringList{"Connecting . . .", "Connecting, 2 . . .", "Connecting, 3 . . .",
+                                            "Connection Error."}));
+    EXPECT_TRUE(dialogs_->saw("Connection Error."));
+    QSqlDatabase zelta = QSqlDatabase::database(Tmodzelta::connectionName, false);
+    EXPECT_EQ(zelta.hostName(), "127.0.0.1");
+    EXPECT_EQ(zelta.userName(), "root");
+    EXPECT_EQ(zelta.databaseName(), "zelta");
+    EXPECT_EQ(ModHotel->zeltahotel().databaseName(), "zeltahotel");
+    EXPECT_EQ(ModHotel->zeltahotel().port(), 4399);
+    delete padre;
+    FrmCargando = nullptr;
+    delete ModHotel;
+    ModHotel = nullptr;
+    delete ModZelta;
+    ModZelta = nullptr;
+}
+
+TEST_F(ProgramStart, AWrongShopNameIsAConnectionErrorNotANewEmptyShop) {
+    settings().WriteString("CONFIGURACION", "nombrebd", shopName_ + "_typo");
+    start();
+    EXPECT_TRUE(padre->terminated());
+    EXPECT_TRUE(dialogs_->saw("Connection Error."));
+    EXPECT_EQ(db::scalar(shop(), "select count(*) from information_schema.SCHEMATA where SCHEMA_NAME = ?",
+                         {shopName_ + "_typo"})
+                  .toInt(),
+              0);
+}
+
+TEST_F(ProgramStart, AnErrorLateInTheStartIsShownAndTheProgramGoesOn) {
+    shopExec("drop table dia");
+    start();
+    EXPECT_FALSE(padre->terminated());
+    ASSERT_FALSE(dialogs_->seen.isEmpty());
+    EXPECT_TRUE(dialogs_->saw("dia")) << dialogs_->texts().join(" | ").toStdString();
+    // The currency step after it still ran.
+    EXPECT_EQ(db::scalar(common(), "select moneda from empresa").toString(), padre->CurrencyString);
+}
+
+TEST_F(ProgramStart, UpdateScriptsThatCannotBeEmptiedAreNotRunAndWithoutTheCommonScriptNeitherRuns) {
+    const QString hotelFile = QDir(programDir()).filePath("actualizabdzeltahotel.txt");
+    writeFile(hotelFile, "create table upd_x (x int)\n");
+    start(); // no actualizabdzelta.txt: the step ends before the shop script
+    EXPECT_EQ(readFile(hotelFile), "create table upd_x (x int)\n");
+    delete padre;
+    padre = nullptr;
+
+    const QString zeltaFile = QDir(programDir()).filePath("actualizabdzelta.txt");
+    writeFile(zeltaFile, "create table upd_y (y int)\n");
+    QFile::setPermissions(zeltaFile, QFileDevice::ReadOwner);
+    if (QFileInfo(zeltaFile).isWritable()) return; // a user who may write any file cannot see this case
+    ModZelta = new Tmodzelta();
+    ModHotel = new TModHotel();
+    start();
+    EXPECT_TRUE(dialogs_->saw("cannot be emptied"));
+    EXPECT_EQ(db::scalar(common(),
+                         "select count(*) from information_schema.tables where table_schema = database() "
+                         "and table_name = 'upd_y'")
+                  .toInt(),
+              0);
+}
+
+TEST_F(ProgramStart, TheWorkingDateStaysOneRowWhenTwoWorkstationsStartOnAnEmptyTable) {
+    shopExec("delete from dia");
+    shopExec("insert into dia (dia, comercio) values ('2001-01-01', 'X')");
+    EXPECT_THROW(shopExec("insert into dia (dia, comercio) values ('2001-01-02', 'Y')"), DbError);
+}
