@@ -49,3 +49,22 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
     if (section < captions_.size()) return captions_[section];
     return fieldAt(section);
 }
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (editable_ && index.isValid()) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!editable_ || role != Qt::EditRole || !index.isValid() || !dataset_ || !dataset_->isOpen())
+        return false;
+    if (dataset_->recNo() != index.row()) {
+        // Another row is being changed: it is saved first, as leaving a row of a grid does.
+        if (dataset_->state() != Dataset::State::Browse && !dataset_->tryPost()) return false;
+        dataset_->moveTo(index.row());
+    }
+    if (dataset_->state() == Dataset::State::Browse) dataset_->edit();
+    dataset_->setValue(fieldAt(index.column()), value);
+    return true;
+}

@@ -15,16 +15,23 @@ class DatasetModel : public QAbstractTableModel {
     // Shows only these fields, with these captions (captions may be shorter than fields).
     void setColumns(const QStringList& fields, const QStringList& captions = {});
     Dataset* dataset() const { return dataset_; }
+    // Lets the grid's cells be typed into: a cell edit moves to its row and puts the
+    // value into the row (edit started as a data-aware field does); saving is the
+    // navigator's.
+    void setEditable(bool on) { editable_ = on; }
     QString fieldAt(int column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
   private:
     QStringList fields() const;
     QPointer<Dataset> dataset_;
     QStringList fields_;
     QStringList captions_;
+    bool editable_ = false;
 };

@@ -6,6 +6,7 @@
 #include "widgets/unitimagenes.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -27,6 +28,12 @@ FieldLink::FieldLink(Dataset* dataset, const QString& field, QCheckBox* box, con
     follow();
 }
 
+FieldLink::FieldLink(Dataset* dataset, const QString& field, QComboBox* combo)
+    : QObject(combo), dataset_(dataset), field_(field), combo_(combo) {
+    connect(combo, &QComboBox::activated, this, [this](int index) { write(combo_->itemData(index)); });
+    follow();
+}
+
 void FieldLink::follow() {
     connect(dataset_, &Dataset::rowsReset, this, &FieldLink::show);
     connect(dataset_, &Dataset::rowChanged, this, &FieldLink::show);
@@ -36,19 +43,30 @@ void FieldLink::follow() {
 
 void FieldLink::show() {
     QString value;
+    bool null = true;
     if (dataset_ && dataset_->isOpen() && dataset_->recNo() >= 0 && !dataset_->eof() &&
-        dataset_->hasField(field_))
+        dataset_->hasField(field_)) {
         value = dataset_->text(field_);
+        null = dataset_->isNull(field_);
+    }
     if (edit_) {
         // Typing puts the text into the row, which shows it again: the caret stays.
         if (edit_->text() != value) edit_->setText(value);
     } else if (box_) {
         QSignalBlocker quiet(box_);
         box_->setChecked(value == checked_);
+    } else if (combo_) {
+        QSignalBlocker quiet(combo_);
+        int shown = -1;
+        for (int i = 0; i < combo_->count() && shown < 0; ++i) {
+            const QVariant data = combo_->itemData(i);
+            if (null ? !data.isValid() : (data.isValid() && data.toString() == value)) shown = i;
+        }
+        combo_->setCurrentIndex(shown);
     }
 }
 
-void FieldLink::write(const QString& value) {
+void FieldLink::write(const QVariant& value) {
     Dataset* ds = dataset_;
     if (!ds || !ds->isOpen()) return;
     if (ds->state() == Dataset::State::Browse) ds->edit();

@@ -7,6 +7,7 @@
 class Dataset;
 class DbNavigator;
 class QCheckBox;
+class QComboBox;
 class QTabWidget;
 class QLineEdit;
 class QTableView;
@@ -23,17 +24,22 @@ class FieldLink : public QObject {
     FieldLink(Dataset* dataset, const QString& field, QCheckBox* box, const QString& checked,
               const QString& unchecked);
 
+    // The combo box's entries carry the stored values as their data; an entry
+    // without data stands for an empty (null) field.
+    FieldLink(Dataset* dataset, const QString& field, QComboBox* combo);
+
     // Shows the current row's value again.
     void show();
 
   private:
     void follow();
-    void write(const QString& value);
+    void write(const QVariant& value);
 
     QPointer<Dataset> dataset_;
     QString field_;
     QPointer<QLineEdit> edit_;
     QPointer<QCheckBox> box_;
+    QPointer<QComboBox> combo_;
     QString checked_, unchecked_;
 };
 
