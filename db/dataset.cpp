@@ -279,6 +279,12 @@ QVariant Dataset::value(const QString& field) const {
     return rows_[std::min<int>(current_, rows_.size() - 1)][col];
 }
 
+QVariant Dataset::oldValue(const QString& field) const {
+    ensureLoaded();
+    if (state_ != State::Edit || current_ < 0 || current_ >= rows_.size()) return value(field);
+    return rows_[current_][fieldIndex(field)];
+}
+
 QVariant Dataset::valueAt(int row, const QString& field) const {
     ensureLoaded();
     auto calc = calculated_.find(field.toLower());

@@ -80,6 +80,8 @@ class Dataset : public QObject {
     int integer(const QString& field) const { return value(field).toInt(); }
     bool isNull(const QString& field) const { return value(field).isNull(); }
 
+    // While editing: the value the row had before the edit began (the current value otherwise).
+    QVariant oldValue(const QString& field) const;
     // Only while editing or inserting.
     void setValue(const QString& field, const QVariant& value);
     void addCalculatedField(const QString& field, Calculated fn);
