@@ -4,6 +4,7 @@
 #include "core/unitfunciones_stock.h"
 #include "core/unitmodzelta.h"
 #include "db/database.h"
+#include "db/dataset.h"
 #include "db/dberror.h"
 #include "db/sqltransaction.h"
 
@@ -259,6 +260,43 @@ void removeTransfer(QSqlDatabase db, const QString& idTraspaso) {
         removeTransferLineIn(db, h, idTraspaso, article, variacion);
     db::run(db, "delete from traspasos where id_traspaso = ?", {idTraspaso});
     tx.commit();
+}
+
+void searchProducts(Dataset& into, const QString& warehouse, const QString& text,
+                    const QString& excludeTransfer) {
+    const QString base =
+        "select ac.id_complementog, ac.variacion, ac.desc_variacion, ac.cantidad, ac.id_tipo_comg, "
+        "c.complementog "
+        "from almacen_complementg ac join complementog c on c.id_complementog = ac.id_complementog "
+        "where ac.id_almacen = ? and c.compra = 'S' and c.cafeteria = 'S' %1 %2 order by c.complementog, "
+        "ac.variacion";
+    const QString exclude = excludeTransfer.isEmpty()
+                                ? QString()
+                                : QString("and not exists (select 1 from traspasos_complementog t where "
+                                          "t.id_traspaso = ? and t.id_complementog = ac.id_complementog and "
+                                          "coalesce(t.variacion, 0) = ac.variacion)");
+    auto params = [&](QVariantList more) {
+        QVariantList p{warehouse};
+        if (!excludeTransfer.isEmpty()) more.prepend(excludeTransfer);
+        return p + more;
+    };
+    // A variation's own bar code names exactly one row.
+    into.close();
+    into.setSql(base.arg(exclude,
+                         "and ac.variacion <> 0 and exists (select 1 from variaciones v where v.id = "
+                         "ac.variacion and v.codbarras = ?)"));
+    into.setParams(params({text}));
+    into.open();
+    if (!into.isEmpty()) return;
+    into.close();
+    into.setSql(base.arg(exclude,
+                         "and (c.complementog like concat('%', ?, '%') or ac.id_complementog = ? or "
+                         "c.idinterno = ? or c.codbarras = ? or exists (select 1 from tipo_comg f where "
+                         "f.id_tipo_comg = c.id_tipo_comg and f.tipo_comg like concat('%', ?, '%')))"));
+    QString like = text;
+    like.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
+    into.setParams(params({like, text, text, text, like}));
+    into.open();
 }
 
 } // namespace stockdocs

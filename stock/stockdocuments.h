@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class Dataset;
+
 // The stock documents' writes: a counted line and a transfer line each move the
 // stock through the stock movement service, by relative updates, in one
 // transaction with the line itself, so a sale rung up at the same moment is never
@@ -54,5 +56,15 @@ int carryOut(QSqlDatabase db, const QString& idTraspaso);
 void removeTransferLine(QSqlDatabase db, const QString& idTraspaso, const QString& article, int variacion);
 // Every line removed as above, then the transfer; one transaction.
 void removeTransfer(QSqlDatabase db, const QString& idTraspaso);
+
+// ----- product search of the count and transfer windows
+
+// The stock rows of the warehouse whose article is bought and sold at the counter,
+// by name: those of a variation whose bar code is the text, else those whose name
+// or family name contains it or whose id, additional id or bar code is it. With a
+// transfer, the article and variation pairs already in it are left out. Opens
+// into with the row's fields and the article's name as "complementog".
+void searchProducts(Dataset& into, const QString& warehouse, const QString& text,
+                    const QString& excludeTransfer = {});
 
 } // namespace stockdocs
