@@ -1,0 +1,302 @@
+#include "stock/stockdocuments.h"
+
+#include "core/unitfunciones_ledger.h"
+#include "core/unitfunciones_stock.h"
+#include "core/unitmodzelta.h"
+#include "db/database.h"
+#include "db/dataset.h"
+#include "db/dberror.h"
+#include "db/sqltransaction.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace stockdocs {
+
+namespace {
+
+// Moves the article's own row only: a count or a transfer concerns the row itself,
+// never the components of a pack.
+void move(const QString& article, int variacion, double taken, const QString& warehouse) {
+    if (taken == 0) return;
+    TFrmFunciones::restastock(article, variacion, taken, warehouse, TFrmFunciones::PackKnown::NotAPack);
+}
+
+struct TransferHead {
+    QString source, destination;
+};
+
+TransferHead transferHead(QSqlDatabase db, const QString& idTraspaso) {
+    QSqlQuery q =
+        db::run(db, "select id_almacen_proveedor, id_almacen_destino from traspasos where id_traspaso = ?",
+                {idTraspaso});
+    if (!q.next()) throw ProgramError(QString("There is no transfer %1").arg(idTraspaso));
+    return {q.value(0).toString(), q.value(1).toString()};
+}
+
+// A destination without a row of the article gets one made from the source's, so it
+// starts with the source's minimum stock, costs and names.
+void ensureDestinationRow(QSqlDatabase db, const TransferHead& h, const QString& article, int variacion) {
+    db::run(db,
+            "insert ignore into almacen_complementg (id_centro, id_empresa, id_almacen, id_tipo_comg, "
+            "id_complementog, cantidad, precio_ponderado, precio_ultima, desc_variacion, variacion, "
+            "stock_minimo, "
+            "complementog, nom_almacen) "
+            "select s.id_centro, s.id_empresa, ?, s.id_tipo_comg, s.id_complementog, 0, s.precio_ponderado, "
+            "s.precio_ultima, s.desc_variacion, s.variacion, s.stock_minimo, s.complementog, "
+            "(select nom_almacen from almacen where id_almacen = ?) "
+            "from almacen_complementg s where s.id_almacen = ? and s.id_complementog = ? and s.variacion = ? "
+            "and s.id_empresa = ? and s.id_centro = ? limit 1",
+            {h.destination, h.destination, h.source, article, variacion, Tmodzelta::idEmpresaCentro(),
+             Tmodzelta::idCentro()});
+}
+
+// Carries out one line under the lock of its row: a line already carried out (by
+// another workstation, or before a failure was reported) is never moved again.
+bool carryOutLine(QSqlDatabase db, const TransferHead& h, const QString& idTraspaso, const QString& article,
+                  int variacion) {
+    SqlTransaction tx(db);
+    QSqlQuery line = db::run(db,
+                             "select cantidad, coalesce(tramitado, '') from traspasos_complementog where "
+                             "id_traspaso = ? and id_complementog = ? and variacion = ? for update",
+                             {idTraspaso, article, variacion});
+    if (!line.next() || line.value(1).toString() == "S") return false;
+    const double quantity = line.value(0).toDouble();
+    line.finish();
+    ensureDestinationRow(db, h, article, variacion);
+    move(article, variacion, quantity, h.source);
+    move(article, variacion, -quantity, h.destination);
+    db::run(db,
+            "update traspasos_complementog set tramitado = 'S' where id_traspaso = ? and id_complementog = ? "
+            "and variacion = ?",
+            {idTraspaso, article, variacion});
+    tx.commit();
+    return true;
+}
+
+void removeTransferLineIn(QSqlDatabase db, const TransferHead& h, const QString& idTraspaso,
+                          const QString& article, int variacion) {
+    QSqlQuery line = db::run(db,
+                             "select cantidad, coalesce(tramitado, '') from traspasos_complementog where "
+                             "id_traspaso = ? and id_complementog = ? and variacion = ? for update",
+                             {idTraspaso, article, variacion});
+    if (!line.next()) return;
+    const double quantity = line.value(0).toDouble();
+    const bool carried = line.value(1).toString() == "S";
+    line.finish();
+    if (carried) {
+        move(article, variacion, -quantity, h.source);
+        move(article, variacion, quantity, h.destination);
+    }
+    db::run(
+        db,
+        "delete from traspasos_complementog where id_traspaso = ? and id_complementog = ? and variacion = ?",
+        {idTraspaso, article, variacion});
+}
+
+void removeCountLineIn(QSqlDatabase db, const QString& idInventario, const QString& warehouse,
+                       const QString& article, int variacion) {
+    QSqlQuery line =
+        db::run(db,
+                "select coalesce(cantidad, 0), coalesce(cantidad_anterior, 0) from inventario_complementg "
+                "where id_inventario = ? and id_complementog = ? and variacion = ? for update",
+                {idInventario, article, variacion});
+    if (!line.next()) return;
+    const double counted = line.value(0).toDouble();
+    const double before = line.value(1).toDouble();
+    line.finish();
+    // What the line moved was counted - anterior: it is moved back, and what else
+    // moved since (sales, receipts) stays.
+    move(article, variacion, counted - before, warehouse);
+    db::run(db,
+            "delete from inventario_complementg where id_inventario = ? and id_complementog = ? and "
+            "variacion = ?",
+            {idInventario, article, variacion});
+}
+
+} // namespace
+
+double stockOf(QSqlDatabase db, const QString& warehouse, const QString& article, int variacion) {
+    return db::scalar(db,
+                      "select coalesce(sum(cantidad), 0) from almacen_complementg where id_almacen = ? and "
+                      "id_complementog = ? and variacion = ?",
+                      {warehouse, article, variacion})
+        .toDouble();
+}
+
+Counted countArticle(QSqlDatabase db, const QString& idInventario, const QString& warehouse, const Article& a,
+                     double quantity) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            SqlTransaction tx(db);
+            Counted c;
+            QSqlQuery line =
+                db::run(db,
+                        "select coalesce(cantidad, 0), coalesce(cantidad_anterior, 0) from "
+                        "inventario_complementg where id_inventario = ? and id_complementog = ? and "
+                        "variacion = ? for update",
+                        {idInventario, a.id, a.variacion});
+            if (line.next()) {
+                c.cantidadAnterior = line.value(1).toDouble();
+                c.cantidad = line.value(0).toDouble() + quantity;
+                line.finish();
+                db::run(db,
+                        "update inventario_complementg set cantidad = ? where id_inventario = ? and "
+                        "id_complementog = ? and variacion = ?",
+                        {c.cantidad, idInventario, a.id, a.variacion});
+                // What was counted more is moved: sales since the first count stay.
+                move(a.id, a.variacion, -quantity, warehouse);
+            } else {
+                line.finish();
+                // The stock row is locked while its quantity is read, so a sale of this
+                // moment is either counted in it or moved after it.
+                c.cantidadAnterior =
+                    db::scalar(
+                        db,
+                        "select coalesce(sum(cantidad), 0) from (select cantidad from almacen_complementg "
+                        "where id_almacen = ? and id_complementog = ? and variacion = ? for update) s",
+                        {warehouse, a.id, a.variacion})
+                        .toDouble();
+                c.cantidad = quantity;
+                c.newLine = true;
+                db::run(
+                    db,
+                    "insert into inventario_complementg (id_centro, id_empresa, id_inventario, id_tipo_comg, "
+                    "id_complementog, cantidad, complementog, cantidad_anterior, variacion, desc_variacion) "
+                    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    {Tmodzelta::idCentro(), Tmodzelta::idEmpresaCentro(), idInventario, a.family, a.id,
+                     c.cantidad, a.name.left(100), c.cantidadAnterior, a.variacion,
+                     a.descVariacion.left(201)});
+                move(a.id, a.variacion, c.cantidadAnterior - c.cantidad, warehouse);
+            }
+            tx.commit();
+            return c;
+        } catch (const DbError& e) {
+            if (!e.isDeadlock() || attempt >= TFrmFunciones::deadlockTries || SqlTransaction::active(db))
+                throw;
+        }
+    }
+}
+
+void removeCountLine(QSqlDatabase db, const QString& idInventario, const QString& warehouse,
+                     const QString& article, int variacion) {
+    SqlTransaction tx(db);
+    removeCountLineIn(db, idInventario, warehouse, article, variacion);
+    tx.commit();
+}
+
+void removeCount(QSqlDatabase db, const QString& idInventario) {
+    SqlTransaction tx(db);
+    const QString warehouse =
+        db::scalar(db, "select id_almacen from inventario where id_inventario = ? for update", {idInventario})
+            .toString();
+    QSqlQuery lines =
+        db::run(db,
+                "select id_complementog, coalesce(variacion, 0) from inventario_complementg where "
+                "id_inventario = ? order by id_complementog, variacion",
+                {idInventario});
+    QVector<QPair<QString, int>> all;
+    while (lines.next())
+        all.append({lines.value(0).toString(), lines.value(1).toInt()});
+    lines.finish();
+    for (const auto& [article, variacion] : all)
+        removeCountLineIn(db, idInventario, warehouse, article, variacion);
+    db::run(db, "delete from inventario where id_inventario = ?", {idInventario});
+    tx.commit();
+}
+
+void addTransferLine(QSqlDatabase db, const QString& idTraspaso, const Article& a, double quantity) {
+    const TransferHead h = transferHead(db, idTraspaso);
+    {
+        SqlTransaction tx(db);
+        db::run(db,
+                "insert into traspasos_complementog (id_empresa, id_centro, id_traspaso, id_tipo_comg, "
+                "id_complementog, cantidad, nomproducto, tramitado, variacion, desc_variacion) "
+                "values (?, ?, ?, ?, ?, ?, ?, 'N', ?, ?)",
+                {Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(), idTraspaso, a.family, a.id, quantity,
+                 a.name.left(100), a.variacion, a.descVariacion.left(201)});
+        tx.commit();
+    }
+    carryOut(db, idTraspaso);
+}
+
+int carryOut(QSqlDatabase db, const QString& idTraspaso) {
+    const TransferHead h = transferHead(db, idTraspaso);
+    QSqlQuery pending =
+        db::run(db,
+                "select id_complementog, coalesce(variacion, 0) from traspasos_complementog where "
+                "id_traspaso = ? and coalesce(tramitado, '') <> 'S'",
+                {idTraspaso});
+    QVector<QPair<QString, int>> lines;
+    while (pending.next())
+        lines.append({pending.value(0).toString(), pending.value(1).toInt()});
+    pending.finish();
+    int done = 0;
+    for (const auto& [article, variacion] : lines)
+        if (carryOutLine(db, h, idTraspaso, article, variacion)) ++done;
+    return done;
+}
+
+void removeTransferLine(QSqlDatabase db, const QString& idTraspaso, const QString& article, int variacion) {
+    const TransferHead h = transferHead(db, idTraspaso);
+    SqlTransaction tx(db);
+    removeTransferLineIn(db, h, idTraspaso, article, variacion);
+    tx.commit();
+}
+
+void removeTransfer(QSqlDatabase db, const QString& idTraspaso) {
+    const TransferHead h = transferHead(db, idTraspaso);
+    SqlTransaction tx(db);
+    QSqlQuery lines =
+        db::run(db,
+                "select id_complementog, coalesce(variacion, 0) from traspasos_complementog where "
+                "id_traspaso = ? for update",
+                {idTraspaso});
+    QVector<QPair<QString, int>> all;
+    while (lines.next())
+        all.append({lines.value(0).toString(), lines.value(1).toInt()});
+    lines.finish();
+    for (const auto& [article, variacion] : all)
+        removeTransferLineIn(db, h, idTraspaso, article, variacion);
+    db::run(db, "delete from traspasos where id_traspaso = ?", {idTraspaso});
+    tx.commit();
+}
+
+void searchProducts(Dataset& into, const QString& warehouse, const QString& text,
+                    const QString& excludeTransfer) {
+    const QString base =
+        "select ac.id_complementog, ac.variacion, ac.desc_variacion, ac.cantidad, ac.id_tipo_comg, "
+        "c.complementog "
+        "from almacen_complementg ac join complementog c on c.id_complementog = ac.id_complementog "
+        "where ac.id_almacen = ? and c.compra = 'S' and c.cafeteria = 'S' %1 %2 order by c.complementog, "
+        "ac.variacion";
+    const QString exclude = excludeTransfer.isEmpty()
+                                ? QString()
+                                : QString("and not exists (select 1 from traspasos_complementog t where "
+                                          "t.id_traspaso = ? and t.id_complementog = ac.id_complementog and "
+                                          "coalesce(t.variacion, 0) = ac.variacion)");
+    auto params = [&](QVariantList more) {
+        QVariantList p{warehouse};
+        if (!excludeTransfer.isEmpty()) more.prepend(excludeTransfer);
+        return p + more;
+    };
+    // A variation's own bar code names exactly one row.
+    into.close();
+    into.setSql(base.arg(exclude,
+                         "and ac.variacion <> 0 and exists (select 1 from variaciones v where v.id = "
+                         "ac.variacion and v.codbarras = ?)"));
+    into.setParams(params({text}));
+    into.open();
+    if (!into.isEmpty()) return;
+    into.close();
+    into.setSql(base.arg(exclude,
+                         "and (c.complementog like concat('%', ?, '%') or ac.id_complementog = ? or "
+                         "c.idinterno = ? or c.codbarras = ? or exists (select 1 from tipo_comg f where "
+                         "f.id_tipo_comg = c.id_tipo_comg and f.tipo_comg like concat('%', ?, '%')))"));
+    QString like = text;
+    like.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
+    into.setParams(params({like, text, text, text, like}));
+    into.open();
+}
+
+} // namespace stockdocs

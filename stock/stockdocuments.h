@@ -1,0 +1,70 @@
+#pragma once
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+
+class Dataset;
+
+// The stock documents' writes: a counted line and a transfer line each move the
+// stock through the stock movement service, by relative updates, in one
+// transaction with the line itself, so a sale rung up at the same moment is never
+// lost and no line is ever applied twice.
+namespace stockdocs {
+
+struct Article {
+    QString id;        // id_complementog
+    int variacion = 0; // 0: the article itself
+    QString name;      // complementog
+    QString family;    // id_tipo_comg
+    QString descVariacion;
+};
+
+// The stock of an article's variation in a warehouse; 0 when it has no row.
+double stockOf(QSqlDatabase db, const QString& warehouse, const QString& article, int variacion);
+
+// ----- counts (inventario / inventario_complementg)
+
+struct Counted {
+    double cantidad = 0;         // the line's counted quantity after this count
+    double cantidadAnterior = 0; // what the stock held when the article was first counted
+    bool newLine = false;
+};
+// Counts quantity more of the article in the count's warehouse. A first count of
+// the article sets its stock to the quantity by moving the difference (a missing
+// stock row is created); a further count of it in the same count moves the
+// quantity counted. The line and the stock are written together.
+Counted countArticle(QSqlDatabase db, const QString& idInventario, const QString& warehouse, const Article& a,
+                     double quantity);
+// Removes one line and moves back what it moved (anterior - counted), so what was
+// sold or received since the count stays.
+void removeCountLine(QSqlDatabase db, const QString& idInventario, const QString& warehouse,
+                     const QString& article, int variacion);
+// Every line of the count undone as above, then the count itself; one transaction.
+void removeCount(QSqlDatabase db, const QString& idInventario);
+
+// ----- transfers (traspasos / traspasos_complementog)
+
+// Adds a line of quantity to the transfer and carries it out.
+void addTransferLine(QSqlDatabase db, const QString& idTraspaso, const Article& a, double quantity);
+// Carries out every line of the transfer not carried out yet, each in its own
+// transaction: the source loses the quantity, the destination gains it (a missing
+// destination row is made from the source's, with its minimum and costs) and the
+// line is marked "S". Returns the lines carried out.
+int carryOut(QSqlDatabase db, const QString& idTraspaso);
+// Deletes the transfer's line of that article and variation; a line carried out
+// has its moves reversed in the same transaction, one not carried out moves nothing.
+void removeTransferLine(QSqlDatabase db, const QString& idTraspaso, const QString& article, int variacion);
+// Every line removed as above, then the transfer; one transaction.
+void removeTransfer(QSqlDatabase db, const QString& idTraspaso);
+
+// ----- product search of the count and transfer windows
+
+// The stock rows of the warehouse whose article is bought and sold at the counter,
+// by name: those of a variation whose bar code is the text, else those whose name
+// or family name contains it or whose id, additional id or bar code is it. With a
+// transfer, the article and variation pairs already in it are left out. Opens
+// into with the row's fields and the article's name as "complementog".
+void searchProducts(Dataset& into, const QString& warehouse, const QString& text,
+                    const QString& excludeTransfer = {});
+
+} // namespace stockdocs

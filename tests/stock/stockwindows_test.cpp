@@ -1,0 +1,188 @@
+#include "stock/unitinventario.h"
+#include "stock/unitstock.h"
+#include "stock/unittraspasoalmacenes.h"
+#include "tests/stock/stockfixture.h"
+#include "widgets/touchbutton.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+QStringList column(QTableView* grid, int c) {
+    QStringList out;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        out << grid->model()->index(r, c).data().toString();
+    return out;
+}
+
+} // namespace
+
+class StockWindows : public StockTest {
+  protected:
+    void SetUp() override {
+        StockTest::SetUp();
+        // A bottle with two lots of 3 and 4, one expired; a shirt in two sizes.
+        article("00004", "Vino tinto", "0001", 3, 8);
+        shopExec("insert into variaciones (id, id_complementog, codbarras, tipo, caducidad, lote) values "
+                 "(11, '00004', 'L1', 'F', '2001-01-01', 'A'), (12, '00004', 'L2', 'F', '2099-01-01', 'B'), "
+                 "(13, '00004', 'L3', 'F', '2099-06-01', 'C')");
+        stock("00004", 11, 3);
+        stock("00004", 12, 4);
+        stock("00004", 13, 0);
+        article("00005", "Camiseta", "0002", 4, 12);
+        shopExec("insert into variaciones (id, id_complementog, codbarras, tipo, id_talla, id_color) values "
+                 "(21, '00005', 'C-M', 'T', '01', '01'), (22, '00005', 'C-L', 'T', '02', '01')");
+        stock("00005", 21, 2, "01", 5);
+        stock("00005", 22, 6, "01", 5);
+        shopExec("insert into proveedor (id_proveedor, razon_social) values ('01', 'Bodegas Sur'), ('02', "
+                 "'Aguas Norte')");
+        shopExec(
+            "insert into pproveedor (id_complementog, id_proveedor) values ('00004', '01'), ('00001', '02'), "
+            "('00004', '02')");
+        stock("00001", 0, 2, "02");
+    }
+    void TearDown() override {
+        delete FrmStock;
+        delete FrmInventario;
+        delete FrmTraspasoAlmacenes;
+        StockTest::TearDown();
+    }
+};
+
+TEST_F(StockWindows, TheFourListsFollowTheFiltersAndTheirEdgeCases) {
+    auto* w = new TFrmStock();
+    // Existencias: one row per warehouse and article, variations summed, suppliers by name.
+    EXPECT_EQ(column(w->GridExistencias, 0), QStringList({"Bar", "Principal", "Principal", "Principal", "Principal"}));
+    EXPECT_EQ(column(w->GridExistencias, 1), QStringList({"00001", "00001", "00002", "00004", "00005"}));
+    EXPECT_EQ(column(w->GridExistencias, 4).value(3), "7");
+    EXPECT_EQ(column(w->GridExistencias, 9).value(3), "-Aguas Norte -Bodegas Sur ");
+    // Minimum 5: the size with 2 is listed; with 5 it is under ">=", not ">".
+    EXPECT_EQ(w->GridMinimo->model()->rowCount(), 1);
+    shopExec("update almacen_complementg set cantidad = 5 where variacion = 22");
+    w->Buscar();
+    EXPECT_EQ(w->GridMinimo->model()->rowCount(), 2);
+    w->RadioMayor->setChecked(true);
+    EXPECT_EQ(w->GridMinimo->model()->rowCount(), 1);
+    // Lots: the one of stock 0 never shows; expired and not expired apart.
+    EXPECT_EQ(column(w->GridCaducidad, 2), QStringList({"L1", "L2"}));
+    w->RadioCaducados->setChecked(true);
+    EXPECT_EQ(column(w->GridCaducidad, 2), QStringList({"L1"}));
+    w->RadioNoCaducados->setChecked(true);
+    EXPECT_EQ(column(w->GridCaducidad, 2), QStringList({"L2"}));
+    EXPECT_EQ(column(w->GridTallas, 2), QStringList({"C-M", "C-L"}));
+
+    const struct {
+        std::function<void()> set;
+        QStringList ids;
+    } filters[] = {
+        {[w] { w->ComboAlmacen->setCurrentIndex(2); }, {"00001"}},
+        {[w] { w->EditProducto->setText("vino"); }, {"00004"}},
+        {[w] { w->EditCodBarras->setText("C-L"); }, {"00005"}},
+        {[w] { w->ComboProveedor->setCurrentIndex(w->ComboProveedor->findText("Bodegas Sur")); }, {"00004"}},
+        {[w] { w->ComboProveedor->setCurrentIndex(w->ComboProveedor->findText("Aguas Norte")); },
+         {"00001", "00001", "00004"}},
+        {[w] { w->EditIdProducto->setText("%"); }, {}},
+    };
+    for (const auto& f : filters) {
+        f.set();
+        EXPECT_EQ(column(w->GridExistencias, 1), f.ids);
+        w->ComboAlmacen->setCurrentIndex(0);
+        w->EditProducto->clear();
+        w->EditCodBarras->clear();
+        w->ComboProveedor->setCurrentIndex(0);
+        w->EditIdProducto->clear();
+    }
+    // The family pick list: typing shows the matching families, a choice filters.
+    QTest::keyClicks(w->EditCategoria, "Comi");
+    EXPECT_FALSE(w->GridCategorias->isHidden());
+    w->ElegirCategoria();
+    EXPECT_EQ(w->EditCategoria->text(), "Comidas");
+    EXPECT_EQ(column(w->GridExistencias, 1), QStringList({"00005"}));
+}
+
+TEST_F(StockWindows, ValuingCountsEveryListedRowWhereverTheListStands) {
+    auto* w = new TFrmStock();
+    w->EditProducto->setText("a"); // Agua, Café en grano, Camiseta, Agua in the bar
+    const int rows = w->GridExistencias->model()->rowCount();
+    ASSERT_GT(rows, 2);
+    w->QExistencias->moveTo(rows / 2);
+    w->BtnValorarClick();
+    double buy = 0, sell = 0;
+    QSqlQuery q =
+        db::run(ModHotel->zeltahotel(),
+                "select sum(ac.cantidad * c.precio_compra), sum(ac.cantidad * c.precio) from "
+                "almacen_complementg ac join complementog c on c.id_complementog = ac.id_complementog where "
+                "c.inventario = 'S' and ac.complementog like '%a%'");
+    ASSERT_TRUE(q.next());
+    buy = q.value(0).toDouble();
+    sell = q.value(1).toDouble();
+    EXPECT_NEAR(w->valorCompra, buy, 1e-9);
+    EXPECT_NEAR(w->valorVenta, sell, 1e-9);
+    EXPECT_NEAR(w->valorCompraIva, buy * 1.21, 1e-9);
+    EXPECT_EQ(w->QExistencias->recNo(), 0);
+}
+
+TEST_F(StockWindows, ACountIsMadeCountedAndDeletedFromItsWindow) {
+    auto* w = new TFrmInventario();
+    w->BtnNuevoClick();
+    ASSERT_FALSE(w->GroupNuevo->isHidden());
+    w->ComboNuevoAlmacen->setCurrentIndex(w->ComboNuevoAlmacen->findText("Principal"));
+    w->BtnGuardarCabeceraClick();
+    ASSERT_EQ(w->PageControl1->currentIndex(), 1);
+    const QString id = ModHotel->Inventario->text("id_inventario");
+    EXPECT_FALSE(id.isEmpty());
+    w->criterio->setText("agua");
+    w->BuscarProductos();
+    ASSERT_FALSE(w->GridProductos->isHidden());
+    w->PedirCantidad();
+    w->EditCantidad->setValue(4);
+    w->BtnGuardarLineaClick();
+    EXPECT_DOUBLE_EQ(stockOf("00001"), 4);
+    EXPECT_EQ(column(w->GridLineas, 3), QStringList({"4"}));
+    EXPECT_EQ(column(w->GridLineas, 4), QStringList({"10"}));
+    EXPECT_EQ(column(w->GridLineas, 5), QStringList({"6"}));  // cost
+    EXPECT_EQ(column(w->GridLineas, 6), QStringList({"24"})); // 4 x 6
+    EXPECT_EQ(column(w->GridLineas, 7), QStringList({"29.04"}));
+
+    dialogs_->button(QMessageBox::No);
+    w->BtnEliminarClick();
+    EXPECT_DOUBLE_EQ(stockOf("00001"), 4); // asked, and kept
+    dialogs_->button(QMessageBox::Yes);
+    w->BtnEliminarClick();
+    EXPECT_DOUBLE_EQ(stockOf("00001"), 10);
+    EXPECT_EQ(shopScalar("select count(*) from inventario where id_inventario = ?", {id}).toInt(), 0);
+    EXPECT_EQ(w->PageControl1->currentIndex(), 0);
+}
+
+TEST_F(StockWindows, ATransferIsEnteredWithItsDateCarriedOutAndListedWhateverItsNumber) {
+    shopExec("insert into traspasos (id_traspaso, fecha, id_almacen_proveedor, id_almacen_destino) values "
+             "('12000', curdate(), '01', '02')");
+    auto* w = new TFrmTraspasoAlmacenes();
+    EXPECT_TRUE(column(w->DBGrid1, 0).contains("12000"));
+    w->BtnNuevoClick();
+    w->ComboNuevoProveedor->setCurrentIndex(w->ComboNuevoProveedor->findText("Principal"));
+    w->ComboNuevoDestino->setCurrentIndex(w->ComboNuevoDestino->findText("Bar"));
+    w->DateNuevo->setDate(QDate::currentDate().addDays(-3));
+    w->BtnGuardarCabeceraClick();
+    ASSERT_EQ(w->PageControl1->currentIndex(), 1);
+    const QString id = ModHotel->traspaso->text("id_traspaso");
+    EXPECT_EQ(shopScalar("select fecha from traspasos where id_traspaso = ?", {id}).toDate(),
+              QDate::currentDate().addDays(-3));
+    w->criterio->setText("Café");
+    w->BuscarProductos();
+    ASSERT_FALSE(w->GridProductos->isHidden());
+    EXPECT_EQ(column(w->GridProductos, 3), QStringList({"7"}));
+    EXPECT_EQ(column(w->GridProductos, 4), QStringList({"0"}));
+    w->PedirCantidad();
+    w->EditCantidad->setValue(2);
+    w->BtnAceptarClick();
+    EXPECT_DOUBLE_EQ(stockOf("00002", "01"), 5);
+    EXPECT_DOUBLE_EQ(stockOf("00002", "02"), 2);
+    // The article now in the transfer is no longer offered.
+    w->BuscarProductos();
+    EXPECT_TRUE(w->GridProductos->isHidden());
+    w->BorrarLinea();
+    EXPECT_DOUBLE_EQ(stockOf("00002", "01"), 7);
+    EXPECT_DOUBLE_EQ(stockOf("00002", "02"), 0);
+}
