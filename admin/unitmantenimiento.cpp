@@ -125,7 +125,11 @@ void Tfrmmantenimiento::FormShow() {
         // Created empty, with exactly the source's columns; CREATE commits by
         // itself, so it runs before any archiving transaction.
         for (const QString& t : archivedTables())
-            if (!db::scalar(d, "show tables like ?", {t + "2"}).isValid())
+            if (!db::scalar(d,
+                            "select 1 from information_schema.tables where table_schema = database() and "
+                            "table_name = ?",
+                            {t + "2"})
+                     .isValid())
                 db::run(d, "create table " + backquoted(t + "2") + " select * from " + backquoted(t) +
                                " limit 0");
         qint64 rows = 0;
@@ -182,25 +186,12 @@ QString Tfrmmantenimiento::numberingGuard(const QString& before) {
     return {};
 }
 
-void Tfrmmantenimiento::btncreaClick() {
-    const QString before = DateTimePicker1->date().toString("yyyy-MM-dd");
+void Tfrmmantenimiento::moveRows(const std::function<void(QSqlDatabase)>& moves) {
     try {
-        if (const QString refused = numberingGuard(before); !refused.isEmpty()) {
-            dialogs::ShowMessage(refused);
-            return;
-        }
         QSqlDatabase d = shop();
         // Copies and deletes together: a failure half-way leaves every row where it was.
         SqlTransaction tx(d);
-        for (const Archived& a : archiveRules()) {
-            const QString cols = sharedColumns(d, a.table);
-            db::run(d,
-                    "insert into " + backquoted(a.table + "2") + " (" + cols + ") select " + cols + " from " +
-                        backquoted(a.table) + " where " + a.where,
-                    {before});
-        }
-        for (const Archived& a : archiveRules())
-            db::run(d, "delete from " + backquoted(a.table) + " where " + a.where, {before});
+        moves(d);
         tx.commit();
     } catch (const DbError& e) {
         dialogs::alert(e.message());
@@ -210,10 +201,32 @@ void Tfrmmantenimiento::btncreaClick() {
     dialogs::alert("OK");
 }
 
-void Tfrmmantenimiento::btnrecuperaClick() {
+void Tfrmmantenimiento::btncreaClick() {
+    const QString before = DateTimePicker1->date().toString("yyyy-MM-dd");
     try {
-        QSqlDatabase d = shop();
-        SqlTransaction tx(d);
+        if (const QString refused = numberingGuard(before); !refused.isEmpty()) {
+            dialogs::ShowMessage(refused);
+            return;
+        }
+    } catch (const DbError& e) {
+        dialogs::alert(e.message());
+        return;
+    }
+    moveRows([&before](QSqlDatabase d) {
+        for (const Archived& a : archiveRules()) {
+            const QString cols = sharedColumns(d, a.table);
+            db::run(d,
+                    "insert into " + backquoted(a.table + "2") + " (" + cols + ") select " + cols + " from " +
+                        backquoted(a.table) + " where " + a.where,
+                    {before});
+        }
+        for (const Archived& a : archiveRules())
+            db::run(d, "delete from " + backquoted(a.table) + " where " + a.where, {before});
+    });
+}
+
+void Tfrmmantenimiento::btnrecuperaClick() {
+    moveRows([](QSqlDatabase d) {
         QStringList order = archivedTables();
         std::reverse(order.begin(), order.end());
         for (const QString& t : order) {
@@ -222,13 +235,7 @@ void Tfrmmantenimiento::btnrecuperaClick() {
                            backquoted(t + "2"));
             db::run(d, "delete from " + backquoted(t + "2"));
         }
-        tx.commit();
-    } catch (const DbError& e) {
-        dialogs::alert(e.message());
-        return;
-    }
-    FormShow();
-    dialogs::alert("OK");
+    });
 }
 
 bool Tfrmmantenimiento::consoleAllowed(int idCamarero) {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QTabWidget>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -47,6 +48,9 @@ class Tfrmmantenimiento : public QDialog {
     QSqlDatabase shop() const;
     QSqlDatabase console();
     void showPanels(bool archiveExists);
+    // Runs the moves in one transaction; shows "OK" and the panels after, or the
+    // server's message.
+    void moveRows(const std::function<void(QSqlDatabase)>& moves);
     // The message of the first series the archive would leave without a document,
     // or empty.
     QString numberingGuard(const QString& before);
