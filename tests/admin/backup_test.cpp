@@ -1,5 +1,6 @@
 #include "admin/backupcopy.h"
 #include "admin/unitbackup.h"
+#include "core/desktop.h"
 #include "core/unitmodhotel.h"
 #include "db/dberror.h"
 #include "db/schemainstaller.h"
@@ -283,6 +284,16 @@ TEST_F(BackupTest, TheWindowKeepsItsFolderListAndDeletesToTheTrash) {
     backupThroughWindow(*w);
     ASSERT_EQ(w->lista->rowCount(), 2);
     const QString newest = w->lista->item(0, TFrmBackup::ColRuta)->text();
+
+    QList<QUrl> opened;
+    desktop::setOpener([&opened](const QUrl& u) {
+        opened << u;
+        return true;
+    });
+    w->DBGrid1CellClick(0, TFrmBackup::ColAbrir);
+    desktop::setOpener({});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QDir(opened[0].toLocalFile()).absolutePath(), QDir(newest).absolutePath());
 
     dialogs_->button(QMessageBox::No);
     w->DBGrid1CellClick(0, TFrmBackup::ColBorrar);
