@@ -190,6 +190,12 @@ TEST_F(ArchiveTest, ADateThatWouldLeaveASeriesWithoutDocumentsIsRefused) {
         archiveBefore(*w, c.date);
         if (c.refusal.isEmpty()) {
             EXPECT_TRUE(dialogs_->saw("OK")) << dialogs_->texts().join(" | ").toStdString();
+            // The restore is offered only when some row was archived.
+            int archived = 0;
+            for (const QString& t : keys.keys())
+                archived += shopScalar("select count(*) from " + t + "2").toInt();
+            EXPECT_EQ(w->panelrecupera->isVisibleTo(w), archived > 0);
+            EXPECT_EQ(w->panelcrea->isVisibleTo(w), archived == 0);
         } else {
             EXPECT_TRUE(dialogs_->saw(c.refusal)) << dialogs_->texts().join(" | ").toStdString();
             EXPECT_EQ(everything(), before);
