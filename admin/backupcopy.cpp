@@ -187,7 +187,9 @@ bool writeManifest(const QString& folder, const Manifest& m) {
 bool readManifest(const QString& folder, Manifest& m, QString& why) {
     QFile f(QDir(folder).filePath(manifestName));
     if (!f.open(QIODevice::ReadOnly)) {
-        why = QCoreApplication::translate("backup", "The copy has no manifest (%1).").arg(manifestName);
+        why = QCoreApplication::translate("backup",
+                                          "La copia no tiene manifiesto / The copy has no manifest (%1).")
+                  .arg(manifestName);
         return false;
     }
     bool ended = false;
@@ -210,7 +212,8 @@ bool readManifest(const QString& folder, Manifest& m, QString& why) {
     }
     if (!ended || (m.method != methodBackup && m.method != methodDump) || m.shop.isEmpty() ||
         m.common.isEmpty() || m.files.isEmpty()) {
-        why = QCoreApplication::translate("backup", "The manifest of the copy is incomplete.");
+        why = QCoreApplication::translate(
+            "backup", "El manifiesto de la copia está incompleto / The manifest of the copy is incomplete.");
         return false;
     }
     return true;
@@ -373,7 +376,8 @@ QString verifyCounts(const Target& target, const Manifest& m, const QString& sho
             wrong << QString("%1: %2 / %3").arg(it.key()).arg(n).arg(it.value().second);
     }
     if (wrong.isEmpty()) return {};
-    return QCoreApplication::translate("backup", "The restored row counts do not match the copy: ") +
+    return QCoreApplication::translate("backup", "Las filas restauradas no coinciden con la copia / The "
+                                                 "restored row counts do not match the copy: ") +
            wrong.mid(0, 10).join(", ");
 }
 
@@ -446,7 +450,8 @@ Result restoreDump(const Target& target, const QString& folder, const Manifest& 
         res.ok = true;
         return res;
     }
-    res.message = QCoreApplication::translate("backup", "The restore failed: ") + err;
+    res.message =
+        QCoreApplication::translate("backup", "La restauración ha fallado / The restore failed: ") + err;
     if (!haveAside) return res;
     Manifest back;
     QString why;
@@ -454,8 +459,9 @@ Result restoreDump(const Target& target, const QString& folder, const Manifest& 
     if (undo.isEmpty()) undo = verifyCounts(target, back, target.shop, target.common);
     if (undo.isEmpty()) {
         QDir(aside).removeRecursively();
-        res.message +=
-            QCoreApplication::translate("backup", "\nThe data from before the restore was put back.");
+        res.message += QCoreApplication::translate(
+            "backup",
+            "\nSe han repuesto los datos anteriores / The data from before the restore was put back.");
     } else {
         res.message +=
             QCoreApplication::translate("backup", "\nPutting back the data from before the restore "
@@ -503,13 +509,15 @@ Result restoreFolder(const Target& target, const QString& folder, const Manifest
         res.ok = true;
         return res;
     }
-    res.message = QCoreApplication::translate("backup", "The restore failed: ") + err;
+    res.message =
+        QCoreApplication::translate("backup", "La restauración ha fallado / The restore failed: ") + err;
     if (!hadData) return res;
     serverCommand(target, "stop", progress);
     QDir(data).removeRecursively();
     if (QDir().rename(aside, data) && serverCommand(target, "start", progress).isEmpty())
-        res.message +=
-            QCoreApplication::translate("backup", "\nThe data from before the restore was put back.");
+        res.message += QCoreApplication::translate(
+            "backup",
+            "\nSe han repuesto los datos anteriores / The data from before the restore was put back.");
     else
         res.message +=
             QCoreApplication::translate("backup", "\nPutting back the data from before the restore "
@@ -580,7 +588,8 @@ Result makeBackup(const Target& target, const QString& backupPath, const Progres
         folder = QDir(base).filePath(stamp() + "-" + QString::number(i));
     res.folder = folder;
     if (!QDir().mkpath(folder)) {
-        res.message = QCoreApplication::translate("backup", "Cannot create the folder %1.")
+        res.message = QCoreApplication::translate(
+                          "backup", "No se puede crear la carpeta / Cannot create the folder %1.")
                           .arg(QDir::toNativeSeparators(folder));
         return res;
     }
@@ -615,14 +624,20 @@ QString checkCopy(const QString& folder) {
     for (auto it = m.files.begin(); it != m.files.end(); ++it) {
         const QString path = QDir(folder).filePath(it.key());
         if (!QFileInfo::exists(path))
-            return QCoreApplication::translate("backup", "The copy is missing %1.").arg(it.key());
+            return QCoreApplication::translate("backup",
+                                               "Falta un fichero en la copia / The copy is missing %1.")
+                .arg(it.key());
         if (fileDigest(path) != it.value())
-            return QCoreApplication::translate("backup", "The copy is damaged: %1 has changed.")
+            return QCoreApplication::translate("backup",
+                                               "La copia está dañada / The copy is damaged: %1 has changed.")
                 .arg(it.key());
     }
     for (const QString& p : present)
         if (!m.files.contains(p))
-            return QCoreApplication::translate("backup", "The copy holds a file it did not have: %1.").arg(p);
+            return QCoreApplication::translate(
+                       "backup",
+                       "La copia tiene un fichero que no tenía / The copy holds a file it did not have: %1.")
+                .arg(p);
     return {};
 }
 
@@ -632,7 +647,9 @@ Result restoreBackup(const Target& target, const QString& folder, const Progress
     if (progress) progress(QCoreApplication::translate("backup", "Checking the copy"));
     if (QString why = checkCopy(folder); !why.isEmpty()) {
         res.message =
-            QCoreApplication::translate("backup", "The copy cannot be restored, nothing was changed: ") + why;
+            QCoreApplication::translate("backup", "La copia no se puede restaurar, no se ha cambiado nada / "
+                                                  "The copy cannot be restored, nothing was changed: ") +
+            why;
         return res;
     }
     Manifest m;
@@ -653,7 +670,9 @@ Result restoreBackup(const Target& target, const QString& folder, const Progress
         }
         return restoreFolder(target, folder, m, progress);
     } catch (const DbError& e) {
-        res.message = QCoreApplication::translate("backup", "The restore failed: ") + e.message();
+        res.message =
+            QCoreApplication::translate("backup", "La restauración ha fallado / The restore failed: ") +
+            e.message();
         return res;
     }
 }
