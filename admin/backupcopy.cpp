@@ -425,6 +425,7 @@ Result restoreDump(const Target& target, const QString& folder, const Manifest& 
     // What the server holds now is dumped first, so a failed load can be undone.
     const QString aside = QDir(folder).absoluteFilePath("../before-restore-" + stamp());
     QDir().mkpath(aside);
+    QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (progress) progress(QCoreApplication::translate("backup", "Keeping the current data"));
     bool haveAside = false;
     {
@@ -432,7 +433,13 @@ Result restoreDump(const Target& target, const QString& folder, const Manifest& 
         haveAside = db::scalar(c.get(),
                                "select count(*) from information_schema.schemata where schema_name in (?, ?)",
                                {target.shop, target.common})
-                        .toInt() == 2;
+                        .toInt() > 0;
+        // With only one of the two there, the other is kept aside as the empty
+        // database it amounts to, so the one that exists is never lost.
+        if (haveAside)
+            for (const QString& database : {target.shop, target.common})
+                db::run(c.get(), "create database if not exists " + backquoted(database) +
+                                     " character set utf8mb4 collate utf8mb4_unicode_ci");
     }
     if (haveAside) {
         if (QString e = dumpInto(target, aside, progress); !e.isEmpty()) {
@@ -587,7 +594,10 @@ Result makeBackup(const Target& target, const QString& backupPath, const Progres
     for (int i = 2; QFileInfo::exists(folder); ++i)
         folder = QDir(base).filePath(stamp() + "-" + QString::number(i));
     res.folder = folder;
-    if (!QDir().mkpath(folder)) {
+    // The copy holds everything the server does: only this user may read it.
+    if (!QDir().mkpath(folder) ||
+        !QFile::setPermissions(folder,
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
         res.message = QCoreApplication::translate(
                           "backup", "No se puede crear la carpeta / Cannot create the folder %1.")
                           .arg(QDir::toNativeSeparators(folder));

@@ -86,6 +86,10 @@ TEST_F(BackupTest, ACopyFromAnotherServerRestoresIntoAnEmptyServerWithEveryRowAn
     EXPECT_EQ(
         shopScalar("select count(*) from backup where ruta = ? and fecha = curdate()", {folder}).toInt(), 1);
     EXPECT_TRUE(readAll(QDir(folder).filePath("vek-backup.txt")).startsWith("method mariadb-dump\n"));
+    // It holds every row of the shop: no one but this user may read it.
+    const QFileDevice::Permissions mode = QFileInfo(QDir(folder).absolutePath()).permissions();
+    EXPECT_TRUE(mode & QFileDevice::ReadOwner);
+    EXPECT_FALSE(mode & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
     // The credentials went to the tools in a private file, not into the copy.
     QDirIterator files(folder, QDir::Files);
     while (files.hasNext())
