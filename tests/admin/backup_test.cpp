@@ -14,6 +14,9 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -341,3 +344,106 @@ TEST(DumpRowCount, CountsRowsOfExtendedInsertsWhateverTheTextHolds) {
 }
 
 } // namespace
+
+namespace {
+
+// A till that keeps closing sales (each with its lines and ticket in one
+// transaction) on a connection of its own, until told to stop.
+class BusyTill {
+  public:
+    explicit BusyTill(const db::ConnectionSettings& s) : thread_([this, s] { run(s); }) {}
+    ~BusyTill() { stop(); }
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    int sales() const { return sales_; }
+    QString error() const { return error_; }
+
+  private:
+    void run(const db::ConnectionSettings& s) {
+        const QString name = "busy-till";
+        {
+            QSqlDatabase d = db::configure(name, s);
+            try {
+                db::open(d);
+                const int first = db::scalar(d, "select max(id_venta) + 1 from ventadirecta").toInt();
+                for (int id = first; !stop_; ++id) {
+                    db::run(d, "start transaction");
+                    shopdata::addSales(d, id, 1);
+                    db::run(d, "commit");
+                    ++sales_;
+                }
+            } catch (const DbError& e) {
+                error_ = e.message();
+            }
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    std::atomic<bool> stop_{false};
+    std::atomic<int> sales_{0};
+    QString error_;
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST_F(BackupTest, ACopyTakenWhileSalesCloseHoldsEachSaleWholeOrNotAtAll) {
+    SecondServer server;
+    const QString started = server.command("start");
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    schema::ensureDatabases(server.settings(), shopName_, commonName_, false);
+    {
+        QSqlDatabase d = db::configure("busy-shop", server.settings(shopName_));
+        db::open(d);
+        shopdata::fillShop(d, 50);
+        d.close();
+    }
+    QSqlDatabase::removeDatabase("busy-shop");
+    server.useIn(settings());
+    qputenv("VEK_DBSERVER", server.script().toUtf8());
+    struct Way {
+        const char* name;
+        QString ownServerDir;
+        const char* method;
+    };
+    const QList<Way> ways = {{"own server", server.dir(), "method mariadb-backup\n"},
+                             {"another machine", tmp_->filePath("not-ours"), "method mariadb-dump\n"}};
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        qputenv("VEK_DB_DIR", w.ownServerDir.toUtf8());
+        const backupcopy::Target target = backupcopy::targetFromSettings();
+        backupcopy::Result made;
+        {
+            BusyTill till(server.settings(shopName_));
+            while (till.sales() < 20 && till.error().isEmpty())
+                QThread::msleep(10);
+            made = backupcopy::makeBackup(target, tmp_->filePath("copias"));
+            till.stop();
+            ASSERT_TRUE(till.error().isEmpty()) << till.error().toStdString();
+            ASSERT_GT(till.sales(), 20);
+        }
+        ASSERT_TRUE(made.ok) << made.message.toStdString();
+        EXPECT_TRUE(readAll(QDir(made.folder).filePath("vek-backup.txt")).startsWith(w.method));
+        const backupcopy::Result r = backupcopy::restoreBackup(target, made.folder);
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        QSqlDatabase d = db::configure("busy-check", server.settings(shopName_));
+        db::open(d);
+        EXPECT_EQ(
+            db::scalar(d, "select count(*) from ventadirecta v where (select count(*) from ventadir_comg l "
+                          "where l.id_venta = v.id_venta) <> 3 or not exists (select 1 from tiquet t "
+                          "where t.id_tiquet = v.id_tiquet) or not exists (select 1 from pagoscobros p "
+                          "where p.id_venta = v.id_venta)")
+                .toInt(),
+            0);
+        EXPECT_EQ(db::scalar(d, "select count(*) from ventadir_comg l where not exists (select 1 from "
+                                "ventadirecta v where v.id_venta = l.id_venta)")
+                      .toInt(),
+                  0);
+        EXPECT_GT(db::scalar(d, "select count(*) from ventadirecta").toInt(), 50);
+        d.close();
+        d = QSqlDatabase();
+        QSqlDatabase::removeDatabase("busy-check");
+    }
+}
