@@ -307,9 +307,10 @@ QString dumpInto(const Target& target, const QString& folder, const Progress& pr
         f.seek(f.size() - qMin<qint64>(f.size(), 200));
         if (!f.readAll().contains("-- Dump completed"))
             return QCoreApplication::translate("backup", "The dump of %1 is incomplete.").arg(database);
-        OwnConnection c(target.server);
-        for (const QString& t : tablesOf(c.get(), database))
-            m.rows.insert(role + "." + t, {rows.value(t), rows.value(t)});
+        // The counts come from the file itself, so they are those of the dump's own
+        // moment, whatever was written meanwhile.
+        for (auto it = rows.begin(); it != rows.end(); ++it)
+            m.rows.insert(role + "." + it.key(), {it.value(), it.value()});
     }
     if (QString e = digestFiles(folder, {}, m); !e.isEmpty()) return e;
     if (!writeManifest(folder, m)) return QCoreApplication::translate("backup", "Cannot write the manifest.");
@@ -703,6 +704,7 @@ QMap<QString, qint64> countDumpRows(const QString& dumpFile) {
     QFile f(dumpFile);
     if (!f.open(QIODevice::ReadOnly)) return out;
     const QByteArray head = "INSERT INTO `";
+    const QByteArray create = "CREATE TABLE `";
     // An INSERT may run over several lines (one row per line); it ends at the first
     // semicolon outside a text.
     QString table;
@@ -713,6 +715,11 @@ QMap<QString, qint64> countDumpRows(const QString& dumpFile) {
         const QByteArray line = f.readLine();
         int i = 0;
         if (!inInsert) {
+            if (line.startsWith(create)) {
+                const int close = line.indexOf('`', create.size());
+                if (close > 0) out[QString::fromUtf8(line.mid(create.size(), close - create.size()))] += 0;
+                continue;
+            }
             if (!line.startsWith(head)) continue;
             const int close = line.indexOf('`', head.size());
             const int values = close < 0 ? -1 : line.indexOf(" VALUES", close);

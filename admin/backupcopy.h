@@ -62,7 +62,8 @@ QMap<QString, qint64> rowCounts(const Target& target);
 // The manifest's row counts of a copy ("shop.table" -> lowest, highest seen).
 QMap<QString, QPair<qint64, qint64>> manifestCounts(const QString& folder);
 
-// Rows of each table in a mariadb-dump file, counted from its INSERT statements.
+// Rows of each table in a mariadb-dump file, counted from its INSERT statements
+// (a table created without rows counts 0).
 QMap<QString, qint64> countDumpRows(const QString& dumpFile);
 
 } // namespace backupcopy

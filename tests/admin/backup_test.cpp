@@ -330,6 +330,8 @@ TEST(DumpRowCount, CountsRowsOfExtendedInsertsWhateverTheTextHolds) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("-- INSERT INTO `fake` VALUES (1);\n"
+            "CREATE TABLE `empty` (\n  `x` int\n);\n"
+            "CREATE TABLE `a` (\n  `x` int\n);\n"
             "INSERT INTO `a` VALUES (1,'x),(y'),(2,'it\\'s (3)'),(3,NULL);\n"
             "INSERT INTO `a` VALUES (4,'\\\\'),(5,'(');\n"
             "INSERT INTO `b` VALUES (1,0x28292C28);\n"
@@ -341,6 +343,8 @@ TEST(DumpRowCount, CountsRowsOfExtendedInsertsWhateverTheTextHolds) {
     EXPECT_EQ(n.value("c"), 3);
     EXPECT_EQ(n.value("b"), 1);
     EXPECT_FALSE(n.contains("fake"));
+    EXPECT_TRUE(n.contains("empty"));
+    EXPECT_EQ(n.value("empty"), 0);
 }
 
 } // namespace
