@@ -1,0 +1,62 @@
+#pragma once
+#include <QDateEdit>
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QTabWidget>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class Tfrmmantenimiento;
+}
+
+// Maintenance: moves old sales, tickets, invoices, till sessions and cash movements
+// into archive tables and brings them back ("Datos Antiguos"), and runs one SQL
+// statement for an employee allowed the system section ("Consola DB").
+class Tfrmmantenimiento : public QDialog {
+    Q_OBJECT
+  public:
+    explicit Tfrmmantenimiento(QWidget* parent = nullptr);
+    ~Tfrmmantenimiento() override;
+
+    // The archived tables, in the order they are copied and deleted.
+    static const QStringList& archivedTables();
+
+    void FormShow();
+    void btncreaClick();     // "Ejecutar" of panelcrea: archive before the chosen date
+    void btnrecuperaClick(); // "Recuperar"
+    void btnconsolaClick();  // "Ejecutar" of the console
+    // Whether the employee may use the console: known, and not denied the system
+    // section nor this window.
+    static bool consoleAllowed(int idCamarero);
+
+    QTabWidget* PageControl1;
+    QFrame* panelcrea;
+    QFrame* panelrecupera;
+    QDateEdit* DateTimePicker1;
+    QPushButton* btncrea;
+    QPushButton* btnrecupera;
+    QPlainTextEdit* memoconsola;
+    QPushButton* btnconsola;
+    QLabel* lblconsola;
+
+  private:
+    QSqlDatabase shop() const;
+    QSqlDatabase console();
+    void showPanels(bool archiveExists);
+    // Runs the moves in one transaction; shows "OK" and the panels after, or the
+    // server's message.
+    void moveRows(const std::function<void(QSqlDatabase)>& moves);
+    // The message of the first series the archive would leave without a document,
+    // or empty.
+    QString numberingGuard(const QString& before);
+
+    std::unique_ptr<Ui::Tfrmmantenimiento> ui;
+    QString consoleName_;
+};
+
+extern Tfrmmantenimiento* frmmantenimiento;

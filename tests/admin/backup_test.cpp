@@ -1,0 +1,453 @@
+#include "admin/backupcopy.h"
+#include "admin/unitbackup.h"
+#include "core/desktop.h"
+#include "core/unitmodhotel.h"
+#include "db/dberror.h"
+#include "db/schemainstaller.h"
+#include "tests/admin/secondserver.h"
+#include "tests/admin/shopdata.h"
+#include "tests/support/dbfixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+QString readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Replaces one line of a copy's manifest (the row count it promises for a table).
+void promiseRows(const QString& folder, const QString& table, qint64 rows) {
+    const QString path = QDir(folder).filePath("vek-backup.txt");
+    QStringList lines = readAll(path).split('\n');
+    for (QString& l : lines)
+        if (l.startsWith("rows " + table + " ")) l = QString("rows %1 %2 %2").arg(table).arg(rows);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n').toUtf8());
+}
+
+class BackupTest : public DbTest {
+  protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        connectModules();
+        shopdata::fillShop(shop());
+        // Seen from this workstation the test server is another machine: its own
+        // server would live in a folder that does not exist.
+        qputenv("VEK_DB_DIR", tmp_->filePath("own-server").toUtf8());
+        qputenv("XDG_DATA_HOME", tmp_->filePath("home-data").toUtf8());
+        QDir().mkpath(tmp_->filePath("home-data"));
+        saved_ = TFrmBackup::seams;
+        TFrmBackup::seams.restartProgram = [this] { ++restarts_; };
+        TFrmBackup::seams.chooseFolder = [this](QWidget*, const QString&) { return chosen_; };
+        settings().WriteString("CONFIGURACION", "backuppath", tmp_->filePath("copias") + "/");
+    }
+    void TearDown() override {
+        TFrmBackup::seams = saved_;
+        DbTest::TearDown();
+    }
+
+    // A copy made through the window, as the user makes it.
+    void backupThroughWindow(TFrmBackup& w) {
+        w.AdvGlowButton1Click();
+        EXPECT_TRUE(w.Panel1->isVisibleTo(&w));
+        w.waitForWorker();
+        w.Timer1Timer();
+        EXPECT_FALSE(w.Panel1->isVisibleTo(&w));
+    }
+
+    QMap<QString, qint64> counts() { return backupcopy::rowCounts(backupcopy::targetFromSettings()); }
+
+    TFrmBackup::Seams saved_;
+    int restarts_ = 0;
+    QString chosen_;
+};
+
+TEST_F(BackupTest, ACopyFromAnotherServerRestoresIntoAnEmptyServerWithEveryRowAndByte) {
+    const QMap<QString, qint64> before = counts();
+    ASSERT_EQ(before.value("shop.ventadir_comg"), 60);
+
+    auto* w = new TFrmBackup();
+    backupThroughWindow(*w);
+    ASSERT_TRUE(w->lastResult().ok) << w->lastResult().message.toStdString();
+    ASSERT_EQ(w->lista->rowCount(), 1);
+    const QString folder = w->lista->item(0, TFrmBackup::ColRuta)->text();
+    EXPECT_TRUE(folder.startsWith(tmp_->filePath("copias") + "/")) << folder.toStdString();
+    EXPECT_TRUE(
+        QDir(folder).dirName().contains(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d$")))
+        << folder.toStdString();
+    EXPECT_EQ(
+        shopScalar("select count(*) from backup where ruta = ? and fecha = curdate()", {folder}).toInt(), 1);
+    EXPECT_TRUE(readAll(QDir(folder).filePath("vek-backup.txt")).startsWith("method mariadb-dump\n"));
+    // It holds every row of the shop: no one but this user may read it.
+    const QFileDevice::Permissions mode = QFileInfo(QDir(folder).absolutePath()).permissions();
+    EXPECT_TRUE(mode & QFileDevice::ReadOwner);
+    EXPECT_FALSE(mode & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    // The credentials went to the tools in a private file, not into the copy.
+    QDirIterator files(folder, QDir::Files);
+    while (files.hasNext())
+        EXPECT_FALSE(readAll(files.next()).contains(TestServer::rootPassword()))
+            << files.filePath().toStdString();
+
+    SecondServer empty;
+    const QString started = empty.command("start");
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    empty.useIn(settings());
+    dialogs_->button(QMessageBox::Yes);
+    w->DBGrid1CellClick(0, TFrmBackup::ColRestaurar);
+    w->waitForWorker();
+    w->Timer1Timer();
+    EXPECT_TRUE(w->lastResult().ok) << w->lastResult().message.toStdString();
+    EXPECT_EQ(restarts_, 1);
+    EXPECT_TRUE(dialogs_->saw("¿Restaurar Copia / Restore Backup?"));
+
+    EXPECT_EQ(counts(), before);
+    QSqlDatabase restored = db::configure("restored-shop", empty.settings(shopName_));
+    db::open(restored);
+    EXPECT_EQ(db::scalar(restored, "select observaciones from ventadirecta where id_venta = 7").toString(),
+              shopdata::trickyText);
+    EXPECT_EQ(db::scalar(restored, "select foto from camareros where id_camarero = 1").toByteArray(),
+              shopdata::everyByte());
+    restored.close();
+    restored = QSqlDatabase();
+    QSqlDatabase::removeDatabase("restored-shop");
+    delete w;
+}
+
+TEST_F(BackupTest, ADamagedCopyIsRefusedBeforeAnythingIsReplaced) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& folder)> damage;
+        const char* why;
+    };
+    const QList<Case> cases = {
+        {"truncated dump", [](const QString& f) { QFile(QDir(f).filePath("shop.sql")).resize(4000); },
+         "damaged"},
+        {"one byte changed",
+         [](const QString& f) {
+             QFile c(QDir(f).filePath("common.sql"));
+             c.open(QIODevice::ReadWrite);
+             c.seek(c.size() / 2);
+             char ch;
+             c.getChar(&ch);
+             c.seek(c.size() / 2);
+             c.putChar(char(ch ^ 0x20));
+         },
+         "damaged"},
+        {"file missing", [](const QString& f) { QFile::remove(QDir(f).filePath("shop.sql")); }, "missing"},
+        {"no manifest", [](const QString& f) { QFile::remove(QDir(f).filePath("vek-backup.txt")); },
+         "manifest"},
+    };
+    const backupcopy::Target target = backupcopy::targetFromSettings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const backupcopy::Result made = backupcopy::makeBackup(target, tmp_->filePath(c.name));
+        ASSERT_TRUE(made.ok) << made.message.toStdString();
+        EXPECT_EQ(backupcopy::checkCopy(made.folder), "");
+        // Written after the copy: a restore that went ahead would take it away.
+        shopExec("insert into cajas (id_caja, nombre) values ((select max(id_caja) + 1 from cajas c), ?)",
+                 {QString("after copy %1").arg(c.name)});
+        const QMap<QString, qint64> before = counts();
+        c.damage(made.folder);
+        const backupcopy::Result r = backupcopy::restoreBackup(target, made.folder);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.contains("nothing was changed")) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(c.why)) << r.message.toStdString();
+        EXPECT_EQ(counts(), before);
+    }
+}
+
+TEST_F(BackupTest, ARestoreThatDoesNotVerifyPutsTheEarlierDataBack) {
+    const backupcopy::Target target = backupcopy::targetFromSettings();
+    const backupcopy::Result made = backupcopy::makeBackup(target, tmp_->filePath("copias"));
+    ASSERT_TRUE(made.ok) << made.message.toStdString();
+    shopdata::addSales(shop(), 500, 4);
+    const QMap<QString, qint64> before = counts();
+    promiseRows(made.folder, "shop.tiquet", 999);
+
+    auto* w = new TFrmBackup();
+    dialogs_->button(QMessageBox::Yes);
+    w->DBGrid1CellClick(0, TFrmBackup::ColRestaurar);
+    w->waitForWorker();
+    w->Timer1Timer();
+    EXPECT_FALSE(w->lastResult().ok);
+    EXPECT_EQ(restarts_, 0);
+    EXPECT_TRUE(dialogs_->saw("do not match")) << dialogs_->texts().join(" | ").toStdString();
+    EXPECT_TRUE(dialogs_->saw("put back")) << dialogs_->texts().join(" | ").toStdString();
+    EXPECT_EQ(counts(), before);
+    // The window's connections work again.
+    EXPECT_EQ(db::scalar(ModHotel->zeltahotel(), "select count(*) from ventadirecta").toInt(), 24);
+    delete w;
+}
+
+TEST_F(BackupTest, TheOwnServerIsCopiedHotAndRestoredEvenIntoAnEmptyDataFolder) {
+    SecondServer own;
+    const QString started = own.command("start");
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    schema::ensureDatabases(own.settings(), shopName_, commonName_, false);
+    {
+        QSqlDatabase d = db::configure("own-shop", own.settings(shopName_));
+        db::open(d);
+        shopdata::fillShop(d, 30);
+        d.close();
+    }
+    QSqlDatabase::removeDatabase("own-shop");
+    qputenv("VEK_DB_DIR", own.dir().toUtf8());
+    qputenv("VEK_DBSERVER", own.script().toUtf8());
+    own.useIn(settings());
+    const backupcopy::Target target = backupcopy::targetFromSettings();
+    ASSERT_TRUE(backupcopy::isOwnLocalServer(target));
+
+    const QMap<QString, qint64> atCopy = counts();
+    const backupcopy::Result made = backupcopy::makeBackup(target, tmp_->filePath("copias"));
+    ASSERT_TRUE(made.ok) << made.message.toStdString();
+    EXPECT_TRUE(readAll(QDir(made.folder).filePath("vek-backup.txt")).startsWith("method mariadb-backup\n"));
+    EXPECT_TRUE(QFileInfo::exists(QDir(made.folder).filePath("data/" + shopName_ + "/ventadirecta.ibd")));
+
+    auto addLater = [&] {
+        QSqlDatabase d = db::configure("own-shop", own.settings(shopName_));
+        db::open(d);
+        shopdata::addSales(d, 900, 5);
+        d.close();
+        d = QSqlDatabase();
+        QSqlDatabase::removeDatabase("own-shop");
+    };
+    addLater();
+    const QMap<QString, qint64> later = counts();
+    ASSERT_NE(later, atCopy);
+
+    // A damaged file: refused, the server keeps running on the later data.
+    const QString file = QDir(made.folder).filePath("data/" + shopName_ + "/tiquet.ibd");
+    const qint64 size = QFileInfo(file).size();
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("x");
+    }
+    backupcopy::Result r = backupcopy::restoreBackup(target, made.folder);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.contains("nothing was changed")) << r.message.toStdString();
+    EXPECT_EQ(counts(), later);
+    QFile(file).resize(size);
+
+    // A restore that does not verify: the data folder from before goes back.
+    promiseRows(made.folder, "shop.ventadir_comg", 1);
+    r = backupcopy::restoreBackup(target, made.folder);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.contains("put back")) << r.message.toStdString();
+    EXPECT_EQ(counts(), later);
+    promiseRows(made.folder, "shop.ventadir_comg", atCopy.value("shop.ventadir_comg"));
+
+    r = backupcopy::restoreBackup(target, made.folder);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(counts(), atCopy);
+
+    // The server's data folder lost altogether: the copy brings back all of it.
+    ASSERT_TRUE(own.command("stop").isEmpty());
+    QDir(QDir(own.dir()).filePath("data")).removeRecursively();
+    r = backupcopy::restoreBackup(target, made.folder);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(counts(), atCopy);
+    EXPECT_TRUE(QDir(own.dir()).entryList({"data.before-restore-*"}, QDir::Dirs).isEmpty());
+}
+
+TEST_F(BackupTest, TheWindowKeepsItsFolderListAndDeletesToTheTrash) {
+    settings().WriteString("CONFIGURACION", "backuppath", "");
+    auto* w = new TFrmBackup();
+    EXPECT_EQ(settings().ReadString("CONFIGURACION", "backuppath", ""), programDir() + "/backup/");
+    EXPECT_EQ(w->Label1->text(), programDir() + "/backup/");
+
+    chosen_ = tmp_->filePath("elsewhere");
+    w->AdvGlowButton2Click();
+    EXPECT_EQ(settings().ReadString("CONFIGURACION", "backuppath", ""), chosen_ + "/");
+    EXPECT_EQ(w->Label1->text(), chosen_ + "/");
+    chosen_.clear(); // cancelled: nothing changes
+    w->AdvGlowButton2Click();
+    EXPECT_EQ(settings().ReadString("CONFIGURACION", "backuppath", ""), tmp_->filePath("elsewhere") + "/");
+
+    // A folder that cannot be made: the user is told, nothing is recorded.
+    QFile blocker(tmp_->filePath("a-file"));
+    blocker.open(QIODevice::WriteOnly);
+    blocker.close();
+    settings().WriteString("CONFIGURACION", "backuppath", tmp_->filePath("a-file") + "/");
+    backupThroughWindow(*w);
+    EXPECT_FALSE(w->lastResult().ok);
+    EXPECT_TRUE(dialogs_->saw("The backup failed")) << dialogs_->texts().join(" | ").toStdString();
+    EXPECT_EQ(shopScalar("select count(*) from backup").toInt(), 0);
+
+    settings().WriteString("CONFIGURACION", "backuppath", tmp_->filePath("copias") + "/");
+    backupThroughWindow(*w);
+    ASSERT_TRUE(w->lastResult().ok) << w->lastResult().message.toStdString();
+    backupThroughWindow(*w);
+    ASSERT_EQ(w->lista->rowCount(), 2);
+    const QString newest = w->lista->item(0, TFrmBackup::ColRuta)->text();
+
+    QList<QUrl> opened;
+    desktop::setOpener([&opened](const QUrl& u) {
+        opened << u;
+        return true;
+    });
+    w->DBGrid1CellClick(0, TFrmBackup::ColAbrir);
+    desktop::setOpener({});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QDir(opened[0].toLocalFile()).absolutePath(), QDir(newest).absolutePath());
+
+    dialogs_->button(QMessageBox::No);
+    w->DBGrid1CellClick(0, TFrmBackup::ColBorrar);
+    EXPECT_EQ(w->lista->rowCount(), 2);
+    EXPECT_TRUE(QFileInfo::exists(newest));
+
+    dialogs_->button(QMessageBox::Yes);
+    w->DBGrid1CellClick(0, TFrmBackup::ColBorrar);
+    EXPECT_TRUE(dialogs_->saw("¿Borrar Copia / Delete Backup?"));
+    EXPECT_EQ(w->lista->rowCount(), 1);
+    EXPECT_EQ(shopScalar("select count(*) from backup where ruta = ?", {newest}).toInt(), 0);
+    EXPECT_FALSE(QFileInfo::exists(newest));
+    EXPECT_TRUE(QFileInfo::exists(tmp_->filePath("home-data/Trash/files/" + QDir(newest).dirName())));
+
+    // A folder already gone is no reason to keep its row.
+    const QString other = w->lista->item(0, TFrmBackup::ColRuta)->text();
+    QDir(other).removeRecursively();
+    dialogs_->button(QMessageBox::Yes);
+    w->DBGrid1CellClick(0, TFrmBackup::ColBorrar);
+    EXPECT_EQ(w->lista->rowCount(), 0);
+    delete w;
+}
+
+TEST(DumpRowCount, CountsRowsOfExtendedInsertsWhateverTheTextHolds) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("d.sql");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("-- INSERT INTO `fake` VALUES (1);\n"
+            "CREATE TABLE `empty` (\n  `x` int\n);\n"
+            "CREATE TABLE `a` (\n  `x` int\n);\n"
+            "INSERT INTO `a` VALUES (1,'x),(y'),(2,'it\\'s (3)'),(3,NULL);\n"
+            "INSERT INTO `a` VALUES (4,'\\\\'),(5,'(');\n"
+            "INSERT INTO `b` VALUES (1,0x28292C28);\n"
+            "INSERT INTO `c` VALUES\n(1,'a;b'),\n(2,'\n(x)'),\n(3,'');\n"
+            "INSERT INTO `a` VALUES (6);\n");
+    f.close();
+    const QMap<QString, qint64> n = backupcopy::countDumpRows(path);
+    EXPECT_EQ(n.value("a"), 6);
+    EXPECT_EQ(n.value("c"), 3);
+    EXPECT_EQ(n.value("b"), 1);
+    EXPECT_FALSE(n.contains("fake"));
+    EXPECT_TRUE(n.contains("empty"));
+    EXPECT_EQ(n.value("empty"), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A till that keeps closing sales (each with its lines and ticket in one
+// transaction) on a connection of its own, until told to stop.
+class BusyTill {
+  public:
+    explicit BusyTill(const db::ConnectionSettings& s) : thread_([this, s] { run(s); }) {}
+    ~BusyTill() { stop(); }
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    int sales() const { return sales_; }
+    QString error() const { return error_; }
+
+  private:
+    void run(const db::ConnectionSettings& s) {
+        const QString name = "busy-till";
+        {
+            QSqlDatabase d = db::configure(name, s);
+            try {
+                db::open(d);
+                const int first = db::scalar(d, "select max(id_venta) + 1 from ventadirecta").toInt();
+                for (int id = first; !stop_; ++id) {
+                    db::run(d, "start transaction");
+                    shopdata::addSales(d, id, 1);
+                    db::run(d, "commit");
+                    ++sales_;
+                }
+            } catch (const DbError& e) {
+                error_ = e.message();
+            }
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    std::atomic<bool> stop_{false};
+    std::atomic<int> sales_{0};
+    QString error_;
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST_F(BackupTest, ACopyTakenWhileSalesCloseHoldsEachSaleWholeOrNotAtAll) {
+    SecondServer server;
+    const QString started = server.command("start");
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    schema::ensureDatabases(server.settings(), shopName_, commonName_, false);
+    {
+        QSqlDatabase d = db::configure("busy-shop", server.settings(shopName_));
+        db::open(d);
+        shopdata::fillShop(d, 50);
+        d.close();
+    }
+    QSqlDatabase::removeDatabase("busy-shop");
+    server.useIn(settings());
+    qputenv("VEK_DBSERVER", server.script().toUtf8());
+    struct Way {
+        const char* name;
+        QString ownServerDir;
+        const char* method;
+    };
+    const QList<Way> ways = {{"own server", server.dir(), "method mariadb-backup\n"},
+                             {"another machine", tmp_->filePath("not-ours"), "method mariadb-dump\n"}};
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        qputenv("VEK_DB_DIR", w.ownServerDir.toUtf8());
+        const backupcopy::Target target = backupcopy::targetFromSettings();
+        backupcopy::Result made;
+        {
+            BusyTill till(server.settings(shopName_));
+            while (till.sales() < 20 && till.error().isEmpty())
+                QThread::msleep(10);
+            made = backupcopy::makeBackup(target, tmp_->filePath("copias"));
+            till.stop();
+            ASSERT_TRUE(till.error().isEmpty()) << till.error().toStdString();
+            ASSERT_GT(till.sales(), 20);
+        }
+        ASSERT_TRUE(made.ok) << made.message.toStdString();
+        EXPECT_TRUE(readAll(QDir(made.folder).filePath("vek-backup.txt")).startsWith(w.method));
+        const backupcopy::Result r = backupcopy::restoreBackup(target, made.folder);
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        QSqlDatabase d = db::configure("busy-check", server.settings(shopName_));
+        db::open(d);
+        EXPECT_EQ(
+            db::scalar(d, "select count(*) from ventadirecta v where (select count(*) from ventadir_comg l "
+                          "where l.id_venta = v.id_venta) <> 3 or not exists (select 1 from tiquet t "
+                          "where t.id_tiquet = v.id_tiquet) or not exists (select 1 from pagoscobros p "
+                          "where p.id_venta = v.id_venta)")
+                .toInt(),
+            0);
+        EXPECT_EQ(db::scalar(d, "select count(*) from ventadir_comg l where not exists (select 1 from "
+                                "ventadirecta v where v.id_venta = l.id_venta)")
+                      .toInt(),
+                  0);
+        EXPECT_GT(db::scalar(d, "select count(*) from ventadirecta").toInt(), 50);
+        d.close();
+        d = QSqlDatabase();
+        QSqlDatabase::removeDatabase("busy-check");
+    }
+}
