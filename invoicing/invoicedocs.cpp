@@ -91,6 +91,12 @@ void copyNegated(QSqlDatabase database, QSqlQuery& lines, qlonglong venta, const
 
 } // namespace
 
+QString currentEntidad() {
+    QSqlDatabase common = QSqlDatabase::database("zelta", false);
+    if (!common.isOpen()) return {};
+    return db::scalar(common, "select id_entidad from entidad order by id_entidad limit 1").toString();
+}
+
 qlonglong nextInvoiceNumber(QSqlDatabase database, const QString& serie) {
     return db::scalar(database, highestInvoice, {serie}).toLongLong() + 1;
 }

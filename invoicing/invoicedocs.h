@@ -30,6 +30,9 @@ struct Who {
     QTime hora = QTime::currentTime();
 };
 
+// The current row of the common database's entidad (its first).
+QString currentEntidad();
+
 qlonglong nextInvoiceNumber(QSqlDatabase database, const QString& serie);
 
 // ----- invoicing a sale

@@ -1,0 +1,495 @@
+#include "invoicing/unittiquets.h"
+
+#include "core/dialogs.h"
+#include "core/mainwindowstate.h"
+#include "core/regconfig.h"
+#include "core/unitfunciones_ledger.h"
+#include "core/unitfunciones_money.h"
+#include "core/unitfunciones_textos.h"
+#include "core/unitmodhotel.h"
+#include "core/unitmodzelta.h"
+#include "db/database.h"
+#include "db/dataset.h"
+#include "db/datasetmodel.h"
+#include "invoicing/invoicedocs.h"
+#include "invoicing/invoicingwindows.h"
+#include "invoicing/unitselserie.h"
+#include "printing/unitfunciones_print.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimeEdit>
+
+TFrmTiquets* FrmTiquets = nullptr;
+
+namespace {
+QSqlDatabase shop() {
+    return ModHotel->zeltahotel();
+}
+QPushButton* button(QWidget* parent, const QString& text) {
+    auto* b = new QPushButton(text, parent);
+    b->setMinimumHeight(48);
+    return b;
+}
+const char* grossOfLine =
+    "vc.cantidad * (vc.precio + ((vc.precio * coalesce(vc.avgiva, 0))/100) + "
+    "((vc.precio * coalesce(vc.impuesto2, 0))/100)) * (1 - coalesce(vc.descuento, 0)/100)";
+} // namespace
+
+TFrmTiquets::TFrmTiquets(QWidget* parent) : QDialog(parent) {
+    setObjectName("FrmTiquets");
+    setWindowTitle("Tickets");
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(1024, 740);
+    auto* top = new QGridLayout(this);
+    PageControl1 = new QTabWidget(this);
+    top->addWidget(PageControl1, 0, 0);
+    auto* salir = button(this, "Salir");
+    top->addWidget(salir, 1, 0);
+    connect(salir, &QPushButton::clicked, this, &QDialog::close);
+
+    auto* pb = new QWidget(PageControl1);
+    PageControl1->addTab(pb, "Buscador");
+    auto* g = new QGridLayout(pb);
+    auto* digits = new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this);
+    editticket = new QLineEdit(pb);
+    editticket->setValidator(digits);
+    editventa = new QLineEdit(pb);
+    editventa->setValidator(digits);
+    editserie = new QLineEdit(TModHotel::serieFactura(), pb);
+    desde = new QDateEdit(QDate::currentDate(), pb);
+    hasta = new QDateEdit(QDate::currentDate(), pb);
+    horadesde = new QTimeEdit(QTime(0, 0, 0), pb);
+    horahasta = new QTimeEdit(QTime(23, 59, 59), pb);
+    horadesde->setDisplayFormat("HH:mm:ss");
+    horahasta->setDisplayFormat("HH:mm:ss");
+    comboforma = new QComboBox(pb);
+    comboimporte = new QComboBox(pb);
+    comboimporte->addItems({"Todos", "Positivos", "Negativos"});
+    combocliente = new QComboBox(pb);
+    combocliente->addItems({"Todos", "Sí", "No"});
+    int r = 0;
+    for (const auto& [caption, w] :
+         QList<std::pair<QString, QWidget*>>{{"Ticket:", editticket},
+                                             {"Venta:", editventa},
+                                             {"Serie:", editserie},
+                                             {"Forma de pago:", comboforma},
+                                             {"Fecha Desde:", desde},
+                                             {"Fecha Hasta:", hasta},
+                                             {"Hora Desde:", horadesde},
+                                             {"Hora Hasta:", horahasta},
+                                             {"Importe", comboimporte},
+                                             {"Con cliente asignado", combocliente}}) {
+        g->addWidget(new QLabel(caption, pb), r / 4, (r % 4) * 2);
+        g->addWidget(w, r / 4, (r % 4) * 2 + 1);
+        ++r;
+    }
+    grid = new QTableView(pb);
+    g->addWidget(grid, 3, 0, 1, 8);
+    labelcount = new QLabel(pb);
+    labeltotal = new QLabel(pb);
+    g->addWidget(labelcount, 4, 0);
+    g->addWidget(new QLabel("Total:", pb), 4, 6);
+    g->addWidget(labeltotal, 4, 7);
+    auto* lista = button(pb, "Imprimir Lista");
+    auto* unoauno = button(pb, "Imprimir 1 a 1");
+    g->addWidget(lista, 5, 0, 1, 2);
+    g->addWidget(unoauno, 5, 2, 1, 2);
+
+    auto* pt = new QWidget(PageControl1);
+    PageControl1->addTab(pt, "Ticket");
+    auto* t = new QGridLayout(pt);
+    labelticket = new QLabel(pt);
+    t->addWidget(labelticket, 0, 0, 1, 4);
+    gridlineas = new QTableView(pt);
+    gridpagos = new QTableView(pt);
+    t->addWidget(new QLabel("Detalle:", pt), 1, 0);
+    t->addWidget(gridlineas, 2, 0, 1, 4);
+    t->addWidget(new QLabel("Pagos:", pt), 3, 0);
+    t->addWidget(gridpagos, 4, 0, 1, 4);
+    memonotas = new QPlainTextEdit(pt);
+    memonotas->hide();
+    t->addWidget(memonotas, 5, 0, 1, 4);
+    btnanular = button(pt, "Anular Ticket");
+    btnreembolso = button(pt, "Completar Reembolso");
+    auto* imprimir = button(pt, "Imprimir Ticket");
+    auto* volver = button(pt, "Volver");
+    auto* notas = button(pt, "Editar Notas");
+    auto* guardar = button(pt, "Guardar");
+    auto* recalc = button(pt, "Recalc");
+    int c = 0;
+    for (QPushButton* b : {btnanular, btnreembolso, imprimir, volver, notas, guardar, recalc})
+        t->addWidget(b, 6 + c / 4, c % 4), ++c;
+
+    tiquets = new Dataset("tiquets", TModHotel::connectionName, this);
+    auto* m = new DatasetModel(tiquets, this);
+    m->setColumns({"serie", "id_tiquet", "fecha_tiquet", "horatiquet", "nomcliente", "apecliente", "total"},
+                  {"Serie", "Ticket", "Fecha", "Hora", "Cliente Nombre", "Cliente Apellidos", "Total"});
+    grid->setModel(m);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    lineas = new Dataset("lintiquet", TModHotel::connectionName, this);
+    lineas->addCalculatedField("totlinea", [](const Dataset& d) -> QVariant {
+        const double v = d.number("cantidad") * d.number("precio") * (1 - d.number("descuento") / 100) *
+                         (1 + d.number("avgiva") / 100 + d.number("impuesto2") / 100);
+        return QString::number(TFrmFunciones::Redondea(2, v), 'f', 2);
+    });
+    auto* ml = new DatasetModel(lineas, this);
+    ml->setColumns(
+        {"id_linea", "complementog", "observaciones", "precio", "cantidad", "descuento", "avgiva",
+         "impuesto2", "totlinea"},
+        {"Linea", "Producto", "Observaciones", "Precio", "Cantidad", "% Desc.", "% Imp.", "% Imp2", "Total"});
+    gridlineas->setModel(ml);
+    pagos = new Dataset("pagosticket", TModHotel::connectionName, this);
+    auto* mp = new DatasetModel(pagos, this);
+    mp->setColumns({"fecha", "hora", "modo", "importe", "descripcion"},
+                   {"Fecha", "Hora", "Forma de Pago", "Importe", "Descripcion"});
+    gridpagos->setModel(mp);
+    resumen = new Dataset("resumen", TModHotel::connectionName, this);
+    lineaslista = new Dataset("lineaslista", TModHotel::connectionName, this);
+    empresa = new Dataset("empresa", Tmodzelta::connectionName, this);
+    empresa->setSql("select * from empresa");
+
+    comboforma->addItem("");
+    QSqlQuery q = db::run(shop(), "select id_modo_pago, modo_pago from modo_pago order by id_modo_pago");
+    while (q.next())
+        comboforma->addItem(q.value(0).toString() + " - " + q.value(1).toString());
+    const QString anular = db::scalar(shop(), "select anulartickets from camareros where id_camarero = ?",
+                                      {FrmPadre ? FrmPadre->idcamarero : 0})
+                               .toString();
+    btnanular->setVisible(!anular.isEmpty() && anular.trimmed() != "N");
+    const QString cierre =
+        db::scalar(shop(), "select puedeimprimircierre from camareros where id_camarero = ?",
+                   {FrmPadre ? FrmPadre->idcamarero : 0})
+            .toString();
+    labeltotal->setVisible(cierre.trimmed() != "N");
+
+    for (QLineEdit* e : {editticket, editventa, editserie})
+        connect(e, &QLineEdit::textChanged, this, &TFrmTiquets::busquedafiltro);
+    for (QDateEdit* d : {desde, hasta})
+        connect(d, &QDateEdit::dateChanged, this, &TFrmTiquets::busquedafiltro);
+    for (QTimeEdit* d : {horadesde, horahasta})
+        connect(d, &QTimeEdit::timeChanged, this, &TFrmTiquets::busquedafiltro);
+    for (QComboBox* b : {comboforma, comboimporte, combocliente})
+        connect(b, &QComboBox::currentIndexChanged, this, &TFrmTiquets::busquedafiltro);
+    connect(grid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+        tiquets->moveTo(i.row());
+        mostrarTicket();
+        PageControl1->setCurrentIndex(1);
+    });
+    connect(btnanular, &QPushButton::clicked, this, &TFrmTiquets::AnularTicketClick);
+    connect(btnreembolso, &QPushButton::clicked, this, &TFrmTiquets::CompletarReembolsoClick);
+    connect(imprimir, &QPushButton::clicked, this, &TFrmTiquets::ImprimirTicketClick);
+    connect(recalc, &QPushButton::clicked, this, &TFrmTiquets::RecalcClick);
+    connect(notas, &QPushButton::clicked, this, &TFrmTiquets::EditarNotasClick);
+    connect(guardar, &QPushButton::clicked, this, &TFrmTiquets::GuardarNotasClick);
+    connect(lista, &QPushButton::clicked, this, &TFrmTiquets::ImprimirListaClick);
+    connect(unoauno, &QPushButton::clicked, this, [this] {
+        for (int i = 0; i < tiquets->recordCount(); ++i) {
+            tiquets->moveTo(i);
+            ImprimirTicketClick();
+        }
+    });
+    connect(volver, &QPushButton::clicked, this, [this] { PageControl1->setCurrentIndex(0); });
+    TFrmFunciones::cargartextos(this);
+    FrmTiquets = this;
+    loading_ = false;
+    busquedafiltro();
+}
+
+TFrmTiquets::~TFrmTiquets() {
+    if (FrmTiquets == this) FrmTiquets = nullptr;
+}
+
+void TFrmTiquets::busquedafiltro() {
+    if (loading_) return;
+    QString where;
+    QVariantList p;
+    if (editticket->text().isEmpty()) {
+        where = " where t.id_tiquet is not null";
+    } else {
+        where = " where t.id_tiquet = ?";
+        p << editticket->text().toLongLong();
+    }
+    // An emptied field finds the tickets without a series, as it always did.
+    where += " and t.serie = ?";
+    p << editserie->text();
+    if (!editventa->text().isEmpty())
+        where +=
+            " and (t.id_tiquet, t.serie) in (select id_tiquet, serie from ventadirecta where id_venta = ?)",
+            p << editventa->text().toLongLong();
+    if (comboimporte->currentIndex() == 1) where += " and t.total >= 0";
+    if (comboimporte->currentIndex() == 2) where += " and t.total < 0";
+    const QString withoutCustomer = where;
+    const QVariantList withoutCustomerParams = p;
+    if (combocliente->currentIndex() == 1) where += " and t.dni in (select dni from cliente)";
+    if (combocliente->currentIndex() == 2)
+        where += " and (t.dni is null or t.dni not in (select dni from cliente))";
+    QString dates =
+        " and t.fecha_tiquet >= ? and t.fecha_tiquet <= ? and t.horatiquet >= ? and t.horatiquet <= ?";
+    QVariantList dp{desde->date(), hasta->date(), horadesde->time().toString("HH:mm:ss"),
+                    horahasta->time().toString("HH:mm:ss")};
+    QString method;
+    QVariantList mp;
+    if (comboforma->currentIndex() > 0) {
+        method = " and (t.id_tiquet, t.serie) in (select id_tiquet, serie_fac from pagoscobros where "
+                 "id_modo_pago = ?)";
+        mp << comboforma->currentText().section(" - ", 0, 0).trimmed();
+    }
+    where += dates + method;
+    p << dp << mp;
+    encontrados = "select t.serie, t.id_tiquet from tiquet t" + withoutCustomer + dates + method;
+    encontradosParams = withoutCustomerParams + dp + mp;
+    tiquets->close();
+    tiquets->setSql(
+        "select t.*, c.nombre as nomcliente, c.apellidos as apecliente from tiquet t left join cliente c "
+        "on c.dni = t.dni" +
+        where + " order by t.id_tiquet desc");
+    tiquets->setParams(p);
+    tiquets->open();
+    labelcount->setText(QString::number(tiquets->recordCount()) + " ");
+    const double total =
+        db::scalar(
+            shop(),
+            QString("select round(sum(%1), 2) from ventadir_comg vc where vc.id_venta in (select v.id_venta "
+                    "from ventadirecta v where (v.id_tiquet, v.serie) in (select t.id_tiquet, t.serie from "
+                    "tiquet t" +
+                    where + "))")
+                .arg(grossOfLine),
+            p)
+            .toDouble();
+    labeltotal->setText(QString::number(total) + (FrmPadre ? FrmPadre->CurrencyString : QString()));
+    if (tiquets->isEmpty()) PageControl1->setCurrentIndex(0);
+    mostrarTicket();
+}
+
+QString TFrmTiquets::serieActual() const {
+    return tiquets->isEmpty() ? QString() : tiquets->text("serie");
+}
+
+qlonglong TFrmTiquets::ticketActual() const {
+    return tiquets->isEmpty() ? 0 : tiquets->value("id_tiquet").toLongLong();
+}
+
+bool TFrmTiquets::locate(const QString& serie, qlonglong number) {
+    for (int i = 0; i < tiquets->recordCount(); ++i) {
+        tiquets->moveTo(i);
+        if (tiquets->text("serie") == serie && tiquets->value("id_tiquet").toLongLong() == number) {
+            mostrarTicket();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TFrmTiquets::mostrarTicket() {
+    const qlonglong n = ticketActual();
+    const QString s = serieActual();
+    const qlonglong venta =
+        db::scalar(
+            shop(),
+            "select id_venta from ventadirecta where id_tiquet = ? and serie = ? order by id_venta limit 1",
+            {n, s})
+            .toLongLong();
+    lineas->close();
+    lineas->setSql("select * from ventadir_comg where id_venta = ? order by id_linea");
+    lineas->setParams({venta});
+    lineas->open();
+    pagos->close();
+    pagos->setSql("select p.*, m.modo_pago as modo from pagoscobros p left join modo_pago m on "
+                  "m.id_modo_pago = p.id_modo_pago where p.id_tiquet = ? and p.serie_fac = ? order by "
+                  "p.id_pagoscobros");
+    pagos->setParams({n, s});
+    pagos->open();
+    const bool pending = n > 0 && tiquets->text("reembolso_pendiente") == "S";
+    btnreembolso->setVisible(pending);
+    if (n == 0) {
+        labelticket->clear();
+        return;
+    }
+    labelticket->setText(
+        QString("Ticket: %1   Serie %2   Fecha: %3   Hora %4   Cliente: %5 %6 %7   Observaciones: %8"
+                "   Total: %9%10")
+            .arg(n)
+            .arg(s, tiquets->value("fecha_tiquet").toDate().toString("dd/MM/yyyy"),
+                 tiquets->value("horatiquet").toTime().toString("HH:mm:ss"), tiquets->text("dni"),
+                 tiquets->text("nomcliente"), tiquets->text("apecliente"), tiquets->text("observaciones"),
+                 QString::number(tiquets->number("total"), 'f', 2))
+            .arg(pending ? "   Reembolso pendiente / Refund pending" : ""));
+}
+
+bool TFrmTiquets::refund(qlonglong idTiquet, const QString& serie) {
+    const invoicedocs::TicketAnnulment a = invoicedocs::pendingRefund(shop(), serie, idTiquet);
+    if (a.idTiquet == 0) return true;
+    if (!InvoicingWindows::tender) return false;
+    anulacionpagada = false;
+    InvoicingWindows::Tender t;
+    t.modo = "anulacion";
+    t.importe = -a.refund;
+    t.idventa = int(a.idVenta);
+    t.autopago = true;
+    // The refund is asked for until it is paid out; a round in which nothing more
+    // is paid leaves the annulment waiting, to be completed from this window.
+    for (;;) {
+        const double before =
+            db::scalar(shop(), "select coalesce(sum(importe), 0) from pagoscobros where id_venta = ?",
+                       {a.idVenta})
+                .toDouble();
+        anulacionpagada = InvoicingWindows::tender(this, t);
+        if (anulacionpagada) break;
+        const double after =
+            db::scalar(shop(), "select coalesce(sum(importe), 0) from pagoscobros where id_venta = ?",
+                       {a.idVenta})
+                .toDouble();
+        if (after == before) break;
+        t.autopago = false;
+    }
+    if (anulacionpagada) invoicedocs::completeRefund(shop(), a);
+    return anulacionpagada;
+}
+
+void TFrmTiquets::AnularTicketClick() {
+    const qlonglong n = ticketActual();
+    if (n == 0) return;
+    const QString s = serieActual();
+    const QString nombre = RegConfig::current().ReadString("CONFIGURACION", "NombreCaja", "");
+    const QString idCaja =
+        db::scalar(shop(), "select id_caja from cajas where nombre = ?", {nombre}).toString();
+    const QString session = idCaja.isEmpty() ? QString() : TFrmFunciones::Dameapcajas(idCaja);
+    const bool es = !FrmPadre || FrmPadre->idioma == "es";
+    if (session.isEmpty()) {
+        dialogs::alert(
+            es ? "El punto de venta está cerrado, no es posible realizar movimientos, abra el punto de venta"
+               : "This Point of sale is closed, please open the point of sale to add movements");
+        return;
+    }
+    Tfrmselserie::pick(this);
+    invoicedocs::Who who;
+    who.idEmpresa = Tmodzelta::idEmpresaCentro();
+    who.idCentro = Tmodzelta::idCentro();
+    who.idEntidad = invoicedocs::currentEntidad();
+    who.idCaja = idCaja.toInt();
+    if (FrmPadre)
+        who.fecha = FrmPadre->fechaservidor.isValid() ? FrmPadre->fechaservidor.date() : QDate::currentDate();
+    invoicedocs::TicketAnnulment a;
+    try {
+        a = invoicedocs::annulTicket(shop(), s, n, TModHotel::serieFactura(), session.toInt(), who);
+    } catch (const invoicedocs::Refused& r) {
+        dialogs::ShowMessage(r.text);
+        return;
+    }
+    const bool paid = refund(a.idTiquet, a.serie);
+    PageControl1->setCurrentIndex(0);
+    busquedafiltro();
+    if (paid)
+        dialogs::alert("Ticket anulado / Ticket Voided");
+    else
+        dialogs::alert(
+            QString("Ticket anulado; el reembolso del ticket %1%2 está pendiente. / Ticket voided; the "
+                    "refund of ticket %1%2 is pending.")
+                .arg(a.serie)
+                .arg(a.idTiquet));
+}
+
+void TFrmTiquets::CompletarReembolsoClick() {
+    const qlonglong n = ticketActual();
+    const QString s = serieActual();
+    if (n == 0) return;
+    const QString nombre = RegConfig::current().ReadString("CONFIGURACION", "NombreCaja", "");
+    const QString idCaja =
+        db::scalar(shop(), "select id_caja from cajas where nombre = ?", {nombre}).toString();
+    if (idCaja.isEmpty() || TFrmFunciones::Dameapcajas(idCaja).isEmpty()) {
+        dialogs::alert(
+            "El punto de venta está cerrado, no es posible realizar movimientos, abra el punto de venta");
+        return;
+    }
+    if (refund(n, s)) dialogs::alert("Ticket anulado / Ticket Voided");
+    busquedafiltro();
+    locate(s, n);
+}
+
+void TFrmTiquets::ImprimirTicketClick() {
+    const qlonglong venta =
+        db::scalar(
+            shop(),
+            "select id_venta from ventadirecta where id_tiquet = ? and serie = ? order by id_venta limit 1",
+            {ticketActual(), serieActual()})
+            .toLongLong();
+    if (venta > 0) TFrmFunciones::imprimeticket(int(venta), false);
+}
+
+void TFrmTiquets::RecalcClick() {
+    const qlonglong n = ticketActual();
+    const QString s = serieActual();
+    if (n == 0) return;
+    const double total =
+        db::scalar(
+            shop(),
+            QString(
+                "select round(sum(%1), 2) from ventadir_comg vc where vc.id_venta in (select id_venta from "
+                "ventadirecta where id_tiquet = ? and serie = ?)")
+                .arg(grossOfLine),
+            {n, s})
+            .toDouble();
+    db::run(shop(), "update tiquet set total = ? where id_tiquet = ? and serie = ?", {total, n, s});
+    busquedafiltro();
+    locate(s, n);
+}
+
+void TFrmTiquets::EditarNotasClick() {
+    if (ticketActual() == 0) return;
+    memonotas->setPlainText(tiquets->text("observaciones"));
+    memonotas->show();
+}
+
+void TFrmTiquets::GuardarNotasClick() {
+    const qlonglong n = ticketActual();
+    const QString s = serieActual();
+    db::run(shop(), "update tiquet set observaciones = ? where id_tiquet = ? and serie = ?",
+            {memonotas->toPlainText().left(249), n, s});
+    busquedafiltro();
+    locate(s, n);
+    memonotas->hide();
+}
+
+void TFrmTiquets::abrirResumen() {
+    resumen->close();
+    resumen->setSql(
+        "select round(sum(vc.precio * vc.cantidad * (1 - coalesce(vc.descuento, 0)/100)), 2) as "
+        "baseimponible, round(sum(vc.pvptiquet * vc.cantidad * (1 - coalesce(vc.descuento, 0)/100)) - "
+        "sum(vc.precio * vc.cantidad * (1 - coalesce(vc.descuento, 0)/100)), 2) as iva, vc.avgiva, "
+        "round(sum(vc.pvptiquet * vc.cantidad * (1 - coalesce(vc.descuento, 0)/100)), 2) as total, "
+        "v.serie, v.id_tiquet from ventadirecta v join ventadir_comg vc on vc.id_venta = v.id_venta "
+        "where (v.serie, v.id_tiquet) in (" +
+        encontrados + ") group by vc.avgiva, v.serie, v.id_tiquet order by v.serie, v.id_tiquet, vc.avgiva");
+    resumen->setParams(encontradosParams);
+    resumen->open();
+}
+
+void TFrmTiquets::ImprimirListaClick() {
+    abrirResumen();
+    lineaslista->close();
+    lineaslista->setSql(
+        "select v.serie as serie, v.id_tiquet as id_tiquet, vc.* from ventadirecta v join ventadir_comg "
+        "vc on v.id_venta = vc.id_venta where (v.serie, v.id_tiquet) in (" +
+        encontrados + ")");
+    lineaslista->setParams(encontradosParams);
+    lineaslista->open();
+    pagos->close();
+    pagos->setSql("select * from pagoscobros p where (p.serie_fac, p.id_tiquet) in (" + encontrados + ")");
+    pagos->setParams(encontradosParams);
+    pagos->open();
+    if (!empresa->isOpen()) empresa->open();
+    TFrmFunciones::LLamaReportsExt("BusquedaTiquet", false, nullptr, empresa, nullptr, tiquets, resumen,
+                                   lineaslista, pagos);
+    mostrarTicket();
+}
