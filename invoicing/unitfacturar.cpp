@@ -10,6 +10,7 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
+#include "invoicing/documentparts.h"
 #include "invoicing/invoicedocs.h"
 #include "invoicing/invoicingwindows.h"
 #include "printing/unitfunciones_print.h"
@@ -109,11 +110,7 @@ TFrmFacturar::TFrmFacturar(QWidget* parent) : QDialog(parent) {
 
     lineas = new Dataset("lineasfactura", TModHotel::connectionName, this);
     auto* model = new DatasetModel(lineas, this);
-    lineas->addCalculatedField("totlinea", [](const Dataset& d) -> QVariant {
-        const double t = d.number("cantidad") * d.number("precio") * (1 - d.number("descuento") / 100) *
-                         (1 + d.number("avgiva") / 100 + d.number("impuesto2") / 100);
-        return QString::number(TFrmFunciones::Redondea(2, t), 'f', 2);
-    });
+    documentparts::addLineTotal(lineas);
     model->setColumns(
         {"complementog", "cantidad", "precio", "avgiva", "impuesto2", "totlinea", "observaciones"},
         {"Producto", "Cantidad", "Precio", "% Imp.", "Imp2.", "Total", "Observaciones"});

@@ -13,10 +13,12 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
+#include "invoicing/documentparts.h"
 #include "invoicing/invoicedocs.h"
 #include "invoicing/invoicingwindows.h"
 #include "invoicing/unitselserie.h"
 #include "printing/unitfunciones_print.h"
+#include "widgets/unitfunciones_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,16 +44,6 @@ QSqlDatabase shop() {
 QString money(double v) {
     return QString::number(v, 'f', 2);
 }
-// Gross and net of a line, the discount taken from the whole line.
-const char* netOfLine = "vc.cantidad * vc.precio * (1 - coalesce(vc.descuento, 0)/100)";
-const char* grossOfLine =
-    "vc.cantidad * (vc.precio + ((vc.precio * coalesce(vc.avgiva, 0))/100) + "
-    "((vc.precio * coalesce(vc.impuesto2, 0))/100)) * (1 - coalesce(vc.descuento, 0)/100)";
-QPushButton* button(QWidget* parent, const QString& text) {
-    auto* b = new QPushButton(text, parent);
-    b->setMinimumHeight(48);
-    return b;
-}
 } // namespace
 
 TFrmFacturas::TFrmFacturas(QWidget* parent) : QDialog(parent) {
@@ -62,7 +54,7 @@ TFrmFacturas::TFrmFacturas(QWidget* parent) : QDialog(parent) {
     auto* top = new QGridLayout(this);
     PageControl1 = new QTabWidget(this);
     top->addWidget(PageControl1, 0, 0);
-    auto* salir = button(this, "Salir");
+    auto* salir = documentparts::touchButton(this, "Salir");
     top->addWidget(salir, 1, 0);
     connect(salir, &QPushButton::clicked, this, &QDialog::close);
 
@@ -108,15 +100,15 @@ TFrmFacturas::TFrmFacturas(QWidget* parent) : QDialog(parent) {
     g->addWidget(labelci, 3, 5);
     g->addWidget(new QLabel("Total:", pb), 3, 6);
     g->addWidget(labeltf, 3, 7);
-    auto* csv = button(pb, "Exportar a CSV");
-    auto* pdfs = button(pb, "Exportar Facturas a ficheros PDF");
-    auto* mails = button(pb, "Enviar Facturas al Email de los Clientes");
-    auto* lista = button(pb, "Imprimir Lista");
+    auto* csv = documentparts::touchButton(pb, "Exportar a CSV");
+    auto* pdfs = documentparts::touchButton(pb, "Exportar Facturas a ficheros PDF");
+    auto* mails = documentparts::touchButton(pb, "Enviar Facturas al Email de los Clientes");
+    auto* lista = documentparts::touchButton(pb, "Imprimir Lista");
     g->addWidget(pdfs, 4, 0, 1, 2);
     g->addWidget(mails, 4, 2, 1, 2);
     g->addWidget(lista, 4, 4, 1, 2);
     g->addWidget(csv, 4, 6, 1, 2);
-    csv->setEnabled(false); // the grid export lives with the shared widgets; not offered here yet
+    connect(csv, &QPushButton::clicked, this, [this] { TFrmFunciones::exportagrid(grid, "csv"); });
 
     auto* pf = new QWidget(PageControl1);
     PageControl1->addTab(pf, "Factura");
@@ -135,32 +127,28 @@ TFrmFacturas::TFrmFacturas(QWidget* parent) : QDialog(parent) {
     memonotas = new QPlainTextEdit(pf);
     memonotas->hide();
     f->addWidget(memonotas, 5, 0, 1, 4);
-    auto* parcial = button(pf, "Añadir Pago Parcial");
-    auto* total = button(pf, "Pagar Total Pendiente");
-    auto* notas = button(pf, "Editar Notas");
-    auto* guardar = button(pf, "Guardar");
-    btnanular = button(pf, "Anular Factura");
-    auto* imprimir = button(pf, "Imprimir Factura");
-    auto* mail = button(pf, "Enviar Factura al Email del Cliente");
-    auto* volver = button(pf, "Volver");
+    auto* parcial = documentparts::touchButton(pf, "Añadir Pago Parcial");
+    auto* total = documentparts::touchButton(pf, "Pagar Total Pendiente");
+    auto* notas = documentparts::touchButton(pf, "Editar Notas");
+    auto* guardar = documentparts::touchButton(pf, "Guardar");
+    btnanular = documentparts::touchButton(pf, "Anular Factura");
+    auto* imprimir = documentparts::touchButton(pf, "Imprimir Factura");
+    auto* mail = documentparts::touchButton(pf, "Enviar Factura al Email del Cliente");
+    auto* volver = documentparts::touchButton(pf, "Volver");
     int c = 0;
     for (QPushButton* b : {parcial, total, notas, guardar, btnanular, imprimir, mail, volver})
         f->addWidget(b, 6 + c / 4, c % 4), ++c;
 
     facturas = new Dataset("facturas", TModHotel::connectionName, this);
     auto* m = new DatasetModel(facturas, this);
-    m->setColumns({"serie", "id_factura", "fecha_factura", "dni", "nomcliente", "apecliente", "bi", "ci",
-                   "tf", "observaciones", "pagada"},
+    m->setColumns({"serie", "id_factura", "fecha_factura", "dni", "nomcliente", "apecliente", "tbi", "tci",
+                   "ttf", "observaciones", "pagada"},
                   {"Serie", "Factura", "Fecha", "Cliente.Doc", "Cliente", "", "SubTotal", "Impuestos",
                    "Total", "Obs", "Pagada"});
     grid->setModel(m);
     grid->horizontalHeader()->setStretchLastSection(true);
     lineas = new Dataset("lineas", TModHotel::connectionName, this);
-    lineas->addCalculatedField("totlinea", [](const Dataset& d) -> QVariant {
-        const double t = d.number("cantidad") * d.number("precio") * (1 - d.number("descuento") / 100) *
-                         (1 + d.number("avgiva") / 100 + d.number("impuesto2") / 100);
-        return QString::number(TFrmFunciones::Redondea(2, t), 'f', 2);
-    });
+    documentparts::addLineTotal(lineas);
     auto* ml = new DatasetModel(lineas, this);
     ml->setColumns(
         {"complementog", "precio", "cantidad", "descuento", "avgiva", "impuesto2", "totlinea",
@@ -254,13 +242,13 @@ void TFrmFacturas::busqueda() {
     facturas->setSql(
         QString("select f.*, c.nombre as nomcliente, c.apellidos as apecliente, "
                 "(select round(sum(%1), 2) from ventadir_comg vc where vc.id_factura = f.id_factura "
-                "and vc.serie = f.serie) as bi, "
+                "and vc.serie = f.serie) as tbi, "
                 "(select round(sum(%2), 2) from ventadir_comg vc where vc.id_factura = f.id_factura "
-                "and vc.serie = f.serie) as tf, "
+                "and vc.serie = f.serie) as ttf, "
                 "(select round(sum(%2), 2) - round(sum(%1), 2) from ventadir_comg vc where "
-                "vc.id_factura = f.id_factura and vc.serie = f.serie) as ci "
+                "vc.id_factura = f.id_factura and vc.serie = f.serie) as tci "
                 "from factura f left join cliente c on c.dni = f.dni")
-            .arg(netOfLine, grossOfLine) +
+            .arg(documentparts::netOfLine, documentparts::grossOfLine) +
         where + " order by f.fecha_factura desc, f.id_factura desc");
     facturas->setParams(p);
     facturas->open();
@@ -269,7 +257,7 @@ void TFrmFacturas::busqueda() {
                           QString("select round(sum(%1), 2), round(sum(%2), 2) from ventadir_comg vc where "
                                   "(vc.serie, vc.id_factura) in (" +
                                   encontradas + ")")
-                              .arg(netOfLine, grossOfLine),
+                              .arg(documentparts::netOfLine, documentparts::grossOfLine),
                           p);
     const double bi = t.next() ? t.value(0).toDouble() : 0, tf = t.value(1).toDouble();
     labelbi->setText(money(bi));
@@ -321,7 +309,7 @@ void TFrmFacturas::mostrarFactura() {
                               .arg(n)
                               .arg(s, facturas->value("fecha_factura").toDate().toString("dd/MM/yyyy"),
                                    facturas->text("nomcliente"), facturas->text("apecliente"),
-                                   facturas->text("observaciones"), money(facturas->number("tf"))));
+                                   facturas->text("observaciones"), money(facturas->number("ttf"))));
     checkpagada->setChecked(facturas->text("pagada").trimmed() == "Y");
 }
 
@@ -519,16 +507,10 @@ void TFrmFacturas::ExportarPDFClick(const QString& folder) {
 }
 
 void TFrmFacturas::abrirResumen() {
-    // Each line's discount is taken from the whole line (quantity included), for base, VAT and total.
     resumen->close();
-    resumen->setSql(
-        "select round(sum(vc.precio * vc.cantidad * (1 - coalesce(vc.descuento, 0)/100)), 2) as "
-        "baseimponible, round(sum(vc.pvptiquet * vc.cantidad * (1 - coalesce(vc.descuento, 0)/100)) - "
-        "sum(vc.precio * vc.cantidad * (1 - coalesce(vc.descuento, 0)/100)), 2) as iva, vc.avgiva, "
-        "round(sum(vc.pvptiquet * vc.cantidad * (1 - coalesce(vc.descuento, 0)/100)), 2) as total, "
-        "vc.serie, vc.id_factura from ventadir_comg vc where (vc.serie, vc.id_factura) in (" +
-        encontradas +
-        ") group by vc.avgiva, vc.serie, vc.id_factura order by vc.serie, vc.id_factura, vc.avgiva");
+    resumen->setSql(documentparts::taxSummary("vc.serie, vc.id_factura",
+                                              "from ventadir_comg vc where (vc.serie, vc.id_factura) in (" +
+                                                  encontradas + ")"));
     resumen->setParams(encontradasParams);
     resumen->open();
 }

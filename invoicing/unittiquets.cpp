@@ -11,10 +11,12 @@
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
+#include "invoicing/documentparts.h"
 #include "invoicing/invoicedocs.h"
 #include "invoicing/invoicingwindows.h"
 #include "invoicing/unitselserie.h"
 #include "printing/unitfunciones_print.h"
+#include "widgets/unitfunciones_window.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -36,14 +38,6 @@ namespace {
 QSqlDatabase shop() {
     return ModHotel->zeltahotel();
 }
-QPushButton* button(QWidget* parent, const QString& text) {
-    auto* b = new QPushButton(text, parent);
-    b->setMinimumHeight(48);
-    return b;
-}
-const char* grossOfLine =
-    "vc.cantidad * (vc.precio + ((vc.precio * coalesce(vc.avgiva, 0))/100) + "
-    "((vc.precio * coalesce(vc.impuesto2, 0))/100)) * (1 - coalesce(vc.descuento, 0)/100)";
 } // namespace
 
 TFrmTiquets::TFrmTiquets(QWidget* parent) : QDialog(parent) {
@@ -54,7 +48,7 @@ TFrmTiquets::TFrmTiquets(QWidget* parent) : QDialog(parent) {
     auto* top = new QGridLayout(this);
     PageControl1 = new QTabWidget(this);
     top->addWidget(PageControl1, 0, 0);
-    auto* salir = button(this, "Salir");
+    auto* salir = documentparts::touchButton(this, "Salir");
     top->addWidget(salir, 1, 0);
     connect(salir, &QPushButton::clicked, this, &QDialog::close);
 
@@ -101,10 +95,13 @@ TFrmTiquets::TFrmTiquets(QWidget* parent) : QDialog(parent) {
     g->addWidget(labelcount, 4, 0);
     g->addWidget(new QLabel("Total:", pb), 4, 6);
     g->addWidget(labeltotal, 4, 7);
-    auto* lista = button(pb, "Imprimir Lista");
-    auto* unoauno = button(pb, "Imprimir 1 a 1");
+    auto* lista = documentparts::touchButton(pb, "Imprimir Lista");
+    auto* unoauno = documentparts::touchButton(pb, "Imprimir 1 a 1");
     g->addWidget(lista, 5, 0, 1, 2);
     g->addWidget(unoauno, 5, 2, 1, 2);
+    auto* csv = documentparts::touchButton(pb, "Exportar a CSV");
+    g->addWidget(csv, 5, 4, 1, 2);
+    connect(csv, &QPushButton::clicked, this, [this] { TFrmFunciones::exportagrid(grid, "csv"); });
 
     auto* pt = new QWidget(PageControl1);
     PageControl1->addTab(pt, "Ticket");
@@ -120,13 +117,13 @@ TFrmTiquets::TFrmTiquets(QWidget* parent) : QDialog(parent) {
     memonotas = new QPlainTextEdit(pt);
     memonotas->hide();
     t->addWidget(memonotas, 5, 0, 1, 4);
-    btnanular = button(pt, "Anular Ticket");
-    btnreembolso = button(pt, "Completar Reembolso");
-    auto* imprimir = button(pt, "Imprimir Ticket");
-    auto* volver = button(pt, "Volver");
-    auto* notas = button(pt, "Editar Notas");
-    auto* guardar = button(pt, "Guardar");
-    auto* recalc = button(pt, "Recalc");
+    btnanular = documentparts::touchButton(pt, "Anular Ticket");
+    btnreembolso = documentparts::touchButton(pt, "Completar Reembolso");
+    auto* imprimir = documentparts::touchButton(pt, "Imprimir Ticket");
+    auto* volver = documentparts::touchButton(pt, "Volver");
+    auto* notas = documentparts::touchButton(pt, "Editar Notas");
+    auto* guardar = documentparts::touchButton(pt, "Guardar");
+    auto* recalc = documentparts::touchButton(pt, "Recalc");
     int c = 0;
     for (QPushButton* b : {btnanular, btnreembolso, imprimir, volver, notas, guardar, recalc})
         t->addWidget(b, 6 + c / 4, c % 4), ++c;
@@ -138,11 +135,7 @@ TFrmTiquets::TFrmTiquets(QWidget* parent) : QDialog(parent) {
     grid->setModel(m);
     grid->horizontalHeader()->setStretchLastSection(true);
     lineas = new Dataset("lintiquet", TModHotel::connectionName, this);
-    lineas->addCalculatedField("totlinea", [](const Dataset& d) -> QVariant {
-        const double v = d.number("cantidad") * d.number("precio") * (1 - d.number("descuento") / 100) *
-                         (1 + d.number("avgiva") / 100 + d.number("impuesto2") / 100);
-        return QString::number(TFrmFunciones::Redondea(2, v), 'f', 2);
-    });
+    documentparts::addLineTotal(lineas);
     auto* ml = new DatasetModel(lineas, this);
     ml->setColumns(
         {"id_linea", "complementog", "observaciones", "precio", "cantidad", "descuento", "avgiva",
@@ -251,8 +244,8 @@ void TFrmTiquets::busquedafiltro() {
     encontradosParams = withoutCustomerParams + dp + mp;
     tiquets->close();
     tiquets->setSql(
-        "select t.*, c.nombre as nomcliente, c.apellidos as apecliente from tiquet t left join cliente c "
-        "on c.dni = t.dni" +
+        "select t.*, c.nombre as nomcliente, c.apellidos as apecliente, k.nombre as NomCaja from tiquet t "
+        "left join cliente c on c.dni = t.dni left join cajas k on k.id_caja = t.id_caja" +
         where + " order by t.id_tiquet desc");
     tiquets->setParams(p);
     tiquets->open();
@@ -264,7 +257,7 @@ void TFrmTiquets::busquedafiltro() {
                     "from ventadirecta v where (v.id_tiquet, v.serie) in (select t.id_tiquet, t.serie from "
                     "tiquet t" +
                     where + "))")
-                .arg(grossOfLine),
+                .arg(documentparts::grossOfLine),
             p)
             .toDouble();
     labeltotal->setText(QString::number(total) + (FrmPadre ? FrmPadre->CurrencyString : QString()));
@@ -324,7 +317,8 @@ void TFrmTiquets::mostrarTicket() {
                  tiquets->value("horatiquet").toTime().toString("HH:mm:ss"), tiquets->text("dni"),
                  tiquets->text("nomcliente"), tiquets->text("apecliente"), tiquets->text("observaciones"),
                  QString::number(tiquets->number("total"), 'f', 2))
-            .arg(pending ? "   Reembolso pendiente / Refund pending" : ""));
+            .arg(pending ? "   Reembolso pendiente / Refund pending" : "") +
+        "   " + tiquets->text("NomCaja"));
 }
 
 bool TFrmTiquets::refund(qlonglong idTiquet, const QString& serie) {
@@ -437,7 +431,7 @@ void TFrmTiquets::RecalcClick() {
             QString(
                 "select round(sum(%1), 2) from ventadir_comg vc where vc.id_venta in (select id_venta from "
                 "ventadirecta where id_tiquet = ? and serie = ?)")
-                .arg(grossOfLine),
+                .arg(documentparts::grossOfLine),
             {n, s})
             .toDouble();
     db::run(shop(), "update tiquet set total = ? where id_tiquet = ? and serie = ?", {total, n, s});
@@ -463,14 +457,10 @@ void TFrmTiquets::GuardarNotasClick() {
 
 void TFrmTiquets::abrirResumen() {
     resumen->close();
-    resumen->setSql(
-        "select round(sum(vc.precio * vc.cantidad * (1 - coalesce(vc.descuento, 0)/100)), 2) as "
-        "baseimponible, round(sum(vc.pvptiquet * vc.cantidad * (1 - coalesce(vc.descuento, 0)/100)) - "
-        "sum(vc.precio * vc.cantidad * (1 - coalesce(vc.descuento, 0)/100)), 2) as iva, vc.avgiva, "
-        "round(sum(vc.pvptiquet * vc.cantidad * (1 - coalesce(vc.descuento, 0)/100)), 2) as total, "
-        "v.serie, v.id_tiquet from ventadirecta v join ventadir_comg vc on vc.id_venta = v.id_venta "
-        "where (v.serie, v.id_tiquet) in (" +
-        encontrados + ") group by vc.avgiva, v.serie, v.id_tiquet order by v.serie, v.id_tiquet, vc.avgiva");
+    resumen->setSql(documentparts::taxSummary(
+        "v.serie, v.id_tiquet", "from ventadirecta v join ventadir_comg vc on vc.id_venta = v.id_venta where "
+                                "(v.serie, v.id_tiquet) in (" +
+                                    encontrados + ")"));
     resumen->setParams(encontradosParams);
     resumen->open();
 }

@@ -8,10 +8,10 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QFile>
 #include <QPushButton>
 
 // The sales screen's invoice route (F2) through the real invoicing window.

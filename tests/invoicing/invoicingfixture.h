@@ -54,8 +54,8 @@ class InvoicingTest : public TillTest {
         }
         if (ticket)
             shopExec("insert into tiquet (serie, id_tiquet, fecha_tiquet, horatiquet, id_caja, id_modo_pago, "
-                     "id_apcajas, total) values (?, ?, curdate(), '10:00:00', 1, '1', 1, ?)",
-                     {serie, ticket, TFrmFunciones::Redondea(2, total)});
+                     "id_apcajas, total, dni) values (?, ?, curdate(), '10:00:00', 1, '1', 1, ?, ?)",
+                     {serie, ticket, TFrmFunciones::Redondea(2, total), dni});
     }
     double stockOf(const QString& id) {
         return shopScalar(
