@@ -3,8 +3,6 @@
 #include "core/unitfunciones_money.h"
 #include "db/dataset.h"
 
-#include <QPushButton>
-
 namespace documentparts {
 
 const char* const netOfLine = "vc.cantidad * vc.precio * (1 - coalesce(vc.descuento, 0)/100)";
@@ -30,12 +28,6 @@ QString taxSummary(const QString& documentColumns, const QString& fromWhere) {
                .arg(base, gross, documentColumns) +
            fromWhere + " group by vc.avgiva, " + documentColumns + " order by " + documentColumns +
            ", vc.avgiva";
-}
-
-QPushButton* touchButton(QWidget* parent, const QString& text) {
-    auto* b = new QPushButton(text, parent);
-    b->setMinimumHeight(48);
-    return b;
 }
 
 } // namespace documentparts

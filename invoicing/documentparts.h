@@ -2,11 +2,9 @@
 #include <QString>
 
 class Dataset;
-class QPushButton;
-class QWidget;
 
 // Pieces the invoicing windows share: line money in SQL, the line total of a
-// grid, the list's tax summary and the touch buttons.
+// grid, and the list's tax summary.
 namespace documentparts {
 
 // A line's net and gross (both taxes) over an alias vc of ventadir_comg, the
@@ -18,6 +16,5 @@ void addLineTotal(Dataset* lines);
 // Base, VAT and total by VAT percent of the lines a statement tail selects
 // ("from ... where ..." over vc), grouped also by the given document columns.
 QString taxSummary(const QString& documentColumns, const QString& fromWhere);
-QPushButton* touchButton(QWidget* parent, const QString& text);
 
 } // namespace documentparts

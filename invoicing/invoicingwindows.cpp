@@ -5,3 +5,4 @@ std::function<QString(QWidget*)> InvoicingWindows::paymentMethod;
 std::function<QString(QWidget*, const QString&)> InvoicingWindows::chooseCustomer;
 std::function<void(QWidget*)> InvoicingWindows::tillAdmin;
 std::function<void(QWidget*)> InvoicingWindows::tills;
+std::function<void(QWidget*, const QString&)> InvoicingWindows::showCustomer;

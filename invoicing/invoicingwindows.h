@@ -22,6 +22,8 @@ struct InvoicingWindows {
     // The customer picker: the chosen customer's DNI, empty when none was chosen.
     // Unset, an invoice takes only the DNI it was given.
     static std::function<QString(QWidget* parent, const QString& dni)> chooseCustomer;
+    // The customer's details (the invoice browser's "Ver Cliente").
+    static std::function<void(QWidget* parent, const QString& dni)> showCustomer;
     // The till administration window (to open the session) and the tills window.
     static std::function<void(QWidget* parent)> tillAdmin;
     static std::function<void(QWidget* parent)> tills;

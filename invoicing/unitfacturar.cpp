@@ -26,7 +26,11 @@
 #include <QSqlQuery>
 #include <QTableView>
 
+#include "ui_unitfacturar.h"
+
 TFrmFacturar* FrmFacturar = nullptr;
+
+TFrmFacturar::~TFrmFacturar() = default;
 
 namespace {
 QSqlDatabase shop() {
@@ -37,76 +41,25 @@ QString money(double v) {
 }
 } // namespace
 
-TFrmFacturar::TFrmFacturar(QWidget* parent) : QDialog(parent) {
-    setObjectName("FrmFacturar");
-    setWindowTitle("Facturar");
-    resize(1000, 700);
-    auto* grid = new QGridLayout(this);
-    auto* gFactura = new QGroupBox("Factura", this);
-    auto* lf = new QGridLayout(gFactura);
-    lf->addWidget(new QLabel("Prefijo:", gFactura), 0, 0);
-    Comboserie = new QComboBox(gFactura);
-    lf->addWidget(Comboserie, 0, 1);
-    lf->addWidget(new QLabel("Factura:", gFactura), 0, 2);
-    Edit3 = new QLineEdit(gFactura);
-    Edit3->setReadOnly(true);
-    lf->addWidget(Edit3, 0, 3);
-    Edit4 = new QLineEdit(gFactura);
-    Edit4->hide();
-    grid->addWidget(gFactura, 0, 0, 1, 2);
-
-    auto* gDetalle = new QGroupBox("Detalle", this);
-    auto* ld = new QGridLayout(gDetalle);
-    DBGrid1 = new QTableView(gDetalle);
-    ld->addWidget(DBGrid1, 0, 0, 1, 2);
-    auto* link = new QPushButton(">>", gDetalle);
-    auto* unlink = new QPushButton("<<", gDetalle);
-    ld->addWidget(link, 1, 0);
-    ld->addWidget(unlink, 1, 1);
-    grid->addWidget(gDetalle, 1, 0, 1, 2);
-
-    auto* gCliente = new QGroupBox("Cliente", this);
-    auto* lc = new QGridLayout(gCliente);
-    labelcliente = new QLabel(gCliente);
-    lc->addWidget(labelcliente, 0, 0);
-    auto* cambiar = new QPushButton("Cambiar", gCliente);
-    lc->addWidget(cambiar, 0, 1);
-    grid->addWidget(gCliente, 2, 0);
-
-    auto* gObs = new QGroupBox("Observaciones", this);
-    auto* lo = new QGridLayout(gObs);
-    Memo1 = new QPlainTextEdit(gObs);
-    lo->addWidget(Memo1, 0, 0);
-    grid->addWidget(gObs, 2, 1);
-
-    auto* gTot = new QGroupBox("Totales", this);
-    auto* lt = new QGridLayout(gTot);
-    labelbi = new QLabel(gTot);
-    labelci = new QLabel(gTot);
-    labeltf = new QLabel(gTot);
-    lt->addWidget(new QLabel("SubTotal:", gTot), 0, 0);
-    lt->addWidget(labelbi, 0, 1);
-    lt->addWidget(new QLabel("Impuestos:", gTot), 0, 2);
-    lt->addWidget(labelci, 0, 3);
-    lt->addWidget(new QLabel("Total:", gTot), 0, 4);
-    lt->addWidget(labeltf, 0, 5);
-    grid->addWidget(gTot, 3, 0, 1, 2);
-
-    auto* buttons = new QGridLayout();
-    const QList<std::pair<const char*, void (TFrmFacturar::*)()>> actions{
-        {"Vista Previa", &TFrmFacturar::VistaPreviaClick},
-        {"Finalizar sin Cobrar", &TFrmFacturar::FinalizarSinCobrarClick},
-        {"Finalizar y Añadir Cobro Parcial", &TFrmFacturar::FinalizarCobroParcialClick},
-        {"Finalizar y Cobrar Total Pendiente", &TFrmFacturar::FinalizarCobrarTotalClick},
-        {"Cancelar", &TFrmFacturar::CancelarClick}};
-    int c = 0;
-    for (const auto& [text, slot] : actions) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
-        b->setMinimumHeight(48);
-        connect(b, &QPushButton::clicked, this, slot);
-        buttons->addWidget(b, 0, c++);
-    }
-    grid->addLayout(buttons, 4, 0, 1, 2);
+TFrmFacturar::TFrmFacturar(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmFacturar>()) {
+    ui->setupUi(this);
+    Comboserie = ui->Comboserie;
+    Edit3 = ui->Edit3;
+    Edit4 = ui->Edit4;
+    labelcliente = ui->labelcliente;
+    Memo1 = ui->Memo1;
+    labelbi = ui->labelbi;
+    labelci = ui->labelci;
+    labeltf = ui->labeltf;
+    DBGrid1 = ui->DBGrid1;
+    connect(ui->BtnVistaPrevia, &QPushButton::clicked, this, &TFrmFacturar::VistaPreviaClick);
+    connect(ui->BtnFinalizar, &QPushButton::clicked, this, &TFrmFacturar::FinalizarSinCobrarClick);
+    connect(ui->BtnCobroParcial, &QPushButton::clicked, this, &TFrmFacturar::FinalizarCobroParcialClick);
+    connect(ui->BtnCobrarTotal, &QPushButton::clicked, this, &TFrmFacturar::FinalizarCobrarTotalClick);
+    connect(ui->BtnCancelar, &QPushButton::clicked, this, &TFrmFacturar::CancelarClick);
+    connect(ui->BtnLink, &QPushButton::clicked, this, &TFrmFacturar::BtnLinkClick);
+    connect(ui->BtnUnlink, &QPushButton::clicked, this, &TFrmFacturar::BtnUnlinkClick);
+    connect(ui->BtnCambiar, &QPushButton::clicked, this, &TFrmFacturar::CambiarClick);
 
     lineas = new Dataset("lineasfactura", TModHotel::connectionName, this);
     auto* model = new DatasetModel(lineas, this);
@@ -117,9 +70,6 @@ TFrmFacturar::TFrmFacturar(QWidget* parent) : QDialog(parent) {
     DBGrid1->setModel(model);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
 
-    connect(link, &QPushButton::clicked, this, &TFrmFacturar::BtnLinkClick);
-    connect(unlink, &QPushButton::clicked, this, &TFrmFacturar::BtnUnlinkClick);
-    connect(cambiar, &QPushButton::clicked, this, &TFrmFacturar::CambiarClick);
     connect(Comboserie, &QComboBox::currentTextChanged, this, [this] {
         if (!settingSeries_) ComboserieChange();
     });

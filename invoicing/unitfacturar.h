@@ -1,7 +1,11 @@
 #pragma once
 #include <QDialog>
 #include <QList>
+#include <memory>
 
+namespace Ui {
+class TFrmFacturar;
+}
 class Dataset;
 class QComboBox;
 class QLabel;
@@ -18,6 +22,7 @@ class TFrmFacturar : public QDialog {
     Q_OBJECT
   public:
     explicit TFrmFacturar(QWidget* parent = nullptr);
+    ~TFrmFacturar() override;
 
     // Creates the invoice for these sales and links their open lines (with
     // desdeaparcados, their payments too); the customer is asked for until there is one.
@@ -64,6 +69,7 @@ class TFrmFacturar : public QDialog {
     qlonglong n_ = 0;
     QList<qlonglong> sales_;
     bool settingSeries_ = false;
+    std::unique_ptr<Ui::TFrmFacturar> ui;
 };
 
 extern TFrmFacturar* FrmFacturar;

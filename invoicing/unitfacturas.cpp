@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -34,6 +35,8 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+
+#include "ui_unitfacturas.h"
 
 TFrmFacturas* FrmFacturas = nullptr;
 
@@ -46,98 +49,47 @@ QString money(double v) {
 }
 } // namespace
 
-TFrmFacturas::TFrmFacturas(QWidget* parent) : QDialog(parent) {
-    setObjectName("FrmFacturas");
-    setWindowTitle("Registro de Facturas");
+TFrmFacturas::TFrmFacturas(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmFacturas>()) {
+    ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(1024, 740);
-    auto* top = new QGridLayout(this);
-    PageControl1 = new QTabWidget(this);
-    top->addWidget(PageControl1, 0, 0);
-    auto* salir = documentparts::touchButton(this, "Salir");
-    top->addWidget(salir, 1, 0);
-    connect(salir, &QPushButton::clicked, this, &QDialog::close);
-
-    auto* pb = new QWidget(PageControl1);
-    PageControl1->addTab(pb, "Busqueda");
-    auto* g = new QGridLayout(pb);
-    Edit1 = new QLineEdit(pb);
-    Edit1->setMaxLength(8);
+    PageControl1 = ui->PageControl1;
+    Edit1 = ui->Edit1;
+    desde = ui->desde;
+    hasta = ui->hasta;
+    editcliente = ui->editcliente;
+    editserie = ui->editserie;
+    editobs = ui->editobs;
+    comboforma = ui->comboforma;
+    combomostrar = ui->combomostrar;
+    labelcount = ui->labelcount;
+    labelbi = ui->labelbi;
+    labelci = ui->labelci;
+    labeltf = ui->labeltf;
+    grid = ui->grid;
+    gridlineas = ui->gridlineas;
+    gridpagos = ui->gridpagos;
+    checkpagada = ui->checkpagada;
+    memonotas = ui->memonotas;
+    btnanular = ui->btnanular;
+    labelfactura = ui->labelfactura;
     Edit1->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), Edit1));
-    desde = new QDateEdit(QDate::currentDate().addDays(-30), pb);
-    hasta = new QDateEdit(QDate::currentDate(), pb);
-    desde->setCalendarPopup(true);
-    hasta->setCalendarPopup(true);
-    editcliente = new QLineEdit(pb);
-    editserie = new QLineEdit(pb);
-    editobs = new QLineEdit(pb);
-    comboforma = new QComboBox(pb);
-    combomostrar = new QComboBox(pb);
+    desde->setDate(QDate::currentDate().addDays(-30));
+    hasta->setDate(QDate::currentDate());
     combomostrar->addItems({"Todas", "Pagadas", "Pendientes"});
-    int r = 0;
-    for (const auto& [caption, w] : QList<std::pair<QString, QWidget*>>{{"Factura:", Edit1},
-                                                                        {"Desde:", desde},
-                                                                        {"Hasta:", hasta},
-                                                                        {"Cliente:", editcliente},
-                                                                        {"Serie:", editserie},
-                                                                        {"Observaciones:", editobs},
-                                                                        {"Forma de pago:", comboforma},
-                                                                        {"Mostrar", combomostrar}}) {
-        g->addWidget(new QLabel(caption, pb), r / 4, (r % 4) * 2);
-        g->addWidget(w, r / 4, (r % 4) * 2 + 1);
-        ++r;
-    }
-    grid = new QTableView(pb);
-    g->addWidget(grid, 2, 0, 1, 8);
-    labelcount = new QLabel(pb);
-    labelbi = new QLabel(pb);
-    labelci = new QLabel(pb);
-    labeltf = new QLabel(pb);
-    g->addWidget(labelcount, 3, 0);
-    g->addWidget(new QLabel("Sub-Total:", pb), 3, 2);
-    g->addWidget(labelbi, 3, 3);
-    g->addWidget(new QLabel("Impuestos:", pb), 3, 4);
-    g->addWidget(labelci, 3, 5);
-    g->addWidget(new QLabel("Total:", pb), 3, 6);
-    g->addWidget(labeltf, 3, 7);
-    auto* csv = documentparts::touchButton(pb, "Exportar a CSV");
-    auto* pdfs = documentparts::touchButton(pb, "Exportar Facturas a ficheros PDF");
-    auto* mails = documentparts::touchButton(pb, "Enviar Facturas al Email de los Clientes");
-    auto* lista = documentparts::touchButton(pb, "Imprimir Lista");
-    g->addWidget(pdfs, 4, 0, 1, 2);
-    g->addWidget(mails, 4, 2, 1, 2);
-    g->addWidget(lista, 4, 4, 1, 2);
-    g->addWidget(csv, 4, 6, 1, 2);
-    connect(csv, &QPushButton::clicked, this, [this] { TFrmFunciones::exportagrid(grid, "csv"); });
-
-    auto* pf = new QWidget(PageControl1);
-    PageControl1->addTab(pf, "Factura");
-    auto* f = new QGridLayout(pf);
-    labelfactura = new QLabel(pf);
-    f->addWidget(labelfactura, 0, 0, 1, 3);
-    checkpagada = new QCheckBox("Pagada", pf);
-    checkpagada->setEnabled(false);
-    f->addWidget(checkpagada, 0, 3);
-    gridlineas = new QTableView(pf);
-    gridpagos = new QTableView(pf);
-    f->addWidget(new QLabel("Detalle:", pf), 1, 0);
-    f->addWidget(gridlineas, 2, 0, 1, 4);
-    f->addWidget(new QLabel("Pagos:", pf), 3, 0);
-    f->addWidget(gridpagos, 4, 0, 1, 4);
-    memonotas = new QPlainTextEdit(pf);
-    memonotas->hide();
-    f->addWidget(memonotas, 5, 0, 1, 4);
-    auto* parcial = documentparts::touchButton(pf, "Añadir Pago Parcial");
-    auto* total = documentparts::touchButton(pf, "Pagar Total Pendiente");
-    auto* notas = documentparts::touchButton(pf, "Editar Notas");
-    auto* guardar = documentparts::touchButton(pf, "Guardar");
-    btnanular = documentparts::touchButton(pf, "Anular Factura");
-    auto* imprimir = documentparts::touchButton(pf, "Imprimir Factura");
-    auto* mail = documentparts::touchButton(pf, "Enviar Factura al Email del Cliente");
-    auto* volver = documentparts::touchButton(pf, "Volver");
-    int c = 0;
-    for (QPushButton* b : {parcial, total, notas, guardar, btnanular, imprimir, mail, volver})
-        f->addWidget(b, 6 + c / 4, c % 4), ++c;
+    connect(ui->BtnSalir, &QPushButton::clicked, this, &QDialog::close);
+    // The customer window lives with the customers; without it there is nothing to show.
+    ui->BtnVerCliente->setVisible(bool(InvoicingWindows::showCustomer));
+    connect(ui->BtnVerCliente, &QPushButton::clicked, this, [this] {
+        if (facturaActual() > 0 && InvoicingWindows::showCustomer)
+            InvoicingWindows::showCustomer(this, facturas->text("dni"));
+    });
+    connect(ui->BtnCSV, &QPushButton::clicked, this, [this] { TFrmFunciones::exportagrid(grid, "csv"); });
+    connect(ui->BtnPDF, &QPushButton::clicked, this, [this] {
+        QFileDialog folder(this, "Exportar Facturas a ficheros PDF");
+        folder.setFileMode(QFileDialog::Directory);
+        if (dialogs::runModal(&folder) == QDialog::Accepted && !folder.selectedFiles().isEmpty())
+            ExportarPDFClick(folder.selectedFiles().first());
+    });
 
     facturas = new Dataset("facturas", TModHotel::connectionName, this);
     auto* m = new DatasetModel(facturas, this);
@@ -191,16 +143,16 @@ TFrmFacturas::TFrmFacturas(QWidget* parent) : QDialog(parent) {
             [this](const QModelIndex& i) {
                 if (i.isValid()) facturas->moveTo(i.row());
             });
-    connect(parcial, &QPushButton::clicked, this, &TFrmFacturas::AnadirPagoParcialClick);
-    connect(total, &QPushButton::clicked, this, &TFrmFacturas::PagarTotalPendienteClick);
-    connect(notas, &QPushButton::clicked, this, &TFrmFacturas::EditarNotasClick);
-    connect(guardar, &QPushButton::clicked, this, &TFrmFacturas::GuardarNotasClick);
+    connect(ui->BtnParcial, &QPushButton::clicked, this, &TFrmFacturas::AnadirPagoParcialClick);
+    connect(ui->BtnTotal, &QPushButton::clicked, this, &TFrmFacturas::PagarTotalPendienteClick);
+    connect(ui->BtnNotas, &QPushButton::clicked, this, &TFrmFacturas::EditarNotasClick);
+    connect(ui->BtnGuardar, &QPushButton::clicked, this, &TFrmFacturas::GuardarNotasClick);
     connect(btnanular, &QPushButton::clicked, this, &TFrmFacturas::AnularFacturaClick);
-    connect(imprimir, &QPushButton::clicked, this, &TFrmFacturas::ImprimirFacturaClick);
-    connect(mail, &QPushButton::clicked, this, &TFrmFacturas::EnviarFacturaClick);
-    connect(mails, &QPushButton::clicked, this, &TFrmFacturas::EnviarFacturasClick);
-    connect(lista, &QPushButton::clicked, this, &TFrmFacturas::ImprimirListaClick);
-    connect(volver, &QPushButton::clicked, this, [this] { PageControl1->setCurrentIndex(0); });
+    connect(ui->BtnImprimir, &QPushButton::clicked, this, &TFrmFacturas::ImprimirFacturaClick);
+    connect(ui->BtnEmail, &QPushButton::clicked, this, &TFrmFacturas::EnviarFacturaClick);
+    connect(ui->BtnEmails, &QPushButton::clicked, this, &TFrmFacturas::EnviarFacturasClick);
+    connect(ui->BtnLista, &QPushButton::clicked, this, &TFrmFacturas::ImprimirListaClick);
+    connect(ui->BtnVolver, &QPushButton::clicked, this, [this] { PageControl1->setCurrentIndex(0); });
     TFrmFunciones::cargartextos(this);
     FrmFacturas = this;
     loading_ = false;
@@ -453,6 +405,11 @@ void TFrmFacturas::ImprimirFacturaClick() {
 }
 
 bool TFrmFacturas::sendMail(const QString& serie, qlonglong number) {
+    const mail::Settings settings = mail::Settings::fromConfig(RegConfig::current());
+    if (!db::isLocalHost(settings.server) && !MainWindowState::IsConnectedToInternet()) {
+        dialogs::alert("Error, no está conectado a Internet / Internet connection not avaiable");
+        return false;
+    }
     if (!TFrmFunciones::imprimefactura(int(number), serie, "m")) return false;
     const QString pdf = QDir(MainWindowState::programDir() + "/..")
                             .absoluteFilePath(serie + "-" + QString::number(number) + ".pdf");
@@ -467,7 +424,7 @@ bool TFrmFacturas::sendMail(const QString& serie, qlonglong number) {
     m.body = config.ReadString("CONFIGURACION", "mailcuerpofac", "");
     m.html = true;
     m.attachments << mail::Attachment{pdf, {}, "application/pdf"};
-    const mail::Result r = mail::send(mail::Settings::fromConfig(config), m);
+    const mail::Result r = mail::send(settings, m);
     if (r.sent)
         dialogs::alert("Mensaje Enviado / Message Sent");
     else

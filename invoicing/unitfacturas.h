@@ -1,7 +1,11 @@
 #pragma once
 #include <QDialog>
 #include <QString>
+#include <memory>
 
+namespace Ui {
+class TFrmFacturas;
+}
 class Dataset;
 class QCheckBox;
 class QComboBox;
@@ -74,6 +78,7 @@ class TFrmFacturas : public QDialog {
     bool tillReady(QString& idCaja, QString& session);
     bool sendMail(const QString& serie, qlonglong number);
     void pay(bool autopago);
+    std::unique_ptr<Ui::TFrmFacturas> ui;
     bool loading_ = true;
 };
 

@@ -10,9 +10,12 @@
 #include <QFont>
 #include <QPushButton>
 #include <QTextStream>
-#include <QVBoxLayout>
+
+#include "ui_unitselserie.h"
 
 Tfrmselserie* frmselserie = nullptr;
+
+Tfrmselserie::~Tfrmselserie() = default;
 
 namespace {
 QString fileName() {
@@ -20,14 +23,9 @@ QString fileName() {
 }
 } // namespace
 
-Tfrmselserie::Tfrmselserie(QWidget* parent) : QDialog(parent) {
-    setObjectName("frmselserie");
-    setWindowTitle("Serie / Prefix");
-    resize(600, 360);
-    auto* layout = new QVBoxLayout(this);
-    panel_ = new QWidget(this);
-    panel_->setMinimumSize(600, 330);
-    layout->addWidget(panel_);
+Tfrmselserie::Tfrmselserie(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Tfrmselserie>()) {
+    ui->setupUi(this);
+    panel_ = ui->panel;
     TFrmFunciones::cargartextos(this);
     FormShow();
 }

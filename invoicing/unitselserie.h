@@ -1,7 +1,11 @@
 #pragma once
 #include <QDialog>
 #include <QList>
+#include <memory>
 
+namespace Ui {
+class Tfrmselserie;
+}
 class QPushButton;
 
 // The series picker: one button per line of "selserie.txt" beside the program;
@@ -10,6 +14,7 @@ class Tfrmselserie : public QDialog {
     Q_OBJECT
   public:
     explicit Tfrmselserie(QWidget* parent = nullptr);
+    ~Tfrmselserie() override;
     void FormShow();
     void botonClick(QPushButton* boton);
     QList<QPushButton*> botones;
@@ -19,6 +24,7 @@ class Tfrmselserie : public QDialog {
     static void pick(QWidget* parent);
 
   private:
+    std::unique_ptr<Ui::Tfrmselserie> ui;
     QWidget* panel_;
 };
 

@@ -32,6 +32,8 @@
 #include <QTableView>
 #include <QTimeEdit>
 
+#include "ui_unittiquets.h"
+
 TFrmTiquets* FrmTiquets = nullptr;
 
 namespace {
@@ -40,93 +42,43 @@ QSqlDatabase shop() {
 }
 } // namespace
 
-TFrmTiquets::TFrmTiquets(QWidget* parent) : QDialog(parent) {
-    setObjectName("FrmTiquets");
-    setWindowTitle("Tickets");
+TFrmTiquets::TFrmTiquets(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmTiquets>()) {
+    ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(1024, 740);
-    auto* top = new QGridLayout(this);
-    PageControl1 = new QTabWidget(this);
-    top->addWidget(PageControl1, 0, 0);
-    auto* salir = documentparts::touchButton(this, "Salir");
-    top->addWidget(salir, 1, 0);
-    connect(salir, &QPushButton::clicked, this, &QDialog::close);
-
-    auto* pb = new QWidget(PageControl1);
-    PageControl1->addTab(pb, "Buscador");
-    auto* g = new QGridLayout(pb);
+    PageControl1 = ui->PageControl1;
+    editticket = ui->editticket;
+    editventa = ui->editventa;
+    editserie = ui->editserie;
+    desde = ui->desde;
+    hasta = ui->hasta;
+    horadesde = ui->horadesde;
+    horahasta = ui->horahasta;
+    comboforma = ui->comboforma;
+    comboimporte = ui->comboimporte;
+    combocliente = ui->combocliente;
+    labelcount = ui->labelcount;
+    labeltotal = ui->labeltotal;
+    labelticket = ui->labelticket;
+    grid = ui->grid;
+    gridlineas = ui->gridlineas;
+    gridpagos = ui->gridpagos;
+    memonotas = ui->memonotas;
+    btnanular = ui->btnanular;
+    btnreembolso = ui->btnreembolso;
     auto* digits = new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this);
-    editticket = new QLineEdit(pb);
     editticket->setValidator(digits);
-    editventa = new QLineEdit(pb);
     editventa->setValidator(digits);
-    editserie = new QLineEdit(TModHotel::serieFactura(), pb);
-    desde = new QDateEdit(QDate::currentDate(), pb);
-    hasta = new QDateEdit(QDate::currentDate(), pb);
-    horadesde = new QTimeEdit(QTime(0, 0, 0), pb);
-    horahasta = new QTimeEdit(QTime(23, 59, 59), pb);
-    horadesde->setDisplayFormat("HH:mm:ss");
-    horahasta->setDisplayFormat("HH:mm:ss");
-    comboforma = new QComboBox(pb);
-    comboimporte = new QComboBox(pb);
+    editserie->setText(TModHotel::serieFactura());
+    desde->setDate(QDate::currentDate());
+    hasta->setDate(QDate::currentDate());
+    horadesde->setTime(QTime(0, 0, 0));
+    horahasta->setTime(QTime(23, 59, 59));
     comboimporte->addItems({"Todos", "Positivos", "Negativos"});
-    combocliente = new QComboBox(pb);
     combocliente->addItems({"Todos", "Sí", "No"});
-    int r = 0;
-    for (const auto& [caption, w] :
-         QList<std::pair<QString, QWidget*>>{{"Ticket:", editticket},
-                                             {"Venta:", editventa},
-                                             {"Serie:", editserie},
-                                             {"Forma de pago:", comboforma},
-                                             {"Fecha Desde:", desde},
-                                             {"Fecha Hasta:", hasta},
-                                             {"Hora Desde:", horadesde},
-                                             {"Hora Hasta:", horahasta},
-                                             {"Importe", comboimporte},
-                                             {"Con cliente asignado", combocliente}}) {
-        g->addWidget(new QLabel(caption, pb), r / 4, (r % 4) * 2);
-        g->addWidget(w, r / 4, (r % 4) * 2 + 1);
-        ++r;
-    }
-    grid = new QTableView(pb);
-    g->addWidget(grid, 3, 0, 1, 8);
-    labelcount = new QLabel(pb);
-    labeltotal = new QLabel(pb);
-    g->addWidget(labelcount, 4, 0);
-    g->addWidget(new QLabel("Total:", pb), 4, 6);
-    g->addWidget(labeltotal, 4, 7);
-    auto* lista = documentparts::touchButton(pb, "Imprimir Lista");
-    auto* unoauno = documentparts::touchButton(pb, "Imprimir 1 a 1");
-    g->addWidget(lista, 5, 0, 1, 2);
-    g->addWidget(unoauno, 5, 2, 1, 2);
-    auto* csv = documentparts::touchButton(pb, "Exportar a CSV");
-    g->addWidget(csv, 5, 4, 1, 2);
-    connect(csv, &QPushButton::clicked, this, [this] { TFrmFunciones::exportagrid(grid, "csv"); });
-
-    auto* pt = new QWidget(PageControl1);
-    PageControl1->addTab(pt, "Ticket");
-    auto* t = new QGridLayout(pt);
-    labelticket = new QLabel(pt);
-    t->addWidget(labelticket, 0, 0, 1, 4);
-    gridlineas = new QTableView(pt);
-    gridpagos = new QTableView(pt);
-    t->addWidget(new QLabel("Detalle:", pt), 1, 0);
-    t->addWidget(gridlineas, 2, 0, 1, 4);
-    t->addWidget(new QLabel("Pagos:", pt), 3, 0);
-    t->addWidget(gridpagos, 4, 0, 1, 4);
-    memonotas = new QPlainTextEdit(pt);
-    memonotas->hide();
-    t->addWidget(memonotas, 5, 0, 1, 4);
-    btnanular = documentparts::touchButton(pt, "Anular Ticket");
-    btnreembolso = documentparts::touchButton(pt, "Completar Reembolso");
-    auto* imprimir = documentparts::touchButton(pt, "Imprimir Ticket");
-    auto* volver = documentparts::touchButton(pt, "Volver");
-    auto* notas = documentparts::touchButton(pt, "Editar Notas");
-    auto* guardar = documentparts::touchButton(pt, "Guardar");
-    auto* recalc = documentparts::touchButton(pt, "Recalc");
-    int c = 0;
-    for (QPushButton* b : {btnanular, btnreembolso, imprimir, volver, notas, guardar, recalc})
-        t->addWidget(b, 6 + c / 4, c % 4), ++c;
+    connect(ui->BtnSalir, &QPushButton::clicked, this, &QDialog::close);
+    ui->BtnCambiarCliente->setVisible(bool(InvoicingWindows::chooseCustomer));
+    connect(ui->BtnCambiarCliente, &QPushButton::clicked, this, &TFrmTiquets::CambiarClienteClick);
+    connect(ui->BtnCSV, &QPushButton::clicked, this, [this] { TFrmFunciones::exportagrid(grid, "csv"); });
 
     tiquets = new Dataset("tiquets", TModHotel::connectionName, this);
     auto* m = new DatasetModel(tiquets, this);
@@ -181,18 +133,18 @@ TFrmTiquets::TFrmTiquets(QWidget* parent) : QDialog(parent) {
     });
     connect(btnanular, &QPushButton::clicked, this, &TFrmTiquets::AnularTicketClick);
     connect(btnreembolso, &QPushButton::clicked, this, &TFrmTiquets::CompletarReembolsoClick);
-    connect(imprimir, &QPushButton::clicked, this, &TFrmTiquets::ImprimirTicketClick);
-    connect(recalc, &QPushButton::clicked, this, &TFrmTiquets::RecalcClick);
-    connect(notas, &QPushButton::clicked, this, &TFrmTiquets::EditarNotasClick);
-    connect(guardar, &QPushButton::clicked, this, &TFrmTiquets::GuardarNotasClick);
-    connect(lista, &QPushButton::clicked, this, &TFrmTiquets::ImprimirListaClick);
-    connect(unoauno, &QPushButton::clicked, this, [this] {
+    connect(ui->BtnImprimir, &QPushButton::clicked, this, &TFrmTiquets::ImprimirTicketClick);
+    connect(ui->BtnRecalc, &QPushButton::clicked, this, &TFrmTiquets::RecalcClick);
+    connect(ui->BtnNotas, &QPushButton::clicked, this, &TFrmTiquets::EditarNotasClick);
+    connect(ui->BtnGuardar, &QPushButton::clicked, this, &TFrmTiquets::GuardarNotasClick);
+    connect(ui->BtnLista, &QPushButton::clicked, this, &TFrmTiquets::ImprimirListaClick);
+    connect(ui->BtnUnoAUno, &QPushButton::clicked, this, [this] {
         for (int i = 0; i < tiquets->recordCount(); ++i) {
             tiquets->moveTo(i);
             ImprimirTicketClick();
         }
     });
-    connect(volver, &QPushButton::clicked, this, [this] { PageControl1->setCurrentIndex(0); });
+    connect(ui->BtnVolver, &QPushButton::clicked, this, [this] { PageControl1->setCurrentIndex(0); });
     TFrmFunciones::cargartextos(this);
     FrmTiquets = this;
     loading_ = false;
@@ -419,6 +371,17 @@ void TFrmTiquets::ImprimirTicketClick() {
             {ticketActual(), serieActual()})
             .toLongLong();
     if (venta > 0) TFrmFunciones::imprimeticket(int(venta), false);
+}
+
+void TFrmTiquets::CambiarClienteClick() {
+    const qlonglong n = ticketActual();
+    const QString s = serieActual();
+    if (n == 0 || !InvoicingWindows::chooseCustomer) return;
+    const QString dni = InvoicingWindows::chooseCustomer(this, tiquets->text("dni")).trimmed();
+    if (dni.isEmpty()) return;
+    db::run(shop(), "update tiquet set dni = ? where id_tiquet = ? and serie = ?", {dni, n, s});
+    busquedafiltro();
+    locate(s, n);
 }
 
 void TFrmTiquets::RecalcClick() {

@@ -2,7 +2,11 @@
 #include <QDialog>
 #include <QString>
 #include <QVariantList>
+#include <memory>
 
+namespace Ui {
+class TFrmTiquets;
+}
 class Dataset;
 class QComboBox;
 class QDateEdit;
@@ -29,6 +33,8 @@ class TFrmTiquets : public QDialog {
     // "Completar Reembolso": the refund of an annulment that was left unpaid.
     void CompletarReembolsoClick();
     void ImprimirTicketClick();
+    // "Ver o Cambiar Cliente": the customer picker; the chosen customer becomes the ticket's.
+    void CambiarClienteClick();
     void RecalcClick();
     void EditarNotasClick();
     void GuardarNotasClick();
@@ -72,6 +78,7 @@ class TFrmTiquets : public QDialog {
 
   private:
     bool refund(qlonglong idTiquet, const QString& serie);
+    std::unique_ptr<Ui::TFrmTiquets> ui;
     bool loading_ = true;
 };
 

@@ -52,6 +52,7 @@ class Browsers : public InvoicingTest {
     }
     void TearDown() override {
         InvoicingWindows::paymentMethod = savedMethod_;
+        InvoicingWindows::chooseCustomer = {};
         report::setPaperOutputFolder({});
         InvoicingTest::TearDown();
     }
@@ -413,4 +414,24 @@ TEST_F(Browsers, TicketSearchRecalcAndTotal) {
     w.grab().save(QDir(shotFolder()).filePath("TiquetsBuscador.png"));
     w.PageControl1->setCurrentIndex(1);
     w.grab().save(QDir(shotFolder()).filePath("TiquetsTicket.png"));
+}
+
+TEST_F(Browsers, TheTicketsCustomerIsChangedThroughThePicker) {
+    sale(80, {{"00001", 1, 5.00, 21}}, 40);
+    {
+        TFrmTiquets without;
+        EXPECT_TRUE(without.findChild<QPushButton*>("BtnCambiarCliente")->isHidden());
+    }
+    QString offered = "none";
+    InvoicingWindows::chooseCustomer = [&offered](QWidget*, const QString& dni) {
+        offered = dni;
+        return QString("X2");
+    };
+    TFrmTiquets w;
+    EXPECT_FALSE(w.findChild<QPushButton*>("BtnCambiarCliente")->isHidden());
+    ASSERT_TRUE(w.locate("F", 40));
+    w.CambiarClienteClick();
+    EXPECT_EQ(offered, "");
+    EXPECT_EQ(shopScalar("select dni from tiquet where id_tiquet = 40").toString(), "X2");
+    EXPECT_TRUE(w.labelticket->text().contains("X2 Luis Pérez")) << w.labelticket->text().toStdString();
 }

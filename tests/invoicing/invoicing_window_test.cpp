@@ -5,6 +5,7 @@
 #include "invoicing/unitselserie.h"
 #include "printing/reportengine.h"
 #include "tests/sales/salesfixture.h"
+#include "tests/sales/tenderscript.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -181,4 +182,26 @@ TEST_F(InvoiceRoute, TheSeriesPickerOffersOneButtonPerLineOfItsFile) {
     });
     TFrmVentas::windows.chooseSeries(open());
     EXPECT_EQ(TModHotel::serieFactura(), "B");
+}
+
+TEST_F(InvoiceRoute, FinishingWithThePaymentRecordsItAgainstTheInvoice) {
+    TFrmVentas& w = open();
+    w.PonerLineas("00001", 0); // 12.10
+    shopExec("update ventadirecta set dni = '12345678Z' where id_venta = 1");
+    double asked = 0;
+    invoicing([&](TFrmFacturar& f) {
+        tenderscript::pays(*dialogs_, {{"", ""}}, &asked);
+        f.FinalizarCobrarTotalClick();
+    });
+    w.AdvGlowButton1Click();
+    EXPECT_DOUBLE_EQ(asked, 12.10);
+    QSqlQuery q = db::run(
+        shop(), "select importe, id_factura, serie_fac, descripcion from pagoscobros where tipo = 'E'");
+    ASSERT_TRUE(q.next());
+    EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 12.10);
+    EXPECT_EQ(q.value(1).toInt(), 1);
+    EXPECT_EQ(q.value(2).toString(), "F");
+    EXPECT_EQ(q.value(3).toString(), "Factura F1");
+    EXPECT_FALSE(q.next());
+    EXPECT_EQ(shopScalar("select pagada from factura where id_factura = 1").toString(), "Y");
 }
