@@ -18,6 +18,7 @@
 #include "invoicing/invoicingwindows.h"
 #include "invoicing/unitselserie.h"
 #include "printing/unitfunciones_print.h"
+#include "widgets/dbnavigator.h"
 #include "widgets/unitfunciones_window.h"
 
 #include <QCheckBox>
@@ -153,6 +154,13 @@ TFrmFacturas::TFrmFacturas(QWidget* parent) : QDialog(parent), ui(std::make_uniq
     connect(ui->BtnEmails, &QPushButton::clicked, this, &TFrmFacturas::EnviarFacturasClick);
     connect(ui->BtnLista, &QPushButton::clicked, this, &TFrmFacturas::ImprimirListaClick);
     connect(ui->BtnVolver, &QPushButton::clicked, this, [this] { PageControl1->setCurrentIndex(0); });
+    // Walking the found documents shows each one with its lines and payments.
+    ui->navegador->setDataset(facturas);
+    ui->navegador->setVisibleButtons(
+        {DbNavigator::First, DbNavigator::Prior, DbNavigator::Next, DbNavigator::Last});
+    connect(facturas, &Dataset::currentChanged, this, [this] {
+        if (!locating_) mostrarFactura();
+    });
     TFrmFunciones::cargartextos(this);
     FrmFacturas = this;
     loading_ = false;
@@ -228,13 +236,16 @@ qlonglong TFrmFacturas::facturaActual() const {
 }
 
 bool TFrmFacturas::locate(const QString& serie, qlonglong number) {
+    locating_ = true;
     for (int i = 0; i < facturas->recordCount(); ++i) {
         facturas->moveTo(i);
         if (facturas->text("serie") == serie && facturas->value("id_factura").toLongLong() == number) {
+            locating_ = false;
             mostrarFactura();
             return true;
         }
     }
+    locating_ = false;
     return false;
 }
 

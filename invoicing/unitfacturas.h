@@ -80,6 +80,7 @@ class TFrmFacturas : public QDialog {
     void pay(bool autopago);
     std::unique_ptr<Ui::TFrmFacturas> ui;
     bool loading_ = true;
+    bool locating_ = false;
 };
 
 extern TFrmFacturas* FrmFacturas;

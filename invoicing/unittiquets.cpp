@@ -16,6 +16,7 @@
 #include "invoicing/invoicingwindows.h"
 #include "invoicing/unitselserie.h"
 #include "printing/unitfunciones_print.h"
+#include "widgets/dbnavigator.h"
 #include "widgets/unitfunciones_window.h"
 
 #include <QComboBox>
@@ -145,6 +146,13 @@ TFrmTiquets::TFrmTiquets(QWidget* parent) : QDialog(parent), ui(std::make_unique
         }
     });
     connect(ui->BtnVolver, &QPushButton::clicked, this, [this] { PageControl1->setCurrentIndex(0); });
+    // Walking the found documents shows each one with its lines and payments.
+    ui->navegador->setDataset(tiquets);
+    ui->navegador->setVisibleButtons(
+        {DbNavigator::First, DbNavigator::Prior, DbNavigator::Next, DbNavigator::Last});
+    connect(tiquets, &Dataset::currentChanged, this, [this] {
+        if (!locating_) mostrarTicket();
+    });
     TFrmFunciones::cargartextos(this);
     FrmTiquets = this;
     loading_ = false;
@@ -226,13 +234,16 @@ qlonglong TFrmTiquets::ticketActual() const {
 }
 
 bool TFrmTiquets::locate(const QString& serie, qlonglong number) {
+    locating_ = true;
     for (int i = 0; i < tiquets->recordCount(); ++i) {
         tiquets->moveTo(i);
         if (tiquets->text("serie") == serie && tiquets->value("id_tiquet").toLongLong() == number) {
+            locating_ = false;
             mostrarTicket();
             return true;
         }
     }
+    locating_ = false;
     return false;
 }
 

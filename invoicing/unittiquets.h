@@ -80,6 +80,7 @@ class TFrmTiquets : public QDialog {
     bool refund(qlonglong idTiquet, const QString& serie);
     std::unique_ptr<Ui::TFrmTiquets> ui;
     bool loading_ = true;
+    bool locating_ = false;
 };
 
 extern TFrmTiquets* FrmTiquets;

@@ -6,6 +6,7 @@
 #include "tests/invoicing/invoicingfixture.h"
 #include "tests/sales/tenderscript.h"
 #include "tests/support/smtppeer.h"
+#include "widgets/dbnavigator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 
 namespace {
 
@@ -94,6 +96,16 @@ TEST_F(Browsers, InvoiceSearchFiltersFindWhatWasTypedAndNothingMore) {
     EXPECT_DOUBLE_EQ(m->index(1, 6).data().toDouble(), 10.00);
     EXPECT_DOUBLE_EQ(m->index(1, 7).data().toDouble(), 2.10);
     EXPECT_DOUBLE_EQ(m->index(1, 8).data().toDouble(), 12.10);
+    // The page's navigator walks the found invoices with their lines and payments.
+    auto* nav = w.findChild<DbNavigator*>("navegador");
+    ASSERT_TRUE(nav);
+    nav->button(DbNavigator::Last)->click();
+    EXPECT_TRUE(w.labelfactura->text().startsWith("Factura: 1 ")) << w.labelfactura->text().toStdString();
+    EXPECT_EQ(w.pagos->recordCount(), 1);
+    nav->button(DbNavigator::Prior)->click();
+    EXPECT_TRUE(w.labelfactura->text().startsWith("Factura: 2 "));
+    EXPECT_EQ(w.pagos->recordCount(), 0);
+    EXPECT_EQ(w.lineas->recordCount(), 1);
 
     struct Case {
         std::function<void(TFrmFacturas&)> set;
