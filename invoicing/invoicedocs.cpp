@@ -3,6 +3,7 @@
 #include "core/unitfunciones_ledger.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_stock.h"
+#include "core/unitmodhotel.h"
 #include "db/database.h"
 #include "db/dberror.h"
 #include "db/sqltransaction.h"
@@ -59,6 +60,13 @@ qlonglong newSale(QSqlDatabase database, const QString& serie, const QVariant& i
 struct Line {
     QVariantMap values;
 };
+
+// The stock service writes on the shop connection; the annulment must run there
+// too, or its stock would not be part of its transaction.
+void requireShopConnection(const QSqlDatabase& database) {
+    if (database.connectionName() != TModHotel::connectionName)
+        throw ProgramError("An annulment must be written on the shop connection, with its stock");
+}
 
 // The lines read, each copied into the new sale negated, its stock put back.
 void copyNegated(QSqlDatabase database, QSqlQuery& lines, qlonglong venta, const QString& serie,
@@ -247,6 +255,7 @@ double markPaid(QSqlDatabase database, const QString& serie, qlonglong number, c
 
 qlonglong annulInvoice(QSqlDatabase database, const QString& serie, qlonglong number, const QString& newSerie,
                        const Who& who) {
+    requireShopConnection(database);
     SqlTransaction transaction(database);
     QSqlQuery q = db::run(database,
                           "select dni, anulada_serie, anulada_por from factura "
@@ -293,6 +302,7 @@ TicketAnnulment annulTicket(QSqlDatabase database, const QString& serie, qlonglo
     if (idApcajas.isNull() || idApcajas.toString().isEmpty())
         throw Refused(
             "El punto de venta está cerrado, no es posible realizar movimientos, abra el punto de venta");
+    requireShopConnection(database);
     SqlTransaction transaction(database);
     QSqlQuery q = db::run(database,
                           "select total, id_modo_pago, anulado_serie, anulado_por from tiquet "

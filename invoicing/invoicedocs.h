@@ -11,7 +11,8 @@
 // document, its lines, its stock and its ledger rows are all written or none.
 // Numbers are the highest of their series plus one; when another workstation
 // takes the same number first, the server refuses the second and the next one
-// is taken, so no number is given twice.
+// is taken, so no number is given twice. The annulments move stock, so they run
+// on the shop connection of the data module (TModHotel::connectionName).
 namespace invoicedocs {
 
 // A refusal the user is shown as it is; nothing was written.

@@ -447,3 +447,16 @@ TEST_F(Browsers, TheTicketsCustomerIsChangedThroughThePicker) {
     EXPECT_EQ(shopScalar("select dni from tiquet where id_tiquet = 40").toString(), "X2");
     EXPECT_TRUE(w.labelticket->text().contains("X2 Luis Pérez")) << w.labelticket->text().toStdString();
 }
+
+TEST_F(Browsers, ALedgerRowTheServerRefusesLeavesTheInvoiceUnpaid) {
+    invoice("F", 7, "12345678Z", {{"00001", 1, 5.00, 21}});
+    shopExec("create trigger refuse_payment before insert on pagoscobros for each row "
+             "if new.id_factura = 7 then signal sqlstate '45000' set message_text = 'refused'; end if");
+    TFrmFacturas w;
+    ASSERT_TRUE(w.locate("F", 7));
+    w.Edit1Enter();
+    EXPECT_TRUE(dialogs_->saw("No se ha podido registrar el cobro de la factura"));
+    EXPECT_EQ(shopScalar("select concat(pagada, '/', coalesce(id_modo_pago, '-')) from factura").toString(),
+              "N/-");
+    EXPECT_EQ(movements("id_factura = 7").size(), 0);
+}

@@ -136,7 +136,7 @@ TEST_F(InvoiceDocs, AnnullingAnInvoiceOnceGivesTheNegativeInvoiceAndStockBack) {
     shopExec("update ventadir_comg set id_factura = 12, serie = 'F' where id_venta = 70");
     shopExec("insert into ventadirecta (id_venta, cerrada) values (90, 'S')");
 
-    const qlonglong n = annulInvoice(shop(), "F", 12, "F", who());
+    const qlonglong n = annulInvoice(program(), "F", 12, "F", who());
     EXPECT_EQ(n, 21);
     QSqlQuery l = db::run(shop(), "select id_linea, cantidad, id_venta, id_complementog from ventadir_comg "
                                   "where id_factura = 21 and serie = 'F' order by id_linea");
@@ -163,7 +163,7 @@ TEST_F(InvoiceDocs, AnnullingAnInvoiceOnceGivesTheNegativeInvoiceAndStockBack) {
         "F21");
 
     try {
-        annulInvoice(shop(), "F", 12, "F", who());
+        annulInvoice(program(), "F", 12, "F", who());
         ADD_FAILURE() << "annulled twice";
     } catch (const Refused& r) {
         EXPECT_TRUE(r.text.contains("ya está anulada por la factura F21")) << r.text.toStdString();
@@ -178,7 +178,7 @@ TEST_F(InvoiceDocs, AnnullingATicketOnceLeavesItWaitingForItsRefundUntilPaid) {
     // The sale was also invoiced as F-3: the negated lines must stay out of that invoice.
     shopExec("update ventadir_comg set id_factura = 3, serie = 'F' where id_venta = 80");
 
-    const TicketAnnulment a = annulTicket(shop(), "F", 40, "F", 1, who());
+    const TicketAnnulment a = annulTicket(program(), "F", 40, "F", 1, who());
     EXPECT_EQ(a.idTiquet, 58);
     EXPECT_DOUBLE_EQ(a.refund, 13.26);
     QSqlQuery t =
@@ -207,7 +207,7 @@ TEST_F(InvoiceDocs, AnnullingATicketOnceLeavesItWaitingForItsRefundUntilPaid) {
 
     // Interrupted before any refund: the ticket says so, and the annulment is not repeated.
     EXPECT_EQ(pendingRefund(shop(), "F", 58).idVenta, a.idVenta);
-    EXPECT_THROW(annulTicket(shop(), "F", 40, "F", 1, who()), Refused);
+    EXPECT_THROW(annulTicket(program(), "F", 40, "F", 1, who()), Refused);
     EXPECT_EQ(count("select count(*) from tiquet"), 3);
     EXPECT_DOUBLE_EQ(stockOf("00001"), 12);
 
@@ -223,7 +223,34 @@ TEST_F(InvoiceDocs, AnnullingATicketOnceLeavesItWaitingForItsRefundUntilPaid) {
 
 TEST_F(InvoiceDocs, AClosedTillRefusesATicketAnnulmentAndWritesNothing) {
     sale(85, {{"00001", 1, 5.00, 21}}, 5);
-    EXPECT_THROW(annulTicket(shop(), "F", 5, "F", QVariant(), who()), Refused);
+    EXPECT_THROW(annulTicket(program(), "F", 5, "F", QVariant(), who()), Refused);
     EXPECT_EQ(count("select count(*) from tiquet"), 1);
     EXPECT_DOUBLE_EQ(stockOf("00001"), 10);
+}
+
+TEST_F(InvoiceDocs, AnAnnulmentRefusedHalfwayLeavesNothingWritten) {
+    sale(80, {{"00001", 2, 5.00, 21}, {"00002", 9, 3.00, 10}}, 40);
+    shopExec("update ventadir_comg set id_factura = 12, serie = 'F' where id_venta = 80");
+    shopExec("insert into factura (serie, id_factura, dni) values ('F', 12, '12345678Z')");
+    // The server refuses the second negated line, after the first one has moved its stock.
+    shopExec("create trigger refuse_line before insert on ventadir_comg for each row "
+             "if new.cantidad < -5 then signal sqlstate '45000' set message_text = 'refused'; end if");
+    const auto before = [this] {
+        return shopScalar(
+                   "select concat((select count(*) from tiquet), '/', (select count(*) from factura), '/', "
+                   "(select count(*) from ventadirecta), '/', (select count(*) from ventadir_comg), '/', "
+                   "(select group_concat(cantidad order by id_complementog) from almacen_complementg), '/', "
+                   "coalesce((select anulado_por from tiquet where id_tiquet = 40), '-'), '/', "
+                   "coalesce((select anulada_por from factura where id_factura = 12), '-'))")
+            .toString();
+    };
+    const QString untouched = before();
+    EXPECT_THROW(annulTicket(program(), "F", 40, "F", 1, who()), DbError);
+    EXPECT_EQ(before(), untouched);
+    EXPECT_THROW(annulInvoice(program(), "F", 12, "F", who()), DbError);
+    EXPECT_EQ(before(), untouched);
+    // Once the server takes the lines, the same annulments go through.
+    shopExec("drop trigger refuse_line");
+    EXPECT_EQ(annulTicket(program(), "F", 40, "F", 1, who()).idTiquet, 41);
+    EXPECT_EQ(annulInvoice(program(), "F", 12, "F", who()), 13);
 }

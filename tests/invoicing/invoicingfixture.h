@@ -86,5 +86,7 @@ class InvoicingTest : public TillTest {
         if (venta) row.idVenta = venta;
         return row;
     }
+    // The program's own shop connection, on which the stock service writes.
+    QSqlDatabase program() { return ModHotel->zeltahotel(); }
     int count(const QString& sql, const QVariantList& params = {}) { return shopScalar(sql, params).toInt(); }
 };
