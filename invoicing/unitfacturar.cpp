@@ -93,7 +93,14 @@ bool TFrmFacturar::start(const QList<qlonglong>& sales, const QString& dni, bool
     invoicedocs::Who who;
     who.idEntidad = invoicedocs::currentEntidad();
     n_ = invoicedocs::createInvoice(shop(), serie_, dni_, who);
-    invoicedocs::linkSales(shop(), serie_, n_, sales_, parked);
+    try {
+        invoicedocs::linkSales(shop(), serie_, n_, sales_, parked);
+    } catch (...) {
+        // A refused link leaves no header behind.
+        invoicedocs::cancelInvoice(shop(), serie_, n_);
+        n_ = 0;
+        throw;
+    }
     if (dni_.isEmpty() && !askCustomer()) {
         CancelarClick();
         return false;
