@@ -3,6 +3,7 @@
 #include "invoicing/unitfacturas.h"
 #include "invoicing/unittiquets.h"
 #include "printing/reportengine.h"
+#include "sales/unitteclado.h"
 #include "tests/invoicing/invoicingfixture.h"
 #include "tests/sales/tenderscript.h"
 #include "tests/support/smtppeer.h"
@@ -459,4 +460,32 @@ TEST_F(Browsers, ALedgerRowTheServerRefusesLeavesTheInvoiceUnpaid) {
     EXPECT_EQ(shopScalar("select concat(pagada, '/', coalesce(id_modo_pago, '-')) from factura").toString(),
               "N/-");
     EXPECT_EQ(movements("id_factura = 7").size(), 0);
+}
+
+TEST_F(Browsers, MarkingPaidTakesTheMethodChosenOnTheKeypad) {
+    InvoicingWindows::paymentMethod = savedMethod_; // the real keypad
+    invoice("F", 7, "12345678Z", {{"00001", 1, 5.00, 21}});
+    invoice("F", 8, "12345678Z", {{"00002", 1, 5.00, 21}});
+    struct Case {
+        int factura;
+        QString touched; // empty: the keypad closed without a choice
+        QString expected;
+    };
+    for (const Case& c : QList<Case>{{7, "2", "2"}, {8, "", "1"}}) {
+        dialogs_->modal([c](QDialog* d) {
+            auto* keypad = qobject_cast<TFrmTeclado*>(d);
+            EXPECT_TRUE(keypad) << "the keypad was expected";
+            if (!keypad) return int(QDialog::Rejected);
+            EXPECT_EQ(modoteclado, QChar('H'));
+            keypad->show();
+            if (!c.touched.isEmpty()) keypad->ModoPagoClick(c.touched);
+            return keypad->result();
+        });
+        TFrmFacturas w;
+        ASSERT_TRUE(w.locate("F", c.factura));
+        w.Edit1Enter();
+        const QList<Row> rows = movements("id_factura = " + QString::number(c.factura));
+        ASSERT_EQ(rows.size(), 1) << c.factura;
+        EXPECT_EQ(rows[0].modoPago, c.expected) << c.factura;
+    }
 }
