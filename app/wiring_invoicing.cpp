@@ -1,3 +1,65 @@
 #include "app/wiring.h"
 
-void wireInvoicing() {}
+#include "core/dialogs.h"
+#include "core/mainwindowstate.h"
+#include "core/unitfunciones_money.h"
+#include "invoicing/invoicingwindows.h"
+#include "invoicing/unitfacturar.h"
+#include "invoicing/unitfacturas.h"
+#include "invoicing/unitselserie.h"
+#include "invoicing/unittiquets.h"
+#include "sales/unitpagar.h"
+#include "sales/unitteclado.h"
+#include "sales/unitventas.h"
+#include "sales/workstation.h"
+#include "tills/unitadmincajas.h"
+#include "tills/unitcajas.h"
+
+namespace {
+
+bool tender(QWidget* parent, const InvoicingWindows::Tender& r) {
+    Tfrmpagar pagar(parent);
+    pagar.modo = r.modo;
+    pagar.importe = r.importe;
+    pagar.labelimporte->setText(workstation::formatAmount(r.importe));
+    pagar.idventa = r.idventa;
+    pagar.idfactura = r.idfactura;
+    pagar.serie = r.serie;
+    pagar.autopago = r.autopago;
+    dialogs::runModal(&pagar);
+    return pagar.pagada;
+}
+
+QString paymentMethod(QWidget* parent) {
+    modoteclado = 'H';
+    TFrmTeclado keypad(parent);
+    dialogs::runModal(&keypad);
+    return keypad.modopago;
+}
+
+void invoiceSale(TFrmVentas& ventas, const QString& dni) {
+    TFrmFacturar facturar(&ventas);
+    FrmFacturar = &facturar;
+    if (facturar.start({ventas.sale.idVenta()}, dni)) {
+        dialogs::runModal(&facturar);
+        if (!facturar.finalizada) facturar.CancelarClick();
+    }
+    FrmFacturar = nullptr;
+    if (facturar.cancelada) {
+        ventas.sale.facturacancelada = true;
+        ventas.sale.setFactura(false);
+    }
+}
+
+} // namespace
+
+void wireInvoicing() {
+    InvoicingWindows::tender = tender;
+    InvoicingWindows::paymentMethod = paymentMethod;
+    InvoicingWindows::tillAdmin = [](QWidget*) { (new TFrmAdminCajas(FrmPadre))->show(); };
+    InvoicingWindows::tills = [](QWidget*) { (new TFrmCajas(FrmPadre))->show(); };
+    TFrmVentas::windows.invoice = invoiceSale;
+    TFrmVentas::windows.chooseSeries = [](TFrmVentas& v) { Tfrmselserie::pick(&v); };
+    registerMenuWindow("TFrmFacturas", [] { return new TFrmFacturas(FrmPadre); });
+    registerMenuWindow("TFrmTiquets", [] { return new TFrmTiquets(FrmPadre); });
+}

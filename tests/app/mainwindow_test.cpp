@@ -1,4 +1,5 @@
 #include "app/unitidioma.h"
+#include "app/wiring.h"
 #include "app/unitpadre.h"
 #include "core/application.h"
 #include "core/employeecode.h"
@@ -75,18 +76,29 @@ const MenuEntry menu[] = {
 const char* const neverShown[] = {"Cmb_Presupuestos", "Cmb_fabricacion", "Cmb_GestPedidos",
                                   "cmbbitcoin",       "cmbetiquetas",    "cmdimpresorascocina"};
 
-// The buttons whose windows are built, with the window each opens.
-const QHash<QString, QString> builtWindows = {{"PUNTOS DE VENTA", "FrmCajas"},
-                                              {"FORMAS DE PAGO", "FrmFormasPago"},
-                                              {"ADMINISTRAR PUNTO DE VENTA", "FrmAdminCajas"},
-                                              {"TERMINAL DE VENTAS", "FrmVentas"},
-                                              {"COPIAS DE SEGURIDAD", "FrmBackup"},
-                                              {"MANTENIMIENTO", "frmmantenimiento"}};
+// The buttons whose windows are built (registered by the areas' wiring), by caption,
+// with the window each opens.
+const QHash<QString, QString>& builtWindows() {
+    static const QHash<QString, QString> built = [] {
+        QHash<QString, QString> windowOf{
+#define VEK_TEST_WINDOW(button, window, modal) {#button, window},
+            VEK_PADRE_WINDOW_BUTTONS(VEK_TEST_WINDOW)
+#undef VEK_TEST_WINDOW
+                {"Cmb_PantallaVentas", "TFrmVentas"}};
+        QHash<QString, QString> out;
+        for (const MenuEntry& e : menu) {
+            const QString cls = windowOf.value(e.name);
+            if (!cls.isEmpty() && menuWindow(cls)) out.insert(QString::fromUtf8(e.caption), cls.mid(1));
+        }
+        return out;
+    }();
+    return built;
+}
 
 // Whether what the user saw is the window of the button with that caption, or the
 // notice that it is not available yet.
 bool ledTo(const DialogScript::Seen& seen, const QString& caption) {
-    if (builtWindows.contains(caption)) return seen.dialogName == builtWindows[caption];
+    if (builtWindows().contains(caption)) return seen.dialogName == builtWindows().value(caption);
     return seen.text.startsWith(caption) && seen.text.contains("not available yet");
 }
 
@@ -199,7 +211,7 @@ TEST_F(MainWindow, ButtonsWhoseWindowsAreNotBuiltSaySoByTheirCaption) {
         const QString name = e.name;
         if (e.tag % 10 == 0 && e.tag != 50) continue; // section buttons
         if (name == "Cmb_PantallaVentas" || name.startsWith("AdvGlowButton1") || name == "AdvGlowButton2" ||
-            builtWindows.contains(QString::fromUtf8(e.caption)))
+            builtWindows().contains(QString::fromUtf8(e.caption)))
             continue;
         dialogs_->seen.clear();
         QWidget* panel = button(e.name)->parentWidget();

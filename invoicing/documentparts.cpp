@@ -1,0 +1,33 @@
+#include "invoicing/documentparts.h"
+
+#include "core/unitfunciones_money.h"
+#include "db/dataset.h"
+
+namespace documentparts {
+
+const char* const netOfLine = "vc.cantidad * vc.precio * (1 - coalesce(vc.descuento, 0)/100)";
+const char* const grossOfLine =
+    "vc.cantidad * (vc.precio + ((vc.precio * coalesce(vc.avgiva, 0))/100) + "
+    "((vc.precio * coalesce(vc.impuesto2, 0))/100)) * (1 - coalesce(vc.descuento, 0)/100)";
+
+void addLineTotal(Dataset* lines) {
+    lines->addCalculatedField("totlinea", [](const Dataset& d) -> QVariant {
+        const double t = d.number("cantidad") * d.number("precio") * (1 - d.number("descuento") / 100) *
+                         (1 + d.number("avgiva") / 100 + d.number("impuesto2") / 100);
+        return QString::number(TFrmFunciones::Redondea(2, t), 'f', 2);
+    });
+}
+
+QString taxSummary(const QString& documentColumns, const QString& fromWhere) {
+    // The discount applies to the whole line, quantity included, for the base, the VAT and the total.
+    const QString base = "sum(vc.precio * vc.cantidad * (1 - coalesce(vc.descuento, 0)/100))";
+    const QString gross = "sum(vc.pvptiquet * vc.cantidad * (1 - coalesce(vc.descuento, 0)/100))";
+    return QString("select round(%1, 2) as baseimponible, round(%2 - %1, 2) as iva, vc.avgiva, round(%2, 2) "
+                   "as total, "
+                   "%3 ")
+               .arg(base, gross, documentColumns) +
+           fromWhere + " group by vc.avgiva, " + documentColumns + " order by " + documentColumns +
+           ", vc.avgiva";
+}
+
+} // namespace documentparts

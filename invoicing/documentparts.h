@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+
+class Dataset;
+
+// Pieces the invoicing windows share: line money in SQL, the line total of a
+// grid, and the list's tax summary.
+namespace documentparts {
+
+// A line's net and gross (both taxes) over an alias vc of ventadir_comg, the
+// discount taken from the whole line; an empty percent counts as 0.
+extern const char* const netOfLine;
+extern const char* const grossOfLine;
+// The "totlinea" field of a grid of sale lines.
+void addLineTotal(Dataset* lines);
+// Base, VAT and total by VAT percent of the lines a statement tail selects
+// ("from ... where ..." over vc), grouped also by the given document columns.
+QString taxSummary(const QString& documentColumns, const QString& fromWhere);
+
+} // namespace documentparts

@@ -1,0 +1,496 @@
+#include "invoicing/unitfacturas.h"
+
+#include "core/dialogs.h"
+#include "core/mailservice.h"
+#include "core/mainwindowstate.h"
+#include "core/regconfig.h"
+#include "core/unitfunciones_ledger.h"
+#include "core/unitfunciones_money.h"
+#include "core/unitfunciones_textos.h"
+#include "core/unitmodhotel.h"
+#include "core/unitmodzelta.h"
+#include "db/database.h"
+#include "db/dataset.h"
+#include "db/datasetmodel.h"
+#include "db/dberror.h"
+#include "invoicing/documentparts.h"
+#include "invoicing/invoicedocs.h"
+#include "invoicing/invoicingwindows.h"
+#include "invoicing/unitselserie.h"
+#include "printing/unitfunciones_print.h"
+#include "widgets/dbnavigator.h"
+#include "widgets/unitfunciones_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
+
+#include "ui_unitfacturas.h"
+
+TFrmFacturas* FrmFacturas = nullptr;
+
+namespace {
+QSqlDatabase shop() {
+    return ModHotel->zeltahotel();
+}
+QString money(double v) {
+    return QString::number(v, 'f', 2);
+}
+} // namespace
+
+TFrmFacturas::TFrmFacturas(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmFacturas>()) {
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    PageControl1 = ui->PageControl1;
+    Edit1 = ui->Edit1;
+    desde = ui->desde;
+    hasta = ui->hasta;
+    editcliente = ui->editcliente;
+    editserie = ui->editserie;
+    editobs = ui->editobs;
+    comboforma = ui->comboforma;
+    combomostrar = ui->combomostrar;
+    labelcount = ui->labelcount;
+    labelbi = ui->labelbi;
+    labelci = ui->labelci;
+    labeltf = ui->labeltf;
+    grid = ui->grid;
+    gridlineas = ui->gridlineas;
+    gridpagos = ui->gridpagos;
+    checkpagada = ui->checkpagada;
+    memonotas = ui->memonotas;
+    btnanular = ui->btnanular;
+    labelfactura = ui->labelfactura;
+    Edit1->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), Edit1));
+    desde->setDate(QDate::currentDate().addDays(-30));
+    hasta->setDate(QDate::currentDate());
+    combomostrar->addItems({"Todas", "Pagadas", "Pendientes"});
+    connect(ui->BtnSalir, &QPushButton::clicked, this, &QDialog::close);
+    // The customer window lives with the customers; without it there is nothing to show.
+    ui->BtnVerCliente->setVisible(bool(InvoicingWindows::showCustomer));
+    connect(ui->BtnVerCliente, &QPushButton::clicked, this, [this] {
+        if (facturaActual() > 0 && InvoicingWindows::showCustomer)
+            InvoicingWindows::showCustomer(this, facturas->text("dni"));
+    });
+    connect(ui->BtnCSV, &QPushButton::clicked, this, [this] { TFrmFunciones::exportagrid(grid, "csv"); });
+    connect(ui->BtnPDF, &QPushButton::clicked, this, [this] {
+        QFileDialog folder(this, "Exportar Facturas a ficheros PDF");
+        folder.setFileMode(QFileDialog::Directory);
+        if (dialogs::runModal(&folder) == QDialog::Accepted && !folder.selectedFiles().isEmpty())
+            ExportarPDFClick(folder.selectedFiles().first());
+    });
+
+    facturas = new Dataset("facturas", TModHotel::connectionName, this);
+    auto* m = new DatasetModel(facturas, this);
+    m->setColumns({"serie", "id_factura", "fecha_factura", "dni", "nomcliente", "apecliente", "tbi", "tci",
+                   "ttf", "observaciones", "pagada"},
+                  {"Serie", "Factura", "Fecha", "Cliente.Doc", "Cliente", "", "SubTotal", "Impuestos",
+                   "Total", "Obs", "Pagada"});
+    grid->setModel(m);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    lineas = new Dataset("lineas", TModHotel::connectionName, this);
+    documentparts::addLineTotal(lineas);
+    auto* ml = new DatasetModel(lineas, this);
+    ml->setColumns(
+        {"complementog", "precio", "cantidad", "descuento", "avgiva", "impuesto2", "totlinea",
+         "observaciones"},
+        {"Producto", "Precio", "Cantidad", "Dto", "Impuesto", "impuesto2", "Total", "Observaciones"});
+    gridlineas->setModel(ml);
+    pagos = new Dataset("pagosfactura", TModHotel::connectionName, this);
+    auto* mp = new DatasetModel(pagos, this);
+    mp->setColumns({"fecha", "hora", "modo", "importe", "descripcion"},
+                   {"Fecha", "Hora", "Forma de Pago", "Importe", "Descripcion"});
+    gridpagos->setModel(mp);
+    resumen = new Dataset("resumen", TModHotel::connectionName, this);
+    empresa = new Dataset("empresa", Tmodzelta::connectionName, this);
+    empresa->setSql("select * from empresa");
+
+    comboforma->addItem("");
+    QSqlQuery q = db::run(shop(), "select id_modo_pago, modo_pago from modo_pago order by id_modo_pago");
+    while (q.next())
+        comboforma->addItem(q.value(0).toString() + " - " + q.value(1).toString());
+
+    // Who may annul: the employee logged in, denied when unknown.
+    const QString anular = db::scalar(shop(), "select anularfacturas from camareros where id_camarero = ?",
+                                      {FrmPadre ? FrmPadre->idcamarero : 0})
+                               .toString();
+    btnanular->setVisible(anular.trimmed() != "N" && !anular.isEmpty());
+
+    for (QLineEdit* e : {Edit1, editcliente, editserie, editobs})
+        connect(e, &QLineEdit::textChanged, this, &TFrmFacturas::busqueda);
+    connect(Edit1, &QLineEdit::returnPressed, this, &TFrmFacturas::Edit1Enter);
+    for (QDateEdit* d : {desde, hasta})
+        connect(d, &QDateEdit::dateChanged, this, &TFrmFacturas::busqueda);
+    for (QComboBox* b : {comboforma, combomostrar})
+        connect(b, &QComboBox::currentIndexChanged, this, &TFrmFacturas::busqueda);
+    connect(grid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+        facturas->moveTo(i.row());
+        mostrarFactura();
+        PageControl1->setCurrentIndex(1);
+    });
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& i) {
+                if (i.isValid()) facturas->moveTo(i.row());
+            });
+    connect(ui->BtnParcial, &QPushButton::clicked, this, &TFrmFacturas::AnadirPagoParcialClick);
+    connect(ui->BtnTotal, &QPushButton::clicked, this, &TFrmFacturas::PagarTotalPendienteClick);
+    connect(ui->BtnNotas, &QPushButton::clicked, this, &TFrmFacturas::EditarNotasClick);
+    connect(ui->BtnGuardar, &QPushButton::clicked, this, &TFrmFacturas::GuardarNotasClick);
+    connect(btnanular, &QPushButton::clicked, this, &TFrmFacturas::AnularFacturaClick);
+    connect(ui->BtnImprimir, &QPushButton::clicked, this, &TFrmFacturas::ImprimirFacturaClick);
+    connect(ui->BtnEmail, &QPushButton::clicked, this, &TFrmFacturas::EnviarFacturaClick);
+    connect(ui->BtnEmails, &QPushButton::clicked, this, &TFrmFacturas::EnviarFacturasClick);
+    connect(ui->BtnLista, &QPushButton::clicked, this, &TFrmFacturas::ImprimirListaClick);
+    connect(ui->BtnVolver, &QPushButton::clicked, this, [this] { PageControl1->setCurrentIndex(0); });
+    // Walking the found documents shows each one with its lines and payments.
+    ui->navegador->setDataset(facturas);
+    ui->navegador->setVisibleButtons(
+        {DbNavigator::First, DbNavigator::Prior, DbNavigator::Next, DbNavigator::Last});
+    connect(facturas, &Dataset::currentChanged, this, [this] {
+        if (!locating_) mostrarFactura();
+    });
+    TFrmFunciones::cargartextos(this);
+    FrmFacturas = this;
+    loading_ = false;
+    busqueda();
+}
+
+TFrmFacturas::~TFrmFacturas() {
+    if (FrmFacturas == this) FrmFacturas = nullptr;
+}
+
+void TFrmFacturas::busqueda() {
+    if (loading_) return;
+    QString where;
+    QVariantList p;
+    if (Edit1->text().isEmpty()) {
+        where = " where f.id_factura is not null";
+    } else {
+        where = " where f.id_factura = ?";
+        p << Edit1->text().toLongLong();
+    }
+    if (!editserie->text().isEmpty()) where += " and f.serie = ?", p << editserie->text();
+    where += " and f.fecha_factura >= ? and f.fecha_factura <= ?";
+    p << desde->date() << hasta->date();
+    where += " and f.origen <> 'H'";
+    if (combomostrar->currentIndex() == 1) where += " and f.pagada = 'Y'";
+    if (combomostrar->currentIndex() == 2) where += " and f.pagada = 'N'";
+    if (!editcliente->text().trimmed().isEmpty())
+        where += " and f.dni in (select dni from cliente where nombre like ?)",
+            p << "%" + editcliente->text().trimmed() + "%";
+    if (!editobs->text().isEmpty()) where += " and f.observaciones like ?", p << "%" + editobs->text() + "%";
+    if (comboforma->currentIndex() > 0) {
+        where += " and (f.id_factura, f.serie) in (select id_factura, serie_fac from pagoscobros where "
+                 "id_modo_pago = ?)";
+        p << comboforma->currentText().section(" - ", 0, 0).trimmed();
+    }
+    encontradas = "select f.serie, f.id_factura from factura f" + where;
+    encontradasParams = p;
+    facturas->close();
+    facturas->setSql(
+        QString("select f.*, c.nombre as nomcliente, c.apellidos as apecliente, "
+                "(select round(sum(%1), 2) from ventadir_comg vc where vc.id_factura = f.id_factura "
+                "and vc.serie = f.serie) as tbi, "
+                "(select round(sum(%2), 2) from ventadir_comg vc where vc.id_factura = f.id_factura "
+                "and vc.serie = f.serie) as ttf, "
+                "(select round(sum(%2), 2) - round(sum(%1), 2) from ventadir_comg vc where "
+                "vc.id_factura = f.id_factura and vc.serie = f.serie) as tci "
+                "from factura f left join cliente c on c.dni = f.dni")
+            .arg(documentparts::netOfLine, documentparts::grossOfLine) +
+        where + " order by f.fecha_factura desc, f.id_factura desc");
+    facturas->setParams(p);
+    facturas->open();
+    labelcount->setText(QString::number(facturas->recordCount()) + " ");
+    QSqlQuery t = db::run(shop(),
+                          QString("select round(sum(%1), 2), round(sum(%2), 2) from ventadir_comg vc where "
+                                  "(vc.serie, vc.id_factura) in (" +
+                                  encontradas + ")")
+                              .arg(documentparts::netOfLine, documentparts::grossOfLine),
+                          p);
+    const double bi = t.next() ? t.value(0).toDouble() : 0, tf = t.value(1).toDouble();
+    labelbi->setText(money(bi));
+    labeltf->setText(money(tf));
+    labelci->setText(money(TFrmFunciones::Redondea(2, tf - bi)));
+    if (facturas->isEmpty()) PageControl1->setCurrentIndex(0);
+    mostrarFactura();
+}
+
+QString TFrmFacturas::serieActual() const {
+    return facturas->isEmpty() ? QString() : facturas->text("serie");
+}
+
+qlonglong TFrmFacturas::facturaActual() const {
+    return facturas->isEmpty() ? 0 : facturas->value("id_factura").toLongLong();
+}
+
+bool TFrmFacturas::locate(const QString& serie, qlonglong number) {
+    locating_ = true;
+    for (int i = 0; i < facturas->recordCount(); ++i) {
+        facturas->moveTo(i);
+        if (facturas->text("serie") == serie && facturas->value("id_factura").toLongLong() == number) {
+            locating_ = false;
+            mostrarFactura();
+            return true;
+        }
+    }
+    locating_ = false;
+    return false;
+}
+
+void TFrmFacturas::mostrarFactura() {
+    const qlonglong n = facturaActual();
+    const QString s = serieActual();
+    lineas->close();
+    lineas->setSql(
+        "select * from ventadir_comg where id_factura = ? and serie = ? order by id_venta, id_linea");
+    lineas->setParams({n, s});
+    lineas->open();
+    pagos->close();
+    pagos->setSql("select p.*, m.modo_pago as modo from pagoscobros p left join modo_pago m on "
+                  "m.id_modo_pago = p.id_modo_pago where p.id_factura = ? and p.serie_fac = ? order by "
+                  "p.id_pagoscobros");
+    pagos->setParams({n, s});
+    pagos->open();
+    if (n == 0) {
+        labelfactura->clear();
+        checkpagada->setChecked(false);
+        return;
+    }
+    labelfactura->setText(QString("Factura: %1   Serie: %2   Fecha %3   Cliente: %4 %5   Obs: %6   Total: %7")
+                              .arg(n)
+                              .arg(s, facturas->value("fecha_factura").toDate().toString("dd/MM/yyyy"),
+                                   facturas->text("nomcliente"), facturas->text("apecliente"),
+                                   facturas->text("observaciones"), money(facturas->number("ttf"))));
+    checkpagada->setChecked(facturas->text("pagada").trimmed() == "Y");
+}
+
+bool TFrmFacturas::tillReady(QString& idCaja, QString& session) {
+    const QString nombre = RegConfig::current().ReadString("CONFIGURACION", "NombreCaja", "");
+    if (nombre.isEmpty()) {
+        if (dialogs::askYesNo(
+                "Este puesto de trabajo no está vinculado a un punto de venta, no es posible realizar "
+                "cobros. ¿Deséa vincular este puesto de trabajo a un punto de venta ahora?",
+                "ATENCION") &&
+            InvoicingWindows::tillAdmin)
+            InvoicingWindows::tillAdmin(this);
+        return false;
+    }
+    idCaja = db::scalar(shop(), "select id_caja from cajas where nombre = ?", {nombre}).toString();
+    if (idCaja.isEmpty()) {
+        if (dialogs::askYesNo(
+                "El punto de venta vinculado a este puesto de trabajo no es correcto. ¿Deséa revisar "
+                "la vinculación con puntos de venta ahora?",
+                "ATENCION") &&
+            InvoicingWindows::tills)
+            InvoicingWindows::tills(this);
+        return false;
+    }
+    session = TFrmFunciones::Dameapcajas(idCaja);
+    if (session.isEmpty()) {
+        if (dialogs::askYesNo(
+                "El punto de venta vinculado está cerrado, no es posible realizar movimientos de caja. "
+                "¿Desea realizar la apertura del punto de venta?",
+                "ATENCION") &&
+            InvoicingWindows::tillAdmin)
+            InvoicingWindows::tillAdmin(this);
+        return false;
+    }
+    return true;
+}
+
+void TFrmFacturas::Edit1Enter() {
+    const qlonglong n = facturaActual();
+    if (n == 0) return;
+    const QString s = serieActual();
+    if (facturas->text("pagada").trimmed() == "Y") {
+        dialogs::ShowMessage("Esta Factura ya está marcada como pagada");
+        return;
+    }
+    QString idCaja, session;
+    if (!tillReady(idCaja, session)) return;
+    QString modo = InvoicingWindows::paymentMethod ? InvoicingWindows::paymentMethod(this) : QString();
+    if (modo.isEmpty()) modo = "1";
+    const QString language = FrmPadre ? FrmPadre->idioma : QString("es");
+    const QString number = s + QString::number(n);
+    const QString text = language == "es"   ? "Factura " + number
+                         : language == "en" ? "Invoice " + number
+                         : language == "nl" ? "Factuur " + number
+                                            : QString();
+    invoicedocs::Who who;
+    who.idCaja = idCaja.toInt();
+    who.idCamarero = QString::number(FrmPadre ? FrmPadre->idcamarero : 0);
+    try {
+        invoicedocs::markPaid(shop(), s, n, modo, session.toInt(), text, who);
+    } catch (const invoicedocs::Refused& r) {
+        dialogs::ShowMessage(r.text);
+    } catch (const DbError&) {
+        dialogs::ShowMessage(TextoMensaje("errormov"));
+    }
+    busqueda();
+    locate(s, n);
+}
+
+void TFrmFacturas::pay(bool autopago) {
+    const qlonglong n = facturaActual();
+    if (n == 0 || !InvoicingWindows::tender) return;
+    const QString s = serieActual();
+    InvoicingWindows::Tender t;
+    t.modo = "factura";
+    t.importe = invoicedocs::invoiceTotals(shop(), s, n).tf;
+    t.idfactura = int(n);
+    t.serie = s;
+    t.autopago = autopago;
+    const bool paid = InvoicingWindows::tender(this, t);
+    db::run(shop(), "update factura set pagada = ? where serie = ? and id_factura = ?",
+            {paid ? "Y" : "N", s, n});
+    busqueda();
+    locate(s, n);
+}
+
+void TFrmFacturas::AnadirPagoParcialClick() {
+    pay(false);
+}
+
+void TFrmFacturas::PagarTotalPendienteClick() {
+    pay(true);
+}
+
+void TFrmFacturas::EditarNotasClick() {
+    if (facturaActual() == 0) return;
+    memonotas->setPlainText(facturas->text("observaciones"));
+    memonotas->show();
+}
+
+void TFrmFacturas::GuardarNotasClick() {
+    const qlonglong n = facturaActual();
+    const QString s = serieActual();
+    db::run(shop(), "update factura set observaciones = ? where id_factura = ? and serie = ?",
+            {memonotas->toPlainText().left(249), n, s});
+    busqueda();
+    locate(s, n);
+    memonotas->hide();
+}
+
+void TFrmFacturas::AnularFacturaClick() {
+    const qlonglong n = facturaActual();
+    if (n == 0) return;
+    const QString s = serieActual();
+    Tfrmselserie::pick(this);
+    invoicedocs::Who who;
+    who.idEmpresa = Tmodzelta::idEmpresa();
+    who.idCentro = Tmodzelta::idCentro();
+    who.idEntidad = invoicedocs::currentEntidad();
+    who.idCaja = FrmPadre ? FrmPadre->idcaja.toInt() : 0;
+    who.idCamarero = QString::number(FrmPadre ? FrmPadre->idcamarero : 0);
+    try {
+        invoicedocs::annulInvoice(shop(), s, n, TModHotel::serieFactura(), who);
+    } catch (const invoicedocs::Refused& r) {
+        dialogs::ShowMessage(r.text);
+        return;
+    }
+    desde->setDate(QDate::currentDate());
+    hasta->setDate(QDate::currentDate());
+    busqueda();
+    PageControl1->setCurrentIndex(0);
+}
+
+void TFrmFacturas::ImprimirFacturaClick() {
+    if (facturaActual() == 0) return;
+    if (facturas->text("origen") == "H") {
+        dialogs::ShowMessage(TextoMensaje("facthotel"));
+        return;
+    }
+    TFrmFunciones::imprimefactura(int(facturaActual()), serieActual(), "i");
+}
+
+bool TFrmFacturas::sendMail(const QString& serie, qlonglong number) {
+    const mail::Settings settings = mail::Settings::fromConfig(RegConfig::current());
+    if (!db::isLocalHost(settings.server) && !MainWindowState::IsConnectedToInternet()) {
+        dialogs::alert("Error, no está conectado a Internet / Internet connection not avaiable");
+        return false;
+    }
+    if (!TFrmFunciones::imprimefactura(int(number), serie, "m")) return false;
+    const QString pdf = QDir(MainWindowState::programDir() + "/..")
+                            .absoluteFilePath(serie + "-" + QString::number(number) + ".pdf");
+    QSqlQuery c = db::run(shop(),
+                          "select c.email1, c.email2 from factura f join cliente c on c.dni = f.dni "
+                          "where f.serie = ? and f.id_factura = ?",
+                          {serie, number});
+    mail::Message m;
+    if (c.next()) m.to << c.value(0).toString() << c.value(1).toString();
+    RegConfig& config = RegConfig::current();
+    m.subject = config.ReadString("CONFIGURACION", "mailasuntofac", "");
+    m.body = config.ReadString("CONFIGURACION", "mailcuerpofac", "");
+    m.html = true;
+    m.attachments << mail::Attachment{pdf, {}, "application/pdf"};
+    const mail::Result r = mail::send(settings, m);
+    if (r.sent)
+        dialogs::alert("Mensaje Enviado / Message Sent");
+    else
+        dialogs::alert("Error enviando mensaje / Error Sending Message\n" + r.error);
+    return r.sent;
+}
+
+void TFrmFacturas::EnviarFacturaClick() {
+    if (facturaActual() == 0) return;
+    if (facturas->text("origen") == "H") {
+        dialogs::ShowMessage(TextoMensaje("facthotel"));
+        return;
+    }
+    sendMail(serieActual(), facturaActual());
+    mostrarFactura();
+}
+
+void TFrmFacturas::EnviarFacturasClick() {
+    QList<std::pair<QString, qlonglong>> all;
+    for (int i = 0; i < facturas->recordCount(); ++i) {
+        facturas->moveTo(i);
+        if (facturas->text("origen") != "H")
+            all << std::pair{facturas->text("serie"), facturas->value("id_factura").toLongLong()};
+    }
+    for (const auto& [s, n] : all)
+        sendMail(s, n);
+}
+
+void TFrmFacturas::ExportarPDFClick(const QString& folder) {
+    if (folder.isEmpty()) return;
+    for (int i = 0; i < facturas->recordCount(); ++i) {
+        facturas->moveTo(i);
+        if (facturas->text("origen") == "H") continue;
+        TFrmFunciones::imprimefactura(int(facturas->value("id_factura").toLongLong()),
+                                      facturas->text("serie"), "p", folder);
+    }
+}
+
+void TFrmFacturas::abrirResumen() {
+    resumen->close();
+    resumen->setSql(documentparts::taxSummary("vc.serie, vc.id_factura",
+                                              "from ventadir_comg vc where (vc.serie, vc.id_factura) in (" +
+                                                  encontradas + ")"));
+    resumen->setParams(encontradasParams);
+    resumen->open();
+}
+
+void TFrmFacturas::ImprimirListaClick() {
+    abrirResumen();
+    pagos->close();
+    pagos->setSql("select * from pagoscobros p where (p.serie_fac, p.id_factura) in (" + encontradas + ")");
+    pagos->setParams(encontradasParams);
+    pagos->open();
+    if (!empresa->isOpen()) empresa->open();
+    TFrmFunciones::LLamaReportsExt("BusquedaFactura", false, nullptr, empresa, nullptr, facturas, resumen,
+                                   nullptr, pagos);
+    mostrarFactura();
+}

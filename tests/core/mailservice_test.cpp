@@ -1,0 +1,174 @@
+#include "core/mailservice.h"
+#include "core/regconfig.h"
+#include "tests/support/dbfixture.h"
+#include "tests/support/smtppeer.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+
+namespace {
+
+// The decoded body of the part whose headers name this file.
+QByteArray attachmentOf(const QByteArray& data, const QByteArray& fileName) {
+    const int at = data.indexOf("filename=\"" + fileName + "\"");
+    if (at < 0) return {};
+    const int start = data.indexOf("\r\n\r\n", at);
+    const int end = data.indexOf("\r\n--", start);
+    return QByteArray::fromBase64(data.mid(start + 4, end - start - 4).replace("\r\n", ""));
+}
+
+SmtpPeer::Options options(bool startTls, bool auth, const QString& cert = {}, const QString& key = {},
+                          const QString& refuse = {}) {
+    SmtpPeer::Options o;
+    o.offerStartTls = startTls;
+    o.offerAuth = auth;
+    o.certFile = cert;
+    o.keyFile = key;
+    o.refuseRecipient = refuse;
+    return o;
+}
+
+} // namespace
+
+class MailService : public SettingsTest {
+  protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        cert_ = tmp_->filePath("server.pem");
+        key_ = tmp_->filePath("server.key");
+        ASSERT_TRUE(SmtpPeer::makeCertificate(cert_, key_));
+        pdf_ = tmp_->filePath("F-12.pdf");
+        QFile f(pdf_);
+        f.open(QIODevice::WriteOnly);
+        pdfBytes_ =
+            QByteArray("%PDF-1.4\n") + QByteArray(3000, '\x01') + QByteArray("\xff\x00 end\n%%EOF\n", 12);
+        f.write(pdfBytes_);
+    }
+    mail::Settings to(const SmtpPeer& peer) {
+        mail::Settings s;
+        s.server = "127.0.0.1";
+        s.port = peer.port();
+        s.sender = "tienda@example.org";
+        s.caFile = cert_;
+        return s;
+    }
+    mail::Message invoiceMail() {
+        mail::Message m;
+        m.to = {"ana@example.org", "", "contabilidad@example.org"};
+        m.subject = "Su factura F-12 – gracias";
+        m.body = "<p>Adjuntamos su <b>factura</b>.</p>";
+        m.html = true;
+        m.attachments << mail::Attachment{pdf_, {}, "application/pdf"};
+        return m;
+    }
+    QString cert_, key_, pdf_;
+    QByteArray pdfBytes_;
+};
+
+TEST_F(MailService, PlainPeerWithoutLoginGetsTheHtmlMessageAndThePdf) {
+    SmtpPeer peer({});
+    const mail::Result r = mail::send(to(peer), invoiceMail());
+    ASSERT_TRUE(r.sent) << r.error.toStdString();
+    ASSERT_EQ(peer.messages().size(), 1);
+    const SmtpPeer::Received got = peer.messages().first();
+    EXPECT_EQ(got.from, "<tienda@example.org>");
+    EXPECT_EQ(got.to, (QStringList{"<ana@example.org>", "<contabilidad@example.org>"}));
+    EXPECT_TRUE(
+        got.data.contains("Subject: =?UTF-8?B?" + QString("Su factura F-12 – gracias").toUtf8().toBase64()));
+    EXPECT_TRUE(got.data.contains("text/html; charset=UTF-8"));
+    EXPECT_TRUE(got.data.contains("application/pdf"));
+    EXPECT_EQ(attachmentOf(got.data, "F-12.pdf"), pdfBytes_);
+    EXPECT_TRUE(peer.logins().isEmpty());
+}
+
+TEST_F(MailService, StartTlsCarriesTheLoginAndTheAttachmentEncrypted) {
+    SmtpPeer peer(options(true, true, cert_, key_));
+    mail::Settings s = to(peer);
+    s.user = "tienda";
+    s.password = "p@ss w0rd";
+    const mail::Result r = mail::send(s, invoiceMail());
+    ASSERT_TRUE(r.sent) << r.error.toStdString();
+    ASSERT_EQ(peer.logins().size(), 1);
+    EXPECT_EQ(peer.logins().first().user, "tienda");
+    EXPECT_EQ(peer.logins().first().password, "p@ss w0rd");
+    EXPECT_TRUE(peer.logins().first().encrypted);
+    ASSERT_EQ(peer.messages().size(), 1);
+    EXPECT_TRUE(peer.messages().first().encrypted);
+    EXPECT_EQ(attachmentOf(peer.messages().first().data, "F-12.pdf"), pdfBytes_);
+    EXPECT_TRUE(peer.commands().contains("STARTTLS"));
+}
+
+TEST_F(MailService, WithoutLoginTheUpgradeIsStillTakenWhenOffered) {
+    SmtpPeer peer(options(true, false, cert_, key_));
+    const mail::Result r = mail::send(to(peer), invoiceMail());
+    ASSERT_TRUE(r.sent) << r.error.toStdString();
+    ASSERT_EQ(peer.messages().size(), 1);
+    EXPECT_TRUE(peer.messages().first().encrypted);
+}
+
+TEST_F(MailService, RefusalsSayWhyAndNeverSendThePassword) {
+    const QString otherCert = tmp_->filePath("other.pem"), otherKey = tmp_->filePath("other.key");
+    ASSERT_TRUE(SmtpPeer::makeCertificate(otherCert, otherKey));
+    struct Case {
+        const char* name;
+        SmtpPeer::Options peer;
+        bool login;
+        QString expected;
+    };
+    const QList<Case> cases{
+        {"plain peer asking for the password", options(false, true), true,
+         "offers no encrypted connection; the password is not sent in the clear"},
+        {"certificate nobody trusts", options(true, true, otherCert, otherKey), true,
+         "certificate is not valid"},
+        {"certificate nobody trusts, no login", options(true, false, otherCert, otherKey), false,
+         "certificate is not valid"},
+        {"recipient refused", options(false, false, {}, {}, "ana@"), false, "550"},
+    };
+    for (const Case& c : cases) {
+        SmtpPeer peer(c.peer);
+        mail::Settings s = to(peer);
+        if (c.login) {
+            s.user = "tienda";
+            s.password = "secreto";
+        }
+        const mail::Result r = mail::send(s, invoiceMail());
+        EXPECT_FALSE(r.sent) << c.name;
+        EXPECT_TRUE(r.error.contains(c.expected)) << c.name << ": " << r.error.toStdString();
+        EXPECT_TRUE(peer.logins().isEmpty()) << c.name;
+        EXPECT_TRUE(peer.messages().isEmpty()) << c.name;
+        EXPECT_FALSE(peer.commands().join("|").contains("secreto")) << c.name;
+    }
+}
+
+TEST_F(MailService, MissingServerRecipientOrAttachmentIsRefusedBeforeConnecting) {
+    mail::Settings s;
+    EXPECT_TRUE(mail::send(s, invoiceMail()).error.contains("No mail server"));
+    s.server = "127.0.0.1";
+    mail::Message m = invoiceMail();
+    m.to = {" "};
+    EXPECT_TRUE(mail::send(s, m).error.contains("no recipient"));
+    m = invoiceMail();
+    m.attachments.first().path = tmp_->filePath("missing.pdf");
+    EXPECT_TRUE(mail::send(s, m).error.contains("missing.pdf"));
+}
+
+TEST_F(MailService, SettingsAreReadOnceWithTheirDefaultsAndTheProtectedPassword) {
+    mail::Settings d = mail::Settings::fromConfig(settings());
+    EXPECT_EQ(d.port, 25);
+    EXPECT_TRUE(d.server.isEmpty());
+    settings().WriteString("CONFIGURACION", "mailserver", " smtp.example.org ");
+    settings().WriteString("CONFIGURACION", "mailport", "587");
+    settings().WriteString("CONFIGURACION", "mailuser", "tienda");
+    settings().WriteString("CONFIGURACION", "mailpasswd", "clave");
+    settings().WriteString("CONFIGURACION", "mailemail", "tienda@example.org");
+    settings().sync();
+    QSettings raw(settings().fileName(), QSettings::IniFormat);
+    EXPECT_FALSE(raw.value("CONFIGURACION/mailpasswd").toString().contains("clave"));
+    const mail::Settings s = mail::Settings::fromConfig(settings());
+    EXPECT_EQ(s.server, "smtp.example.org");
+    EXPECT_EQ(s.port, 587);
+    EXPECT_EQ(s.user, "tienda");
+    EXPECT_EQ(s.password, "clave");
+    EXPECT_EQ(s.sender, "tienda@example.org");
+}
