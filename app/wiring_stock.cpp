@@ -1,3 +1,8 @@
 #include "app/wiring.h"
 
-void wireStock() {}
+#include "core/mainwindowstate.h"
+#include "stock/unitalmacenes.h"
+
+void wireStock() {
+    registerMenuWindow("TFrmAlmacenes", [] { return new TFrmAlmacenes(FrmPadre); });
+}

@@ -8,7 +8,7 @@
 #include "db/database.h"
 #include "db/dberror.h"
 #include "db/keywriter.h"
-#include "tills/masterwindow.h"
+#include "widgets/masterwindow.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/touchbutton.h"
 

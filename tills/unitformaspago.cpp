@@ -2,7 +2,7 @@
 
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
-#include "tills/masterwindow.h"
+#include "widgets/masterwindow.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/touchbutton.h"
 
