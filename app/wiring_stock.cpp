@@ -2,7 +2,11 @@
 
 #include "core/mainwindowstate.h"
 #include "stock/unitalmacenes.h"
+#include "stock/unitentradaalbaranes.h"
+#include "stock/unitproveedores.h"
 
 void wireStock() {
     registerMenuWindow("TFrmAlmacenes", [] { return new TFrmAlmacenes(FrmPadre); });
+    registerMenuWindow("TFrmProveedores", [] { return new TFrmProveedores(FrmPadre); });
+    registerMenuWindow("TFrmEntradaAlbaranes", [] { return new TFrmEntradaAlbaranes(FrmPadre); });
 }
