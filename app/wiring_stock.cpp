@@ -3,10 +3,12 @@
 #include "core/mainwindowstate.h"
 #include "stock/unitalmacenes.h"
 #include "stock/unitentradaalbaranes.h"
+#include "stock/unitpfactura.h"
 #include "stock/unitproveedores.h"
 
 void wireStock() {
     registerMenuWindow("TFrmAlmacenes", [] { return new TFrmAlmacenes(FrmPadre); });
     registerMenuWindow("TFrmProveedores", [] { return new TFrmProveedores(FrmPadre); });
     registerMenuWindow("TFrmEntradaAlbaranes", [] { return new TFrmEntradaAlbaranes(FrmPadre); });
+    registerMenuWindow("Tfrmpfactura", [] { return new Tfrmpfactura(FrmPadre); });
 }

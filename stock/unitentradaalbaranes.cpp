@@ -50,17 +50,6 @@ QString shown(double value, int decimals) {
     return QString::number(TFrmFunciones::Redondea(decimals, value), 'f', decimals);
 }
 
-void setupGrid(QTableView* grid, Dataset* dataset, const QStringList& fields, const QStringList& captions) {
-    auto* model = new DatasetModel(dataset, grid);
-    model->setColumns(fields, captions);
-    grid->setModel(model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->horizontalHeader()->setStretchLastSection(true);
-    followGrid(grid, dataset);
-}
-
 bool locateNote(Dataset* d, const QString& idAlbaran, const QString& idProveedor) {
     for (int i = 0; i < d->recordCount(); ++i)
         if (d->valueAt(i, "id_albaran").toString() == idAlbaran &&

@@ -72,15 +72,8 @@ void TFrmProveedores::FormCreate() {
     for (int i = 0; i < int(std::size(fields)); ++i)
         new FieldLink(proveedores, fields[i], findChild<QLineEdit*>(QString("DBEdit%1").arg(i + 1)));
 
-    auto* model = new DatasetModel(QBuscar, JvDBGrid1);
-    model->setColumns({"id_proveedor", "nif", "razon_social", "telefono", "fax", "observaciones"},
-                      {"Id", "Documento", "Nombre", "Teléfono", "Fax", "Observaciones"});
-    JvDBGrid1->setModel(model);
-    JvDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    JvDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    JvDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    JvDBGrid1->horizontalHeader()->setStretchLastSection(true);
-    followGrid(JvDBGrid1, QBuscar);
+    setupGrid(JvDBGrid1, QBuscar, {"id_proveedor", "nif", "razon_social", "telefono", "fax", "observaciones"},
+              {"Id", "Documento", "Nombre", "Teléfono", "Fax", "Observaciones"});
     AdvOfficePager1->setCurrentIndex(0);
     Buscar();
 }
