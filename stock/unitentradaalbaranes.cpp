@@ -5,10 +5,12 @@
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
+#include "core/unitmodzelta.h"
 #include "db/database.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
 #include "db/sqltransaction.h"
+#include "printing/unitfunciones_print.h"
 #include "stock/albaranes.h"
 #include "stock/stockrules.h"
 #include "stock/unitproveedores.h"
@@ -698,7 +700,73 @@ void TFrmEntradaAlbaranes::MargenClick() {
     spinprecioventa->setText(QString::number(gross / (1 + number(EditIva) / 100)));
 }
 
-void TFrmEntradaAlbaranes::GenerarEtiquetasClick() {}
+void TFrmEntradaAlbaranes::GenerarEtiquetasClick() {
+    if (openNote_.isEmpty()) return;
+    Dataset& labels = *ModHotel->Auxiliar;
+    if (labels.isOpen() && labels.state() != Dataset::State::Browse) labels.cancel();
+    // The label list starts empty, as the article window leaves it when it opens.
+    db::run(shop(), "delete from auxiliar");
+    QSqlQuery lines =
+        db::run(shop(),
+                "select id_complementog, variacion, cantidad from alb_comg where id_albaran = ? and "
+                "id_proveedor = ? order by id_linea",
+                {openNote_, openSupplier_});
+    struct Wanted {
+        QString article;
+        int variation;
+        int copies;
+    };
+    QList<Wanted> wanted;
+    // One label per unit received, halves to the even number (2.5 gives 2, 3.5 gives 4).
+    while (lines.next())
+        wanted << Wanted{lines.value(0).toString(), lines.value(1).toInt(),
+                         int(std::nearbyint(lines.value(2).toDouble()))};
+    const QString columns =
+        "insert into auxiliar (campo1, campo2, campo3, campo4, campo5, campo6, campo7, campo8, "
+        "real1, real2, real3, foto1) ";
+    const QString common = "c.idinterno, c.complementog, f.tipo_comg, c.id_complementog, ";
+    const QString tail = ", c.unidad, c.descripcion, c.pvp, c.peso, c.pvr, f.imagen ";
+    const QString family = "left join tipo_comg f on f.id_tipo_comg = c.id_tipo_comg ";
+    for (const Wanted& w : wanted) {
+        const bool variations =
+            db::scalar(shop(), "select count(*) from variaciones where id_complementog = ? and id = ?",
+                       {w.article, w.variation})
+                .toInt() > 0;
+        for (int copy = 0; copy < w.copies; ++copy) {
+            if (variations)
+                db::run(
+                    shop(),
+                    columns + "select coalesce(nullif(v.codbarras, ''), c.codbarras), " + common +
+                        "concat(if(coalesce(v.id_color, '') <> '', concat('-', v.color), ''), "
+                        "if(coalesce(v.id_talla, '') <> '', concat('-', v.talla), ''), "
+                        "if(coalesce(v.lote, '') <> '', concat('-', v.lote), ''), "
+                        "if(v.caducidad is not null, concat('-', date_format(v.caducidad, '%d/%m/%Y')), "
+                        "''))" +
+                        tail +
+                        "from variaciones v join complementog c on c.id_complementog = v.id_complementog " +
+                        family + "where v.id_complementog = ? and v.id = ?",
+                    {w.article, w.variation});
+            else
+                db::run(
+                    shop(),
+                    columns + "select c.codbarras, " + common +
+                        "concat(if(coalesce(c.id_color, '') <> '', concat('-', coalesce(co.nombre, '')), "
+                        "''), "
+                        "if(coalesce(c.id_talla, '') <> '', concat('-', coalesce(ta.nombre, '')), ''))" +
+                        tail + "from complementog c " + family +
+                        "left join colores co on co.id_color = c.id_color "
+                        "left join tallas ta on ta.id_talla = c.id_talla where c.id_complementog = ? limit 1",
+                    {w.article});
+        }
+    }
+    if (labels.isOpen())
+        labels.refresh();
+    else
+        labels.open();
+    Dataset* empresa = ModZelta ? ModZelta->empresa : nullptr;
+    if (empresa && !empresa->isOpen()) empresa->open();
+    TFrmFunciones::LLamaReports("CodBarras", false, empresa, nullptr, &labels);
+}
 
 void TFrmEntradaAlbaranes::closeEvent(QCloseEvent* event) {
     Dataset* albaran = ModHotel->Albaran;

@@ -287,3 +287,28 @@ TEST_F(GoodsReceived, TheMarginRoundsTheTaxedPriceUpToTheChosenCents) {
         EXPECT_DOUBLE_EQ(TFrmEntradaAlbaranes::precioConMargen(c.cost, c.margin, c.tax, c.rounding), c.gross)
             << c.cost << " " << c.margin << " " << c.rounding;
 }
+
+TEST_F(GoodsReceived, LabelsAreOnePerUnitReceivedWithTheVariationsBarCode) {
+    shopExec("insert into variaciones (id, id_complementog, codbarras, tipo, id_color, color) values "
+             "(7, '00003', 'V777', 'C', '01', 'Rojo')");
+    stock("00003", 0, 0, "01", 7);
+    TFrmEntradaAlbaranes* w = open();
+    ASSERT_TRUE(newNote(w, "E-1", "Bebidas del Sur"));
+    receive(w, {"Agua", 2.5, 0.5});
+    receive(w, {"V777", 3.5, 2});
+    ASSERT_EQ(w->QAlb_Comg->recordCount(), 2);
+    ASSERT_EQ(w->QAlb_Comg->valueAt(1, "variacion").toInt(), 7);
+    shopExec("insert into auxiliar (campo1) values ('de otra vez')");
+    dialogs_->seen.clear();
+    w->GenerarEtiquetasClick();
+    EXPECT_EQ(shopScalar("select group_concat(concat(campo1, '|', campo3, '|', campo6, '|', real1) order by campo1 "
+                         "separator ';') from auxiliar")
+                  .toString(),
+              "8410001|Agua mineral||1.1;8410001|Agua mineral||1.1;"
+              "V777|Bocadillo de jamón|-Rojo|4.4;V777|Bocadillo de jamón|-Rojo|4.4;"
+              "V777|Bocadillo de jamón|-Rojo|4.4;V777|Bocadillo de jamón|-Rojo|4.4");
+    // The label report is asked for with those rows.
+    ASSERT_FALSE(dialogs_->seen.isEmpty());
+    EXPECT_EQ(dialogs_->seen.first().kind, dialogs::Kind::Modal);
+    EXPECT_EQ(ModHotel->Auxiliar->recordCount(), 6);
+}
