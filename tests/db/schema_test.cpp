@@ -130,7 +130,7 @@ TEST_F(Schema, ANewShopHasItsRequiredRows) {
 }
 
 TEST_F(Schema, MigrationsAreAppliedOnceInOrderAndRecorded) {
-    // The program ships none yet: nothing is applied and nothing is created.
+    // What the program ships was applied when the databases were made: nothing more is.
     auto none = schema::ensureDatabases(TestServer::settings(), shopName_, commonName_, false);
     EXPECT_FALSE(none.createdShop);
     EXPECT_TRUE(none.migrationsApplied.isEmpty());
@@ -158,7 +158,10 @@ TEST_F(Schema, MigrationsAreAppliedOnceInOrderAndRecorded) {
     EXPECT_TRUE(again.migrationsApplied.isEmpty());
     EXPECT_EQ(shopScalar("select group_concat(txt order by id) from notes").toString(), "a;b,second");
     // A migration that fails leaves none of its rows and no record.
-    EXPECT_EQ(shopScalar("select count(*) from schema_migrations").toInt(), 2);
+    EXPECT_EQ(shopScalar("select count(*) from schema_migrations where name in ('001-notes.sql', "
+                         "'002-more.sql', '003-bad.sql')")
+                  .toInt(),
+              2);
 }
 
 TEST(SqlScripts, StatementsSplitAtSemicolonsOutsideQuotesAndComments) {
