@@ -1,3 +1,4 @@
+#include "app/unitpadre.h"
 #include "core/regconfig.h"
 #include "stock/unitalmacenes.h"
 #include "tests/stock/stockfixture.h"
@@ -103,4 +104,36 @@ TEST_F(Warehouses, LinkingStoresTheNameAsTypedAndClosingAsksWhileEditing) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
     ModHotel->Almacen->cancel();
+}
+
+// The program started on this test's databases, its main window created, not shown.
+class WarehouseLink : public DbTest {
+  protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        settings().WriteString("CONFIGURACION", "idioma", "es");
+        ModZelta = new Tmodzelta();
+        ModHotel = new TModHotel();
+        padre = new TFrmPadre(nullptr);
+        ASSERT_FALSE(padre->terminated()) << padre->startLog.join(" | ").toStdString();
+        shopExec(
+            "insert into almacen (id_empresa, id_almacen, nom_almacen) values ('001', '01', 'Principal'), "
+            "('001', '02', 'Trastienda')");
+        ModHotel->Almacen->refresh();
+    }
+    void TearDown() override {
+        delete padre;
+        padre = nullptr;
+        DbTest::TearDown();
+    }
+    TFrmPadre* padre = nullptr;
+};
+
+TEST_F(WarehouseLink, TheMainWindowShowsTheLinkedWarehouse) {
+    auto* w = new TFrmAlmacenes();
+    ASSERT_TRUE(ModHotel->Almacen->locate("id_almacen", "02"));
+    w->AdvGlowButton2Click();
+    EXPECT_EQ(padre->lblalmacen->text(), "Trastienda");
+    EXPECT_EQ(settings().ReadString("CONFIGURACION", "NombreAlmacen", ""), "Trastienda");
+    delete w;
 }
