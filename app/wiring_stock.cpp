@@ -10,5 +10,6 @@ void wireStock() {
     registerMenuWindow("TFrmAlmacenes", [] { return new TFrmAlmacenes(FrmPadre); });
     registerMenuWindow("TFrmProveedores", [] { return new TFrmProveedores(FrmPadre); });
     registerMenuWindow("TFrmEntradaAlbaranes", [] { return new TFrmEntradaAlbaranes(FrmPadre); });
-    registerMenuWindow("Tfrmpfactura", [] { return new Tfrmpfactura(FrmPadre); });
+    // Closing only hides the supplier invoices: the menu shows the same window again.
+    registerMenuWindow("Tfrmpfactura", [] { return frmpfactura ? frmpfactura : new Tfrmpfactura(FrmPadre); });
 }

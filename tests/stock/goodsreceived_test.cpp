@@ -1,5 +1,6 @@
 #include "core/regconfig.h"
 #include "stock/unitentradaalbaranes.h"
+#include "stock/unitproveedores.h"
 #include "tests/stock/stockfixture.h"
 #include "widgets/touchbutton.h"
 
@@ -301,14 +302,36 @@ TEST_F(GoodsReceived, LabelsAreOnePerUnitReceivedWithTheVariationsBarCode) {
     shopExec("insert into auxiliar (campo1) values ('de otra vez')");
     dialogs_->seen.clear();
     w->GenerarEtiquetasClick();
-    EXPECT_EQ(shopScalar("select group_concat(concat(campo1, '|', campo3, '|', campo6, '|', real1) order by campo1 "
-                         "separator ';') from auxiliar")
-                  .toString(),
-              "8410001|Agua mineral||1.1;8410001|Agua mineral||1.1;"
-              "V777|Bocadillo de jamón|-Rojo|4.4;V777|Bocadillo de jamón|-Rojo|4.4;"
-              "V777|Bocadillo de jamón|-Rojo|4.4;V777|Bocadillo de jamón|-Rojo|4.4");
+    EXPECT_EQ(
+        shopScalar("select group_concat(concat(campo1, '|', campo3, '|', campo6, '|', real1) order by campo1 "
+                   "separator ';') from auxiliar")
+            .toString(),
+        "8410001|Agua mineral||1.1;8410001|Agua mineral||1.1;"
+        "V777|Bocadillo de jamón|-Rojo|4.4;V777|Bocadillo de jamón|-Rojo|4.4;"
+        "V777|Bocadillo de jamón|-Rojo|4.4;V777|Bocadillo de jamón|-Rojo|4.4");
     // The label report is asked for with those rows.
     ASSERT_FALSE(dialogs_->seen.isEmpty());
     EXPECT_EQ(dialogs_->seen.first().kind, dialogs::Kind::Modal);
     EXPECT_EQ(ModHotel->Auxiliar->recordCount(), 6);
+}
+
+TEST_F(GoodsReceived, TheSupplierWindowHandsItsSupplierToTheNewNote) {
+    TFrmEntradaAlbaranes* w = open();
+    w->NuevoAlbaranClick();
+    w->EditIdAlbaran->setText("P-1");
+    dialogs_->modal([](QDialog* d) {
+        auto* suppliers = qobject_cast<TFrmProveedores*>(d);
+        EXPECT_NE(suppliers, nullptr);
+        if (!suppliers) return int(QDialog::Rejected);
+        EXPECT_FALSE(suppliers->AdvGlowButton1->isHidden());
+        suppliers->EditNombre->setText("Aguas");
+        suppliers->JvDBGrid1DblClick();
+        suppliers->AdvGlowButton1Click();
+        return int(QDialog::Accepted);
+    });
+    w->BtnBuscaProveedorClick();
+    EXPECT_EQ(w->ComboProveedor->currentText(), "Aguas Claras");
+    w->GuardarClick();
+    EXPECT_EQ(w->idProveedor(), "0002");
+    EXPECT_EQ(count("select count(*) from albaran where id_albaran = 'P-1' and id_proveedor = '0002'"), 1);
 }
