@@ -335,3 +335,48 @@ TEST_F(GoodsReceived, TheSupplierWindowHandsItsSupplierToTheNewNote) {
     EXPECT_EQ(w->idProveedor(), "0002");
     EXPECT_EQ(count("select count(*) from albaran where id_albaran = 'P-1' and id_proveedor = '0002'"), 1);
 }
+
+TEST_F(GoodsReceived, SavedPricesFollowTheChosenCostAndReachThePacksOfTheArticle) {
+    // Article 00003 is a pack of two 00001.
+    shopExec("insert into pack (id_complementog, id_complementog1, cantidad) values ('00003', '00001', 2)");
+    shopExec("update complementog set impuesto2 = 5 where id_complementog = '00001'");
+    struct Case {
+        bool withTaxes;
+        bool secondTax;
+        double cost; // precio_compra of the article after the line
+    } cases[] = {{false, false, 0.5}, {true, false, 0.55}, {true, true, 0.575}};
+    int note = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(note));
+        TFrmEntradaAlbaranes* w = open();
+        ASSERT_TRUE(newNote(w, QString("T-%1").arg(++note), "Bebidas del Sur"));
+        QTest::keyClicks(w->busqueda, "Agua");
+        w->AnadirSeleccionadoClick();
+        w->RadioConImpuestos->setChecked(c.withTaxes);
+        w->CheckIva2->setChecked(c.secondTax);
+        w->EditPrecio->setText("0,5");
+        w->spinpvp->setText("1.32");
+        emit w->spinpvp->textEdited("1.32"); // the net sale price follows the taxed one
+        EXPECT_EQ(w->spinprecioventa->text(), "1.2");
+        w->AceptarClick();
+        EXPECT_NEAR(
+            shopScalar("select precio_compra from complementog where id_complementog = '00001'").toDouble(),
+            c.cost, 1e-9);
+        EXPECT_NEAR(
+            shopScalar("select precio_compra from complementog where id_complementog = '00003'").toDouble(),
+            2 * c.cost, 1e-9);
+        EXPECT_DOUBLE_EQ(
+            shopScalar("select precio from complementog where id_complementog = '00001'").toDouble(), 1.2);
+        EXPECT_DOUBLE_EQ(
+            shopScalar("select pvp from complementog where id_complementog = '00001'").toDouble(), 1.32);
+        EXPECT_DOUBLE_EQ(
+            shopScalar("select impuesto2 from alb_comg where id_albaran = ?", {QString("T-%1").arg(note)})
+                .toDouble(),
+            c.secondTax ? 5 : 0);
+        delete window.data();
+    }
+    EXPECT_EQ(settings().ReadString("CONFIGURACION", "aplicarimpuesto2alb", ""), "Y");
+    EXPECT_EQ(
+        count("select count(*) from pproveedor where id_complementog = '00001' and id_proveedor = '0001'"),
+        1);
+}
