@@ -504,6 +504,10 @@ void TFrmPadre::showLinkedTill(const QString& text) {
     lblvek->setText(text);
 }
 
+void TFrmPadre::showLinkedWarehouse(const QString& text) {
+    lblalmacen->setText(text);
+}
+
 // The web POS print queue and the online-shop push hang here.
 void TFrmPadre::timercocinaTimer() {}
 void TFrmPadre::timeropencartTimer() {}

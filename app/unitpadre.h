@@ -118,6 +118,7 @@ class TFrmPadre : public MainWindowState {
     // employee changes at the sales screen.
     void applyDeniedButtons(int idCamarero) override;
     void showLinkedTill(const QString& text) override;
+    void showLinkedWarehouse(const QString& text) override;
     void closeSoon() override;
     // Every touch button of the window, in layout order.
     QList<TouchButton*> touchButtons() const;

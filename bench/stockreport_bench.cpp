@@ -5,7 +5,7 @@
 // register reads a table of movements (sale lines, tickets, cash movements).
 #include "db/database.h"
 #include "stock/unitstock.h"
-#include "tests/stock/stockfixture.h"
+#include "tests/stock/countsfixture.h"
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -26,7 +26,7 @@ QString articleSql(const char* n) {
 
 } // namespace
 
-class StockReportBench : public StockTest {
+class StockReportBench : public StockMovesTest {
   protected:
     qlonglong questions() {
         return db::scalar(

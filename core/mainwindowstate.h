@@ -25,6 +25,8 @@ class MainWindowState : public QWidget {
     virtual void applyDeniedButtons(int idCamarero) = 0;
     // The till this workstation is linked to, shown under the menu.
     virtual void showLinkedTill(const QString& text) = 0;
+    // The warehouse this workstation is linked to, shown under the menu.
+    virtual void showLinkedWarehouse(const QString& text) { (void)text; }
     // Ends the program a moment later (a login cancelled on the keypad).
     virtual void closeSoon() = 0;
 

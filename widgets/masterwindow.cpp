@@ -95,9 +95,7 @@ void followGrid(QTableView* grid, Dataset* dataset) {
     select();
 }
 
-void setupMasterWindow(QTabWidget* pages, QTableView* grid, DbNavigator* navigator, Dataset* dataset,
-                       const QStringList& fields, const QStringList& captions) {
-    if (!dataset->isOpen()) dataset->open();
+void setupGrid(QTableView* grid, Dataset* dataset, const QStringList& fields, const QStringList& captions) {
     auto* model = new DatasetModel(dataset, grid);
     model->setColumns(fields, captions);
     grid->setModel(model);
@@ -106,6 +104,12 @@ void setupMasterWindow(QTabWidget* pages, QTableView* grid, DbNavigator* navigat
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->horizontalHeader()->setStretchLastSection(true);
     followGrid(grid, dataset);
+}
+
+void setupMasterWindow(QTabWidget* pages, QTableView* grid, DbNavigator* navigator, Dataset* dataset,
+                       const QStringList& fields, const QStringList& captions) {
+    if (!dataset->isOpen()) dataset->open();
+    setupGrid(grid, dataset, fields, captions);
     pages->setCurrentIndex(0);
 
     navigator->setDataset(dataset);

@@ -46,6 +46,10 @@ class FieldLink : public QObject {
 // Keeps the grid's selected row and the dataset's current row together.
 void followGrid(QTableView* grid, Dataset* dataset);
 
+// A read-only grid of those fields of the dataset, one row selected at a time,
+// following the dataset's current row.
+void setupGrid(QTableView* grid, Dataset* dataset, const QStringList& fields, const QStringList& captions);
+
 // A master window of two pages: the first a grid of the dataset (opened when it
 // is not), the second the record's page with its large touch navigator (no first
 // and last, deletions asked by the table's own rules). The first page is shown.

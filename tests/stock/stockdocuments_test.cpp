@@ -1,6 +1,6 @@
 #include "db/dberror.h"
 #include "stock/stockdocuments.h"
-#include "tests/stock/stockfixture.h"
+#include "tests/stock/countsfixture.h"
 
 #include <QSqlQuery>
 #include <QThread>
@@ -18,10 +18,10 @@ stockdocs::Article articleOf(const QString& id, const QString& name, const QStri
 
 } // namespace
 
-class StockCounts : public StockTest {
+class StockCounts : public StockMovesTest {
   protected:
     void SetUp() override {
-        StockTest::SetUp();
+        StockMovesTest::SetUp();
         shopExec("insert into inventario (id_inventario, id_almacen, fecha_inventario) values ('1', '01', "
                  "curdate())");
     }
@@ -110,10 +110,10 @@ TEST_F(StockCounts, CountingAndSellingTheSameArticleAtOnceEndsWithTheRightStock)
     EXPECT_DOUBLE_EQ(stockOf("00001"), 100 - (40 - soldBefore));
 }
 
-class StockTransfers : public StockTest {
+class StockTransfers : public StockMovesTest {
   protected:
     void SetUp() override {
-        StockTest::SetUp();
+        StockMovesTest::SetUp();
         transfer("1", "01", "02");
     }
     void transfer(const QString& id, const QString& from, const QString& to) {

@@ -1,7 +1,7 @@
 #include "stock/unitinventario.h"
 #include "stock/unitstock.h"
 #include "stock/unittraspasoalmacenes.h"
-#include "tests/stock/stockfixture.h"
+#include "tests/stock/countsfixture.h"
 #include "widgets/touchbutton.h"
 
 #include <QSqlQuery>
@@ -18,10 +18,10 @@ QStringList column(QTableView* grid, int c) {
 
 } // namespace
 
-class StockWindows : public StockTest {
+class StockWindows : public StockMovesTest {
   protected:
     void SetUp() override {
-        StockTest::SetUp();
+        StockMovesTest::SetUp();
         // A bottle with two lots of 3 and 4, one expired; a shirt in two sizes.
         article("00004", "Vino tinto", "0001", 3, 8);
         shopExec("insert into variaciones (id, id_complementog, codbarras, tipo, caducidad, lote) values "
@@ -46,7 +46,7 @@ class StockWindows : public StockTest {
         delete FrmStock;
         delete FrmInventario;
         delete FrmTraspasoAlmacenes;
-        StockTest::TearDown();
+        StockMovesTest::TearDown();
     }
 };
 
