@@ -3,11 +3,16 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "printing/unitfunciones_print.h"
+#include "sales/unitentradassalidascaja.h"
 #include "sales/unitteclado.h"
 #include "tills/unitadmincajas.h"
 #include "tills/unitcajas.h"
 #include "tills/unitformaspago.h"
+#include "tills/unithistocierres.h"
+#include "tills/unitpagoscobros.h"
 #include "tills/unitreports.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -19,12 +24,32 @@ void askWithdrawal(TFrmAdminCajas& admin, const QString& offered) {
     dialogs::runModal(&keypad);
 }
 
+// The closing report of a session: the history window made for it, not shown.
+void closingReport(const QString& idcaja, qlonglong idApcajas, bool mail) {
+    Q_UNUSED(idcaja);
+    QPointer<TFrmHistoCierres> history = new TFrmHistoCierres(FrmPadre);
+    history->informeDeSesion(idApcajas, mail);
+    delete history.data();
+}
+
 } // namespace
 
 void wireTills() {
     registerMenuWindow("TFrmAdminCajas", [] { return new TFrmAdminCajas(FrmPadre); });
     registerMenuWindow("TFrmCajas", [] { return new TFrmCajas(FrmPadre); });
     registerMenuWindow("TFrmFormasPago", [] { return new TFrmFormasPago(FrmPadre); });
+    registerMenuWindow("TFrmHistoCierres", [] { return new TFrmHistoCierres(FrmPadre); });
     TFrmFunciones::reportRunner = TFrmReports::run;
     TFrmAdminCajas::withdrawalKeypad = askWithdrawal;
+    TFrmAdminCajas::closingReport = closingReport;
+    TFrmAdminCajas::movementsWindow = [](QWidget* parent) {
+        auto* history = new TFrmHistoCierres(parent);
+        history->show();
+    };
+    TFrmHistoCierres::windows.cashMovement = [](QWidget* parent) {
+        QPointer<TFrmEntradasSalidasCaja> cash = new TFrmEntradasSalidasCaja(parent);
+        cash->modo = "movimientos";
+        dialogs::runModal(cash);
+        delete cash.data();
+    };
 }
