@@ -5,6 +5,8 @@
 #include "core/regconfig.h"
 #include "core/unitmodhotel.h"
 #include "dining/unitcomedorventas.h"
+#include "dining/unitmesa.h"
+#include "dining/unitsalones.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
 
@@ -55,5 +57,7 @@ void openDiningMap(TFrmVentas& v) {
 } // namespace
 
 void wireDining() {
+    registerMenuWindow("TFrmSalones", [] { return new TFrmSalones(FrmPadre); });
+    registerMenuWindow("TFrmMesa", [] { return new TFrmMesa(FrmPadre); });
     TFrmVentas::windows.diningMap = openDiningMap;
 }

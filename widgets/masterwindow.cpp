@@ -1,4 +1,4 @@
-#include "tills/masterwindow.h"
+#include "widgets/masterwindow.h"
 
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
