@@ -1,6 +1,8 @@
 #include "dining/diningroom.h"
 
+#include "core/regconfig.h"
 #include "core/unitfunciones_money.h"
+#include "core/unitmodhotel.h"
 #include "db/database.h"
 #include "db/dberror.h"
 #include "db/sqltransaction.h"
@@ -50,6 +52,27 @@ qlonglong otherSaleAt(QSqlDatabase db, const QString& table, qlonglong current) 
                           occupyingSale() + " order by id_venta limit 1",
                       {table, current})
         .toLongLong();
+}
+
+Dataset* openRooms() {
+    Dataset* rooms = ModHotel->Salon;
+    if (rooms->isOpen())
+        rooms->refresh();
+    else
+        rooms->open();
+    const QString linked = RegConfig::current().ReadString("CONFIGURACION", "NombreSalon", "");
+    if (linked.isEmpty() || !rooms->locate("nombre", linked)) rooms->first();
+    return rooms;
+}
+
+bool stepRoom(int step) {
+    Dataset* rooms = ModHotel->Salon;
+    if (!rooms->isOpen() || rooms->isEmpty()) return false;
+    if (step > 0)
+        rooms->next();
+    else
+        rooms->prior();
+    return true;
 }
 
 bool saleSwitchable(QSqlDatabase db, qlonglong sale) {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+class Dataset;
+
 // What the dining-room windows share: where a table button stands in its room,
 // which sales are open on a table, and seating a sale at a table (merging it
 // into the sale already open there).
@@ -49,6 +51,12 @@ struct SeatResult {
 // moves every other line after the target's last line; the emptied sale is
 // deleted. A failure leaves everything as it was.
 SeatResult seatSale(QSqlDatabase db, qlonglong current, const QString& table);
+
+// The rooms (the shared dataset of salon) read again, on the room linked to
+// this workstation (setting NombreSalon) or else the first one.
+Dataset* openRooms();
+// The next (step > 0) or the previous room; false when there are no rooms.
+bool stepRoom(int step);
 
 // Whether the sale is still open (new or parked) and can be switched to.
 bool saleSwitchable(QSqlDatabase db, qlonglong sale);

@@ -68,14 +68,8 @@ TFrmComedorVentas::~TFrmComedorVentas() {
 
 void TFrmComedorVentas::FormCreate() {
     TFrmFunciones::cargartextos(this);
-    Dataset* rooms = ModHotel->Salon;
     try {
-        if (rooms->isOpen())
-            rooms->refresh();
-        else
-            rooms->open();
-        const QString linked = setting("NombreSalon", "");
-        if (linked.isEmpty() || !rooms->locate("nombre", linked)) rooms->first();
+        dining::openRooms();
     } catch (const DbError&) {
         // No rooms readable: the map shows the tables of no room ("00" only).
     }
@@ -183,13 +177,7 @@ void TFrmComedorVentas::DibujarSalon() {
 }
 
 void TFrmComedorVentas::moveRoom(int step) {
-    Dataset* rooms = ModHotel->Salon;
-    if (!rooms->isOpen() || rooms->isEmpty()) return;
-    if (step > 0)
-        rooms->next();
-    else
-        rooms->prior();
-    DibujarSalon();
+    if (dining::stepRoom(step)) DibujarSalon();
 }
 
 void TFrmComedorVentas::BtnSiguienteClick() {

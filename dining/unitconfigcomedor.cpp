@@ -65,14 +65,8 @@ TFrmConfigComedor::~TFrmConfigComedor() {
 
 void TFrmConfigComedor::FormCreate() {
     TFrmFunciones::cargartextos(this);
-    Dataset* rooms = ModHotel->Salon;
     try {
-        if (rooms->isOpen())
-            rooms->refresh();
-        else
-            rooms->open();
-        const QString linked = RegConfig::current().ReadString("CONFIGURACION", "NombreSalon", "");
-        if (linked.isEmpty() || !rooms->locate("nombre", linked)) rooms->first();
+        dining::openRooms();
     } catch (const DbError& e) {
         dialogs::ShowMessage(e.message());
     }
@@ -217,13 +211,7 @@ void TFrmConfigComedor::GuardarPosiciones() {
 void TFrmConfigComedor::moveRoom(int step) {
     GuardarPosiciones();
     select(nullptr);
-    Dataset* rooms = ModHotel->Salon;
-    if (!rooms->isOpen() || rooms->isEmpty()) return;
-    if (step > 0)
-        rooms->next();
-    else
-        rooms->prior();
-    DibujarSalon();
+    if (dining::stepRoom(step)) DibujarSalon();
 }
 
 void TFrmConfigComedor::BtnSiguienteClick() {
@@ -235,7 +223,6 @@ void TFrmConfigComedor::BtnAnteriorClick() {
 }
 
 void TFrmConfigComedor::BtnCargarClick() {
-    Dataset* rooms = ModHotel->Salon;
     if (roomId_.isEmpty() || !chooseFile) return;
     const QString file = chooseFile(this, pictureFilter);
     if (file.isEmpty()) return;
@@ -253,26 +240,20 @@ void TFrmConfigComedor::BtnCargarClick() {
         buffer.open(QIODevice::WriteOnly);
         image.convertToFormat(QImage::Format_RGB32).save(&buffer, "BMP");
     }
-    GuardarPosiciones();
-    try {
-        rooms->edit();
-        rooms->setValue("imagen", bytes);
-        rooms->post();
-    } catch (const DbError& e) {
-        rooms->cancel();
-        dialogs::ShowMessage(e.message());
-        return;
-    }
-    DibujarSalon();
+    storePicture(bytes);
 }
 
 void TFrmConfigComedor::BtnBorrarClick() {
-    Dataset* rooms = ModHotel->Salon;
     if (roomId_.isEmpty()) return;
+    storePicture(QVariant(QMetaType(QMetaType::QByteArray)));
+}
+
+void TFrmConfigComedor::storePicture(const QVariant& picture) {
+    Dataset* rooms = ModHotel->Salon;
     GuardarPosiciones();
     try {
         rooms->edit();
-        rooms->setValue("imagen", QVariant(QMetaType(QMetaType::QByteArray)));
+        rooms->setValue("imagen", picture);
         rooms->post();
     } catch (const DbError& e) {
         rooms->cancel();

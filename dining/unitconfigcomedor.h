@@ -66,6 +66,8 @@ class TFrmConfigComedor : public QDialog {
 
   private:
     void moveRoom(int step);
+    // The room's picture (null: none) stored, the room drawn again.
+    void storePicture(const QVariant& picture);
     void clear();
     std::unique_ptr<Ui::TFrmConfigComedor> ui;
     QString roomId_;
