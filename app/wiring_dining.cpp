@@ -6,6 +6,7 @@
 #include "core/unitmodhotel.h"
 #include "dining/unitcomedorventas.h"
 #include "dining/unitmesa.h"
+#include "dining/unitplanninghora.h"
 #include "dining/unitsalones.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
@@ -59,5 +60,6 @@ void openDiningMap(TFrmVentas& v) {
 void wireDining() {
     registerMenuWindow("TFrmSalones", [] { return new TFrmSalones(FrmPadre); });
     registerMenuWindow("TFrmMesa", [] { return new TFrmMesa(FrmPadre); });
+    registerMenuWindow("TFrmPlanningHora", [] { return new TFrmPlanningHora(FrmPadre); });
     TFrmVentas::windows.diningMap = openDiningMap;
 }
