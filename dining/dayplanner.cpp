@@ -15,6 +15,8 @@ DayPlanner::DayPlanner(QWidget* parent) : QWidget(parent) {
 void DayPlanner::setSlots(const QList<int>& positions, const QList<QTime>& hours) {
     positions_ = positions;
     hours_ = hours;
+    // Wider than its place, the planner scrolls rather than cutting the last hours off.
+    setMinimumWidth(sizeHint().width());
     updateGeometry();
     update();
 }

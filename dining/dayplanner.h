@@ -51,7 +51,7 @@ class DayPlanner : public QWidget {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
-    static constexpr int laneHeader = 150;
+    static constexpr int laneHeader = 100;
     static constexpr int axisHeight = 28;
     static constexpr int laneHeight = 64;
     QList<int> positions_;

@@ -153,6 +153,9 @@ void TFrmComedorVentas::DibujarSalon() {
             for (const Sale& s : here) {
                 auto* icon = new QToolButton(none ? PanelInferior : static_cast<QWidget*>(button));
                 icon->setAutoRaise(true);
+                // A small picture on the table, not one of the large touch buttons of the style.
+                icon->setStyleSheet("QToolButton { border: none; background: transparent; padding: 0; "
+                                    "min-width: 0; min-height: 0; }");
                 icon->setIcon(dining::receiptPicture(s.preticket));
                 icon->setIconSize(QSize(40, 40));
                 icon->setGeometry(left, none ? 20 : 15, 40, 40);

@@ -164,6 +164,8 @@ void TFrmPlanningHora::FormCreate() {
     paneldisponibilidad->hide();
     panelhorarios->hide();
     cmbficha->hide();
+    // Without the customer window the booking is made under the typed name.
+    ui->cmbbuscar->setVisible(bool(windows.chooseCustomer));
     {
         QSignalBlocker a(DateTimePicker1), b(fechadesde), c(fechahasta);
         DateTimePicker1->setDate(QDate::currentDate());
@@ -393,7 +395,7 @@ void TFrmPlanningHora::showRow() {
         const QString obs = row ? r->text("observaciones") : QString();
         if (DBMemo1->toPlainText() != obs) DBMemo1->setPlainText(obs);
     }
-    cmbficha->setVisible(row && !r->text("dni_cliente").isEmpty());
+    cmbficha->setVisible(row && !r->text("dni_cliente").isEmpty() && bool(windows.showCustomer));
     showing_ = false;
 }
 

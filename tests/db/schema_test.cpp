@@ -130,7 +130,8 @@ TEST_F(Schema, ANewShopHasItsRequiredRows) {
 }
 
 TEST_F(Schema, MigrationsAreAppliedOnceInOrderAndRecorded) {
-    // The program ships none yet: nothing is applied and nothing is created.
+    // The program's own migrations were applied when the databases were made: nothing
+    // more is applied and nothing is created.
     auto none = schema::ensureDatabases(TestServer::settings(), shopName_, commonName_, false);
     EXPECT_FALSE(none.createdShop);
     EXPECT_TRUE(none.migrationsApplied.isEmpty());
@@ -157,8 +158,12 @@ TEST_F(Schema, MigrationsAreAppliedOnceInOrderAndRecorded) {
     EXPECT_EQ(first.migrationsApplied, (QStringList{"shop/001-notes.sql", "shop/002-more.sql"}));
     EXPECT_TRUE(again.migrationsApplied.isEmpty());
     EXPECT_EQ(shopScalar("select group_concat(txt order by id) from notes").toString(), "a;b,second");
-    // A migration that fails leaves none of its rows and no record.
-    EXPECT_EQ(shopScalar("select count(*) from schema_migrations").toInt(), 2);
+    // A migration that fails leaves none of its rows and no record (the program's own
+    // migrations, applied when the test's databases were made, are not counted).
+    EXPECT_EQ(shopScalar("select count(*) from schema_migrations where name in "
+                         "('001-notes.sql', '002-more.sql', '003-bad.sql')")
+                  .toInt(),
+              2);
 }
 
 TEST(SqlScripts, StatementsSplitAtSemicolonsOutsideQuotesAndComments) {
