@@ -35,9 +35,11 @@ Booking bookingOf(const Dataset& reserva);
 
 // Stores the row of the reservation dataset (in insert or edit) in one
 // transaction that holds its table and checks first that no other reservation
-// of the table overlaps: an overlapping booking is never stored (false, the row
-// still in edit). A refusal of the server reaches the caller, nothing stored.
-bool post(Dataset& reserva);
+// of the table overlaps: an overlapping booking is never stored (the row stays
+// in edit; Refused when a rule of the data module said why it was not stored). A refusal of the server
+// reaches the caller, nothing stored.
+enum class Posted { Stored, Overlapping, Refused };
+Posted post(Dataset& reserva);
 
 // Adds the overlap check to the dataset's own rules, once, so that no way of
 // saving a reservation stores a double booking.

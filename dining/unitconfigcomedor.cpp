@@ -60,6 +60,8 @@ TFrmConfigComedor::TFrmConfigComedor(QWidget* parent)
 }
 
 TFrmConfigComedor::~TFrmConfigComedor() {
+    // Freed with the rooms window it was opened from, it still keeps what was moved.
+    if (ModHotel) FormClose();
     if (FrmConfigComedor == this) FrmConfigComedor = nullptr;
 }
 

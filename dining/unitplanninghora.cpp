@@ -20,6 +20,7 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QIntValidator>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QSqlQuery>
@@ -96,6 +97,7 @@ TFrmPlanningHora::TFrmPlanningHora(QWidget* parent)
     paneldisponibilidad = ui->paneldisponibilidad;
     listalibres = ui->listalibres;
     cmbficha = ui->cmbficha;
+    DBEdit2->setValidator(new QIntValidator(0, 9999, DBEdit2));
     Planner1 = new dining::DayPlanner(ui->plannerholder);
     ui->plannerholder->layout()->addWidget(Planner1);
     QBuscador = new Dataset("QBuscador", TModHotel::connectionName, this);
@@ -461,8 +463,9 @@ bool TFrmPlanningHora::GuardarReserva() {
     // The planner sets the day of both dates, as the data module would.
     r->setValue("fecha_fin", r->value("fecha_ini"));
     try {
-        if (!reservations::post(*r)) {
-            if (!editing()) return false; // a rule of the data module refused it and said why
+        const reservations::Posted posted = reservations::post(*r);
+        if (posted == reservations::Posted::Refused) return false; // the rule that refused it said why
+        if (posted == reservations::Posted::Overlapping) {
             dialogs::ShowMessage(reservations::unavailable);
             listalibres->clear();
             listalibres->addItems(reservations::freeTables(shop(), reservations::bookingOf(*r)));

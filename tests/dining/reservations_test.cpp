@@ -313,7 +313,7 @@ TEST_F(Reservations, TwoWorkstationsBookingOneTableAtOnceStoreOneBooking) {
             r.setValue("hora_fin", QTime(21, 0 + n * 0));
             r.setValue("num_mesa", "02");
             start.acquire();
-            const bool ok = reservations::post(r);
+            const bool ok = reservations::post(r) == reservations::Posted::Stored;
             QMutexLocker l(&lock);
             stored << ok;
         } catch (const DbError& e) {

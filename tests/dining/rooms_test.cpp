@@ -96,6 +96,13 @@ TEST_F(DiningRooms, TwoDesignersKeepEachOthersTablesAndSwitchingRoomSavesFirst) 
     EXPECT_EQ(c->table("03")->geometry(), QRect(8, 8, 73, 73));
     c->close();
     EXPECT_EQ(stored("03"), "0,0,0,0"); // never touched: not written
+
+    // A designer freed without being closed (with the rooms window it came from) keeps its work too.
+    auto d = designer();
+    d->BtnSiguienteClick();
+    d->moveTable(d->table("03"), QPoint(250, 250));
+    d.reset();
+    EXPECT_EQ(stored("03"), "250,250,73,73");
 }
 
 TEST_F(DiningRooms, ARoomPictureIsStoredAsABitmapOrAsTheBitmapFileItselfAndCanBeRemoved) {
