@@ -2,6 +2,7 @@
 #include "db/dberror.h"
 #include "dining/diningroom.h"
 #include "tests/dining/diningfixture.h"
+#include "widgets/touchbutton.h"
 
 #include <QDeadlineTimer>
 #include <QMutex>
@@ -102,6 +103,15 @@ TEST_F(DiningMap, AFreeTableSeatsTheSaleAtTheTableRatePricesWhereTheRateHasThem)
     EXPECT_EQ(saleField(venta, "num_mesa"), "06");
     EXPECT_EQ(screen->Label5->text(), "Default");
     EXPECT_NEAR(lines(venta)[0].precio, 12.0, 1e-9);
+
+    // "Sin Mesa Asignada:" takes the sale off its table, even with other sales there without a table.
+    parkedSale(900, "00", {{"00002", 1, 1.2, 0, "", 0}});
+    onMap([](TFrmComedorVentas& map) { map.BtnSinMesa->click(); });
+    EXPECT_EQ(saleId(), venta);
+    EXPECT_EQ(saleField(venta, "num_mesa"), "00");
+    EXPECT_EQ(screen->Label15->text(), "00");
+    EXPECT_EQ(lines(venta).size(), 2);
+    EXPECT_EQ(lines(900).size(), 1);
 }
 
 TEST_F(DiningMap, ATableWithASaleJoinsTheLinesThatSellTheSameAndMovesTheOthersAfterItsLast) {

@@ -17,6 +17,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QSemaphore>
+#include <QTest>
 #include <QThread>
 #include <QToolButton>
 
@@ -190,6 +191,16 @@ TEST_F(Reservations, ThePlannerDrawsTheDayByTableAndTheArrivalChangesTheColourAt
     EXPECT_TRUE(p->items().isEmpty());
     EXPECT_EQ(count(), 2);
 
+    // A double click on the block opens its reservation.
+    w->DateTimePicker1->setDate(QDate::currentDate());
+    ASSERT_EQ(p->items().size(), 2);
+    w->resize(1024, 768);
+    w->show();
+    QCoreApplication::processEvents();
+    QTest::mouseDClick(p, Qt::LeftButton, {}, p->itemRect(p->items()[1]).center());
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->TabDatos);
+    EXPECT_EQ(ModHotel->ReservaHora->text("id_reserva"), "2");
+    w->PageControl1->setCurrentWidget(w->TabPlaning);
     w->AbrirReserva("2");
     EXPECT_EQ(w->PageControl1->currentWidget(), w->TabDatos);
     EXPECT_EQ(w->DBEdit3->text(), "Ruiz");
