@@ -1,5 +1,6 @@
 #include "admin/staffaccess.h"
 #include "admin/unitcamareros.h"
+#include "admin/unitconfiguracion.h"
 #include "admin/unitempresa.h"
 #include "app/wiring.h"
 #include "core/mainwindowstate.h"
@@ -15,4 +16,11 @@ void wireAdmin() {
         if (!staffaccess::mayOpen(63)) return nullptr;
         return new TFrmEmpresa(FrmPadre);
     });
+    registerMenuWindow("TFrmConfiguracion", []() -> QWidget* {
+        if (!staffaccess::mayOpen(61)) return nullptr;
+        return new TFrmConfiguracion(FrmPadre);
+    });
+    // After a failed connection nobody can be asked for a code: the window opens
+    // to mend the connection (and, with the common database down, only that).
+    registerMenuWindow(repairWindowClass, [] { return new TFrmConfiguracion(FrmPadre); });
 }
