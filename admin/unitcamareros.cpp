@@ -128,7 +128,7 @@ QStringList TFrmCamareros::menuLines() {
 TFrmCamareros::TFrmCamareros(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmCamareros");
     setWindowTitle("Empleados");
-    resize(1024, 700);
+    resize(1024, 768);
     auto* top = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");

@@ -62,7 +62,7 @@ TFrmConfiguracion::TFrmConfiguracion(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmConfiguracion");
     setWindowTitle("Configuración");
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    setFixedSize(1000, 740);
+    setFixedSize(1024, 768);
     auto* top = new QVBoxLayout(this);
     auto* bar = new QWidget(this);
     bar->setObjectName("Panel1");

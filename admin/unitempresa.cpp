@@ -20,7 +20,7 @@ TFrmEmpresa* FrmEmpresa = nullptr;
 TFrmEmpresa::TFrmEmpresa(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmEmpresa");
     setWindowTitle("Datos de Empresa");
-    resize(900, 680);
+    resize(1024, 768);
     auto* top = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");

@@ -7,6 +7,7 @@
 #include "widgets/dbnavigator.h"
 #include "widgets/touchbutton.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -314,4 +315,37 @@ TEST_F(StaffGuard, TheMenuButtonOpensTheWindowOnlyForAnAllowedCode) {
     ASSERT_TRUE(FrmCamareros);
     EXPECT_EQ(FrmCamareros->windowTitle(), "Empleados");
     delete FrmCamareros;
+}
+
+TEST_F(StaffGuard, EveryWindowThatChangesRightsOrSettingsAsksForItsOwnButton) {
+    struct Case {
+        const char* window;
+        int tag;
+        void (TFrmPadre::*click)();
+    };
+    for (const Case c : {Case{"FrmCamareros", 65, &TFrmPadre::Cmb_CamarerosClick},
+                         Case{"FrmEmpresa", 63, &TFrmPadre::Cmb_ConfigEmpresaClick},
+                         Case{"FrmConfiguracion", 61, &TFrmPadre::Cmb_ConfigGeneralClick}}) {
+        shopExec("delete from camarero_priv");
+        shopExec("insert into camarero_priv (id_camarero, priv) values (4, ?)", {QString::number(c.tag)});
+        auto opened = [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == c.window && w->isVisible()) return true;
+            for (const auto& s : dialogs_->seen)
+                if (s.dialogName == c.window) return true;
+            return false;
+        };
+        answer("5678"); // Luis may not press it
+        (padre->*c.click)();
+        EXPECT_FALSE(opened()) << c.window;
+        EXPECT_TRUE(dialogs_->saw("Access denied")) << c.window;
+        dialogs_->seen.clear();
+        answer("1234"); // Ana may
+        (padre->*c.click)();
+        EXPECT_TRUE(opened()) << c.window;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == c.window) w->close();
+        QApplication::processEvents();
+        dialogs_->seen.clear();
+    }
 }
