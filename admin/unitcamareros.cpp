@@ -14,18 +14,16 @@
 #include "widgets/dbnavigator.h"
 #include "widgets/touchbutton.h"
 
+#include "ui_unitcamareros.h"
+
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
 #include <QSet>
-#include <QVBoxLayout>
 
 TFrmCamareros* FrmCamareros = nullptr;
 
@@ -125,88 +123,40 @@ QStringList TFrmCamareros::menuLines() {
     return lines;
 }
 
-TFrmCamareros::TFrmCamareros(QWidget* parent) : QDialog(parent) {
-    setObjectName("FrmCamareros");
-    setWindowTitle("Empleados");
-    resize(1024, 768);
-    auto* top = new QVBoxLayout(this);
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName("PageControl1");
-    top->addWidget(PageControl1, 3);
-
-    auto* list = new QWidget;
-    auto* listLayout = new QVBoxLayout(list);
-    JvDBGrid1 = new QTableView(list);
-    JvDBGrid1->setObjectName("JvDBGrid1");
-    JvDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    JvDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    JvDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+TFrmCamareros::TFrmCamareros(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmCamareros>()) {
+    ui->setupUi(this);
+    PageControl1 = ui->PageControl1;
+    PageControl2 = ui->PageControl2;
+    JvDBGrid1 = ui->JvDBGrid1;
+    checkactivos = ui->checkactivos;
+    DBEdit1 = ui->DBEdit1;
+    DBEdit2 = ui->DBEdit2;
+    DBEdit3 = ui->DBEdit3;
+    DBImage1 = ui->DBImage1;
+    DBCheckBox1 = ui->DBCheckBox1;
+    checkpriv = ui->checkpriv;
+    DBNavigator1 = ui->DBNavigator1;
     JvDBGrid1->horizontalHeader()->setStretchLastSection(true);
-    checkactivos = new QCheckBox("Mostrar empleados inactivos", list);
-    checkactivos->setObjectName("checkactivos");
-    listLayout->addWidget(JvDBGrid1);
-    listLayout->addWidget(checkactivos);
-    PageControl1->addTab(list, " Lista ");
-
-    auto* record = new QWidget;
-    auto* form = new QFormLayout(record);
-    DBEdit1 = new QLineEdit(record);
-    DBEdit1->setObjectName("DBEdit1");
-    DBEdit1->setReadOnly(true);
-    DBEdit2 = new QLineEdit(record);
-    DBEdit2->setObjectName("DBEdit2");
-    DBEdit3 = new QLineEdit(record);
-    DBEdit3->setObjectName("DBEdit3");
-    DBEdit3->setEchoMode(QLineEdit::Password);
-    DBImage1 = new QLabel(record);
-    DBImage1->setObjectName("DBImage1");
-    DBImage1->setFixedSize(74, 62);
-    DBImage1->setFrameShape(QFrame::Box);
     DBImage1->setToolTip("Foto");
     DBImage1->installEventFilter(this);
-    DBCheckBox1 = new QCheckBox(record);
-    DBCheckBox1->setObjectName("DBCheckBox1");
-    form->addRow("Código :", DBEdit1);
-    form->addRow("Nombre :", DBEdit2);
-    form->addRow("Contraseña:", DBEdit3);
-    form->addRow("Foto", DBImage1);
-    form->addRow("Activo:", DBCheckBox1);
-    PageControl1->addTab(record, "Empleado");
-
-    PageControl2 = new QTabWidget(this);
-    PageControl2->setObjectName("PageControl2");
-    top->addWidget(PageControl2, 4);
-    checkpriv = new QListWidget;
-    checkpriv->setObjectName("checkpriv");
-    PageControl2->addTab(checkpriv, "Privilegios de Acceso");
-    auto* terminal = new QWidget;
-    auto* terminalGrid = new QGridLayout(terminal);
-    auto* others = new QWidget;
-    auto* othersLayout = new QVBoxLayout(others);
+    // The privilege columns are one table; their boxes are made from it.
     int n = 0;
     for (const Privilege& p : privileges()) {
         auto* box = new QCheckBox(p.caption);
         box->setObjectName(p.column);
         boxes_ << box;
         if (p.other) {
-            othersLayout->addWidget(box);
+            ui->otrosLayout->addWidget(box);
         } else {
-            terminalGrid->addWidget(box, n / 2, n % 2);
+            ui->terminalLayout->addWidget(box, n / 2, n % 2);
             ++n;
         }
-        connect(box, &QCheckBox::clicked, this, [this, box, p](bool on) {
+        connect(box, &QCheckBox::clicked, this, [this, p](bool on) {
             startEdit();
             camareros()->setValue(p.column, on ? QString(p.checked) : QString("N"));
-            Q_UNUSED(box);
         });
     }
-    othersLayout->addStretch();
-    PageControl2->addTab(terminal, "Privilegios en Terminal de Ventas");
-    PageControl2->addTab(others, "Otros Privilegios");
-
-    DBNavigator1 = new DbNavigator(this);
-    DBNavigator1->setObjectName("DBNavigator1");
-    top->addWidget(DBNavigator1);
+    ui->otrosLayout->addStretch();
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);

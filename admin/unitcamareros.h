@@ -9,7 +9,11 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVector>
+#include <memory>
 
+namespace Ui {
+class TFrmCamareros;
+}
 class Dataset;
 class DbNavigator;
 
@@ -82,6 +86,7 @@ class TFrmCamareros : public QDialog {
     QVector<QCheckBox*> boxes_;
     bool showing_ = false;
     bool released_ = false;
+    std::unique_ptr<Ui::TFrmCamareros> ui;
 };
 
 extern TFrmCamareros* FrmCamareros;

@@ -12,6 +12,8 @@
 #include "printing/unitfunciones_devices.h"
 #include "widgets/touchbutton.h"
 
+#include "ui_unitconfiguracion.h"
+
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDir>
@@ -58,33 +60,24 @@ bool commonConnected() {
 
 } // namespace
 
-TFrmConfiguracion::TFrmConfiguracion(QWidget* parent) : QDialog(parent) {
-    setObjectName("FrmConfiguracion");
-    setWindowTitle("Configuración");
+TFrmConfiguracion::TFrmConfiguracion(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFrmConfiguracion>()) {
+    ui->setupUi(this);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setFixedSize(1024, 768);
-    auto* top = new QVBoxLayout(this);
-    auto* bar = new QWidget(this);
-    bar->setObjectName("Panel1");
-    auto* barLayout = new QHBoxLayout(bar);
-    AdvGlowButton2 = new TouchButton("Guardar Cambios", bar);
-    AdvGlowButton2->setObjectName("AdvGlowButton2");
-    BitBtn2 = new TouchButton("Salir", bar);
-    BitBtn2->setObjectName("BitBtn2");
-    barLayout->addWidget(AdvGlowButton2);
-    barLayout->addWidget(BitBtn2);
-    top->addWidget(bar);
-    AdvOfficePager1 = new QTabWidget(this);
-    AdvOfficePager1->setObjectName("AdvOfficePager1");
-    top->addWidget(AdvOfficePager1);
-    AdvOfficePager1->addTab(buildOptions(), "Opciones");
-    AdvOfficePager1->addTab(buildDrawer(), " Cajon Portamonedas ");
-    AdvOfficePager1->addTab(buildDisplay(), "Visor del Cliente");
-    AdvOfficePager1->addTab(buildScales(), "Balanzas");
-    AdvOfficePager1->addTab(buildCardReader(), "Lector de Proximidad");
-    AdvOfficePager1->addTab(buildScanner(), "Lector de Códigos");
-    AdvOfficePager1->addTab(buildMail(), "E-Mail");
-    AdvOfficePager1->addTab(buildCashMachine(), "Cajón Inteligente");
+    AdvGlowButton2 = ui->AdvGlowButton2;
+    BitBtn2 = ui->BitBtn2;
+    AdvOfficePager1 = ui->AdvOfficePager1;
+    // Every control stands for one setting of the table below, so the pages are
+    // filled from it at run time.
+    ui->pageLayout1->addWidget(buildOptions());
+    ui->pageLayout2->addWidget(buildDrawer());
+    ui->pageLayout3->addWidget(buildDisplay());
+    ui->pageLayout4->addWidget(buildScales());
+    ui->pageLayout5->addWidget(buildCardReader());
+    ui->pageLayout6->addWidget(buildScanner());
+    ui->pageLayout7->addWidget(buildMail());
+    ui->pageLayout8->addWidget(buildCashMachine());
 
     Timer1 = new QTimer(this);
     Timer2 = new QTimer(this);

@@ -10,7 +10,11 @@
 #include <QTimer>
 #include <QVector>
 #include <functional>
+#include <memory>
 
+namespace Ui {
+class TFrmConfiguracion;
+}
 class TouchButton;
 class QButtonGroup;
 
@@ -147,7 +151,7 @@ class TFrmConfiguracion : public QDialog {
     QVector<Setting> settings_;
     QList<QButtonGroup*> groups_;
     bool repair_ = false;
-    bool closed_ = false;
+    std::unique_ptr<Ui::TFrmConfiguracion> ui;
 };
 
 extern TFrmConfiguracion* FrmConfiguracion;

@@ -8,77 +8,40 @@
 #include "widgets/touchbutton.h"
 #include "widgets/unitimagenes.h"
 
+#include "ui_unitempresa.h"
+
 #include <QFile>
 #include <QFileDialog>
-#include <QFormLayout>
 #include <QImage>
 #include <QPixmap>
-#include <QVBoxLayout>
 
 TFrmEmpresa* FrmEmpresa = nullptr;
 
-TFrmEmpresa::TFrmEmpresa(QWidget* parent) : QDialog(parent) {
-    setObjectName("FrmEmpresa");
-    setWindowTitle("Datos de Empresa");
-    resize(1024, 768);
-    auto* top = new QVBoxLayout(this);
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName("PageControl1");
-    top->addWidget(PageControl1);
-    auto* page = new QWidget;
-    auto* form = new QFormLayout(page);
-    const QList<QPair<const char*, const char*>> columns = {
-        {"nif", "Documento"},
-        {"razon_social", "Nombre (o razón social)"},
-        {"direccion", "Dirección"},
-        {"telefono", "Teléfono"},
-        {"fax", "Fax"},
-        {"email", "E-Mail"},
-        {"codpostal", "Código Postal"},
-        {"provincia", "Provincia o Estado"},
-        {"poblacion", "Población / Ciudad"},
-    };
-    for (const auto& c : columns) {
-        auto* edit = new QLineEdit(page);
-        edit->setObjectName(QString("DB") + c.first);
-        fields_ << qMakePair(QString(c.first), edit);
-        form->addRow(c.second, edit);
-        connect(edit, &QLineEdit::textEdited, this, [this, column = QString(c.first)](const QString& text) {
+TFrmEmpresa::TFrmEmpresa(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmEmpresa>()) {
+    ui->setupUi(this);
+    PageControl1 = ui->PageControl1;
+    DBMemo1 = ui->DBMemo1;
+    JvDBImage1 = ui->JvDBImage1;
+    JvDBNavigator1 = ui->JvDBNavigator1;
+    AdvGlowButton1 = ui->AdvGlowButton1;
+    BtnIdioma = ui->BtnIdioma;
+    for (const char* column : {"nif", "razon_social", "direccion", "telefono", "fax", "email", "codpostal",
+                               "provincia", "poblacion"}) {
+        auto* edit = findChild<QLineEdit*>(QString("DB") + column);
+        fields_ << qMakePair(QString(column), edit);
+        connect(edit, &QLineEdit::textEdited, this, [this, c = QString(column)](const QString& text) {
             startEdit();
-            empresa()->setValue(column, text);
+            empresa()->setValue(c, text);
         });
     }
-    DBMemo1 = new QPlainTextEdit(page);
-    DBMemo1->setObjectName("DBMemo1");
-    DBMemo1->setMaximumHeight(90);
-    form->addRow("Observaciones", DBMemo1);
     connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] {
         if (showing_) return;
         startEdit();
         empresa()->setValue("observaciones", DBMemo1->toPlainText());
     });
-    JvDBImage1 = new QLabel(page);
-    JvDBImage1->setObjectName("JvDBImage1");
-    JvDBImage1->setFixedSize(240, 120);
-    JvDBImage1->setFrameShape(QFrame::Box);
-    JvDBImage1->setAlignment(Qt::AlignCenter);
-    JvDBImage1->setToolTip("Hacer doble Click para Asignar/Cambiar Imágen");
     JvDBImage1->installEventFilter(this);
-    form->addRow("LogoTipo (visible en tickets y Facturas)", JvDBImage1);
-    form->addRow("", new QLabel("JPG o BMP", page));
-    AdvGlowButton1 = new TouchButton("Borrar Logo", page);
-    AdvGlowButton1->setObjectName("AdvGlowButton1");
-    form->addRow("", AdvGlowButton1);
-    PageControl1->addTab(page, "Datos de Empresa");
-
-    JvDBNavigator1 = new DbNavigator(this);
-    JvDBNavigator1->setObjectName("JvDBNavigator1");
     JvDBNavigator1->setVisibleButtons(
         {DbNavigator::Edit, DbNavigator::Post, DbNavigator::Cancel, DbNavigator::Refresh});
-    top->addWidget(JvDBNavigator1);
-    BtnIdioma = new TouchButton("idioma", this);
-    BtnIdioma->setObjectName("BtnIdioma");
-    top->addWidget(BtnIdioma);
     connect(AdvGlowButton1, &QPushButton::clicked, this, &TFrmEmpresa::AdvGlowButton1Click);
     FrmEmpresa = this;
     FormCreate();

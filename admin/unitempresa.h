@@ -4,7 +4,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <memory>
 
+namespace Ui {
+class TFrmEmpresa;
+}
 class Dataset;
 class DbNavigator;
 class TouchButton;
@@ -47,6 +51,7 @@ class TFrmEmpresa : public QDialog {
     Dataset* empresa() const;
     QList<QPair<QString, QLineEdit*>> fields_;
     bool showing_ = false;
+    std::unique_ptr<Ui::TFrmEmpresa> ui;
 };
 
 extern TFrmEmpresa* FrmEmpresa;
