@@ -1,4 +1,5 @@
 #include "app/unitpadre.h"
+#include "app/wiring.h"
 
 #include "core/dialogs.h"
 #include "core/unitfunciones_sql.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -109,6 +111,20 @@ void TFrmPadre::startServer() {
     p.startDetached(); // a failure here is met by the connection tries that follow
 }
 
+// The settings window, shown modally after a failed connection so that the
+// server, port, user and password can be corrected for the next start.
+static void openRepairWindow() {
+    const MenuWindowFactory factory = menuWindow(repairWindowClass);
+    if (!factory) return;
+    QWidget* window = factory();
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+        dialogs::runModal(dialog);
+        delete dialog;
+    } else {
+        delete window;
+    }
+}
+
 void TFrmPadre::FormCreate() {
     // The global failure handler is the application's (VekApplication::notify).
     idioma = "es";
@@ -148,8 +164,10 @@ void TFrmPadre::FormCreate() {
     db::configure(TModHotel::connectionName, hs);
 
     if (!connectCommon()) {
-        // Without the common database nothing below can work: say so and end.
+        // Without the common database nothing below can work: say so, let the
+        // connection be mended for the next start, and end.
         dialogs::ShowMessage("Connection Error.");
+        openRepairWindow();
         terminate();
         return;
     }
@@ -160,6 +178,7 @@ void TFrmPadre::FormCreate() {
         startLog << "Connection Error.";
         dialogs::ShowMessage("Connection Error.");
         QApplication::processEvents();
+        openRepairWindow();
         terminate();
         return;
     }

@@ -245,6 +245,7 @@ void TFrmPadre::openMenuWindow(TouchButton* button, const QString& windowClass, 
         return;
     }
     QWidget* window = factory();
+    if (!window) return; // the window refused to open and has said why
     if (!modal) {
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();

@@ -14,6 +14,9 @@ void wireWindows();
 using MenuWindowFactory = std::function<QWidget*()>;
 void registerMenuWindow(const QString& windowClass, MenuWindowFactory factory);
 MenuWindowFactory menuWindow(const QString& windowClass);
+// The settings window as the start-up opens it after a failed connection (no
+// employee can be asked for then).
+inline constexpr const char* repairWindowClass = "TFrmConfiguracion:repair";
 
 // Each area's part of the wiring, in a file of its own (app/wiring_<area>.cpp).
 void wireSales();

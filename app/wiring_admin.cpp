@@ -1,8 +1,12 @@
-#include "app/wiring.h"
-
+#include "admin/staffaccess.h"
 #include "admin/unitbackup.h"
+#include "admin/unitcamareros.h"
+#include "admin/unitconfiguracion.h"
+#include "admin/unitempresa.h"
 #include "admin/unitmantenimiento.h"
 #include "app/unitpadre.h"
+#include "app/wiring.h"
+#include "core/mainwindowstate.h"
 
 void wireAdmin() {
     registerMenuWindow("TFrmBackup", [] { return new TFrmBackup(FrmPadre); });
@@ -15,4 +19,21 @@ void wireAdmin() {
         else
             padre->Timer->stop();
     };
+    // Whoever opens these windows can change every right and setting: they ask
+    // for an employee allowed to press their menu button first.
+    registerMenuWindow("TFrmCamareros", []() -> QWidget* {
+        if (!staffaccess::mayOpen(65)) return nullptr;
+        return new TFrmCamareros(FrmPadre);
+    });
+    registerMenuWindow("TFrmEmpresa", []() -> QWidget* {
+        if (!staffaccess::mayOpen(63)) return nullptr;
+        return new TFrmEmpresa(FrmPadre);
+    });
+    registerMenuWindow("TFrmConfiguracion", []() -> QWidget* {
+        if (!staffaccess::mayOpen(61)) return nullptr;
+        return new TFrmConfiguracion(FrmPadre);
+    });
+    // After a failed connection nobody can be asked for a code: the window opens
+    // to mend the connection (and, with the common database down, only that).
+    registerMenuWindow(repairWindowClass, [] { return new TFrmConfiguracion(FrmPadre); });
 }

@@ -1,0 +1,351 @@
+#include "admin/staffaccess.h"
+#include "admin/unitcamareros.h"
+#include "app/wiring.h"
+#include "printing/unitfunciones_devices.h"
+#include "tests/admin/adminfixture.h"
+#include "tests/support/ptypair.h"
+#include "widgets/dbnavigator.h"
+#include "widgets/touchbutton.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+
+void press(DbNavigator* nav, DbNavigator::Button b) {
+    ASSERT_TRUE(nav->button(b)->isEnabled()) << int(b);
+    QTest::mouseClick(nav->button(b), Qt::LeftButton);
+}
+
+QListWidgetItem* line(TFrmCamareros* w, const QString& tag) {
+    for (int i = 0; i < w->checkpriv->count(); ++i)
+        if (w->checkpriv->item(i)->text().startsWith(tag + ":")) return w->checkpriv->item(i);
+    return nullptr;
+}
+
+QStringList unchecked(TFrmCamareros* w) {
+    QStringList out;
+    for (int i = 0; i < w->checkpriv->count(); ++i)
+        if (w->checkpriv->item(i)->checkState() == Qt::Unchecked)
+            out << w->checkpriv->item(i)->text().left(2);
+    return out;
+}
+
+} // namespace
+
+class StaffWindow : public AdminTest {
+  protected:
+    void TearDown() override {
+        window.reset();
+        AdminTest::TearDown();
+    }
+    TFrmCamareros* open() {
+        window = std::make_unique<TFrmCamareros>();
+        return window.get();
+    }
+    void select(TFrmCamareros* w, const QString& name) {
+        ASSERT_TRUE(ModHotel->Camareros->locate("nombre", name));
+        Q_UNUSED(w);
+    }
+    QStringList denied(int id) {
+        return column("select priv from camarero_priv where id_camarero = ? order by priv", {id});
+    }
+    std::unique_ptr<TFrmCamareros> window;
+};
+
+TEST_F(StaffWindow, TheDeniedButtonsListComesFromTheMainWindowsLiveButtons) {
+    padre->buttonByTag(22)->hide(); // "PRODUCTOS" hidden in this layout
+    TFrmCamareros* w = open();
+    QStringList lines;
+    for (int i = 0; i < w->checkpriv->count(); ++i)
+        lines << w->checkpriv->item(i)->text();
+    EXPECT_TRUE(lines.contains("10: VENTAS")) << lines.join("|").toStdString();
+    EXPECT_TRUE(lines.contains("60: SISTEMA"));
+    EXPECT_TRUE(lines.contains("93: SALIR"));
+    EXPECT_TRUE(lines.contains("65: --->EMPLEADOS"));
+    EXPECT_TRUE(lines.contains("21: --->CATEGORIAS"));
+    EXPECT_FALSE(line(w, "22")) << "a hidden button is not offered";
+    for (const char* hidden : {"PROPOSALS", "BITCOIN", "ETIQUETADO"})
+        for (const QString& l : lines)
+            EXPECT_FALSE(l.contains(hidden)) << l.toStdString();
+    // Built in the main window's order, one line per visible button.
+    int visible = 0;
+    for (TouchButton* b : padre->touchButtons())
+        if (!b->isHidden()) ++visible;
+    EXPECT_EQ(lines.size(), visible);
+    EXPECT_EQ(lines, TFrmCamareros::menuLines());
+}
+
+TEST_F(StaffWindow, UncheckedButtonsAreStoredExactlyAndCheckingAgainRemovesThem) {
+    TFrmCamareros* w = open();
+    select(w, "Ana");
+    EXPECT_TRUE(unchecked(w).isEmpty()) << "no rows: every line checked";
+    line(w, "22")->setCheckState(Qt::Unchecked);
+    line(w, "36")->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(denied(3), QStringList({"22", "36"}));
+    line(w, "22")->setCheckState(Qt::Checked);
+    EXPECT_EQ(denied(3), QStringList({"36"}));
+    EXPECT_TRUE(denied(4).isEmpty());
+
+    select(w, "Luis");
+    EXPECT_TRUE(unchecked(w).isEmpty());
+    select(w, "Ana");
+    EXPECT_EQ(unchecked(w), QStringList({"36"}));
+
+    // The main window honours what was stored at the next login.
+    padre->applyDeniedButtons(3);
+    EXPECT_FALSE(padre->buttonByTag(36)->isEnabled());
+    EXPECT_TRUE(padre->buttonByTag(22)->isEnabled());
+}
+
+TEST_F(StaffWindow, AFailureHalfWayLeavesTheOldDenials) {
+    shopExec("insert into camarero_priv (id_camarero, priv) values (3, '22')");
+    shopExec(
+        "create trigger refuse_36 before insert on camarero_priv for each row "
+        "begin if new.priv = '36' then signal sqlstate '45000' set message_text = 'disk full'; end if; end");
+    TFrmCamareros* w = open();
+    select(w, "Ana");
+    ASSERT_EQ(unchecked(w), QStringList({"22"}));
+    line(w, "36")->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(denied(3), QStringList({"22"})) << "the old denial is still there";
+    EXPECT_TRUE(dialogs_->saw("disk full"));
+    EXPECT_EQ(unchecked(w), QStringList({"22"})) << "the list shows what is stored";
+}
+
+TEST_F(StaffWindow, AccessCodesAreStoredAsDigestsAndADuplicateIsRefused) {
+    TFrmCamareros* w = open();
+    select(w, "Luis");
+    EXPECT_TRUE(w->DBEdit3->text().isEmpty()) << "a stored code is never shown";
+    QTest::keyClicks(w->DBEdit3, "1234"); // Ana's
+    press(w->DBNavigator1, DbNavigator::Post);
+    EXPECT_TRUE(dialogs_->saw("Error contraseña repetida / Error duplicate password"));
+    EXPECT_EQ(shopScalar("select clavecamarero from camareros where id_camarero = 4").toString(),
+              employeecode::digest("5678"));
+
+    w->DBEdit3->clear();
+    QTest::keyClicks(w->DBEdit3, "4321");
+    press(w->DBNavigator1, DbNavigator::Post);
+    EXPECT_EQ(shopScalar("select clavecamarero from camareros where id_camarero = 4").toString(),
+              employeecode::digest("4321"));
+    EXPECT_TRUE(w->DBEdit3->text().isEmpty());
+
+    // Another change of the row keeps the code as it was.
+    QTest::keyClicks(w->DBEdit2, " Perez");
+    press(w->DBNavigator1, DbNavigator::Post);
+    EXPECT_EQ(shopScalar("select nombre from camareros where id_camarero = 4").toString(), "Luis Perez");
+    EXPECT_EQ(shopScalar("select clavecamarero from camareros where id_camarero = 4").toString(),
+              employeecode::digest("4321"));
+}
+
+TEST_F(StaffWindow, TerminalPrivilegesStoreTheirOwnLetters) {
+    TFrmCamareros* w = open();
+    select(w, "Ana");
+    struct Case {
+        const char* column;
+        const char* stored;
+    };
+    for (const Case c : {Case{"abrircajon", "Y"}, Case{"finrotura", "S"}, Case{"cambiastock", "Y"},
+                         Case{"modtraspreticket", "S"}}) {
+        w->privilegeBox(c.column)->click();
+    }
+    press(w->DBNavigator1, DbNavigator::Post);
+    for (const Case c : {Case{"abrircajon", "Y"}, Case{"finrotura", "S"}, Case{"cambiastock", "Y"},
+                         Case{"modtraspreticket", "S"}})
+        EXPECT_EQ(
+            shopScalar(QString("select %1 from camareros where id_camarero = 3").arg(c.column)).toString(),
+            c.stored)
+            << c.column;
+    w->privilegeBox("finrotura")->click();
+    press(w->DBNavigator1, DbNavigator::Post);
+    EXPECT_EQ(shopScalar("select finrotura from camareros where id_camarero = 3").toString(), "N");
+    EXPECT_EQ(TFrmCamareros::privileges().size(), 25);
+}
+
+TEST_F(StaffWindow, InactiveEmployeesShowOnlyWhenAsked) {
+    TFrmCamareros* w = open();
+    EXPECT_EQ(w->JvDBGrid1->model()->rowCount(), 2);
+    w->checkactivos->click();
+    EXPECT_EQ(w->JvDBGrid1->model()->rowCount(), 3);
+    w->close();
+    EXPECT_EQ(ModHotel->Camareros->sql(), "select * from camareros") << "the login reads every employee";
+}
+
+TEST_F(StaffWindow, AnEmployeeWithSalesIsNotDeleted) {
+    shopExec("insert into ventadirecta (id_venta, id_camarero, cerrada) values ('1', 4, 'S')");
+    shopExec("insert into camarero_priv (id_camarero, priv) values (3, '22')");
+    TFrmCamareros* w = open();
+    select(w, "Luis");
+    w->DBNavigator1->BtnClick(DbNavigator::Delete);
+    EXPECT_TRUE(
+        dialogs_->saw("No es posible borrar el registro, existen ventas relacionadas, debera desmarcar la "
+                      "opción de Activo"));
+    EXPECT_EQ(shopScalar("select count(*) from camareros where id_camarero = 4").toInt(), 1);
+
+    select(w, "Ana");
+    dialogs_->button(QMessageBox::Yes);
+    w->DBNavigator1->BtnClick(DbNavigator::Delete);
+    EXPECT_EQ(shopScalar("select count(*) from camareros where id_camarero = 3").toInt(), 0);
+    EXPECT_TRUE(denied(3).isEmpty()) << "the denials go with the employee";
+}
+
+TEST_F(StaffWindow, APhotoIsStoredScaledTo74By62) {
+    const QString file = tmp_->filePath("face.png");
+    QImage big(300, 200, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    ASSERT_TRUE(big.save(file));
+    const QString junk = tmp_->filePath("junk.jpg");
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+
+    TFrmCamareros* w = open();
+    select(w, "Ana");
+    EXPECT_TRUE(w->setPhoto(file));
+    QImage stored =
+        QImage::fromData(shopScalar("select foto from camareros where id_camarero = 3").toByteArray());
+    EXPECT_EQ(stored.size(), QSize(74, 62));
+    EXPECT_EQ(QColor(stored.pixel(10, 10)), QColor(Qt::red));
+    EXPECT_FALSE(w->setPhoto(junk));
+    EXPECT_FALSE(
+        QImage::fromData(shopScalar("select foto from camareros where id_camarero = 3").toByteArray())
+            .isNull())
+        << "a damaged file keeps the photo";
+}
+
+TEST_F(StaffWindow, ACardReadWhileEditingFillsTheCode) {
+    const QString dir = tmp_->filePath("dev");
+    QDir().mkpath(dir);
+    TFrmFunciones::setExtraDeviceFolder(dir);
+    PtyPair pty;
+    QString why;
+    ASSERT_TRUE(pty.start(dir, &why)) << why.toStdString();
+    settings().WriteString("CONFIGURACION", "proximidad", "S");
+    settings().WriteString("CONFIGURACION", "puertoproximidad", pty.device());
+    TFrmCamareros* w = open();
+    ASSERT_TRUE(w->proximidad.isOpen());
+    EXPECT_TRUE(w->Timer1->isActive());
+    select(w, "Luis");
+
+    // Not editing: the card is dropped.
+    pty.send("111\r\n");
+    for (int i = 0; i < 50; ++i)
+        w->Timer1Timer();
+    EXPECT_TRUE(w->DBEdit3->text().isEmpty());
+
+    ModHotel->Camareros->edit();
+    pty.send("0099887766\r\n");
+    for (int i = 0; i < 200 && w->DBEdit3->text().isEmpty(); ++i)
+        w->Timer1Timer();
+    EXPECT_EQ(w->DBEdit3->text(), "0099887766");
+    press(w->DBNavigator1, DbNavigator::Post);
+    EXPECT_EQ(shopScalar("select clavecamarero from camareros where id_camarero = 4").toString(),
+              employeecode::digest("0099887766"));
+    w->close();
+    EXPECT_FALSE(w->proximidad.isOpen());
+    TFrmFunciones::setExtraDeviceFolder({});
+}
+
+// Opening the window that grants rights needs an employee who may press its button.
+class StaffGuard : public AdminTest {
+  protected:
+    // The code typed at the prompt, or a cancelled prompt.
+    void answer(const QString& code, bool accept = true) {
+        dialogs_->modal([code, accept](QDialog* d) {
+            if (!accept) return int(QDialog::Rejected);
+            d->findChild<QLineEdit*>("code")->setText(code);
+            return int(QDialog::Accepted);
+        });
+    }
+};
+
+TEST_F(StaffGuard, TheCodeOfAnAllowedEmployeeOpensIt) {
+    shopExec("insert into camarero_priv (id_camarero, priv) values (4, '65')");
+    struct Case {
+        const char* code;
+        bool accept;
+        bool opens;
+        const char* said;
+    };
+    for (const Case c : {Case{"1234", true, true, ""}, Case{"5678", true, false, "Access denied"},
+                         Case{"9999", true, false, "Wrong code"}, Case{"", false, false, ""}}) {
+        answer(c.code, c.accept);
+        const int before = int(dialogs_->seen.size());
+        EXPECT_EQ(staffaccess::mayOpen(65), c.opens) << c.code;
+        EXPECT_EQ(dialogs_->pending(), 0);
+        if (*c.said) {
+            EXPECT_TRUE(dialogs_->saw(c.said)) << c.code;
+        }
+        EXPECT_GT(int(dialogs_->seen.size()), before) << "the prompt was shown";
+    }
+}
+
+TEST_F(StaffGuard, TheLoggedInEmployeeIsCheckedWithoutAPrompt) {
+    settings().WriteString("CONFIGURACION", "Login", "S");
+    shopExec("insert into camarero_priv (id_camarero, priv) values (4, '65')");
+    padre->idcamarero = 4;
+    EXPECT_FALSE(staffaccess::mayOpen(65));
+    EXPECT_TRUE(dialogs_->saw("Access denied"));
+    padre->idcamarero = 3;
+    EXPECT_TRUE(staffaccess::mayOpen(65));
+    padre->idcamarero = 42; // nobody
+    EXPECT_FALSE(staffaccess::mayOpen(65));
+    for (const auto& s : dialogs_->seen)
+        EXPECT_NE(s.kind, dialogs::Kind::Modal) << "no prompt while logged in";
+}
+
+TEST_F(StaffGuard, ANewShopWithoutCodesOpensSoTheFirstCodesCanBeSet) {
+    shopExec("update camareros set clavecamarero = ''");
+    EXPECT_TRUE(staffaccess::mayOpen(65));
+    EXPECT_TRUE(dialogs_->seen.isEmpty());
+}
+
+TEST_F(StaffGuard, TheMenuButtonOpensTheWindowOnlyForAnAllowedCode) {
+    answer("5678");
+    shopExec("insert into camarero_priv (id_camarero, priv) values (4, '65')");
+    padre->Cmb_CamarerosClick();
+    EXPECT_FALSE(FrmCamareros);
+    answer("1234");
+    padre->Cmb_CamarerosClick();
+    ASSERT_TRUE(FrmCamareros);
+    EXPECT_EQ(FrmCamareros->windowTitle(), "Empleados");
+    delete FrmCamareros;
+}
+
+TEST_F(StaffGuard, EveryWindowThatChangesRightsOrSettingsAsksForItsOwnButton) {
+    struct Case {
+        const char* window;
+        int tag;
+        void (TFrmPadre::*click)();
+    };
+    for (const Case c : {Case{"FrmCamareros", 65, &TFrmPadre::Cmb_CamarerosClick},
+                         Case{"FrmEmpresa", 63, &TFrmPadre::Cmb_ConfigEmpresaClick},
+                         Case{"FrmConfiguracion", 61, &TFrmPadre::Cmb_ConfigGeneralClick}}) {
+        shopExec("delete from camarero_priv");
+        shopExec("insert into camarero_priv (id_camarero, priv) values (4, ?)", {QString::number(c.tag)});
+        auto opened = [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == c.window && w->isVisible()) return true;
+            for (const auto& s : dialogs_->seen)
+                if (s.dialogName == c.window) return true;
+            return false;
+        };
+        answer("5678"); // Luis may not press it
+        (padre->*c.click)();
+        EXPECT_FALSE(opened()) << c.window;
+        EXPECT_TRUE(dialogs_->saw("Access denied")) << c.window;
+        dialogs_->seen.clear();
+        answer("1234"); // Ana may
+        (padre->*c.click)();
+        EXPECT_TRUE(opened()) << c.window;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == c.window) w->close();
+        QApplication::processEvents();
+        dialogs_->seen.clear();
+    }
+}
