@@ -38,16 +38,6 @@ QSqlDatabase shop() {
     return ModHotel->zeltahotel();
 }
 
-void setupGrid(QTableView* grid, Dataset* dataset, const QStringList& fields, const QStringList& captions) {
-    auto* model = new DatasetModel(dataset, grid);
-    model->setColumns(fields, captions);
-    grid->setModel(model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->horizontalHeader()->setStretchLastSection(true);
-    followGrid(grid, dataset);
-}
 
 // A text cut to a column's width without splitting a character made of two halves.
 QString cutTo(const QString& text, int width) {

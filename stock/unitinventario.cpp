@@ -29,16 +29,6 @@ QSqlDatabase shop() {
     return ModHotel->zeltahotel();
 }
 
-void setupGrid(QTableView* grid, Dataset* dataset, const QStringList& fields, const QStringList& captions) {
-    auto* model = new DatasetModel(dataset, grid);
-    model->setColumns(fields, captions);
-    grid->setModel(model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->horizontalHeader()->setStretchLastSection(true);
-    followGrid(grid, dataset);
-}
 
 void fillWarehouses(QComboBox* combo, bool all) {
     combo->clear();

@@ -28,15 +28,9 @@ QSqlDatabase shop() {
     return ModHotel->zeltahotel();
 }
 
-void setupGrid(QTableView* grid, Dataset* dataset, const QStringList& fields, const QStringList& captions) {
-    auto* model = new DatasetModel(dataset, grid);
-    model->setColumns(fields, captions);
-    grid->setModel(model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->horizontalHeader()->setStretchLastSection(true);
-    followGrid(grid, dataset);
+// Every list of the register sorts by a click on its titles.
+void setupSortedGrid(QTableView* grid, Dataset* dataset, const QStringList& fields, const QStringList& captions) {
+    setupGrid(grid, dataset, fields, captions);
     TFrmFunciones::sortOnTitleClick(grid);
 }
 
@@ -107,20 +101,20 @@ void TFrmStock::FormCreate() {
     QExistencias->addCalculatedField("subventa", [](const Dataset& d) -> QVariant {
         return d.isNull("precio") ? QVariant() : QVariant(d.number("cantidad") * d.number("precio"));
     });
-    setupGrid(GridExistencias, QExistencias,
+    setupSortedGrid(GridExistencias, QExistencias,
               {"nom_almacen", "id_complementog", "codbarras", "complementog", "cantidad", "precio_compra",
                "subcompra", "precio", "subventa", "proveedores"},
               {"Almacen", "Id", "Cod.Barras", "Producto", "Stock", "Precio Compra", "Sub Total",
                "Precio Venta", "Sub Total", "Proveedores"});
-    setupGrid(
+    setupSortedGrid(
         GridMinimo, QMinimo,
         {"nom_almacen", "id_complementog", "complementog", "desc_variacion", "proveedores", "cantidad",
          "stock_minimo", "precio_compra"},
         {"Almacen", "Id", "Producto", "Variación", "Proveedores", "Stock", "Stock Mínimo", "Precio Compra"});
-    setupGrid(GridCaducidad, QCaducidad,
+    setupSortedGrid(GridCaducidad, QCaducidad,
               {"nom_almacen", "id_complementog", "codbarras", "complementog", "caducidad", "cantidad"},
               {"Almacen", "Id", "Cod.Barras", "Producto", "Caducidad", "Stock"});
-    setupGrid(GridTallas, QTallas,
+    setupSortedGrid(GridTallas, QTallas,
               {"nom_almacen", "id_complementog", "codbarras", "complementog", "desc_variacion", "cantidad"},
               {"Almacen", "Id", "Cod.Barras", "Producto", "Variación", "Stock"});
     connect(GridCaducidad, &QTableView::doubleClicked, this, [this] {
@@ -138,7 +132,7 @@ void TFrmStock::FormCreate() {
         });
     connect(EditCategoria, &QLineEdit::textEdited, this, &TFrmStock::EditCategoriaChange);
     EditCategoria->installEventFilter(this);
-    setupGrid(GridCategorias, QCategorias, {"id_tipo_comg", "tipo_comg"}, {"Id", "Categoría"});
+    setupSortedGrid(GridCategorias, QCategorias, {"id_tipo_comg", "tipo_comg"}, {"Id", "Categoría"});
     connect(GridCategorias, &QTableView::clicked, this, &TFrmStock::ElegirCategoria);
     GridCategorias->hide();
     connect(BtnValorar, &QPushButton::clicked, this, &TFrmStock::BtnValorarClick);

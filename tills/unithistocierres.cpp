@@ -39,16 +39,6 @@ QSqlDatabase shop() {
     return ModHotel->zeltahotel();
 }
 
-void setupGrid(QTableView* grid, Dataset* dataset, const QStringList& fields, const QStringList& captions) {
-    auto* model = new DatasetModel(dataset, grid);
-    model->setColumns(fields, captions);
-    grid->setModel(model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->horizontalHeader()->setStretchLastSection(true);
-    followGrid(grid, dataset);
-}
 
 // The sums per payment method of a session, of the rows the condition keeps.
 QString sumsSql(const QString& condition) {
