@@ -6,7 +6,9 @@
 #include "admin/unitmantenimiento.h"
 #include "app/unitpadre.h"
 #include "app/wiring.h"
+#include "core/mailservice.h"
 #include "core/mainwindowstate.h"
+#include "core/regconfig.h"
 
 void wireAdmin() {
     registerMenuWindow("TFrmBackup", [] { return new TFrmBackup(FrmPadre); });
@@ -33,6 +35,17 @@ void wireAdmin() {
         if (!staffaccess::mayOpen(61)) return nullptr;
         return new TFrmConfiguracion(FrmPadre);
     });
+    // The settings' test message goes through the program's one mail service.
+    TFrmConfiguracion::mail.send = [](const QString& to, const QString& subject, const QString& body,
+                                      QString* error) {
+        mail::Message message;
+        message.to = {to};
+        message.subject = subject;
+        message.body = body;
+        const mail::Result r = mail::send(mail::Settings::fromConfig(RegConfig::current()), message);
+        if (!r.sent && error) *error = r.error;
+        return r.sent;
+    };
     // After a failed connection nobody can be asked for a code: the window opens
     // to mend the connection (and, with the common database down, only that).
     registerMenuWindow(repairWindowClass, [] { return new TFrmConfiguracion(FrmPadre); });

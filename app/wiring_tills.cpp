@@ -1,7 +1,9 @@
 #include "app/wiring.h"
 
 #include "core/dialogs.h"
+#include "core/mailservice.h"
 #include "core/mainwindowstate.h"
+#include "core/regconfig.h"
 #include "printing/unitfunciones_print.h"
 #include "sales/unitentradassalidascaja.h"
 #include "sales/unitteclado.h"
@@ -13,6 +15,7 @@
 #include "tills/unitreports.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 
 namespace {
 
@@ -32,6 +35,20 @@ void closingReport(const QString& idcaja, qlonglong idApcajas, bool mail) {
     delete history.data();
 }
 
+// The closing mail: the PDF of this closing to the addresses the settings name.
+QString mailClosing(const QString& pdf) {
+    RegConfig& config = RegConfig::current();
+    mail::Message message;
+    for (const QString& a : config.ReadString("CONFIGURACION", "mailcierredestino", "")
+                                .split(QRegularExpression("[;,\\s]+"), Qt::SkipEmptyParts))
+        message.to << a;
+    message.subject = "Cierre de Caja";
+    message.body = "Cierre de Caja";
+    message.attachments = {{pdf, "cierre.pdf", "application/pdf"}};
+    const mail::Result r = mail::send(mail::Settings::fromConfig(config), message);
+    return r.sent ? QString() : r.error;
+}
+
 } // namespace
 
 void wireTills() {
@@ -46,6 +63,7 @@ void wireTills() {
         auto* history = new TFrmHistoCierres(parent);
         history->show();
     };
+    TFrmHistoCierres::windows.mailClosing = mailClosing;
     TFrmHistoCierres::windows.cashMovement = [](QWidget* parent) {
         QPointer<TFrmEntradasSalidasCaja> cash = new TFrmEntradasSalidasCaja(parent);
         cash->modo = "movimientos";
