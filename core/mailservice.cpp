@@ -88,9 +88,6 @@ QString describe(CURLcode code, const char* buffer, const QString& lastReply) {
     return text;
 }
 
-struct EasyDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
 struct MimeDeleter {
     void operator()(curl_mime* m) const { curl_mime_free(m); }
 };
@@ -100,8 +97,9 @@ struct ListDeleter {
 
 } // namespace
 
-Result send(const Settings& settings, const Message& message) {
-    static CurlGlobal global;
+namespace {
+
+Result sendOn(CURL* c, const Settings& settings, const Message& message) {
     Result result;
     if (settings.server.isEmpty()) {
         result.error = "No hay servidor de correo configurado. / No mail server is set.";
@@ -120,12 +118,12 @@ Result send(const Settings& settings, const Message& message) {
             return result;
         }
 
-    std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
-    if (!curl) {
+    if (!c) {
         result.error = "No se ha podido preparar el correo. / Mail could not be prepared.";
         return result;
     }
-    CURL* c = curl.get();
+    // What the last message set is forgotten; the open connection is kept.
+    curl_easy_reset(c);
     const bool implicitTls = settings.port == 465;
     const QByteArray url = QString("%1://%2:%3")
                                .arg(implicitTls ? "smtps" : "smtp", settings.server)
@@ -198,6 +196,26 @@ Result send(const Settings& settings, const Message& message) {
     }
     result.error = describe(code, buffer, lastReply);
     return result;
+}
+
+} // namespace
+
+Result send(const Settings& settings, const Message& message) {
+    Session session(settings);
+    return session.send(message);
+}
+
+Session::Session(const Settings& settings) : settings_(settings) {
+    static CurlGlobal global;
+    curl_ = curl_easy_init();
+}
+
+Session::~Session() {
+    if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
+}
+
+Result Session::send(const Message& message) {
+    return sendOn(static_cast<CURL*>(curl_), settings_, message);
 }
 
 } // namespace mail

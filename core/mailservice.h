@@ -46,4 +46,19 @@ struct Result {
 // Sends the message; blocks until the server has accepted or refused it.
 Result send(const Settings& settings, const Message& message);
 
+// Several messages over one connection to the server (a mailing): the connection
+// opened by the first message is kept for the next ones until the session ends.
+class Session {
+  public:
+    explicit Session(const Settings& settings);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    Result send(const Message& message);
+
+  private:
+    Settings settings_;
+    void* curl_ = nullptr;
+};
+
 } // namespace mail

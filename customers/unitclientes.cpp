@@ -9,6 +9,7 @@
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
+#include "customers/customermailing.h"
 #include "customers/gesvilink.h"
 #include "db/database.h"
 #include "db/dataset.h"
@@ -23,6 +24,8 @@
 #include "ui_unitclientes.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QRegularExpressionValidator>
 #include <QSqlQuery>
@@ -37,7 +40,6 @@ namespace {
 QSqlDatabase shop() {
     return ModHotel->zeltahotel();
 }
-
 
 // A text cut to a column's width without splitting a character made of two halves.
 QString cutTo(const QString& text, int width) {
@@ -115,11 +117,30 @@ TFrmClientes::TFrmClientes(QWidget* parent) : QDialog(parent), ui(std::make_uniq
     QTickets = new Dataset("QTickets", TModHotel::connectionName, this);
     QLineasTicket = new Dataset("QLineasTicket", TModHotel::connectionName, this);
     gesvi = new GesviLink(this);
+    PanelMail = ui->PanelMail;
+    EditServidor = ui->EditServidor;
+    EditUsuario = ui->EditUsuario;
+    EditPassword = ui->EditPassword;
+    EditPuerto = ui->EditPuerto;
+    EditRemitente = ui->EditRemitente;
+    EditAsunto = ui->EditAsunto;
+    MemoCuerpo = ui->MemoCuerpo;
+    LabelAdjunto = ui->LabelAdjunto;
+    LabelEnvio = ui->LabelEnvio;
+    ProgressMail = ui->ProgressMail;
+    BtnEnviar = ui->BtnEnviar;
+    BtnAdjuntar = ui->BtnAdjuntar;
+    BtnBorrarAdjunto = ui->BtnBorrarAdjunto;
+    BtnSalirMail = ui->BtnSalirMail;
     FrmClientes = this;
     FormCreate();
 }
 
 TFrmClientes::~TFrmClientes() {
+    if (mailing && mailing->isRunning()) {
+        mailing->cancel();
+        mailing->wait();
+    }
     removeKeyChange();
     if (FrmClientes == this) FrmClientes = nullptr;
 }
@@ -222,6 +243,13 @@ void TFrmClientes::FormCreate() {
             c->setValue(column, column.startsWith("fecha_") ? QVariant(QDate::fromString(value, Qt::ISODate))
                                                             : QVariant(cutTo(value, widths.value(column))));
     });
+    connect(BtnEnviarEmails, &QPushButton::clicked, this, &TFrmClientes::BtnEnviarEmailsClick);
+    connect(BtnEnviar, &QPushButton::clicked, this, [this] { BtnEnviarClick(); });
+    connect(BtnAdjuntar, &QPushButton::clicked, this, &TFrmClientes::BtnAdjuntarClick);
+    connect(BtnBorrarAdjunto, &QPushButton::clicked, this, &TFrmClientes::BtnBorrarAdjuntoClick);
+    connect(BtnSalirMail, &QPushButton::clicked, this, &TFrmClientes::BtnSalirMailClick);
+    PanelMail->hide();
+    ProgressMail->hide();
     BtnAuto->hide();
     touchkeyboard->hide();
     PageControl1->setCurrentIndex(0);
@@ -551,6 +579,103 @@ void TFrmClientes::radiotipodocClick() {
     gesvi->setPassport(radiotipodocPasaporte->isChecked());
 }
 
+void TFrmClientes::BtnEnviarEmailsClick() {
+    RegConfig& config = RegConfig::current();
+    EditServidor->setText(config.ReadString("CONFIGURACION", "mailserver", ""));
+    EditUsuario->setText(config.ReadString("CONFIGURACION", "mailuser", ""));
+    EditPassword->setText(config.ReadString("CONFIGURACION", "mailpasswd", ""));
+    EditPuerto->setText(config.ReadString("CONFIGURACION", "mailport", "25"));
+    EditRemitente->setText(config.ReadString("CONFIGURACION", "mailemail", ""));
+    PanelMail->show();
+}
+
+void TFrmClientes::storeMailAccount() {
+    RegConfig& config = RegConfig::current();
+    config.WriteString("CONFIGURACION", "mailserver", EditServidor->text().trimmed());
+    config.WriteString("CONFIGURACION", "mailuser", EditUsuario->text().trimmed());
+    config.WriteString("CONFIGURACION", "mailpasswd", EditPassword->text());
+    config.WriteString("CONFIGURACION", "mailport", EditPuerto->text().trimmed());
+    config.WriteString("CONFIGURACION", "mailemail", EditRemitente->text().trimmed());
+}
+
+bool TFrmClientes::BtnEnviarClick() {
+    if (mailing && mailing->isRunning()) return false;
+    if (EditAsunto->text().isEmpty() &&
+        !dialogs::askYesNo("El campo asunto esta vacio, ¿Desea enviar el mensaje de todos modos?",
+                           "Atencion"))
+        return false;
+    if (MemoCuerpo->toPlainText().isEmpty() &&
+        !dialogs::askYesNo("El cuerpo del mensaje esta vacio, ¿Desea enviar el mensaje de todos modos?",
+                           "Atencion"))
+        return false;
+    mail::Settings account;
+    account.server = EditServidor->text().trimmed();
+    account.port = EditPuerto->text().trimmed().toInt();
+    if (account.port <= 0) account.port = 25;
+    account.user = EditUsuario->text().trimmed();
+    account.password = EditPassword->text();
+    account.sender = EditRemitente->text().trimmed();
+    mail::Message message;
+    message.subject = EditAsunto->text();
+    message.body = MemoCuerpo->toPlainText();
+    message.html = true;
+    if (!attachment_.isEmpty() && QFileInfo(attachment_).isFile())
+        message.attachments = {{attachment_, QString(), "application/pdf"}};
+    // Advertising goes only to the customers of the search who agreed to receive it.
+    Dataset* c = ModHotel->Cliente;
+    QStringList addresses;
+    for (int r = 0; r < c->recordCount(); ++r)
+        addresses << (c->valueAt(r, "boletin").toString() == "Y" ? c->valueAt(r, "email1").toString()
+                                                                 : QString());
+    delete mailing;
+    mailing = new CustomerMailing(account, message, addresses, this);
+    ProgressMail->setMaximum(addresses.size());
+    ProgressMail->setValue(0);
+    ProgressMail->show();
+    LabelEnvio->setText("Enviando Email . . .");
+    connect(mailing, &CustomerMailing::progress, this, [this](int counted, const QString& address) {
+        ProgressMail->setValue(counted);
+        if (!address.isEmpty()) LabelEnvio->setText("Enviando Email . . . " + address);
+    });
+    connect(mailing, &CustomerMailing::reconnecting, this,
+            [this] { LabelEnvio->setText("Recargando datos para el servidor"); });
+    connect(mailing, &QThread::finished, this, &TFrmClientes::mailingDone);
+    BtnEnviar->setEnabled(false);
+    mailing->start();
+    return true;
+}
+
+void TFrmClientes::mailingDone() {
+    ProgressMail->hide();
+    BtnEnviar->setEnabled(true);
+    storeMailAccount();
+    QString text = QString("Proceso Finalizado\nEnviados / Sent: %1\nFallidos / Failed: %2")
+                       .arg(mailing->sent())
+                       .arg(mailing->failed());
+    if (!mailing->errors().isEmpty()) text += "\n\n" + mailing->errors().mid(0, 5).join("\n");
+    LabelEnvio->setText(QString());
+    dialogs::ShowMessage(text);
+}
+
+void TFrmClientes::BtnAdjuntarClick() {
+    QFileDialog dialog(this, "Adjuntar Archivo");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialogs::runModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    attachment_ = dialog.selectedFiles().first();
+    LabelAdjunto->setText(attachment_);
+}
+
+void TFrmClientes::BtnBorrarAdjuntoClick() {
+    attachment_.clear();
+    LabelAdjunto->setText("Sin archivo adjunto");
+}
+
+void TFrmClientes::BtnSalirMailClick() {
+    BtnBorrarAdjuntoClick();
+    storeMailAccount();
+    PanelMail->hide();
+}
+
 void TFrmClientes::FormShow() {
     Buscar();
     showAssignButton();
@@ -581,6 +706,11 @@ void TFrmClientes::FormClose() {
 }
 
 void TFrmClientes::closeEvent(QCloseEvent* event) {
+    // A mailing under way ends with the window.
+    if (mailing && mailing->isRunning()) {
+        mailing->cancel();
+        mailing->wait();
+    }
     FormClose();
     QDialog::closeEvent(event);
 }

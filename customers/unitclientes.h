@@ -2,9 +2,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -17,6 +19,7 @@ class TFrmClientes;
 }
 class Dataset;
 class DbNavigator;
+class CustomerMailing;
 class GesviLink;
 class SqlTransaction;
 class TouchButton;
@@ -68,6 +71,19 @@ class TFrmClientes : public QDialog {
     // "Obtener datos de lector Gesvi" and the reader's type of document.
     void cmbgesviClick();
     void radiotipodocClick();
+
+    // "Enviar Emails": the mail panel over the search page, with the account of the settings.
+    void BtnEnviarEmailsClick();
+    // Sends the message to every customer of the search who agreed to receive mail,
+    // on a thread of its own; false when it did not start (a question answered No,
+    // a mailing already going).
+    bool BtnEnviarClick();
+    void BtnAdjuntarClick();
+    void BtnBorrarAdjuntoClick();
+    // "Salir" of the panel: the account is kept in the settings, the attachment dropped.
+    void BtnSalirMailClick();
+    // What the mailing under way (or the last one) did; null before the first.
+    CustomerMailing* mailing = nullptr;
 
     // ----- widgets
     QTabWidget* PageControl1;
@@ -130,6 +146,21 @@ class TFrmClientes : public QDialog {
     QRadioButton* radiotipodocPasaporte;
     TouchButton* cmbgesvi;
     TouchButton* BtnIdioma;
+    QGroupBox* PanelMail;
+    QLineEdit* EditServidor;
+    QLineEdit* EditUsuario;
+    QLineEdit* EditPassword;
+    QLineEdit* EditPuerto;
+    QLineEdit* EditRemitente;
+    QLineEdit* EditAsunto;
+    QPlainTextEdit* MemoCuerpo;
+    QLabel* LabelAdjunto;
+    QLabel* LabelEnvio;
+    QProgressBar* ProgressMail;
+    TouchButton* BtnEnviar;
+    TouchButton* BtnAdjuntar;
+    TouchButton* BtnBorrarAdjunto;
+    TouchButton* BtnSalirMail;
 
     // The customer's histories.
     Dataset* QFacturas;
@@ -157,6 +188,9 @@ class TFrmClientes : public QDialog {
     void installKeyChange();
     void removeKeyChange();
     void showAssignButton();
+    void storeMailAccount();
+    void mailingDone();
+    QString attachment_;
 
     std::unique_ptr<Ui::TFrmClientes> ui;
     Waiting waiting_ = Waiting::None;

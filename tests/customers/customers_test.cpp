@@ -327,3 +327,52 @@ TEST_F(Customers, WhatTheReaderSaysFillsTheCurrentCustomerCutToItsColumns) {
               QDate(1980, 5, 21));
     EXPECT_EQ(shopScalar("select sexo from cliente where dni = '22222222B'").toString(), "M");
 }
+
+#include "customers/customermailing.h"
+#include "tests/support/smtppeer.h"
+
+TEST_F(Customers, AMailingReachesOnlyTheCustomersWhoAgreedAndCountsWhatFailed) {
+    // 250 customers in the search: 130 with an address, 120 of them agreeing to
+    // receive mail, one of whose addresses the server refuses.
+    shopExec("delete from cliente");
+    shopExec("insert into cliente (dni, nombre, email1, boletin, id_tipo_doc, id_tipo_cliente) select "
+             "concat('M', lpad(seq, 8, '0')), concat('Cliente ', lpad(seq, 3, '0')), "
+             "if(seq <= 130, if(seq = 77, 'refuse@example.com', concat('c', seq, '@example.com')), ''), "
+             "if(seq <= 120, 'Y', 'N'), '1', '01' from seq_1_to_250");
+    SmtpPeer::Options options;
+    options.refuseRecipient = "refuse";
+    SmtpPeer peer(options);
+    TFrmClientes* w = open();
+    ASSERT_EQ(ModHotel->Cliente->recordCount(), 250);
+    w->BtnEnviarEmailsClick();
+    EXPECT_FALSE(w->PanelMail->isHidden());
+    w->EditServidor->setText("127.0.0.1");
+    w->EditPuerto->setText(QString::number(peer.port()));
+    w->EditRemitente->setText("tienda@example.com");
+    w->MemoCuerpo->setPlainText("<p>Ofertas</p>");
+    // An empty subject is asked about; No sends nothing.
+    dialogs_->button(QMessageBox::No);
+    EXPECT_FALSE(w->BtnEnviarClick());
+    dialogs_->button(QMessageBox::Yes);
+    ASSERT_TRUE(w->BtnEnviarClick());
+    ASSERT_TRUE(w->mailing->wait(60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->mailing->sent(), 119);
+    EXPECT_EQ(w->mailing->failed(), 1);
+    EXPECT_EQ(peer.messages().size(), 119);
+    for (const SmtpPeer::Received& m : peer.messages()) {
+        const int n = QString(m.to.value(0))
+                          .remove(QChar(0x3c))
+                          .remove(QChar(0x3e))
+                          .mid(1)
+                          .section(QChar(0x40), 0, 0)
+                          .toInt();
+        EXPECT_TRUE(n >= 1 && n <= 120) << m.to.value(0).toStdString();
+    }
+    // A new connection after the hundredth and the two hundredth customer.
+    EXPECT_EQ(w->mailing->connections(), 2); // the third hundred holds no one who agreed
+    EXPECT_TRUE(dialogs_->saw("Enviados / Sent: 119"));
+    EXPECT_TRUE(dialogs_->saw("Fallidos / Failed: 1"));
+    // The account is kept for the next time.
+    EXPECT_EQ(settings().ReadString("CONFIGURACION", "mailserver", ""), "127.0.0.1");
+}
