@@ -1,12 +1,14 @@
 #include "sales/saleclosing.h"
 
 #include "core/unitfunciones_ledger.h"
+#include "core/unitfunciones_money.h"
 #include "db/database.h"
 #include "db/dberror.h"
 #include "db/preparedsql.h"
 #include "db/sqltransaction.h"
 
 #include <QSqlQuery>
+#include <cmath>
 
 namespace saleclosing {
 
@@ -29,14 +31,15 @@ QVariant orNull(const QString& text) {
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-// Net base and total with both taxes, each summed over the lines and rounded once.
+// Net base and total with both taxes, each summed over the lines (and rounded once, by
+// Redondea, as the sales screen and the printed ticket round them).
 const QString amountsSql =
     "SELECT "
-    "(SELECT ROUND(COALESCE(SUM(cantidad * precio * (1 - descuento / 100)), 0), 2) "
+    "(SELECT COALESCE(SUM(cantidad * precio * (1 - descuento / 100)), 0) "
     " FROM ventadir_comg WHERE id_venta = ?), "
-    "(SELECT ROUND(COALESCE(SUM(cantidad * (precio + ((precio * avgiva)/100) + ((precio * "
+    "(SELECT COALESCE(SUM(cantidad * (precio + ((precio * avgiva)/100) + ((precio * "
     "COALESCE(impuesto2, 0))/100)) - ((cantidad * (precio + ((precio * avgiva)/100) + ((precio * "
-    "COALESCE(impuesto2, 0))/100)) * descuento)/100)), 0), 2) FROM ventadir_comg WHERE id_venta = ?), "
+    "COALESCE(impuesto2, 0))/100)) * descuento)/100)), 0) FROM ventadir_comg WHERE id_venta = ?), "
     // the method the sale was paid with first, and its name
     "(SELECT id_modo_pago FROM pagoscobros WHERE id_venta = ? AND id_modo_pago <> '' "
     " ORDER BY id_pagoscobros LIMIT 1), "
@@ -78,9 +81,19 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
 
     QSqlQuery& amounts = prepared::run(
         database, amountsSql, {r.idVenta, r.idVenta, r.idVenta, r.idVenta, r.modoPago, r.idCaja, r.serie});
-    amounts.next();
-    result.bi = amounts.value(0).toDouble();
-    result.total = amounts.value(1).toDouble();
+    // A sum the server cannot give (a line beyond what a double holds) must not close the
+    // sale as a ticket of 0.00.
+    if (!amounts.next() || amounts.isNull(0) || amounts.isNull(1))
+        throw Refused(QString("No se puede calcular el importe de la venta %1. / The amount of sale %1 "
+                              "cannot be computed.")
+                          .arg(r.idVenta));
+    bool biRead = false, totalRead = false;
+    result.bi = TFrmFunciones::Redondea(2, amounts.value(0).toDouble(&biRead));
+    result.total = TFrmFunciones::Redondea(2, amounts.value(1).toDouble(&totalRead));
+    if (!biRead || !totalRead || !std::isfinite(result.bi) || !std::isfinite(result.total))
+        throw Refused(QString("No se puede calcular el importe de la venta %1. / The amount of sale %1 "
+                              "cannot be computed.")
+                          .arg(r.idVenta));
     const QString paidWith = amounts.value(2).toString();
     result.modoPago = paidWith.isEmpty() ? r.modoPago : paidWith;
     const QVariant modoName = amounts.value(3);

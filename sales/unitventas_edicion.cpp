@@ -64,9 +64,10 @@ QString byLanguage(const QString& es, const QString& en, const QString& nl = {})
 }
 
 // The stored amount of a line as SQL over its columns, with the discount percent bound:
-// net after discount, times quantity, with VAT (the second tax is not part of it).
-const QString storedTotal =
-    QStringLiteral("precio * (1 - ? / 100) * cantidad * (1 + coalesce(avgiva, 0) / 100)");
+// net after discount, times quantity, with VAT (the second tax is not part of it), to the
+// cent: the decimal cast drops binary noise and rounds half away from zero like Redondea.
+const QString storedTotal = QStringLiteral(
+    "round(cast(precio * (1 - ? / 100) * cantidad * (1 + coalesce(avgiva, 0) / 100) as decimal(30,6)), 2)");
 
 // Runs writes that belong together in one transaction. When any of them fails,
 // everything is undone and the lines are read again, so the grid shows what is stored.
@@ -152,10 +153,11 @@ void TFrmVentas::setupLineEditing() {
     // Whatever changed on the line, its stored amount follows: net after discount,
     // times quantity, with VAT.
     QLineas->beforePost = [](Dataset& d) {
-        d.setValue("total",
-                   TFrmFunciones::SumaIVA(TFrmFunciones::RestaDto(d.number("precio"), d.number("descuento")) *
-                                              d.number("cantidad"),
-                                          d.number("avgiva")));
+        d.setValue("total", TFrmFunciones::Redondea(
+                                2, TFrmFunciones::SumaIVA(
+                                       TFrmFunciones::RestaDto(d.number("precio"), d.number("descuento")) *
+                                           d.number("cantidad"),
+                                       d.number("avgiva"))));
     };
 
     linesModel_->setColumns(
@@ -658,7 +660,8 @@ void TFrmVentas::AdvGlowButton29Click() {
     together(QLineas, [&] {
         db::run(database,
                 "update ventadir_comg set avgiva = 0, impuesto2 = 0, pvptiquet = precio, "
-                "total = precio * (1 - descuento / 100) * cantidad where id_venta = ?",
+                "total = round(cast(precio * (1 - descuento / 100) * cantidad as decimal(30,6)), 2) "
+                "where id_venta = ?",
                 {sale.idVenta()});
     });
     QLineas->refresh();

@@ -47,7 +47,8 @@ QString variationText(const QVariant& color, const QVariant& talla, const QVaria
 
 // The stored amount of a line: net after discount, times quantity, with VAT.
 double lineAmount(double precio, double descuento, double cantidad, double avgiva) {
-    return TFrmFunciones::SumaIVA(TFrmFunciones::RestaDto(precio, descuento) * cantidad, avgiva);
+    return TFrmFunciones::Redondea(
+        2, TFrmFunciones::SumaIVA(TFrmFunciones::RestaDto(precio, descuento) * cantidad, avgiva));
 }
 
 // A LIKE pattern that finds the text anywhere, the text itself taken literally.
@@ -601,13 +602,14 @@ void TFrmVentas::padClick(int tag) {
 // ---------------------------------------------------------------- sale total
 
 void TFrmVentas::calculartotal() {
-    // Per line the gross amount with both taxes less its discount, rounded once by the server.
+    // Per line the gross amount with both taxes less its discount, summed by the server and
+    // rounded once here, by the same rule as the closing and the printed ticket.
     const QVariant total = prepared::scalar(
         shop(),
-        "SELECT ROUND(SUM(cantidad * (precio + ((precio * avgiva)/100) + ((precio * COALESCE(impuesto2, "
+        "SELECT SUM(cantidad * (precio + ((precio * avgiva)/100) + ((precio * COALESCE(impuesto2, "
         "0))/100)) - "
         "((cantidad * (precio + ((precio * avgiva)/100) + ((precio * COALESCE(impuesto2, 0))/100)) * "
-        "descuento)/100)), 2) FROM ventadir_comg WHERE id_venta = ?",
+        "descuento)/100)) FROM ventadir_comg WHERE id_venta = ?",
         {sale.idVenta()});
-    sale.setTotal(total.toDouble());
+    sale.setTotal(TFrmFunciones::Redondea(2, total.toDouble()));
 }

@@ -117,6 +117,25 @@ TEST_F(Schema, TheServerRefusesASecondDocumentOrStockRowWithTheSameKey) {
         "values ('001', '01', '01', '00001', 3)");
 }
 
+TEST_F(Schema, AnEmployeeHasOneDenialPerButtonAndTaxColumnsStartAtZero) {
+    shopExec("insert into camarero_priv (id_camarero, priv) values (4, '22')");
+    try {
+        shopExec("insert into camarero_priv (id_camarero, priv) values (4, '22')");
+        ADD_FAILURE() << "a second denial of the same button was accepted";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isDuplicateKey()) << e.message().toStdString();
+    }
+    shopExec("insert into camarero_priv (id_camarero, priv) values (4, '23'), (5, '22')");
+
+    // A line written without its taxes still counts in a plain sum.
+    shopExec("insert into ventadir_comg (id_venta, id_linea, cantidad, precio) values (1, 1, 2, 10)");
+    EXPECT_EQ(shopScalar("select count(*) from ventadir_comg where avgiva = 0 and impuesto2 = 0").toInt(), 1);
+    EXPECT_DOUBLE_EQ(shopScalar("select sum(cantidad * precio * (1 + avgiva / 100 + impuesto2 / 100)) "
+                                "from ventadir_comg")
+                         .toDouble(),
+                     20);
+}
+
 TEST_F(Schema, ANewShopHasItsRequiredRows) {
     EXPECT_EQ(
         shopScalar("select count(*) from mensajes where nombre = 'deseaborrar' and id_idioma in ('es','en')")
@@ -130,7 +149,7 @@ TEST_F(Schema, ANewShopHasItsRequiredRows) {
 }
 
 TEST_F(Schema, MigrationsAreAppliedOnceInOrderAndRecorded) {
-    // The program ships none yet: nothing is applied and nothing is created.
+    // The program's own were applied when the shop was made: nothing is applied again.
     auto none = schema::ensureDatabases(TestServer::settings(), shopName_, commonName_, false);
     EXPECT_FALSE(none.createdShop);
     EXPECT_TRUE(none.migrationsApplied.isEmpty());
@@ -158,7 +177,7 @@ TEST_F(Schema, MigrationsAreAppliedOnceInOrderAndRecorded) {
     EXPECT_TRUE(again.migrationsApplied.isEmpty());
     EXPECT_EQ(shopScalar("select group_concat(txt order by id) from notes").toString(), "a;b,second");
     // A migration that fails leaves none of its rows and no record.
-    EXPECT_EQ(shopScalar("select count(*) from schema_migrations").toInt(), 2);
+    EXPECT_EQ(shopScalar("select count(*) from schema_migrations where name like '00%'").toInt(), 2);
 }
 
 TEST(SqlScripts, StatementsSplitAtSemicolonsOutsideQuotesAndComments) {

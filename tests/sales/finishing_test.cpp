@@ -1,3 +1,4 @@
+#include "core/unitfunciones_money.h"
 #include "db/dberror.h"
 #include "sales/saleclosing.h"
 #include "tests/sales/finishfixture.h"
@@ -533,4 +534,54 @@ TEST_F(Finishing, TheLayoutButtonsShowTheOpenSalesTicketAndGuestCharge) {
     EXPECT_EQ(shown, QStringList({"FrmReports", "FrmReports"}));
     EXPECT_EQ(saleField(1, "cerrada"), "M"); // only shown: the sale stays as it is
     EXPECT_EQ(tickets(), 0);
+}
+
+// The screen, the tender, the stored ticket and the printed ticket round the same
+// sums by the same rule, so what is charged is what is printed.
+TEST_F(Finishing, TheScreenTheChargeTheTicketRowAndThePrintedTicketShowOneTotal) {
+    struct Line {
+        const char* article;
+        double net, vat, quantity;
+    };
+    struct Case {
+        const char* what;
+        QList<Line> lines;
+        double total;
+    };
+    const Case cases[] = {
+        {"4.50 net at 21 % is 5.445", {{"00001", 4.50, 21, 1}}, 5.45},
+        {"1.15 net at 10 % twice is 2.53", {{"00003", 1.15, 10, 1}, {"00003", 1.15, 10, 1}}, 2.53},
+        {"three of 0.335 net without VAT is 1.005", {{"00002", 0.335, 0, 3}}, 1.01},
+    };
+    TFrmVentas& w = open();
+    int ticket = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Line& l : c.lines) {
+            shopExec("update complementog set precio = ?, pvp = ?, avgiva = ?, impuesto2 = 0 "
+                     "where id_complementog = ?",
+                     {l.net, l.net * (1 + l.vat / 100), l.vat, l.article});
+            w.sale.setPendingQuantity(QString::number(l.quantity));
+            w.PonerLineas(l.article, 0);
+        }
+        const qlonglong venta = saleId();
+        EXPECT_EQ(w.Edit2->text(), amount(c.total));
+        double asked = 0;
+        report::paperJobs().clear();
+        tenderPays({{"", ""}}, &asked);
+        QTest::keyClick(&w, Qt::Key_F1);
+        ++ticket;
+        EXPECT_DOUBLE_EQ(asked, c.total);
+        EXPECT_DOUBLE_EQ(ticketField(ticket, "total").toDouble(), c.total);
+        EXPECT_DOUBLE_EQ(
+            shopScalar("select sum(importe) from pagoscobros where id_venta = ?", {venta}).toDouble(),
+            c.total);
+        ASSERT_EQ(report::paperJobs().size(), 1);
+        const QString text = pdfText(report::paperJobs()[0].file);
+        EXPECT_TRUE(text.contains(amount(c.total))) << text.toStdString();
+        // Each line's stored amount is in cents, without binary noise.
+        QSqlQuery q = db::run(shop(), "select total from ventadir_comg where id_venta = ?", {venta});
+        while (q.next())
+            EXPECT_EQ(q.value(0).toDouble(), TFrmFunciones::Redondea(2, q.value(0).toDouble()));
+    }
 }
