@@ -227,6 +227,26 @@ TEST_F(KeypadOnSale, OnlyAWaitersRightCodeLeavesTheWaiterPrompt) {
     EXPECT_EQ(nombrecamarero, "Luis");
 }
 
+// A digest an older installation made without the installation key still logs in,
+// once, and is replaced by the keyed one.
+TEST_F(KeypadOnSale, AnOlderUnkeyedDigestLogsInOnceAndIsReplaced) {
+    const QString older = "a2id:+61YFcayNl8V9+Fi+4EicDmmcgdqR0YgBwSftHq9XFg="; // the code 5555
+    shopExec("insert into camareros (id_camarero, nombre, activo, clavecamarero) values (5, 'Eva', 'S', ?)",
+             {older});
+    ModHotel->Camareros->close();
+    auto k = keypad('C');
+    press(*k, "5556");
+    k->SpeedButtonEntrarClick();
+    EXPECT_TRUE(k->isVisible());
+    k->Edit1->clear();
+    press(*k, "5555");
+    k->SpeedButtonEntrarClick();
+    EXPECT_FALSE(k->isVisible());
+    EXPECT_EQ(screen->sale.idCamarero(), 5);
+    EXPECT_EQ(shopScalar("select clavecamarero from camareros where id_camarero = 5").toString(),
+              employeecode::digest("5555"));
+}
+
 TEST_F(KeypadOnSale, ARoomChargeFindsTheGuestStayingInTheRoom) {
     shopExec("insert into cardex (id_habitacion, dni, fecha_fin, check_out) values "
              "('101', '11111111A', '2030-01-01', 'S'), ('101', '22222222B', '2030-01-05', 'N'), "
