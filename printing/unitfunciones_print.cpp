@@ -272,7 +272,7 @@ bool TFrmFunciones::imprimefactura(int idFactura, const QString& serie, const QS
                "(select id_venta from ventadir_comg where id_factura = ? and serie = ?) order by id_venta",
                key);
     Dataset* header = q.shop("factura",
-                             "select f.*, c.* from factura f join cliente c on c.dni = f.dni "
+                             "select f.*, c.* from factura f left join cliente c on c.dni = f.dni "
                              "where f.id_factura = ? and f.serie = ?",
                              key);
     Dataset* lines = q.shop(
