@@ -47,7 +47,9 @@ const QString amountsSql =
     " WHERE id_venta = ? AND id_modo_pago <> '' ORDER BY id_pagoscobros LIMIT 1), ?) LIMIT 1), "
     // the till's open session and the series' next ticket number
     "(SELECT id_apcajas FROM apcajas WHERE id_caja = ? AND abierta = 'S' ORDER BY id_apcajas DESC LIMIT 1), "
-    "(SELECT COALESCE(MAX(id_tiquet), 0) + 1 FROM tiquet WHERE serie = ?)";
+    "(SELECT COALESCE(MAX(id_tiquet), 0) + 1 FROM tiquet WHERE serie = ?), "
+    // what the customer handed over: the change is a payment of its own, negative
+    "(SELECT COALESCE(SUM(importe), 0) FROM pagoscobros WHERE id_venta = ? AND importe > 0)";
 
 Result closeOnce(QSqlDatabase database, const Request& r) {
     // Read committed: the ticket number is read from what other workstations
@@ -79,8 +81,9 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
                           .arg(result.previousState));
     step(1);
 
-    QSqlQuery& amounts = prepared::run(
-        database, amountsSql, {r.idVenta, r.idVenta, r.idVenta, r.idVenta, r.modoPago, r.idCaja, r.serie});
+    QSqlQuery& amounts =
+        prepared::run(database, amountsSql,
+                      {r.idVenta, r.idVenta, r.idVenta, r.idVenta, r.modoPago, r.idCaja, r.serie, r.idVenta});
     // A sum the server cannot give (a line beyond what a double holds) must not close the
     // sale as a ticket of 0.00.
     if (!amounts.next() || amounts.isNull(0) || amounts.isNull(1))
@@ -99,7 +102,11 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
     const QVariant modoName = amounts.value(3);
     const QVariant session = amounts.value(4);
     qlonglong number = amounts.value(5).toLongLong();
+    const double handedOver = TFrmFunciones::Redondea(2, amounts.value(6).toDouble());
     amounts.finish();
+    // Kept only when the customer paid more than the total, so the ticket shows it and the change.
+    const QVariant pagadocliente =
+        result.total > 0 && handedOver > result.total ? QVariant(handedOver) : QVariant();
     step(2);
 
     const QDate date = r.when.date();
@@ -134,9 +141,10 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
     prepared::run(database,
                   "UPDATE ventadirecta SET cerrada = 'S', id_camarero = ?, id_modo_pago = ?, "
                   "modo_pago = COALESCE(?, modo_pago), fecha_venta = ?, hora = ?, bi = ?, serie = ?, "
-                  "id_tiquet = IF(?, ?, id_tiquet), tarifa = IF(?, ?, tarifa) WHERE id_venta = ?",
+                  "id_tiquet = IF(?, ?, id_tiquet), tarifa = IF(?, ?, tarifa), "
+                  "pagadocliente = COALESCE(?, pagadocliente) WHERE id_venta = ?",
                   {r.idCamarero, orNull(result.modoPago), modoName, date, time, result.bi, r.serie, r.ticket,
-                   r.ticket ? QVariant(number) : QVariant(), r.ticket, r.tarifa, r.idVenta});
+                   r.ticket ? QVariant(number) : QVariant(), r.ticket, r.tarifa, pagadocliente, r.idVenta});
     step(4);
     if (r.ticket) {
         TFrmFunciones::linkLedgerToTicket(database, r.idVenta, number, r.serie);

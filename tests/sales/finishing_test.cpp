@@ -3,6 +3,7 @@
 #include "sales/saleclosing.h"
 #include "tests/sales/finishfixture.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -584,4 +585,45 @@ TEST_F(Finishing, TheScreenTheChargeTheTicketRowAndThePrintedTicketShowOneTotal)
         while (q.next())
             EXPECT_EQ(q.value(0).toDouble(), TFrmFunciones::Redondea(2, q.value(0).toDouble()));
     }
+}
+
+// The change is not a second, negative payment on the ticket: the ticket shows what
+// the customer handed over and the change, in the workstation's language.
+TEST_F(Finishing, TheTicketShowsWhatWasHandedOverAndTheChange) {
+    struct Case {
+        const char* idioma;
+        const char* handedOver;
+        const char* change;
+    };
+    const Case cases[] = {{"es", "Entregado", "Cambio"}, {"en", "Tendered", "Change"}};
+    TFrmVentas& w = open();
+    int ticket = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.idioma);
+        settings().WriteString("CONFIGURACION", "idioma", c.idioma);
+        w.PonerLineas("00001", 0); // 12.10
+        const qlonglong venta = saleId();
+        report::paperJobs().clear();
+        tenderPays({{"50", ""}, {"", ""}}); // 50 in cash, 37.90 back
+        QTest::keyClick(&w, Qt::Key_F1);
+        ++ticket;
+        EXPECT_DOUBLE_EQ(saleField(venta, "pagadocliente").toDouble(), 50);
+        EXPECT_DOUBLE_EQ(ticketField(ticket, "total").toDouble(), 12.10);
+        ASSERT_EQ(report::paperJobs().size(), 1);
+        const QString text = pdfText(report::paperJobs()[0].file);
+        EXPECT_TRUE(text.contains(
+            QRegularExpression(QString(c.handedOver) + " +[^\\n]*" + QRegularExpression::escape(amount(50)))))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(
+            QRegularExpression(QString(c.change) + " +[^\\n]*" + QRegularExpression::escape(amount(37.90)))))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains("-" + amount(37.90))) << text.toStdString();
+    }
+
+    // Paid exactly, nothing was handed over beyond the total: nothing is kept.
+    w.PonerLineas("00001", 0);
+    const qlonglong exact = saleId();
+    tenderPays({{"", ""}});
+    QTest::keyClick(&w, Qt::Key_F1);
+    EXPECT_TRUE(shopScalar("select pagadocliente from ventadirecta where id_venta = ?", {exact}).isNull());
 }
