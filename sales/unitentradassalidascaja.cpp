@@ -11,6 +11,7 @@
 #include "sales/workstation.h"
 
 #include "ui_unitentradassalidascaja.h"
+#include "widgets/selectonfocus.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlQuery>
+#include <cmath>
 
 TFrmEntradasSalidasCaja* FrmEntradasSalidasCaja = nullptr;
 
@@ -57,6 +59,7 @@ TFrmEntradasSalidasCaja::TFrmEntradasSalidasCaja(QWidget* parent)
     radioPago = ui->radioPago;
     radioCobro = ui->radioCobro;
     spinimporte = ui->spinimporte;
+    selectAllOnFocus(spinimporte);
     DBEdit3 = ui->DBEdit3;
     lblempleado = ui->lblempleado;
     panelformas = ui->panelformas;
@@ -394,6 +397,17 @@ void TFrmEntradasSalidasCaja::TodosDerechaClick() {
     if (r.text("id_modo_pago").trimmed().isEmpty()) {
         Timer1->stop();
         refuse("Debe especificar una forma de pago/cobro.", "You must imput a payment method");
+        return;
+    }
+    // Text that is no amount ("abc", nothing, a pasted "12;34") is refused, never
+    // recorded as a movement of 0.00.
+    double typed = 0;
+    if (!workstation::parseAmount(spinimporte->text(), typed) || !std::isfinite(typed)) {
+        Timer1->stop();
+        refuse("El importe \"" + spinimporte->text() + "\" no es válido.",
+               "The amount \"" + spinimporte->text() + "\" is not valid.");
+        spinimporte->setFocus();
+        spinimporte->selectAll();
         return;
     }
     DBEdit3->setFocus();

@@ -16,6 +16,7 @@
 #include "sales/workstation.h"
 
 #include "ui_unitteclado.h"
+#include "widgets/selectonfocus.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -61,6 +62,7 @@ TFrmTeclado::TFrmTeclado(QWidget* parent) : QDialog(parent), ui(std::make_unique
     ui->setupUi(this);
     Label1 = ui->Label1;
     Edit1 = ui->Edit1;
+    selectAllOnFocus(Edit1);
     Edit2 = ui->Edit2;
     Edit3 = ui->Edit3;
     Label2 = ui->Label2;

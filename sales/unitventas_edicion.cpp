@@ -24,6 +24,7 @@
 #include "widgets/touchbutton.h"
 
 #include "ui_unitventas.h"
+#include "widgets/selectonfocus.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -132,6 +133,7 @@ void TFrmVentas::setupLineEditing() {
     AdvGlowButton2 = ui->AdvGlowButton2;
     Labeldto = ui->Labeldto;
     DBEdit3 = ui->DBEdit3;
+    selectAllOnFocus(DBEdit3);
     DBEdit1 = ui->DBEdit1;
     DBMemo1 = ui->DBMemo1;
 

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QStringEncoder>
 #include <QTableView>
 
 class SaleTotals : public SalesTest {
@@ -113,7 +114,9 @@ TEST_F(SaleTotals, ThePoleDisplayGreetsShowsEachArticleAndIsClearedAtTheEnd) {
     TFrmFunciones::setVisorPort(pty.device());
     // The display takes Latin-1, each line padded to its 20 characters.
     auto lines = [](const QString& a, const QString& b) {
-        return (a.leftJustified(20, ' ') + b.leftJustified(20, ' ')).toLatin1();
+        // In the display's code page, Windows-1252 unless set: "€" is 0x80 there.
+        QStringEncoder cp1252("windows-1252");
+        return QByteArray(cp1252.encode(a.leftJustified(20, ' ') + b.leftJustified(20, ' ')));
     };
 
     TFrmVentas& w = open();
