@@ -1,5 +1,6 @@
 #include "core/unitfunciones_ledger.h"
 #include "core/unitfunciones_money.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitfunciones_textos.h"
 
 #include "core/dialogs.h"
@@ -64,10 +65,10 @@ void insertPriced(QSqlDatabase database, TFrmFunciones::LedgerRow& row) {
         try {
             db::run(database, insert,
                     {row.idPagoscobros, row.tipo, dateOrNull(row.fecha),
-                     row.hora.isValid() ? QVariant(row.hora) : QVariant(), row.descripcion.left(100),
-                     row.importe, row.saldo, row.idModoPago, row.documento, row.idCamarero, row.idCaja,
-                     dateOrNull(row.fechaReal), row.idApcajas, row.tipoDoc, row.idVenta, row.idTiquet,
-                     row.idFactura, row.serieFac});
+                     row.hora.isValid() ? QVariant(row.hora) : QVariant(),
+                     TFrmFunciones::cutToColumn(row.descripcion, 100), row.importe, row.saldo, row.idModoPago,
+                     row.documento, row.idCamarero, row.idCaja, dateOrNull(row.fechaReal), row.idApcajas,
+                     row.tipoDoc, row.idVenta, row.idTiquet, row.idFactura, row.serieFac});
             return;
         } catch (const DbError& e) {
             if (!e.isDuplicateKey() || attempt >= keyTries) throw;

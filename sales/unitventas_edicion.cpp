@@ -238,9 +238,10 @@ void TFrmVentas::setupLineEditing() {
     connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] {
         constexpr int longest = 250;
         const QString text = DBMemo1->toPlainText();
-        if (text.size() <= longest) return;
+        const QString held = TFrmFunciones::cutToColumn(text, longest);
+        if (held.size() == text.size()) return;
         QSignalBlocker block(DBMemo1);
-        DBMemo1->setPlainText(text.left(longest));
+        DBMemo1->setPlainText(held);
         DBMemo1->moveCursor(QTextCursor::End);
     });
 }

@@ -458,3 +458,26 @@ TEST_F(Ledger, TheSharedDatasetAndAnotherWorkstationNeverShareAPreviousBalance) 
     }
     EXPECT_DOUBLE_EQ(balance[1] + balance[2], perWorkstation * (1.25 + 2.5));
 }
+
+// A description longer than its column is cut between whole characters: an emoji or
+// a letter with its accent is kept whole or left out, never stored as "?".
+TEST_F(Ledger, ALongDescriptionIsCutBetweenWholeCharacters) {
+    const QString a99(99, 'a');
+    const QString smile = QString::fromUtf8("😀");
+    const QString eAcute = QString::fromUtf8("e\u0301"); // e and a combining accent
+    const std::pair<QString, QString> cases[] = {
+        {a99 + smile + "b", a99 + smile},
+        {a99 + eAcute, a99},
+        {smile.repeated(101), smile.repeated(100)},
+        {QString::fromUtf8("Venta 12 ñandú"), QString::fromUtf8("Venta 12 ñandú")},
+    };
+    for (const auto& [written, stored] : cases) {
+        SCOPED_TRACE(written.toStdString());
+        TFrmFunciones::LedgerRow r = movement(1, 1, written);
+        TFrmFunciones::writeLedgerRow(ModHotel->zeltahotel(), r);
+        EXPECT_EQ(
+            shopScalar("select descripcion from pagoscobros where id_pagoscobros = ?", {r.idPagoscobros})
+                .toString(),
+            stored);
+    }
+}
