@@ -34,8 +34,8 @@ TFrmTeclado::Windows TFrmTeclado::windows;
 
 namespace {
 
-// The largest quantity a line may carry, either way.
-constexpr double largestQuantity = 99000000;
+using workstation::largestPrice;
+using workstation::largestQuantity;
 
 QString setting(const QString& name, const QString& def) {
     return RegConfig::current().ReadString("CONFIGURACION", name, def);
@@ -332,6 +332,13 @@ void TFrmTeclado::acceptPrice() {
     double value = 0;
     if (!number(value)) {
         refuse();
+        return;
+    }
+    // A unit price is never negative (money back is a negative quantity), nor beyond
+    // what the sale's totals can carry.
+    if (value < 0 || value > largestPrice) {
+        refuse();
+        dialogs::alert(value < 0 ? "Error, precio negativo" : "Error, precio excesivo");
         return;
     }
     Dataset* line = currentLine();

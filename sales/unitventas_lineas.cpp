@@ -16,10 +16,12 @@
 #include "sales/scaletickets.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
+#include "sales/workstation.h"
 #include "widgets/unitnotfound.h"
 
 #include <QLocale>
 #include <QSqlQuery>
+#include <cmath>
 
 namespace {
 
@@ -582,7 +584,14 @@ void TFrmVentas::busquedaStock() {
 void TFrmVentas::padClick(int tag) {
     QString text = sale.pendingQuantity();
     if (tag >= 0 && tag <= 9) {
-        text += QString::number(tag);
+        // A digit that would take the quantity beyond what a line may carry is not taken.
+        QString longer = text + QString::number(tag);
+        double value = 0;
+        if (workstation::parseAmount(longer, value) && std::abs(value) > workstation::largestQuantity) {
+            dialogs::alert("Error, cantidad excesiva");
+            return;
+        }
+        text = longer;
     } else if (tag == 10) {
         if (!text.isEmpty() && !text.contains(',') && !text.contains('.')) text += QLocale().decimalPoint();
     } else if (tag == 11) {

@@ -41,4 +41,9 @@ QString formatAmount(double amount);
 // workstation's group separators; false when it is no number.
 bool parseAmount(const QString& text, double& amount);
 
+// The largest quantity a line may carry, either way, and the largest price of a unit:
+// beyond them a sale's totals could no longer be read back.
+constexpr double largestQuantity = 99000000;
+constexpr double largestPrice = 99000000;
+
 } // namespace workstation

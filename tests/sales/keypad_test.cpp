@@ -95,6 +95,27 @@ TEST_F(KeypadOnSale, ANewLinePriceIsTakenWithOrWithoutItsTax) {
     bad->SpeedButtonBorrarClick();
     EXPECT_FALSE(screen->sale.aceptado);
     EXPECT_NEAR(line().pvptiquet, 6.05, 1e-9);
+
+    // A price the sale's totals could not carry, or a negative one, is refused and
+    // says why; the line and the screen's total stay as they were.
+    const std::pair<const char*, const char*> refused[] = {
+        {"-5", "Error, precio negativo"},
+        {"1e17", "Error, precio excesivo"},
+        {"99000001", "Error, precio excesivo"},
+        {"1e308", "Error, precio excesivo"},
+    };
+    for (auto [typed, said] : refused) {
+        dialogs_->seen.clear();
+        auto k = keypad('B');
+        k->Edit1->setText(typed);
+        k->SpeedButtonEntrarClick();
+        EXPECT_TRUE(k->isVisible()) << typed;
+        EXPECT_TRUE(dialogs_->saw(said)) << typed;
+        k->SpeedButtonBorrarClick();
+        EXPECT_NEAR(line().pvptiquet, 6.05, 1e-9) << typed;
+    }
+    screen->calculartotal();
+    EXPECT_EQ(screen->Edit2->text(), QLocale().toString(6.05, 'f', 2));
 }
 
 TEST_F(KeypadOnSale, TheTaxBoxFollowsAndWritesItsSetting) {
