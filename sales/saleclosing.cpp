@@ -151,6 +151,7 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
         step(5);
     }
     transaction.commit();
+    step(6);
     return result;
 }
 
@@ -171,6 +172,18 @@ Result close(QSqlDatabase database, const Request& request) {
             if (!again || attempt >= TFrmFunciones::deadlockTries) throw;
         }
     }
+}
+
+std::optional<Result> findCommitted(QSqlDatabase database, qlonglong idVenta) {
+    QSqlQuery q = db::run(
+        database, "SELECT cerrada, id_tiquet, bi, modo_pago FROM ventadirecta WHERE id_venta = ?", {idVenta});
+    if (!q.next() || !isClosedState(q.value(0).toString())) return std::nullopt;
+    Result r;
+    r.previousState = "M";
+    r.idTiquet = q.value(1).toLongLong();
+    r.bi = q.value(2).toDouble();
+    r.modoPago = q.value(3).toString();
+    return r;
 }
 
 bool reopen(QSqlDatabase database, qlonglong idVenta, const QString& state) {

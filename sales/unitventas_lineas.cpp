@@ -47,6 +47,9 @@ QString variationText(const QVariant& color, const QVariant& talla, const QVaria
     return text;
 }
 
+// A change of a sale found it closed: everything of the change is undone.
+struct SaleNotOpen {};
+
 // The stored amount of a line: net after discount, times quantity, with VAT.
 double lineAmount(double precio, double descuento, double cantidad, double avgiva) {
     return TFrmFunciones::Redondea(
@@ -307,12 +310,22 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
             TFrmFunciones::restastock(a.id, sale.variacion, quantity, sale.idAlmacen(),
                                       a.isPack ? TFrmFunciones::PackKnown::Unknown
                                                : TFrmFunciones::PackKnown::NotAPack);
-            prepared::run(database,
-                          "UPDATE ventadirecta SET fecha_venta = NOW(), hora = CURTIME() WHERE id_venta = ?",
-                          {sale.idVenta()})
-                .finish();
+            // The sale must still be open: the same statement says so (rows matched), so
+            // a line never lands on a sale another till closed meanwhile.
+            QSqlQuery& stamped = prepared::run(
+                database,
+                "UPDATE ventadirecta SET fecha_venta = NOW(), hora = CURTIME() WHERE id_venta = ? "
+                "AND COALESCE(cerrada, '') NOT IN ('S', 'R', 'I', 'A', 'O', 'C')",
+                {sale.idVenta()});
+            const bool open = stamped.numRowsAffected() > 0;
+            stamped.finish();
+            if (!open) throw SaleNotOpen();
             transaction.commit();
             break;
+        } catch (const SaleNotOpen&) {
+            resync();
+            saleNoLongerOpen(sale.idVenta());
+            return;
         } catch (const TFrmFunciones::PackCycle& e) {
             resync();
             dialogs::ShowMessage(QString::fromStdString(e.what()));

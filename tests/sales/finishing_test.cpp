@@ -627,3 +627,51 @@ TEST_F(Finishing, TheTicketShowsWhatWasHandedOverAndTheChange) {
     QTest::keyClick(&w, Qt::Key_F1);
     EXPECT_TRUE(shopScalar("select pagadocliente from ventadirecta where id_venta = ?", {exact}).isNull());
 }
+
+// Another till closed the sale on this screen meanwhile: a line is not added to it,
+// its stock is not moved, it is not parked back open, and the screen says so and
+// moves to a new sale.
+TEST_F(Finishing, ASaleClosedMeanwhileTakesNoMoreChangesAndTheScreenMovesOn) {
+    TFrmVentas& w = open();
+    w.PonerLineas("00001", 0);
+    const qlonglong venta = saleId();
+    const double stock = stockOf("00001");
+    shopExec("update ventadirecta set cerrada = 'S', id_tiquet = 41 where id_venta = ?", {venta});
+
+    w.PonerLineas("00001", 0);
+    EXPECT_TRUE(dialogs_->saw(QString("La venta %1 ya no está abierta").arg(venta)));
+    EXPECT_EQ(shopScalar("select count(*) from ventadir_comg where id_venta = ?", {venta}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(stockOf("00001"), stock);
+    EXPECT_EQ(saleId(), venta + 1);
+    EXPECT_EQ(saleField(venta + 1, "cerrada"), "M");
+    EXPECT_EQ(w.QLineas->recordCount(), 0);
+
+    // Parking a sale closed meanwhile leaves it closed.
+    w.PonerLineas("00003", 0);
+    shopExec("update ventadirecta set cerrada = 'S' where id_venta = ?", {venta + 1});
+    dialogs_->seen.clear();
+    w.BitBtn2Click();
+    EXPECT_EQ(saleField(venta + 1, "cerrada"), "S");
+    EXPECT_TRUE(dialogs_->saw(QString("La venta %1 ya no está abierta").arg(venta + 1)));
+}
+
+// The server committed the closing but its answer was lost: the screen finds the sale
+// closed and goes on as after any closing, instead of offering to charge it again.
+TEST_F(Finishing, AClosingWhoseAnswerWasLostIsFoundCommitted) {
+    TFrmVentas& w = open();
+    w.PonerLineas("00001", 0);
+    const qlonglong venta = saleId();
+    saleclosing::afterStatement = [](int step) {
+        if (step == 6) throw DbError("Lost connection to server during query", QString(), 2013);
+    };
+    tenderPays({{"", ""}});
+    w.BitBtn1Click();
+    saleclosing::afterStatement = {};
+    EXPECT_FALSE(dialogs_->saw("Se ha perdido la conexión con la base de datos al cerrar la venta"));
+    EXPECT_EQ(saleField(venta, "cerrada"), "S");
+    EXPECT_EQ(saleField(venta, "id_tiquet"), "1");
+    EXPECT_EQ(tickets(), 1);
+    EXPECT_EQ(saleId(), venta + 1);
+    ASSERT_EQ(report::paperJobs().size(), 1);
+    EXPECT_TRUE(pdfText(report::paperJobs()[0].file).contains("Ticket F-1"));
+}
