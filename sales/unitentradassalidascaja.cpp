@@ -7,6 +7,7 @@
 #include "core/unitmodhotel.h"
 #include "db/database.h"
 #include "db/dataset.h"
+#include "db/sqltransaction.h"
 #include "sales/touchkeys.h"
 #include "sales/workstation.h"
 
@@ -435,8 +436,26 @@ void TFrmEntradasSalidasCaja::TodosDerechaClick() {
     entry.idFactura = r.value("id_factura");
     entry.serieFac = r.value("serie_fac");
     // The balance is taken while the till is locked, so two workstations never
-    // build on the same previous row.
-    TFrmFunciones::writeLedgerRow(ModHotel->zeltahotel(), entry);
+    // build on the same previous row. A payment of a sale goes in only while the sale
+    // is open, checked in the same transaction: one another till closed takes none.
+    QSqlDatabase database = ModHotel->zeltahotel();
+    if (entry.idVenta.isNull()) {
+        TFrmFunciones::writeLedgerRow(database, entry);
+    } else {
+        SqlTransaction transaction(database);
+        const QVariant state = db::scalar(
+            database, "SELECT cerrada FROM ventadirecta WHERE id_venta = ? FOR UPDATE", {entry.idVenta});
+        static const QStringList closed = {"S", "R", "I", "A", "O", "C"};
+        if (closed.contains(state.toString().trimmed())) {
+            transaction.rollback();
+            Timer1->stop();
+            refuse(QString("La venta %1 ya no está abierta; no se cobra.").arg(entry.idVenta.toString()),
+                   QString("Sale %1 is no longer open; no payment is taken.").arg(entry.idVenta.toString()));
+            return;
+        }
+        TFrmFunciones::writeLedgerRow(database, entry);
+        transaction.commit();
+    }
     Timer1->stop();
     posted_ = true;
     idPagoscobros_ = entry.idPagoscobros;

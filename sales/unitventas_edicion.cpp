@@ -17,6 +17,7 @@
 #include "db/sqltransaction.h"
 #include "sales/coupons.h"
 #include "sales/linecells.h"
+#include "sales/saleclosing.h"
 #include "sales/unitpagar.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
@@ -69,6 +70,9 @@ QString byLanguage(const QString& es, const QString& en, const QString& nl = {})
 // cent: the decimal cast drops binary noise and rounds half away from zero like Redondea.
 const QString storedTotal = QStringLiteral(
     "round(cast(precio * (1 - ? / 100) * cantidad * (1 + coalesce(avgiva, 0) / 100) as decimal(30,6)), 2)");
+
+// A cancellation found its sale closed by another till.
+struct SaleClosedMeanwhile {};
 
 // Runs writes that belong together in one transaction. When any of them fails,
 // everything is undone and the lines are read again, so the grid shows what is stored.
@@ -417,8 +421,18 @@ void TFrmVentas::CancelarVenta() {
     const qlonglong id = sale.idVenta();
     QSqlDatabase database = shop();
     Dataset* header = nullptr;
+    bool closedMeanwhile = false;
     try {
         SqlTransaction transaction(database);
+        // Held until the commit: a sale another till closed (its ticket issued) is not
+        // cancelled, and its stock stays where that closing left it.
+        const QVariant state =
+            db::scalar(database, "select cerrada from ventadirecta where id_venta = ? for update", {id});
+        closedMeanwhile = saleclosing::isClosedState(state.toString());
+        if (closedMeanwhile) {
+            transaction.rollback();
+            throw SaleClosedMeanwhile();
+        }
         struct Back {
             QString article;
             int variation;
@@ -445,6 +459,9 @@ void TFrmVentas::CancelarVenta() {
         header->setValue("hora", now.time());
         header->post();
         transaction.commit();
+    } catch (const SaleClosedMeanwhile&) {
+        saleNoLongerOpen(id);
+        return;
     } catch (...) {
         if (header) {
             if (header->state() != Dataset::State::Browse) header->cancel();

@@ -653,6 +653,27 @@ TEST_F(Finishing, ASaleClosedMeanwhileTakesNoMoreChangesAndTheScreenMovesOn) {
     w.BitBtn2Click();
     EXPECT_EQ(saleField(venta + 1, "cerrada"), "S");
     EXPECT_TRUE(dialogs_->saw(QString("La venta %1 ya no está abierta").arg(venta + 1)));
+
+    // Nor does it take a payment, nor is it cancelled with its stock put back.
+    w.PonerLineas("00003", 0);
+    const qlonglong third = saleId();
+    ASSERT_EQ(saleField(third, "cerrada"), "M");
+    shopExec("update ventadirecta set cerrada = 'S', id_tiquet = 42 where id_venta = ?", {third});
+    dialogs_->seen.clear();
+    tenderPays({{"20", ""}});
+    w.BitBtn1Click();
+    EXPECT_TRUE(dialogs_->saw(QString("La venta %1 ya no está abierta; no se cobra.").arg(third)));
+    EXPECT_EQ(shopScalar("select count(*) from pagoscobros where id_venta = ?", {third}).toInt(), 0);
+
+    const double bocadillos = stockOf("00003");
+    dialogs_->seen.clear();
+    dialogs_->button(QMessageBox::Yes);
+    tenderPays({});
+    w.CancelarVenta();
+    EXPECT_EQ(saleField(third, "cerrada"), "S");
+    EXPECT_DOUBLE_EQ(stockOf("00003"), bocadillos);
+    EXPECT_TRUE(dialogs_->saw(QString("La venta %1 ya no está abierta").arg(third)));
+    EXPECT_EQ(saleId(), third + 1);
 }
 
 // The server committed the closing but its answer was lost: the screen finds the sale
