@@ -338,7 +338,8 @@ void TFrmTeclado::acceptPrice() {
     // what the sale's totals can carry.
     if (value < 0 || value > largestPrice) {
         refuse();
-        dialogs::alert(value < 0 ? "Error, precio negativo" : "Error, precio excesivo");
+        dialogs::alert(value < 0 ? "Error, precio negativo / Negative price"
+                                 : "Error, precio excesivo / Price too large");
         return;
     }
     Dataset* line = currentLine();
