@@ -76,11 +76,21 @@ struct SaleClosedMeanwhile {};
 
 // Runs writes that belong together in one transaction. When any of them fails,
 // everything is undone and the lines are read again, so the grid shows what is stored.
-template <typename Writes> void together(Dataset* lines, Writes&& writes) {
+// The sale is locked first and must still be open: false, and nothing written, when
+// another till closed it meanwhile.
+template <typename Writes> bool together(Dataset* lines, qlonglong idVenta, Writes&& writes) {
     try {
         SqlTransaction transaction(lines->database());
+        const QVariant state = db::scalar(
+            lines->database(), "select cerrada from ventadirecta where id_venta = ? for update", {idVenta});
+        if (saleclosing::isClosedState(state.toString())) {
+            transaction.rollback();
+            lines->refresh();
+            return false;
+        }
         writes();
         transaction.commit();
+        return true;
     } catch (...) {
         if (lines->state() != Dataset::State::Browse) lines->cancel();
         lines->refresh();
@@ -348,13 +358,16 @@ void TFrmVentas::DBGrid1CellClick(int column) {
 void TFrmVentas::cambiarCantidad(int step) {
     if (panelAbierto() || !QLineas->isOpen() || QLineas->isEmpty()) return;
     if (!permiteTicketImpreso(impresoGeneral) || !permiteCocina(cocinaGeneral)) return;
-    together(QLineas, [&] {
-        QLineas->edit();
-        QLineas->setValue("cantidad", QLineas->number("cantidad") + step);
-        QLineas->post();
-        TFrmFunciones::restastock(QLineas->text("id_complementog"), QLineas->integer("variacion"), step,
-                                  QLineas->text("id_almacen"));
-    });
+    if (!together(QLineas, sale.idVenta(), [&] {
+            QLineas->edit();
+            QLineas->setValue("cantidad", QLineas->number("cantidad") + step);
+            QLineas->post();
+            TFrmFunciones::restastock(QLineas->text("id_complementog"), QLineas->integer("variacion"), step,
+                                      QLineas->text("id_almacen"));
+        })) {
+        saleNoLongerOpen(sale.idVenta());
+        return;
+    }
     calculartotal();
 }
 
@@ -384,16 +397,19 @@ void TFrmVentas::BtnBorrarlineaClick() {
     }
     const QVariant line = QLineas->value("id_linea");
     QSqlDatabase database = QLineas->database();
-    together(QLineas, [&] {
-        TFrmFunciones::restaurastock(QLineas->text("id_complementog"), QLineas->integer("variacion"),
-                                     QLineas->number("cantidad"), QLineas->text("id_almacen"));
-        db::run(
-            database,
-            "insert into lineaseliminadas select * from ventadir_comg where id_venta = ? and id_linea = ?",
-            {sale.idVenta(), line});
-        db::run(database, "delete from ventadir_comg where id_venta = ? and id_linea = ?",
-                {sale.idVenta(), line});
-    });
+    if (!together(QLineas, sale.idVenta(), [&] {
+            TFrmFunciones::restaurastock(QLineas->text("id_complementog"), QLineas->integer("variacion"),
+                                         QLineas->number("cantidad"), QLineas->text("id_almacen"));
+            db::run(database,
+                    "insert into lineaseliminadas select * from ventadir_comg where id_venta = ? and "
+                    "id_linea = ?",
+                    {sale.idVenta(), line});
+            db::run(database, "delete from ventadir_comg where id_venta = ? and id_linea = ?",
+                    {sale.idVenta(), line});
+        })) {
+        saleNoLongerOpen(sale.idVenta());
+        return;
+    }
     QLineas->refresh();
     calculartotal();
 }
@@ -592,19 +608,23 @@ void TFrmVentas::AdvGlowButton19Click() {
 
 void TFrmVentas::escribirDescuento(double percent, bool wholeSale) {
     QSqlDatabase database = QLineas->database();
-    together(QLineas, [&] {
-        if (wholeSale) {
-            db::run(database,
-                    "update ventadir_comg set descuento = ?, total = " + storedTotal + " where id_venta = ?",
-                    {percent, percent, sale.idVenta()});
-            // The sale's own discount replaces a coupon's: the coupon is free again.
-            coupons::giveBack(database, sale.idVenta());
-        } else {
-            QLineas->edit();
-            QLineas->setValue("descuento", percent);
-            QLineas->post();
-        }
-    });
+    if (!together(QLineas, sale.idVenta(), [&] {
+            if (wholeSale) {
+                db::run(database,
+                        "update ventadir_comg set descuento = ?, total = " + storedTotal +
+                            " where id_venta = ?",
+                        {percent, percent, sale.idVenta()});
+                // The sale's own discount replaces a coupon's: the coupon is free again.
+                coupons::giveBack(database, sale.idVenta());
+            } else {
+                QLineas->edit();
+                QLineas->setValue("descuento", percent);
+                QLineas->post();
+            }
+        })) {
+        saleNoLongerOpen(sale.idVenta());
+        return;
+    }
     if (wholeSale) QLineas->refresh();
 }
 
@@ -649,18 +669,22 @@ void TFrmVentas::cmd_promocionClick() {
     percent = std::clamp(percent, 0.0, 100.0);
 
     bool taken = false;
-    together(QLineas, [&] {
-        // Only one sale gets a single-use coupon, whichever till asks at the same moment.
-        if (!coupons::take(database, code)) return;
-        // A coupon the sale held before is given back for this one.
-        if (coupons::heldBy(database, sale.idVenta()) != code) coupons::giveBack(database, sale.idVenta());
-        db::run(database,
-                "update ventadir_comg set descuento = ?, total = " + storedTotal + " where id_venta = ?",
-                {percent, percent, sale.idVenta()});
-        db::run(database, "update ventadirecta set codbarras_promocion = ? where id_venta = ?",
-                {code, sale.idVenta()});
-        taken = true;
-    });
+    if (!together(QLineas, sale.idVenta(), [&] {
+            // Only one sale gets a single-use coupon, whichever till asks at the same moment.
+            if (!coupons::take(database, code)) return;
+            // A coupon the sale held before is given back for this one.
+            if (coupons::heldBy(database, sale.idVenta()) != code)
+                coupons::giveBack(database, sale.idVenta());
+            db::run(database,
+                    "update ventadir_comg set descuento = ?, total = " + storedTotal + " where id_venta = ?",
+                    {percent, percent, sale.idVenta()});
+            db::run(database, "update ventadirecta set codbarras_promocion = ? where id_venta = ?",
+                    {code, sale.idVenta()});
+            taken = true;
+        })) {
+        saleNoLongerOpen(sale.idVenta());
+        return;
+    }
     if (!taken) {
         QLineas->refresh();
         dialogs::ShowMessage(usedUp);
@@ -677,13 +701,16 @@ void TFrmVentas::AdvGlowButton29Click() {
     if (privilegio("eliminarimpuestos") == "N") return;
     if (!permiteTicketImpreso(impresoGeneral)) return;
     QSqlDatabase database = QLineas->database();
-    together(QLineas, [&] {
-        db::run(database,
-                "update ventadir_comg set avgiva = 0, impuesto2 = 0, pvptiquet = precio, "
-                "total = round(cast(precio * (1 - descuento / 100) * cantidad as decimal(30,6)), 2) "
-                "where id_venta = ?",
-                {sale.idVenta()});
-    });
+    if (!together(QLineas, sale.idVenta(), [&] {
+            db::run(database,
+                    "update ventadir_comg set avgiva = 0, impuesto2 = 0, pvptiquet = precio, "
+                    "total = round(cast(precio * (1 - descuento / 100) * cantidad as decimal(30,6)), 2) "
+                    "where id_venta = ?",
+                    {sale.idVenta()});
+        })) {
+        saleNoLongerOpen(sale.idVenta());
+        return;
+    }
     QLineas->refresh();
     calculartotal();
 }
@@ -724,12 +751,15 @@ void TFrmVentas::moverLinea(int step) {
     const int neighbour = QLineas->valueAt(other, "id_linea").toInt();
     QSqlDatabase database = QLineas->database();
     const QString swap = "update ventadir_comg set id_linea = ? where id_venta = ? and id_linea = ?";
-    together(QLineas, [&] {
-        // Through a number no line has (line numbers are positive) while both change places.
-        db::run(database, swap, {-line, sale.idVenta(), neighbour});
-        db::run(database, swap, {neighbour, sale.idVenta(), line});
-        db::run(database, swap, {line, sale.idVenta(), -line});
-    });
+    if (!together(QLineas, sale.idVenta(), [&] {
+            // Through a number no line has (line numbers are positive) while both change places.
+            db::run(database, swap, {-line, sale.idVenta(), neighbour});
+            db::run(database, swap, {neighbour, sale.idVenta(), line});
+            db::run(database, swap, {line, sale.idVenta(), -line});
+        })) {
+        saleNoLongerOpen(sale.idVenta());
+        return;
+    }
     QLineas->refresh();
     QLineas->locate("id_linea", neighbour);
 }

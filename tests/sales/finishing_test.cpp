@@ -646,13 +646,27 @@ TEST_F(Finishing, ASaleClosedMeanwhileTakesNoMoreChangesAndTheScreenMovesOn) {
     EXPECT_EQ(saleField(venta + 1, "cerrada"), "M");
     EXPECT_EQ(w.QLineas->recordCount(), 0);
 
+    // Changing a line of a sale closed meanwhile changes nothing: neither the line
+    // nor the stock.
+    w.PonerLineas("00002", 0);
+    const qlonglong second = saleId();
+    const double cafes = stockOf("00002");
+    shopExec("update ventadirecta set cerrada = 'S' where id_venta = ?", {second});
+    dialogs_->seen.clear();
+    w.cambiarCantidad(1);
+    EXPECT_TRUE(dialogs_->saw(QString("La venta %1 ya no está abierta").arg(second)));
+    EXPECT_EQ(shopScalar("select cantidad from ventadir_comg where id_venta = ?", {second}).toDouble(), 1);
+    EXPECT_DOUBLE_EQ(stockOf("00002"), cafes);
+    ASSERT_EQ(saleId(), second + 1);
+
     // Parking a sale closed meanwhile leaves it closed.
     w.PonerLineas("00003", 0);
-    shopExec("update ventadirecta set cerrada = 'S' where id_venta = ?", {venta + 1});
+    const qlonglong parked = saleId();
+    shopExec("update ventadirecta set cerrada = 'S' where id_venta = ?", {parked});
     dialogs_->seen.clear();
     w.BitBtn2Click();
-    EXPECT_EQ(saleField(venta + 1, "cerrada"), "S");
-    EXPECT_TRUE(dialogs_->saw(QString("La venta %1 ya no está abierta").arg(venta + 1)));
+    EXPECT_EQ(saleField(parked, "cerrada"), "S");
+    EXPECT_TRUE(dialogs_->saw(QString("La venta %1 ya no está abierta").arg(parked)));
 
     // Nor does it take a payment, nor is it cancelled with its stock put back.
     w.PonerLineas("00003", 0);
