@@ -492,3 +492,34 @@ TEST_F(TillSessions, TheNextOpeningStartsFromTheFloatTheClosingKept) {
     EXPECT_DOUBLE_EQ(s["cambio_finalreal"].toDouble(), 47.5);
     EXPECT_DOUBLE_EQ(s["cambio_final"].toDouble(), 47.5);
 }
+
+// "Extraer Saldo" offers the whole balance as the workstation shows amounts, group
+// separators included; accepting it as offered takes exactly that amount out.
+TEST_F(TillSessions, TheWholeBalanceOfferedWithGroupSeparatorsIsTakenAsOffered) {
+    const QLocale was;
+    for (const char* locale : {"en_US", "es_ES"}) {
+        SCOPED_TRACE(locale);
+        QLocale::setDefault(QLocale(locale));
+        shopExec("delete from pagoscobros");
+        shopExec("delete from apcajas");
+        addSession(3, 1, "S");
+        move(1, 'V', 0, 3);
+        move(1, 'E', 12500, 3);
+        TFrmAdminCajas* w = admin();
+        QString offered;
+        dialogs_->modal([&](QDialog* d) {
+            auto* keypad = qobject_cast<TFrmTeclado*>(d);
+            EXPECT_TRUE(keypad);
+            if (!keypad) return int(QDialog::Rejected);
+            offered = keypad->Edit1->text();
+            keypad->SpeedButtonEntrarClick();
+            return keypad->result();
+        });
+        w->BtnExtraerSaldoClick();
+        EXPECT_EQ(offered, QLocale().toString(12500.0, 'f', 2));
+        EXPECT_TRUE(offered.contains(QLocale().groupSeparator()));
+        EXPECT_DOUBLE_EQ(shopScalar("select importe from pagoscobros where tipo = 'S'").toDouble(), 12500);
+        EXPECT_DOUBLE_EQ(TFrmFunciones::DameSaldo("1", 'E', 0), 0);
+    }
+    QLocale::setDefault(was);
+}
