@@ -437,15 +437,13 @@ void TFrmVentas::CancelarVenta() {
     const qlonglong id = sale.idVenta();
     QSqlDatabase database = shop();
     Dataset* header = nullptr;
-    bool closedMeanwhile = false;
     try {
         SqlTransaction transaction(database);
         // Held until the commit: a sale another till closed (its ticket issued) is not
         // cancelled, and its stock stays where that closing left it.
         const QVariant state =
             db::scalar(database, "select cerrada from ventadirecta where id_venta = ? for update", {id});
-        closedMeanwhile = saleclosing::isClosedState(state.toString());
-        if (closedMeanwhile) {
+        if (saleclosing::isClosedState(state.toString())) {
             transaction.rollback();
             throw SaleClosedMeanwhile();
         }
