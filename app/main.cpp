@@ -25,14 +25,36 @@ static int storeSetting(const QStringList& args) {
     return 0;
 }
 
+static const char usage[] = "usage: vek [--with-sample]\n"
+                            "       vek --store-setting SECTION NAME < value\n"
+                            "\n"
+                            "  --with-sample    a new installation gets the sample catalogue\n"
+                            "  --store-setting  stores a workstation setting read from standard input\n"
+                            "                   (sealed when it is a password)\n"
+                            "  --help           shows these options\n";
+
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (QString(argv[i]) == "--store-setting") {
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == "--store-setting") {
             QCoreApplication core(argc, argv);
             return storeSetting(core.arguments());
         }
+        if (arg == "--help" || arg == "-h" || arg == "-?") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+    }
 
     VekApplication app(argc, argv);
+    // What is left once the toolkit took its own options must be ours; anything else
+    // is a mistake, met before a server is started or a window shown.
+    for (int i = 1; i < argc; ++i) {
+        if (QString::fromLocal8Bit(argv[i]) == "--with-sample") continue;
+        std::fprintf(stderr, "vek: unknown option %s\n", argv[i]);
+        std::fputs(usage, stderr);
+        return 2;
+    }
     VekApplication::applyStyle();
     wireWindows();
     setCreateWithSample(app.arguments().contains("--with-sample"));

@@ -41,6 +41,9 @@ TFrmPadre::TFrmPadre(TFrmCargando* splash, QWidget* parent)
     setObjectName("FrmPadre");
     setWindowTitle("Vek");
     setupMenu();
+    // The menu's own buttons, before any window of the menu is made a child of this one:
+    // denials never reach the keys of another window.
+    menuButtons_ = findChildren<TouchButton*>();
 
     auto makeTimer = [this](int ms, void (TFrmPadre::*slot)()) {
         auto* t = new QTimer(this);

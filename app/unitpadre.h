@@ -113,14 +113,14 @@ class TFrmPadre : public MainWindowState {
     void AdvGlowButton2Click(); // AYUDA ONLINE
     void panelopencartloadingClick();
 
-    // Enables every touch button, then disables those the employee may not press
+    // Enables every menu button, then disables those the employee may not press
     // (the Tags of the employee's camarero_priv rows). Used at login and when the
     // employee changes at the sales screen.
     void applyDeniedButtons(int idCamarero) override;
     void showLinkedTill(const QString& text) override;
     void showLinkedWarehouse(const QString& text) override;
     void closeSoon() override;
-    // Every touch button of the window, in layout order.
+    // Every touch button of the menu, in layout order (not those of windows opened in it).
     QList<TouchButton*> touchButtons() const;
     // The touch button of that Tag, or nullptr.
     TouchButton* buttonByTag(int tag) const;
@@ -194,6 +194,7 @@ class TFrmPadre : public MainWindowState {
     void login();
 
     std::unique_ptr<Ui::TFrmPadre> ui;
+    QList<TouchButton*> menuButtons_;
     TFrmCargando* splash_;
     bool terminated_ = false;
     bool shown_ = false;

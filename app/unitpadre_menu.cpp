@@ -182,7 +182,7 @@ void TFrmPadre::login() {
 }
 
 QList<TouchButton*> TFrmPadre::touchButtons() const {
-    return findChildren<TouchButton*>();
+    return menuButtons_;
 }
 
 TouchButton* TFrmPadre::buttonByTag(int tag) const {

@@ -3,7 +3,9 @@
 #include "core/secrets.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 QString RegConfig::defaultFileName() {
@@ -14,13 +16,13 @@ QString RegConfig::defaultFileName() {
 
 RegConfig::RegConfig() : RegConfig(defaultFileName()) {}
 
-RegConfig::RegConfig(const QString& iniFile) {
+RegConfig::RegConfig(const QString& iniFile) : file_(QFileInfo(iniFile).absoluteFilePath()) {
     QDir().mkpath(QFileInfo(iniFile).absolutePath());
-    settings_ = std::make_unique<QSettings>(iniFile, QSettings::IniFormat);
+    reload();
 }
 
 QString RegConfig::fileName() const {
-    return settings_->fileName();
+    return file_;
 }
 
 QString RegConfig::keyFileName() const {
@@ -28,8 +30,13 @@ QString RegConfig::keyFileName() const {
     return fi.absoluteDir().filePath(fi.completeBaseName() + ".key");
 }
 
+QString RegConfig::installationKeyFileName() const {
+    QFileInfo fi(fileName());
+    return fi.absoluteDir().filePath(fi.completeBaseName() + ".installation.key");
+}
+
 void RegConfig::sync() {
-    settings_->sync();
+    reload();
 }
 
 bool RegConfig::isSecret(const QString& name) {
@@ -37,37 +44,114 @@ bool RegConfig::isSecret(const QString& name) {
            name.compare("mailpasswd", Qt::CaseInsensitive) == 0;
 }
 
-// The stored spelling of a value, found without case; the asked name when new.
-QString RegConfig::storedName(const QString& section, const QString& name) const {
-    const QStringList groups = settings_->childGroups();
-    QString group = section;
-    for (const QString& g : groups)
-        if (g.compare(section, Qt::CaseInsensitive) == 0) group = g;
-    settings_->beginGroup(group);
-    const QStringList keys = settings_->childKeys();
-    settings_->endGroup();
-    for (const QString& k : keys)
-        if (k.compare(name, Qt::CaseInsensitive) == 0) return group + "/" + k;
-    return group + "/" + name;
+namespace {
+
+// "[NAME]" gives NAME; anything else is no section header.
+QString sectionOf(const QString& line) {
+    const QString t = line.trimmed();
+    if (t.size() >= 2 && t.startsWith('[') && t.endsWith(']')) return t.mid(1, t.size() - 2).trimmed();
+    return QString();
+}
+
+bool isComment(const QString& line) {
+    const QString t = line.trimmed();
+    return t.isEmpty() || t.startsWith(';') || t.startsWith('#');
+}
+
+} // namespace
+
+void RegConfig::reload() const {
+    const QFileInfo fi(file_);
+    if (fi.exists() && fi.size() == size_ && fi.lastModified() == stamp_) return;
+    lines_.clear();
+    size_ = fi.exists() ? fi.size() : -1;
+    stamp_ = fi.exists() ? fi.lastModified() : QDateTime();
+    QFile f(file_);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    const QByteArray bytes = f.readAll();
+    // A file saved by a Windows editor may be Latin-1 rather than UTF-8.
+    QString text = QString::fromUtf8(bytes);
+    if (text.contains(QChar::ReplacementCharacter)) text = QString::fromLatin1(bytes);
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    lines_ = text.split('\n');
+    for (QString& line : lines_)
+        if (line.endsWith('\r')) line.chop(1);
+    if (!lines_.isEmpty() && lines_.last().isEmpty()) lines_.removeLast();
+}
+
+void RegConfig::save() {
+    QSaveFile f(file_);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write((lines_.join('\n') + '\n').toUtf8());
+        f.commit();
+    }
+    const QFileInfo fi(file_);
+    size_ = fi.exists() ? fi.size() : -1;
+    stamp_ = fi.exists() ? fi.lastModified() : QDateTime();
+}
+
+int RegConfig::lineOf(const QString& section, const QString& name) const {
+    reload();
+    bool inSection = false;
+    for (int i = 0; i < lines_.size(); ++i) {
+        const QString& line = lines_[i];
+        const QString header = sectionOf(line);
+        if (!header.isEmpty()) {
+            inSection = header.compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inSection || isComment(line)) continue;
+        const int eq = line.indexOf('=');
+        if (eq > 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0) return i;
+    }
+    return -1;
 }
 
 bool RegConfig::ValueExists(const QString& section, const QString& name) const {
-    return settings_->contains(storedName(section, name));
+    return lineOf(section, name) >= 0;
 }
 
 QString RegConfig::ReadString(const QString& section, const QString& name, const QString& def) const {
-    QString key = storedName(section, name);
-    if (!settings_->contains(key)) return def;
-    QString v = settings_->value(key).toString();
-    if (isSecret(name)) return secrets::unprotect(v, keyFileName());
+    const int i = lineOf(section, name);
+    if (i < 0) return def;
+    QString v = lines_[i].mid(lines_[i].indexOf('=') + 1);
+    if (isSecret(name)) {
+        // Sealed values that an earlier version of this program wrote in quotes.
+        if (v.size() > 2 && v.startsWith('"') && v.endsWith('"') && secrets::isProtected(v.mid(1)))
+            v = v.mid(1, v.size() - 2);
+        return secrets::unprotect(v, keyFileName());
+    }
     return v;
 }
 
 void RegConfig::WriteString(const QString& section, const QString& name, const QString& value) {
     QString stored = value;
     if (isSecret(name) && !value.isEmpty()) stored = secrets::protect(value, keyFileName());
-    settings_->setValue(storedName(section, name), stored);
-    settings_->sync();
+    // A value is one line: a line break in it would end it there.
+    stored.replace("\r\n", " ").replace('\r', ' ').replace('\n', ' ');
+    const int i = lineOf(section, name);
+    if (i >= 0) {
+        // The value keeps the spelling of its name the file already has.
+        const QString& line = lines_[i];
+        lines_[i] = line.left(line.indexOf('=')) + "=" + stored;
+    } else {
+        int header = -1;
+        for (int j = 0; j < lines_.size() && header < 0; ++j)
+            if (sectionOf(lines_[j]).compare(section, Qt::CaseInsensitive) == 0 &&
+                !sectionOf(lines_[j]).isEmpty())
+                header = j;
+        if (header < 0) {
+            if (!lines_.isEmpty() && !lines_.last().trimmed().isEmpty()) lines_ << QString();
+            lines_ << "[" + section + "]" << name + "=" + stored;
+        } else {
+            // After the section's last value, before the blank lines that part it from the next.
+            int at = header + 1;
+            for (int j = header + 1; j < lines_.size() && sectionOf(lines_[j]).isEmpty(); ++j)
+                if (!lines_[j].trimmed().isEmpty()) at = j + 1;
+            lines_.insert(at, name + "=" + stored);
+        }
+    }
+    save();
 }
 
 int RegConfig::ReadInteger(const QString& section, const QString& name, int def) const {
@@ -81,8 +165,10 @@ void RegConfig::WriteInteger(const QString& section, const QString& name, int va
 }
 
 void RegConfig::DeleteKey(const QString& section, const QString& name) {
-    settings_->remove(storedName(section, name));
-    settings_->sync();
+    const int i = lineOf(section, name);
+    if (i < 0) return;
+    lines_.removeAt(i);
+    save();
 }
 
 static RegConfig* currentConfig = nullptr;

@@ -1,13 +1,15 @@
 #pragma once
-#include <QSettings>
+#include <QDateTime>
 #include <QString>
-#include <memory>
+#include <QStringList>
 
 // The workstation's settings: an INI file of this user (organisation "ZELTA",
 // application "ZeltaComercio") with the sections CONFIGURACION, PREFERENCIAS and
 // CONEXION. Every read names its own default; value names are matched without
-// case, so "Visor" and "visor" are one value. The passwords dbpassword and
-// mailpasswd are kept sealed and come back in clear.
+// case, so "Visor" and "visor" are one value. A value is the text after "=" to the
+// end of its line, exactly as written (commas, semicolons and backslashes are its own,
+// as people type them by hand), and what is written reads back the same. The
+// passwords dbpassword and mailpasswd are kept sealed and come back in clear.
 class RegConfig {
   public:
     // The user's settings file, or the one under $VEK_CONFIG_DIR when that is set.
@@ -23,6 +25,8 @@ class RegConfig {
 
     QString fileName() const;
     QString keyFileName() const;
+    // The key that every workstation of the installation shares, beside the settings.
+    QString installationKeyFileName() const;
     void sync();
 
     static QString defaultFileName();
@@ -33,6 +37,12 @@ class RegConfig {
     static bool isSecret(const QString& name);
 
   private:
-    QString storedName(const QString& section, const QString& name) const;
-    std::unique_ptr<QSettings> settings_;
+    // The line of the value, or -1; the file is read again when it changed on disk.
+    int lineOf(const QString& section, const QString& name) const;
+    void reload() const;
+    void save();
+    QString file_;
+    mutable QStringList lines_;
+    mutable QDateTime stamp_;
+    mutable qint64 size_ = -1;
 };

@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <sodium.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace secrets {
 
@@ -29,17 +32,27 @@ static QByteArray loadKey(const QString& keyFile, bool create) {
     key = QByteArray(crypto_secretbox_KEYBYTES, 0);
     randombytes_buf(key.data(), key.size());
     QDir().mkpath(QFileInfo(keyFile).absolutePath());
-    QFile out(keyFile);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // Made with its narrow mode by the call that creates it: there is no moment at
+    // which another user could open it.
+    const QByteArray path = QFile::encodeName(keyFile);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
         // Another process made it first: use that one.
         QByteArray theirs = readKey(keyFile);
         if (theirs.size() == crypto_secretbox_KEYBYTES) return theirs;
         throw std::runtime_error(("cannot write the settings key " + keyFile).toStdString());
     }
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    out.write(key);
-    out.close();
+    const bool written = ::write(fd, key.constData(), key.size()) == key.size();
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        QFile::remove(keyFile);
+        throw std::runtime_error(("cannot write the settings key " + keyFile).toStdString());
+    }
     return key;
+}
+
+QByteArray key(const QString& keyFile, bool create) {
+    return loadKey(keyFile, create);
 }
 
 bool isProtected(const QString& stored) {

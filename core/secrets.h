@@ -12,4 +12,10 @@ QString protect(const QString& plain, const QString& keyFile);
 QString unprotect(const QString& stored, const QString& keyFile);
 bool isProtected(const QString& stored);
 
+// The 32 bytes of a key file; when it is missing and create is set, a new random key,
+// written readable by this user only from the moment the file exists. An empty array
+// when it is missing and not to be made. Throws std::runtime_error when the file is
+// damaged (it is never replaced) or cannot be written.
+QByteArray key(const QString& keyFile, bool create);
+
 } // namespace secrets

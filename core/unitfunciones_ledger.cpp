@@ -1,5 +1,6 @@
 #include "core/unitfunciones_ledger.h"
 #include "core/unitfunciones_money.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitfunciones_textos.h"
 
 #include "core/dialogs.h"
@@ -64,10 +65,10 @@ void insertPriced(QSqlDatabase database, TFrmFunciones::LedgerRow& row) {
         try {
             db::run(database, insert,
                     {row.idPagoscobros, row.tipo, dateOrNull(row.fecha),
-                     row.hora.isValid() ? QVariant(row.hora) : QVariant(), row.descripcion.left(100),
-                     row.importe, row.saldo, row.idModoPago, row.documento, row.idCamarero, row.idCaja,
-                     dateOrNull(row.fechaReal), row.idApcajas, row.tipoDoc, row.idVenta, row.idTiquet,
-                     row.idFactura, row.serieFac});
+                     row.hora.isValid() ? QVariant(row.hora) : QVariant(),
+                     TFrmFunciones::cutToColumn(row.descripcion, 100), row.importe, row.saldo, row.idModoPago,
+                     row.documento, row.idCamarero, row.idCaja, dateOrNull(row.fechaReal), row.idApcajas,
+                     row.tipoDoc, row.idVenta, row.idTiquet, row.idFactura, row.serieFac});
             return;
         } catch (const DbError& e) {
             if (!e.isDuplicateKey() || attempt >= keyTries) throw;
@@ -97,33 +98,20 @@ void TFrmFunciones::priceLedgerRow(QSqlDatabase database, LedgerRow& row, qlongl
     // A locking read sees the newest committed row whatever the snapshot of the
     // transaction, and also guards a till that has no row in cajas.
     QSqlQuery last = db::run(database,
-                             "SELECT saldo, id_apcajas FROM pagoscobros WHERE id_caja = ? "
+                             "SELECT saldo FROM pagoscobros WHERE id_caja = ? "
                              "ORDER BY id_pagoscobros DESC LIMIT 1 FOR UPDATE",
                              {row.idCaja});
     double previous = 0;
-    QVariant previousSession;
-    if (last.next()) {
-        previous = last.value(0).toDouble();
-        previousSession = last.value(1);
-    }
+    if (last.next()) previous = last.value(0).toDouble();
     last.finish();
 
     const QChar kind = row.tipo.isEmpty() ? QChar() : row.tipo.at(0);
     row.importe = Redondea(2, row.importe);
     if (kind == 'V') {
-        // The marker that starts its session (no row of that session yet) opens the
-        // till at 0; any later one, the closing marker, carries the balance. The
-        // till's last row cannot tell: older rows, or rows written while no session
-        // was found, have none. The session's rows are written under this till's
-        // lock and its first row is older than any write that closes it, so a plain
-        // read finds them without locking a gap that two tills opening at once would
-        // deadlock on.
-        bool opensSession =
-            !row.idApcajas.isNull() && previousSession.toString() != row.idApcajas.toString() &&
-            db::scalar(database, "SELECT EXISTS (SELECT 1 FROM pagoscobros WHERE id_apcajas = ?)",
-                       {row.idApcajas})
-                    .toInt() == 0;
-        row.saldo = opensSession ? 0.0 : previous;
+        // Every marker carries the till's balance: the one that starts a session starts
+        // from what the last closing kept in the till, less what was withdrawn since, and
+        // the closing marker carries the session's balance.
+        row.saldo = previous;
     } else {
         row.saldo = nextBalance(previous, kind, row.importe);
     }

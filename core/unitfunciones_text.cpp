@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QTextBoundaryFinder>
 #include <QThread>
 
 #ifdef __GLIBC__
@@ -47,6 +48,23 @@ QString TFrmFunciones::Descomponer2(const QString& text, QChar separator) {
 QString TFrmFunciones::CambiarChar(const QString& text, QChar a, QChar b) {
     QString result = text;
     return result.replace(a, b);
+}
+
+QString TFrmFunciones::cutToColumn(const QString& text, int characters) {
+    if (characters <= 0) return QString();
+    // The server counts code points; a surrogate pair is one of them.
+    auto codePoints = [](QStringView part) { return int(part.toUcs4().size()); };
+    if (codePoints(text) <= characters) return text;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    int used = 0;
+    for (qsizetype next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
+        const int size = codePoints(QStringView(text).mid(end, next - end));
+        if (used + size > characters) break;
+        used += size;
+        end = next;
+    }
+    return text.left(end);
 }
 
 QString TFrmFunciones::Rellena(const QString& text, const QString& fill, int length, bool left) {

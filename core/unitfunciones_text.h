@@ -25,6 +25,10 @@ QString Descomponer2(const QString& text, QChar separator);
 QString CambiarChar(const QString& text, QChar a, QChar b);
 // Pads to length with fill, in front or at the end; never shortens a longer text.
 QString Rellena(const QString& text, const QString& fill, int length, bool left);
+// The longest start of the text that a column of that many characters holds, cut
+// between whole characters: an emoji or an accented letter made of several code
+// points is kept whole or left out, never split into "?".
+QString cutToColumn(const QString& text, int characters);
 QString RellenaAntiguo(const QString& text, const QString& fill, int length);
 QString NumerosSolo(const QString& text);
 QString QuitarSubCadena(const QString& part, const QString& text);

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSerialPort>
+#include <QStringEncoder>
 
 namespace {
 
@@ -52,7 +53,42 @@ bool sendRawJob(const QString& printer, const QByteArray& job) {
     return lp.exitStatus() == QProcess::NormalExit && lp.exitCode() == 0;
 }
 
+// The upper half of Windows-1252, from 0x80: what differs from Latin-1 (0 where unused).
+constexpr char16_t cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+QByteArray windows1252(const QString& text) {
+    QByteArray out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        char byte = '?';
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            byte = char(u);
+        } else {
+            for (int i = 0; i < 32; ++i)
+                if (cp1252High[i] == u) byte = char(0x80 + i);
+        }
+        out.append(byte);
+    }
+    return out;
+}
+
 } // namespace
+
+QByteArray TFrmFunciones::displayBytes(const QString& text, const QString& codePage) {
+    const QString name = codePage.trimmed();
+    if (name.isEmpty() || name.compare("Windows-1252", Qt::CaseInsensitive) == 0 ||
+        name.compare("cp1252", Qt::CaseInsensitive) == 0 || name == "1252")
+        return windows1252(text);
+    QStringEncoder encoder(name.toLatin1().constData());
+    // A code page this system does not know still shows the text it can.
+    if (!encoder.isValid()) return windows1252(text);
+    QByteArray out = encoder.encode(text);
+    return out;
+}
 
 QString TFrmFunciones::devicePath(const QString& port) {
     const QString p = port.trimmed();
@@ -128,8 +164,10 @@ QByteArray TFrmFunciones::drawerPrinterJob(const QString& cadena) {
 
 void TFrmFunciones::EscapeCajon(const QString& cadena, const QString& puerto) {
     if (puerto == "USB") {
-        // A drawer behind a USB ticket printer opens with a job to the default printer.
-        if (!sendRawJob(QString(), QByteArray("A")))
+        // A drawer behind a USB ticket printer opens with its codes sent as a raw job to
+        // the default printer, which passes them to the drawer instead of printing them.
+        if (cadena.trimmed().isEmpty()) return;
+        if (!sendRawJob(QString(), drawerCodes(cadena)))
             throw DeviceError("No se pudo enviar la orden del cajón a la impresora predeterminada / "
                               "the drawer job could not be sent to the default printer");
         return;
@@ -201,7 +239,8 @@ void TFrmFunciones::muestravisor(const QString& linea1, const QString& linea2) {
     // display still has its 20 characters.
     if (n <= 0) n = 20;
     const QByteArray text =
-        (linea1.leftJustified(n, ' ', true) + linea2.leftJustified(n, ' ', true)).toLatin1();
+        displayBytes(linea1.leftJustified(n, ' ', true) + linea2.leftJustified(n, ' ', true),
+                     config.ReadString("CONFIGURACION", "CodepageVisor", "Windows-1252"));
 
     QSerialPort& port = Visor();
     if (!port.isOpen()) {

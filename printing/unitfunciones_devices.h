@@ -23,8 +23,11 @@ void EscapeCajon(const QString& cadena, const QString& puerto);
 bool EscapeCajon2(const QString& impresora, const QString& cadena);
 // The pole display: two lines of NcaracVisor characters each (20 when the setting
 // is 0 or missing). Port errors are ignored; a setting that is not a number
-// raises DeviceError before anything is sent.
+// raises DeviceError before anything is sent. The text goes in the display's code
+// page, the setting CodepageVisor (default "Windows-1252", where "€" is 0x80).
 void muestravisor(const QString& linea1, const QString& linea2);
+// Text in a display's code page; a character it lacks becomes "?".
+QByteArray displayBytes(const QString& text, const QString& codePage);
 void Limpiarvisor();
 // The bytes of the codes (mode 1) and of the raw job (mode 2); DeviceError when unreadable.
 QByteArray drawerCodes(const QString& cadena);

@@ -96,11 +96,16 @@ bool saleDocument(const QString& key, int idVenta, bool directo) {
     Dataset* vatGroups = q.shop("iva", taxGroups("avgiva", "iva", "vc.id_venta = ?"), {idVenta});
     Dataset* tax2Groups =
         q.shop("impuesto2", taxGroups("impuesto2", "impuesto", "vc.id_venta = ?"), {idVenta});
-    Dataset* payments = q.shop("pagos",
-                               "select p.fecha, p.hora, p.importe, m.modo_pago as modo from pagoscobros p "
-                               "left join modo_pago m on m.id_modo_pago = p.id_modo_pago "
-                               "where p.id_venta = ? order by p.fecha, p.hora",
-                               {idVenta});
+    // The change given back is shown as such below the payments (what was handed over
+    // and the change), not as a negative payment among them.
+    Dataset* payments =
+        q.shop("pagos",
+               "select p.fecha, p.hora, p.importe, m.modo_pago as modo from pagoscobros p "
+               "left join modo_pago m on m.id_modo_pago = p.id_modo_pago "
+               "where p.id_venta = ? and (p.importe >= 0 or (select ifnull(v.pagadocliente, 0) "
+               "from ventadirecta v where v.id_venta = p.id_venta) <= 0) "
+               "order by p.fecha, p.hora, p.id_pagoscobros",
+               {idVenta});
     try {
         runStatement("update ventadirecta set imppretiquet = 'S' where id_venta = ?", {idVenta});
     } catch (const DbError& e) {
@@ -272,7 +277,7 @@ bool TFrmFunciones::imprimefactura(int idFactura, const QString& serie, const QS
                "(select id_venta from ventadir_comg where id_factura = ? and serie = ?) order by id_venta",
                key);
     Dataset* header = q.shop("factura",
-                             "select f.*, c.* from factura f join cliente c on c.dni = f.dni "
+                             "select f.*, c.* from factura f left join cliente c on c.dni = f.dni "
                              "where f.id_factura = ? and f.serie = ?",
                              key);
     Dataset* lines = q.shop(

@@ -1,12 +1,14 @@
 #include "sales/saleclosing.h"
 
 #include "core/unitfunciones_ledger.h"
+#include "core/unitfunciones_money.h"
 #include "db/database.h"
 #include "db/dberror.h"
 #include "db/preparedsql.h"
 #include "db/sqltransaction.h"
 
 #include <QSqlQuery>
+#include <cmath>
 
 namespace saleclosing {
 
@@ -29,14 +31,15 @@ QVariant orNull(const QString& text) {
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-// Net base and total with both taxes, each summed over the lines and rounded once.
+// Net base and total with both taxes, each summed over the lines (and rounded once, by
+// Redondea, as the sales screen and the printed ticket round them).
 const QString amountsSql =
     "SELECT "
-    "(SELECT ROUND(COALESCE(SUM(cantidad * precio * (1 - descuento / 100)), 0), 2) "
+    "(SELECT COALESCE(SUM(cantidad * precio * (1 - descuento / 100)), 0) "
     " FROM ventadir_comg WHERE id_venta = ?), "
-    "(SELECT ROUND(COALESCE(SUM(cantidad * (precio + ((precio * avgiva)/100) + ((precio * "
+    "(SELECT COALESCE(SUM(cantidad * (precio + ((precio * avgiva)/100) + ((precio * "
     "COALESCE(impuesto2, 0))/100)) - ((cantidad * (precio + ((precio * avgiva)/100) + ((precio * "
-    "COALESCE(impuesto2, 0))/100)) * descuento)/100)), 0), 2) FROM ventadir_comg WHERE id_venta = ?), "
+    "COALESCE(impuesto2, 0))/100)) * descuento)/100)), 0) FROM ventadir_comg WHERE id_venta = ?), "
     // the method the sale was paid with first, and its name
     "(SELECT id_modo_pago FROM pagoscobros WHERE id_venta = ? AND id_modo_pago <> '' "
     " ORDER BY id_pagoscobros LIMIT 1), "
@@ -44,7 +47,9 @@ const QString amountsSql =
     " WHERE id_venta = ? AND id_modo_pago <> '' ORDER BY id_pagoscobros LIMIT 1), ?) LIMIT 1), "
     // the till's open session and the series' next ticket number
     "(SELECT id_apcajas FROM apcajas WHERE id_caja = ? AND abierta = 'S' ORDER BY id_apcajas DESC LIMIT 1), "
-    "(SELECT COALESCE(MAX(id_tiquet), 0) + 1 FROM tiquet WHERE serie = ?)";
+    "(SELECT COALESCE(MAX(id_tiquet), 0) + 1 FROM tiquet WHERE serie = ?), "
+    // what the customer handed over: the change is a payment of its own, negative
+    "(SELECT COALESCE(SUM(importe), 0) FROM pagoscobros WHERE id_venta = ? AND importe > 0)";
 
 Result closeOnce(QSqlDatabase database, const Request& r) {
     // Read committed: the ticket number is read from what other workstations
@@ -76,17 +81,32 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
                           .arg(result.previousState));
     step(1);
 
-    QSqlQuery& amounts = prepared::run(
-        database, amountsSql, {r.idVenta, r.idVenta, r.idVenta, r.idVenta, r.modoPago, r.idCaja, r.serie});
-    amounts.next();
-    result.bi = amounts.value(0).toDouble();
-    result.total = amounts.value(1).toDouble();
+    QSqlQuery& amounts =
+        prepared::run(database, amountsSql,
+                      {r.idVenta, r.idVenta, r.idVenta, r.idVenta, r.modoPago, r.idCaja, r.serie, r.idVenta});
+    // A sum the server cannot give (a line beyond what a double holds) must not close the
+    // sale as a ticket of 0.00.
+    if (!amounts.next() || amounts.isNull(0) || amounts.isNull(1))
+        throw Refused(QString("No se puede calcular el importe de la venta %1. / The amount of sale %1 "
+                              "cannot be computed.")
+                          .arg(r.idVenta));
+    bool biRead = false, totalRead = false;
+    result.bi = TFrmFunciones::Redondea(2, amounts.value(0).toDouble(&biRead));
+    result.total = TFrmFunciones::Redondea(2, amounts.value(1).toDouble(&totalRead));
+    if (!biRead || !totalRead || !std::isfinite(result.bi) || !std::isfinite(result.total))
+        throw Refused(QString("No se puede calcular el importe de la venta %1. / The amount of sale %1 "
+                              "cannot be computed.")
+                          .arg(r.idVenta));
     const QString paidWith = amounts.value(2).toString();
     result.modoPago = paidWith.isEmpty() ? r.modoPago : paidWith;
     const QVariant modoName = amounts.value(3);
     const QVariant session = amounts.value(4);
     qlonglong number = amounts.value(5).toLongLong();
+    const double handedOver = TFrmFunciones::Redondea(2, amounts.value(6).toDouble());
     amounts.finish();
+    // Kept only when the customer paid more than the total, so the ticket shows it and the change.
+    const QVariant pagadocliente =
+        result.total > 0 && handedOver > result.total ? QVariant(handedOver) : QVariant();
     step(2);
 
     const QDate date = r.when.date();
@@ -121,15 +141,17 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
     prepared::run(database,
                   "UPDATE ventadirecta SET cerrada = 'S', id_camarero = ?, id_modo_pago = ?, "
                   "modo_pago = COALESCE(?, modo_pago), fecha_venta = ?, hora = ?, bi = ?, serie = ?, "
-                  "id_tiquet = IF(?, ?, id_tiquet), tarifa = IF(?, ?, tarifa) WHERE id_venta = ?",
+                  "id_tiquet = IF(?, ?, id_tiquet), tarifa = IF(?, ?, tarifa), "
+                  "pagadocliente = COALESCE(?, pagadocliente) WHERE id_venta = ?",
                   {r.idCamarero, orNull(result.modoPago), modoName, date, time, result.bi, r.serie, r.ticket,
-                   r.ticket ? QVariant(number) : QVariant(), r.ticket, r.tarifa, r.idVenta});
+                   r.ticket ? QVariant(number) : QVariant(), r.ticket, r.tarifa, pagadocliente, r.idVenta});
     step(4);
     if (r.ticket) {
         TFrmFunciones::linkLedgerToTicket(database, r.idVenta, number, r.serie);
         step(5);
     }
     transaction.commit();
+    step(6);
     return result;
 }
 
@@ -150,6 +172,18 @@ Result close(QSqlDatabase database, const Request& request) {
             if (!again || attempt >= TFrmFunciones::deadlockTries) throw;
         }
     }
+}
+
+std::optional<Result> findCommitted(QSqlDatabase database, qlonglong idVenta) {
+    QSqlQuery q = db::run(
+        database, "SELECT cerrada, id_tiquet, bi, modo_pago FROM ventadirecta WHERE id_venta = ?", {idVenta});
+    if (!q.next() || !isClosedState(q.value(0).toString())) return std::nullopt;
+    Result r;
+    r.previousState = "M";
+    r.idTiquet = q.value(1).toLongLong();
+    r.bi = q.value(2).toDouble();
+    r.modoPago = q.value(3).toString();
+    return r;
 }
 
 bool reopen(QSqlDatabase database, qlonglong idVenta, const QString& state) {

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 class DbError;
@@ -49,6 +50,10 @@ Result close(QSqlDatabase database, const Request& request);
 // it had; a sale with a ticket is never reopened. Returns whether it was.
 bool reopen(QSqlDatabase database, qlonglong idVenta, const QString& state);
 
+// After a closing whose answer was lost: the sale as that closing left it when the
+// server did commit it, or nothing when the sale is still open.
+std::optional<Result> findCommitted(QSqlDatabase database, qlonglong idVenta);
+
 // Whether the error is the connection itself going away. The connection is then
 // opened again at once (when the server answers), so that the cashier can simply
 // try again.
@@ -59,7 +64,7 @@ bool isClosedState(const QString& cerrada);
 
 // Test seam: called after each statement of the closing transaction (1: the sale
 // locked, 2: its amounts read, 3: the ticket written, 4: the sale closed, 5: the
-// payments linked), before the commit.
+// payments linked), before the commit, and once after it (6: committed).
 extern std::function<void(int step)> afterStatement;
 
 } // namespace saleclosing

@@ -7,10 +7,12 @@
 #include "core/unitmodhotel.h"
 #include "db/database.h"
 #include "db/dataset.h"
+#include "db/sqltransaction.h"
 #include "sales/touchkeys.h"
 #include "sales/workstation.h"
 
 #include "ui_unitentradassalidascaja.h"
+#include "widgets/selectonfocus.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +22,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlQuery>
+#include <cmath>
 
 TFrmEntradasSalidasCaja* FrmEntradasSalidasCaja = nullptr;
 
@@ -57,6 +60,7 @@ TFrmEntradasSalidasCaja::TFrmEntradasSalidasCaja(QWidget* parent)
     radioPago = ui->radioPago;
     radioCobro = ui->radioCobro;
     spinimporte = ui->spinimporte;
+    selectAllOnFocus(spinimporte);
     DBEdit3 = ui->DBEdit3;
     lblempleado = ui->lblempleado;
     panelformas = ui->panelformas;
@@ -396,6 +400,17 @@ void TFrmEntradasSalidasCaja::TodosDerechaClick() {
         refuse("Debe especificar una forma de pago/cobro.", "You must imput a payment method");
         return;
     }
+    // Text that is no amount ("abc", nothing, a pasted "12;34") is refused, never
+    // recorded as a movement of 0.00.
+    double typed = 0;
+    if (!workstation::parseAmount(spinimporte->text(), typed) || !std::isfinite(typed)) {
+        Timer1->stop();
+        refuse("El importe \"" + spinimporte->text() + "\" no es válido.",
+               "The amount \"" + spinimporte->text() + "\" is not valid.");
+        spinimporte->setFocus();
+        spinimporte->selectAll();
+        return;
+    }
     DBEdit3->setFocus();
     qint64 amount = workstation::cents(r.number("importe"));
     // Money out is stored negative.
@@ -421,8 +436,26 @@ void TFrmEntradasSalidasCaja::TodosDerechaClick() {
     entry.idFactura = r.value("id_factura");
     entry.serieFac = r.value("serie_fac");
     // The balance is taken while the till is locked, so two workstations never
-    // build on the same previous row.
-    TFrmFunciones::writeLedgerRow(ModHotel->zeltahotel(), entry);
+    // build on the same previous row. A payment of a sale goes in only while the sale
+    // is open, checked in the same transaction: one another till closed takes none.
+    QSqlDatabase database = ModHotel->zeltahotel();
+    if (entry.idVenta.isNull()) {
+        TFrmFunciones::writeLedgerRow(database, entry);
+    } else {
+        SqlTransaction transaction(database);
+        const QVariant state = db::scalar(
+            database, "SELECT cerrada FROM ventadirecta WHERE id_venta = ? FOR UPDATE", {entry.idVenta});
+        static const QStringList closed = {"S", "R", "I", "A", "O", "C"};
+        if (closed.contains(state.toString().trimmed())) {
+            transaction.rollback();
+            Timer1->stop();
+            refuse(QString("La venta %1 ya no está abierta; no se cobra.").arg(entry.idVenta.toString()),
+                   QString("Sale %1 is no longer open; no payment is taken.").arg(entry.idVenta.toString()));
+            return;
+        }
+        TFrmFunciones::writeLedgerRow(database, entry);
+        transaction.commit();
+    }
     Timer1->stop();
     posted_ = true;
     idPagoscobros_ = entry.idPagoscobros;

@@ -79,13 +79,13 @@ void Tfrmpagar::openPayments() {
     if (modo == "factura") {
         pagos->setSql(lookup + "where p.id_factura = ? and p.serie_fac = ? order by p.id_pagoscobros");
         pagos->setParams({idfactura, serie});
-        total->setSql("select (0+round(sum(importe),2)) as total from pagoscobros "
+        total->setSql("select sum(importe) as total from pagoscobros "
                       "where id_factura = ? and serie_fac = ?");
         total->setParams({idfactura, serie});
     } else {
         pagos->setSql(lookup + "where p.id_venta = ? order by p.id_pagoscobros");
         pagos->setParams({idventa});
-        total->setSql("select (0+round(sum(importe),2)) as total from pagoscobros where id_venta = ?");
+        total->setSql("select sum(importe) as total from pagoscobros where id_venta = ?");
         total->setParams({idventa});
     }
     // Read again whole: the sum has no key to stay on.

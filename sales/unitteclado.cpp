@@ -16,6 +16,7 @@
 #include "sales/workstation.h"
 
 #include "ui_unitteclado.h"
+#include "widgets/selectonfocus.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -33,8 +34,8 @@ TFrmTeclado::Windows TFrmTeclado::windows;
 
 namespace {
 
-// The largest quantity a line may carry, either way.
-constexpr double largestQuantity = 99000000;
+using workstation::largestPrice;
+using workstation::largestQuantity;
 
 QString setting(const QString& name, const QString& def) {
     return RegConfig::current().ReadString("CONFIGURACION", name, def);
@@ -61,6 +62,7 @@ TFrmTeclado::TFrmTeclado(QWidget* parent) : QDialog(parent), ui(std::make_unique
     ui->setupUi(this);
     Label1 = ui->Label1;
     Edit1 = ui->Edit1;
+    selectAllOnFocus(Edit1);
     Edit2 = ui->Edit2;
     Edit3 = ui->Edit3;
     Label2 = ui->Label2;
@@ -330,6 +332,14 @@ void TFrmTeclado::acceptPrice() {
     double value = 0;
     if (!number(value)) {
         refuse();
+        return;
+    }
+    // A unit price is never negative (money back is a negative quantity), nor beyond
+    // what the sale's totals can carry.
+    if (value < 0 || value > largestPrice) {
+        refuse();
+        dialogs::alert(value < 0 ? "Error, precio negativo / Negative price"
+                                 : "Error, precio excesivo / Price too large");
         return;
     }
     Dataset* line = currentLine();

@@ -585,12 +585,18 @@ void TFrmVentas::GuardarLineas(QChar mode) {
 
 void TFrmVentas::AparcarTiquet() {
     if (sale.idVenta() <= 0) return;
-    Dataset& v = saleHeader(sale.idVenta());
-    if (v.isEmpty() || v.value("id_venta").toLongLong() != sale.idVenta()) return;
-    v.edit();
-    v.setValue("cerrada", "N");
-    v.setValue("id_camarero", sale.idCamarero());
-    v.post();
+    const qlonglong id = sale.idVenta();
+    // Only a sale still open is parked: one another till closed keeps its state.
+    QSqlQuery parked = db::run(shop(),
+                               "UPDATE ventadirecta SET cerrada = 'N', id_camarero = ? WHERE id_venta = ? "
+                               "AND COALESCE(cerrada, '') NOT IN ('S', 'R', 'I', 'A', 'O', 'C')",
+                               {sale.idCamarero(), id});
+    if (parked.numRowsAffected() == 0 &&
+        db::scalar(shop(), "SELECT COUNT(*) FROM ventadirecta WHERE id_venta = ?", {id}).toInt() > 0)
+        dialogs::ShowMessage(QString("La venta %1 ya no está abierta; no se aparca.\n"
+                                     "Sale %1 is no longer open; it is not parked.")
+                                 .arg(id));
+    saleHeader(id, true);
 }
 
 void TFrmVentas::BitBtn2Click() {

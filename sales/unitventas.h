@@ -342,6 +342,9 @@ class TFrmVentas : public QDialog {
     bool tender(double amount);
     bool roomCharge();
     void startNextSale(qlonglong finished);
+    // The sale on the screen was closed meanwhile (by another till, or by a closing whose
+    // answer was lost): says so and moves to a new sale.
+    void saleNoLongerOpen(qlonglong id);
     void printToggleCaption(bool on);
 
     // Lines (unitventas_lineas.cpp).

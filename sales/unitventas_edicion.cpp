@@ -17,6 +17,7 @@
 #include "db/sqltransaction.h"
 #include "sales/coupons.h"
 #include "sales/linecells.h"
+#include "sales/saleclosing.h"
 #include "sales/unitpagar.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
@@ -24,6 +25,7 @@
 #include "widgets/touchbutton.h"
 
 #include "ui_unitventas.h"
+#include "widgets/selectonfocus.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -64,17 +66,31 @@ QString byLanguage(const QString& es, const QString& en, const QString& nl = {})
 }
 
 // The stored amount of a line as SQL over its columns, with the discount percent bound:
-// net after discount, times quantity, with VAT (the second tax is not part of it).
-const QString storedTotal =
-    QStringLiteral("precio * (1 - ? / 100) * cantidad * (1 + coalesce(avgiva, 0) / 100)");
+// net after discount, times quantity, with VAT (the second tax is not part of it), to the
+// cent: the decimal cast drops binary noise and rounds half away from zero like Redondea.
+const QString storedTotal = QStringLiteral(
+    "round(cast(precio * (1 - ? / 100) * cantidad * (1 + coalesce(avgiva, 0) / 100) as decimal(30,6)), 2)");
+
+// A cancellation found its sale closed by another till.
+struct SaleClosedMeanwhile {};
 
 // Runs writes that belong together in one transaction. When any of them fails,
 // everything is undone and the lines are read again, so the grid shows what is stored.
-template <typename Writes> void together(Dataset* lines, Writes&& writes) {
+// The sale is locked first and must still be open: false, and nothing written, when
+// another till closed it meanwhile.
+template <typename Writes> bool together(Dataset* lines, qlonglong idVenta, Writes&& writes) {
     try {
         SqlTransaction transaction(lines->database());
+        const QVariant state = db::scalar(
+            lines->database(), "select cerrada from ventadirecta where id_venta = ? for update", {idVenta});
+        if (saleclosing::isClosedState(state.toString())) {
+            transaction.rollback();
+            lines->refresh();
+            return false;
+        }
         writes();
         transaction.commit();
+        return true;
     } catch (...) {
         if (lines->state() != Dataset::State::Browse) lines->cancel();
         lines->refresh();
@@ -131,6 +147,7 @@ void TFrmVentas::setupLineEditing() {
     AdvGlowButton2 = ui->AdvGlowButton2;
     Labeldto = ui->Labeldto;
     DBEdit3 = ui->DBEdit3;
+    selectAllOnFocus(DBEdit3);
     DBEdit1 = ui->DBEdit1;
     DBMemo1 = ui->DBMemo1;
 
@@ -152,10 +169,11 @@ void TFrmVentas::setupLineEditing() {
     // Whatever changed on the line, its stored amount follows: net after discount,
     // times quantity, with VAT.
     QLineas->beforePost = [](Dataset& d) {
-        d.setValue("total",
-                   TFrmFunciones::SumaIVA(TFrmFunciones::RestaDto(d.number("precio"), d.number("descuento")) *
-                                              d.number("cantidad"),
-                                          d.number("avgiva")));
+        d.setValue("total", TFrmFunciones::Redondea(
+                                2, TFrmFunciones::SumaIVA(
+                                       TFrmFunciones::RestaDto(d.number("precio"), d.number("descuento")) *
+                                           d.number("cantidad"),
+                                       d.number("avgiva"))));
     };
 
     linesModel_->setColumns(
@@ -234,9 +252,10 @@ void TFrmVentas::setupLineEditing() {
     connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] {
         constexpr int longest = 250;
         const QString text = DBMemo1->toPlainText();
-        if (text.size() <= longest) return;
+        const QString held = TFrmFunciones::cutToColumn(text, longest);
+        if (held.size() == text.size()) return;
         QSignalBlocker block(DBMemo1);
-        DBMemo1->setPlainText(text.left(longest));
+        DBMemo1->setPlainText(held);
         DBMemo1->moveCursor(QTextCursor::End);
     });
 }
@@ -339,13 +358,16 @@ void TFrmVentas::DBGrid1CellClick(int column) {
 void TFrmVentas::cambiarCantidad(int step) {
     if (panelAbierto() || !QLineas->isOpen() || QLineas->isEmpty()) return;
     if (!permiteTicketImpreso(impresoGeneral) || !permiteCocina(cocinaGeneral)) return;
-    together(QLineas, [&] {
-        QLineas->edit();
-        QLineas->setValue("cantidad", QLineas->number("cantidad") + step);
-        QLineas->post();
-        TFrmFunciones::restastock(QLineas->text("id_complementog"), QLineas->integer("variacion"), step,
-                                  QLineas->text("id_almacen"));
-    });
+    if (!together(QLineas, sale.idVenta(), [&] {
+            QLineas->edit();
+            QLineas->setValue("cantidad", QLineas->number("cantidad") + step);
+            QLineas->post();
+            TFrmFunciones::restastock(QLineas->text("id_complementog"), QLineas->integer("variacion"), step,
+                                      QLineas->text("id_almacen"));
+        })) {
+        saleNoLongerOpen(sale.idVenta());
+        return;
+    }
     calculartotal();
 }
 
@@ -375,16 +397,19 @@ void TFrmVentas::BtnBorrarlineaClick() {
     }
     const QVariant line = QLineas->value("id_linea");
     QSqlDatabase database = QLineas->database();
-    together(QLineas, [&] {
-        TFrmFunciones::restaurastock(QLineas->text("id_complementog"), QLineas->integer("variacion"),
-                                     QLineas->number("cantidad"), QLineas->text("id_almacen"));
-        db::run(
-            database,
-            "insert into lineaseliminadas select * from ventadir_comg where id_venta = ? and id_linea = ?",
-            {sale.idVenta(), line});
-        db::run(database, "delete from ventadir_comg where id_venta = ? and id_linea = ?",
-                {sale.idVenta(), line});
-    });
+    if (!together(QLineas, sale.idVenta(), [&] {
+            TFrmFunciones::restaurastock(QLineas->text("id_complementog"), QLineas->integer("variacion"),
+                                         QLineas->number("cantidad"), QLineas->text("id_almacen"));
+            db::run(database,
+                    "insert into lineaseliminadas select * from ventadir_comg where id_venta = ? and "
+                    "id_linea = ?",
+                    {sale.idVenta(), line});
+            db::run(database, "delete from ventadir_comg where id_venta = ? and id_linea = ?",
+                    {sale.idVenta(), line});
+        })) {
+        saleNoLongerOpen(sale.idVenta());
+        return;
+    }
     QLineas->refresh();
     calculartotal();
 }
@@ -414,6 +439,14 @@ void TFrmVentas::CancelarVenta() {
     Dataset* header = nullptr;
     try {
         SqlTransaction transaction(database);
+        // Held until the commit: a sale another till closed (its ticket issued) is not
+        // cancelled, and its stock stays where that closing left it.
+        const QVariant state =
+            db::scalar(database, "select cerrada from ventadirecta where id_venta = ? for update", {id});
+        if (saleclosing::isClosedState(state.toString())) {
+            transaction.rollback();
+            throw SaleClosedMeanwhile();
+        }
         struct Back {
             QString article;
             int variation;
@@ -440,6 +473,9 @@ void TFrmVentas::CancelarVenta() {
         header->setValue("hora", now.time());
         header->post();
         transaction.commit();
+    } catch (const SaleClosedMeanwhile&) {
+        saleNoLongerOpen(id);
+        return;
     } catch (...) {
         if (header) {
             if (header->state() != Dataset::State::Browse) header->cancel();
@@ -570,19 +606,23 @@ void TFrmVentas::AdvGlowButton19Click() {
 
 void TFrmVentas::escribirDescuento(double percent, bool wholeSale) {
     QSqlDatabase database = QLineas->database();
-    together(QLineas, [&] {
-        if (wholeSale) {
-            db::run(database,
-                    "update ventadir_comg set descuento = ?, total = " + storedTotal + " where id_venta = ?",
-                    {percent, percent, sale.idVenta()});
-            // The sale's own discount replaces a coupon's: the coupon is free again.
-            coupons::giveBack(database, sale.idVenta());
-        } else {
-            QLineas->edit();
-            QLineas->setValue("descuento", percent);
-            QLineas->post();
-        }
-    });
+    if (!together(QLineas, sale.idVenta(), [&] {
+            if (wholeSale) {
+                db::run(database,
+                        "update ventadir_comg set descuento = ?, total = " + storedTotal +
+                            " where id_venta = ?",
+                        {percent, percent, sale.idVenta()});
+                // The sale's own discount replaces a coupon's: the coupon is free again.
+                coupons::giveBack(database, sale.idVenta());
+            } else {
+                QLineas->edit();
+                QLineas->setValue("descuento", percent);
+                QLineas->post();
+            }
+        })) {
+        saleNoLongerOpen(sale.idVenta());
+        return;
+    }
     if (wholeSale) QLineas->refresh();
 }
 
@@ -627,18 +667,22 @@ void TFrmVentas::cmd_promocionClick() {
     percent = std::clamp(percent, 0.0, 100.0);
 
     bool taken = false;
-    together(QLineas, [&] {
-        // Only one sale gets a single-use coupon, whichever till asks at the same moment.
-        if (!coupons::take(database, code)) return;
-        // A coupon the sale held before is given back for this one.
-        if (coupons::heldBy(database, sale.idVenta()) != code) coupons::giveBack(database, sale.idVenta());
-        db::run(database,
-                "update ventadir_comg set descuento = ?, total = " + storedTotal + " where id_venta = ?",
-                {percent, percent, sale.idVenta()});
-        db::run(database, "update ventadirecta set codbarras_promocion = ? where id_venta = ?",
-                {code, sale.idVenta()});
-        taken = true;
-    });
+    if (!together(QLineas, sale.idVenta(), [&] {
+            // Only one sale gets a single-use coupon, whichever till asks at the same moment.
+            if (!coupons::take(database, code)) return;
+            // A coupon the sale held before is given back for this one.
+            if (coupons::heldBy(database, sale.idVenta()) != code)
+                coupons::giveBack(database, sale.idVenta());
+            db::run(database,
+                    "update ventadir_comg set descuento = ?, total = " + storedTotal + " where id_venta = ?",
+                    {percent, percent, sale.idVenta()});
+            db::run(database, "update ventadirecta set codbarras_promocion = ? where id_venta = ?",
+                    {code, sale.idVenta()});
+            taken = true;
+        })) {
+        saleNoLongerOpen(sale.idVenta());
+        return;
+    }
     if (!taken) {
         QLineas->refresh();
         dialogs::ShowMessage(usedUp);
@@ -655,12 +699,16 @@ void TFrmVentas::AdvGlowButton29Click() {
     if (privilegio("eliminarimpuestos") == "N") return;
     if (!permiteTicketImpreso(impresoGeneral)) return;
     QSqlDatabase database = QLineas->database();
-    together(QLineas, [&] {
-        db::run(database,
-                "update ventadir_comg set avgiva = 0, impuesto2 = 0, pvptiquet = precio, "
-                "total = precio * (1 - descuento / 100) * cantidad where id_venta = ?",
-                {sale.idVenta()});
-    });
+    if (!together(QLineas, sale.idVenta(), [&] {
+            db::run(database,
+                    "update ventadir_comg set avgiva = 0, impuesto2 = 0, pvptiquet = precio, "
+                    "total = round(cast(precio * (1 - descuento / 100) * cantidad as decimal(30,6)), 2) "
+                    "where id_venta = ?",
+                    {sale.idVenta()});
+        })) {
+        saleNoLongerOpen(sale.idVenta());
+        return;
+    }
     QLineas->refresh();
     calculartotal();
 }
@@ -701,12 +749,15 @@ void TFrmVentas::moverLinea(int step) {
     const int neighbour = QLineas->valueAt(other, "id_linea").toInt();
     QSqlDatabase database = QLineas->database();
     const QString swap = "update ventadir_comg set id_linea = ? where id_venta = ? and id_linea = ?";
-    together(QLineas, [&] {
-        // Through a number no line has (line numbers are positive) while both change places.
-        db::run(database, swap, {-line, sale.idVenta(), neighbour});
-        db::run(database, swap, {neighbour, sale.idVenta(), line});
-        db::run(database, swap, {line, sale.idVenta(), -line});
-    });
+    if (!together(QLineas, sale.idVenta(), [&] {
+            // Through a number no line has (line numbers are positive) while both change places.
+            db::run(database, swap, {-line, sale.idVenta(), neighbour});
+            db::run(database, swap, {neighbour, sale.idVenta(), line});
+            db::run(database, swap, {line, sale.idVenta(), -line});
+        })) {
+        saleNoLongerOpen(sale.idVenta());
+        return;
+    }
     QLineas->refresh();
     QLineas->locate("id_linea", neighbour);
 }

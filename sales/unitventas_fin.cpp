@@ -33,6 +33,7 @@
 #include <QLocale>
 #include <QSqlQuery>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -272,20 +273,34 @@ bool TFrmVentas::closeSale(QChar mode) {
         saleHeader(id, true);
         return false;
     } catch (const DbError& e) {
-        if (saleclosing::connectionLost(e, shop()))
-            dialogs::ShowMessage(QString(lostWhileClosing).arg(id));
-        else
-            dialogs::ShowMessage(
-                QString("No se ha podido cerrar la venta %1; sigue abierta.\nSale %1 could not "
-                        "be closed; it is still open.\n\n%2")
-                    .arg(id)
-                    .arg(e.message()));
-        try {
-            saleHeader(id, true);
-        } catch (const DbError&) {
-            // Still no server: the header is read when it is next needed.
+        const bool lost = saleclosing::connectionLost(e, shop());
+        // The answer of a commit can be lost after the server made it: the sale is
+        // closed then, and saying it is still open would have it charged twice.
+        std::optional<saleclosing::Result> committed;
+        if (lost) {
+            try {
+                committed = saleclosing::findCommitted(shop(), id);
+            } catch (const DbError&) {
+                // Still no server: the sale is taken to be open, as the message says.
+            }
         }
-        return false;
+        if (!committed) {
+            if (lost)
+                dialogs::ShowMessage(QString(lostWhileClosing).arg(id));
+            else
+                dialogs::ShowMessage(
+                    QString("No se ha podido cerrar la venta %1; sigue abierta.\nSale %1 could not "
+                            "be closed; it is still open.\n\n%2")
+                        .arg(id)
+                        .arg(e.message()));
+            try {
+                saleHeader(id, true);
+            } catch (const DbError&) {
+                // Still no server: the header is read when it is next needed.
+            }
+            return false;
+        }
+        closed = *committed;
     }
     // The shared header shows the sale as it was closed.
     saleHeader(id, true);
@@ -299,6 +314,18 @@ bool TFrmVentas::closeSale(QChar mode) {
         }
     }
     return true;
+}
+
+void TFrmVentas::saleNoLongerOpen(qlonglong id) {
+    dialogs::ShowMessage(QString("La venta %1 ya no está abierta; se empieza una venta nueva.\n"
+                                 "Sale %1 is no longer open; a new sale is started.")
+                             .arg(id));
+    try {
+        saleHeader(id, true);
+    } catch (const DbError&) {
+        // The header is read when it is next needed.
+    }
+    startNextSale(id);
 }
 
 void TFrmVentas::startNextSale(qlonglong finished) {

@@ -16,10 +16,12 @@
 #include "sales/scaletickets.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
+#include "sales/workstation.h"
 #include "widgets/unitnotfound.h"
 
 #include <QLocale>
 #include <QSqlQuery>
+#include <cmath>
 
 namespace {
 
@@ -45,9 +47,13 @@ QString variationText(const QVariant& color, const QVariant& talla, const QVaria
     return text;
 }
 
+// A change of a sale found it closed: everything of the change is undone.
+struct SaleNotOpen {};
+
 // The stored amount of a line: net after discount, times quantity, with VAT.
 double lineAmount(double precio, double descuento, double cantidad, double avgiva) {
-    return TFrmFunciones::SumaIVA(TFrmFunciones::RestaDto(precio, descuento) * cantidad, avgiva);
+    return TFrmFunciones::Redondea(
+        2, TFrmFunciones::SumaIVA(TFrmFunciones::RestaDto(precio, descuento) * cantidad, avgiva));
 }
 
 // A LIKE pattern that finds the text anywhere, the text itself taken literally.
@@ -304,12 +310,22 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
             TFrmFunciones::restastock(a.id, sale.variacion, quantity, sale.idAlmacen(),
                                       a.isPack ? TFrmFunciones::PackKnown::Unknown
                                                : TFrmFunciones::PackKnown::NotAPack);
-            prepared::run(database,
-                          "UPDATE ventadirecta SET fecha_venta = NOW(), hora = CURTIME() WHERE id_venta = ?",
-                          {sale.idVenta()})
-                .finish();
+            // The sale must still be open: the same statement says so (rows matched), so
+            // a line never lands on a sale another till closed meanwhile.
+            QSqlQuery& stamped = prepared::run(
+                database,
+                "UPDATE ventadirecta SET fecha_venta = NOW(), hora = CURTIME() WHERE id_venta = ? "
+                "AND COALESCE(cerrada, '') NOT IN ('S', 'R', 'I', 'A', 'O', 'C')",
+                {sale.idVenta()});
+            const bool open = stamped.numRowsAffected() > 0;
+            stamped.finish();
+            if (!open) throw SaleNotOpen();
             transaction.commit();
             break;
+        } catch (const SaleNotOpen&) {
+            resync();
+            saleNoLongerOpen(sale.idVenta());
+            return;
         } catch (const TFrmFunciones::PackCycle& e) {
             resync();
             dialogs::ShowMessage(QString::fromStdString(e.what()));
@@ -581,7 +597,14 @@ void TFrmVentas::busquedaStock() {
 void TFrmVentas::padClick(int tag) {
     QString text = sale.pendingQuantity();
     if (tag >= 0 && tag <= 9) {
-        text += QString::number(tag);
+        // A digit that would take the quantity beyond what a line may carry is not taken.
+        QString longer = text + QString::number(tag);
+        double value = 0;
+        if (workstation::parseAmount(longer, value) && std::abs(value) > workstation::largestQuantity) {
+            dialogs::alert("Error, cantidad excesiva");
+            return;
+        }
+        text = longer;
     } else if (tag == 10) {
         if (!text.isEmpty() && !text.contains(',') && !text.contains('.')) text += QLocale().decimalPoint();
     } else if (tag == 11) {
@@ -601,13 +624,14 @@ void TFrmVentas::padClick(int tag) {
 // ---------------------------------------------------------------- sale total
 
 void TFrmVentas::calculartotal() {
-    // Per line the gross amount with both taxes less its discount, rounded once by the server.
+    // Per line the gross amount with both taxes less its discount, summed by the server and
+    // rounded once here, by the same rule as the closing and the printed ticket.
     const QVariant total = prepared::scalar(
         shop(),
-        "SELECT ROUND(SUM(cantidad * (precio + ((precio * avgiva)/100) + ((precio * COALESCE(impuesto2, "
+        "SELECT SUM(cantidad * (precio + ((precio * avgiva)/100) + ((precio * COALESCE(impuesto2, "
         "0))/100)) - "
         "((cantidad * (precio + ((precio * avgiva)/100) + ((precio * COALESCE(impuesto2, 0))/100)) * "
-        "descuento)/100)), 2) FROM ventadir_comg WHERE id_venta = ?",
+        "descuento)/100)) FROM ventadir_comg WHERE id_venta = ?",
         {sale.idVenta()});
-    sale.setTotal(total.toDouble());
+    sale.setTotal(TFrmFunciones::Redondea(2, total.toDouble()));
 }

@@ -9,6 +9,7 @@
 #include "printing/unitfunciones_devices.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <cmath>
 
@@ -113,7 +114,20 @@ QString formatAmount(double amount) {
 
 bool parseAmount(const QString& text, double& amount) {
     QString t = text.trimmed();
-    const QString separator = QLocale().decimalPoint();
+    const QLocale locale;
+    // An amount as the workstation shows it, with its group separators ("1,250.00",
+    // "1.250,00"): groups of three digits after the first.
+    const QString group = QRegularExpression::escape(locale.groupSeparator());
+    const QString point = QRegularExpression::escape(locale.decimalPoint());
+    const QRegularExpression grouped("^[+-]?\\d{1,3}(" + group + "\\d{3})+(" + point + "\\d*)?$");
+    if (!group.isEmpty() && grouped.match(t).hasMatch()) {
+        t.remove(locale.groupSeparator());
+        t.replace(locale.decimalPoint(), ".");
+        bool ok = false;
+        amount = QLocale::c().toDouble(t, &ok);
+        return ok;
+    }
+    const QString separator = locale.decimalPoint();
     if (separator != ".") t.replace(separator, ".");
     t.replace(',', '.');
     bool ok = false;

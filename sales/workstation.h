@@ -37,7 +37,13 @@ qint64 cents(double amount);
 double fromCents(qint64 cents);
 // An amount as people read it here: the workstation's decimal separator, two decimals.
 QString formatAmount(double amount);
-// Reads an amount typed with "." or the workstation's separator; false when it is no number.
+// Reads an amount typed with "." or the workstation's separator, or shown with the
+// workstation's group separators; false when it is no number.
 bool parseAmount(const QString& text, double& amount);
+
+// The largest quantity a line may carry, either way, and the largest price of a unit:
+// beyond them a sale's totals could no longer be read back.
+constexpr double largestQuantity = 99000000;
+constexpr double largestPrice = 99000000;
 
 } // namespace workstation

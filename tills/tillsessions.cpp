@@ -77,17 +77,18 @@ tillsessions::Totals totalsOf(QSqlDatabase database, const QVariant& idcaja, boo
     t.cambioInicial = s.cambioInicial;
     // By session, not by date and time: a bar that closes after midnight counts every movement.
     QSqlQuery q = db::run(database,
-                          QString("SELECT ROUND(COALESCE(SUM(CASE WHEN tipo = 'E' THEN importe END), 0), 2), "
-                                  "ROUND(COALESCE(SUM(CASE WHEN tipo = 'S' THEN importe END), 0), 2), "
-                                  "ROUND(COALESCE(SUM(CASE WHEN tipo = 'E' AND id_modo_pago IN ('1', '01') "
-                                  "THEN importe END), 0), 2) "
+                          QString("SELECT COALESCE(SUM(CASE WHEN tipo = 'E' THEN importe END), 0), "
+                                  "COALESCE(SUM(CASE WHEN tipo = 'S' THEN importe END), 0), "
+                                  "COALESCE(SUM(CASE WHEN tipo = 'E' AND id_modo_pago IN ('1', '01') "
+                                  "THEN importe END), 0) "
                                   "FROM pagoscobros WHERE id_apcajas = ? AND id_caja = ?%1")
                               .arg(locking ? " LOCK IN SHARE MODE" : ""),
                           {s.id, idcaja});
     if (q.next()) {
-        t.totEntradas = q.value(0).toDouble();
-        t.totSalidas = q.value(1).toDouble();
-        t.totEntradasContado = q.value(2).toDouble();
+        // Rounded here, by the one rule every total follows.
+        t.totEntradas = TFrmFunciones::Redondea(2, q.value(0).toDouble());
+        t.totSalidas = TFrmFunciones::Redondea(2, q.value(1).toDouble());
+        t.totEntradasContado = TFrmFunciones::Redondea(2, q.value(2).toDouble());
     }
     return t;
 }
@@ -188,6 +189,9 @@ Outcome openSession(int idcaja, const Stamp& stamp) {
         TFrmFunciones::LedgerRow row = marker(openingMarker, idcaja, out.idApcajas, cashMethod(), stamp);
         TFrmFunciones::writeLedgerRow(database, row);
         out.saldo = row.saldo;
+        // The float the last closing kept is this session's starting change.
+        db::run(database, "UPDATE apcajas SET cambio_inicial = ? WHERE id_apcajas = ?",
+                {row.saldo, out.idApcajas});
         return out;
     });
 }

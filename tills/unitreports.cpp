@@ -483,6 +483,17 @@ namespace {
 
 bool runReportImpl(const QString& key, bool direct, bool pdf, const QString& file, const QString& folder,
                    const QList<Dataset*>& sets) {
+    // A file of the same name from an earlier run must not pass for this one's: it goes
+    // first, and a PDF run succeeded only if its file is there after it.
+    static const QRegularExpression badName("[/\\\\:*?\"<>|]");
+    const bool plainName = !file.isEmpty() && !file.contains(badName) && !file.startsWith('.');
+    const QString path = QDir(folder).filePath(file + ".pdf");
+    if (pdf && plainName && !folder.isEmpty() && QFileInfo::exists(path) && !QFile::remove(path)) {
+        dialogs::ShowMessage(
+            QString("No se pudo reemplazar el fichero %1. / The file %1 could not be replaced.")
+                .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
     try {
         TFrmReports window;
         const QStringList& names = TFrmReports::dataSetNames();
@@ -492,7 +503,7 @@ bool runReportImpl(const QString& key, bool direct, bool pdf, const QString& fil
         if (pdf) {
             window.setPdfTarget(folder, file);
             window.RadioPdf->setChecked(true);
-            return window.SpeedButton1Click();
+            return window.SpeedButton1Click() && plainName && QFileInfo::exists(path);
         }
         if (direct) return window.SpeedButton1Click();
         window.FormShow();

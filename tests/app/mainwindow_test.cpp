@@ -365,6 +365,20 @@ TEST_F(MainWindow, TheLoginDisablesExactlyTheDeniedButtons) {
     // Another employee at the sales screen gets the buttons back, less their own denials.
     padre->applyDeniedButtons(1);
     EXPECT_EQ(disabledTags(padre), (QSet<int>{11}));
+
+    // The keys of a window opened in the main window are not menu buttons: a denial
+    // whose number equals a key's tag leaves it alone, and a key its window disabled
+    // stays disabled.
+    QWidget screen(padre);
+    auto* key22 = new TouchButton(&screen);
+    key22->setTag(22);
+    auto* key60 = new TouchButton(&screen);
+    key60->setTag(60);
+    key60->setEnabled(false);
+    padre->applyDeniedButtons(2);
+    EXPECT_TRUE(key22->isEnabled());
+    EXPECT_FALSE(key60->isEnabled());
+    EXPECT_FALSE(padre->buttonByTag(22)->isEnabled());
 }
 
 TEST_F(MainWindow, AStoredDigestLogsInAndAnEmptyCodeNeverDoes) {

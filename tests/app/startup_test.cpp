@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QProcess>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 namespace {
@@ -240,4 +243,46 @@ TEST_F(ProgramStart, TheWorkingDateStaysOneRowWhenTwoWorkstationsStartOnAnEmptyT
     shopExec("delete from dia");
     shopExec("insert into dia (dia, comercio) values ('2001-01-01', 'X')");
     EXPECT_THROW(shopExec("insert into dia (dia, comercio) values ('2001-01-02', 'Y')"), DbError);
+}
+
+// Asking for the options, or giving one the program does not know, prints them and
+// ends: no server is started, no settings are written, no window is shown.
+TEST(CommandLine, HelpAndUnknownOptionsPrintTheOptionsAndStartNothing) {
+    const QString vek = QDir(QCoreApplication::applicationDirPath()).filePath("../vek");
+    ASSERT_TRUE(QFileInfo(vek).isExecutable()) << vek.toStdString();
+    struct Case {
+        QStringList args;
+        int exitCode;
+        bool onError;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, false},
+        {{"-h"}, 0, false},
+        {{"--bogus"}, 2, true},
+        {{"--with-sample", "extra"}, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QTemporaryDir home;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VEK_DB_DIR", home.filePath("server"));
+        env.insert("VEK_CONFIG_DIR", home.filePath("config"));
+        env.insert("VEK_DBSERVER", home.filePath("no-server-script"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(vek, c.args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.exitCode);
+        const QString out =
+            QString::fromLocal8Bit(c.onError ? p.readAllStandardError() : p.readAllStandardOutput());
+        EXPECT_TRUE(out.contains("--with-sample")) << out.toStdString();
+        EXPECT_TRUE(out.contains("--store-setting")) << out.toStdString();
+        if (c.onError) {
+            EXPECT_TRUE(out.contains("unknown option")) << out.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(home.filePath("server")));
+        EXPECT_FALSE(QFileInfo::exists(home.filePath("config")));
+    }
 }

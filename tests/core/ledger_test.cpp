@@ -126,15 +126,15 @@ TEST_F(Ledger, TheFirstMovementOfATillStartsFromZero) {
     EXPECT_EQ(all[2].id, 3);
 }
 
-TEST_F(Ledger, ASessionOpensAtZeroBuildsOnItAndClosesOnItsLastBalance) {
-    // Yesterday's session closed with 140 in the till.
+TEST_F(Ledger, ASessionOpensOnTheKeptBalanceBuildsOnItAndClosesOnItsLastBalance) {
+    // Yesterday's session closed with 140 in the till, kept for today's opening.
     openSession(1, 1);
     pay("1", 'E', 140, "1");
     closeSession(1);
     EXPECT_DOUBLE_EQ(TFrmFunciones::DameSaldo("1", 'E', 0), 140);
 
     openSession(1, 2);
-    EXPECT_DOUBLE_EQ(TFrmFunciones::DameSaldo("1", 'E', 0), 0);
+    EXPECT_DOUBLE_EQ(TFrmFunciones::DameSaldo("1", 'E', 0), 140);
     EXPECT_EQ(TFrmFunciones::Dameapcajas("1"), "2");
     pay("1", 'E', 5, "2");
     pay("2", 'E', 100, "9"); // another till in between
@@ -145,8 +145,9 @@ TEST_F(Ledger, ASessionOpensAtZeroBuildsOnItAndClosesOnItsLastBalance) {
     closeSession(1);
 
     QList<Row> till1 = rows("id_caja = 1 and id_apcajas = 2");
-    const std::tuple<const char*, double, double> expected[] = {
-        {"V", 0, 0}, {"E", 5, 5}, {"E", 90.8, 95.8}, {"E", -4.5, 91.3}, {"S", 4, 87.3}, {"V", 0, 87.3}};
+    const std::tuple<const char*, double, double> expected[] = {{"V", 0, 140},      {"E", 5, 145},
+                                                                {"E", 90.8, 235.8}, {"E", -4.5, 231.3},
+                                                                {"S", 4, 227.3},    {"V", 0, 227.3}};
     ASSERT_EQ(till1.size(), 6);
     for (int i = 0; i < 6; ++i) {
         auto [kind, amount, balance] = expected[i];
@@ -158,7 +159,7 @@ TEST_F(Ledger, ASessionOpensAtZeroBuildsOnItAndClosesOnItsLastBalance) {
     ASSERT_EQ(till2.size(), 2);
     EXPECT_DOUBLE_EQ(till2[1].saldo, 70);
     EXPECT_EQ(TFrmFunciones::Dameapcajas("1"), "");
-    EXPECT_DOUBLE_EQ(TFrmFunciones::DameSaldo("1", 'E', 0), 87.3);
+    EXPECT_DOUBLE_EQ(TFrmFunciones::DameSaldo("1", 'E', 0), 227.3);
 }
 
 TEST_F(Ledger, TheNewestRowByKeyGivesThePreviousBalance) {
@@ -336,14 +337,14 @@ TEST_F(Ledger, AClosingMarkerKeepsTheBalanceWhenTheLastRowNamesNoSession) {
     EXPECT_EQ(r[3].tipo, "V");
     EXPECT_DOUBLE_EQ(r[3].saldo, 50);
 
-    // The next session's first marker still opens the till at 0, also after a row without a session.
+    // The next session's first marker starts from the till's balance, also after a row without a session.
     TFrmFunciones::writeLedgerRow(ModHotel->zeltahotel(), outside);
     EXPECT_DOUBLE_EQ(outside.saldo, 80);
     openSession(1, 2);
     r = rows("id_caja = 1");
     ASSERT_EQ(r.size(), 6);
     EXPECT_EQ(r[5].apcajas.toInt(), 2);
-    EXPECT_DOUBLE_EQ(r[5].saldo, 0);
+    EXPECT_DOUBLE_EQ(r[5].saldo, 80);
 }
 
 // Rows saved through the shared ledger dataset get the balance and number of any
@@ -363,8 +364,8 @@ TEST_F(Ledger, ARowSavedThroughTheSharedDatasetIsPricedUnderTheTillsLock) {
         {"E", 12.345, 1, 12.35, 62.35}, // amounts in cents
         {"S", 10, 1, 10, 52.35},
         {"V", 0, 1, 0, 52.35}, // the session has rows: its closing marker carries the balance
-        {"V", 0, 2, 0, 0},     // the first row of a session opens the till at 0
-        {"E", -4.5, 2, -4.5, -4.5},
+        {"V", 0, 2, 0, 52.35}, // the first row of a session starts from the kept balance
+        {"E", -4.5, 2, -4.5, 47.85},
     };
     qlonglong key = 3;
     for (const Case& c : cases) {
@@ -394,7 +395,7 @@ TEST_F(Ledger, ARowSavedThroughTheSharedDatasetIsPricedUnderTheTillsLock) {
     ds.setValue("descripcion", "devolución");
     ASSERT_TRUE(ds.tryPost());
     EXPECT_EQ(count(), 7);
-    EXPECT_DOUBLE_EQ(rows("id_pagoscobros = 7")[0].saldo, -4.5);
+    EXPECT_DOUBLE_EQ(rows("id_pagoscobros = 7")[0].saldo, 47.85);
 
     // A row refused for missing data starts nothing; each save left no transaction
     // open and the till unlocked for the next workstation.
@@ -456,4 +457,27 @@ TEST_F(Ledger, TheSharedDatasetAndAnotherWorkstationNeverShareAPreviousBalance) 
         EXPECT_DOUBLE_EQ(all[i].saldo, balance[all[i].caja]) << "row " << all[i].id;
     }
     EXPECT_DOUBLE_EQ(balance[1] + balance[2], perWorkstation * (1.25 + 2.5));
+}
+
+// A description longer than its column is cut between whole characters: an emoji or
+// a letter with its accent is kept whole or left out, never stored as "?".
+TEST_F(Ledger, ALongDescriptionIsCutBetweenWholeCharacters) {
+    const QString a99(99, 'a');
+    const QString smile = QString::fromUtf8("😀");
+    const QString eAcute = QString::fromUtf8("e\u0301"); // e and a combining accent
+    const std::pair<QString, QString> cases[] = {
+        {a99 + smile + "b", a99 + smile},
+        {a99 + eAcute, a99},
+        {smile.repeated(101), smile.repeated(100)},
+        {QString::fromUtf8("Venta 12 ñandú"), QString::fromUtf8("Venta 12 ñandú")},
+    };
+    for (const auto& [written, stored] : cases) {
+        SCOPED_TRACE(written.toStdString());
+        TFrmFunciones::LedgerRow r = movement(1, 1, written);
+        TFrmFunciones::writeLedgerRow(ModHotel->zeltahotel(), r);
+        EXPECT_EQ(
+            shopScalar("select descripcion from pagoscobros where id_pagoscobros = ?", {r.idPagoscobros})
+                .toString(),
+            stored);
+    }
 }

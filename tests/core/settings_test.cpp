@@ -1,9 +1,12 @@
+#include "core/employeecode.h"
 #include "core/regconfig.h"
 #include "core/secrets.h"
 #include "tests/support/dbfixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <sys/stat.h>
 
 using SettingsStore = SettingsTest;
 
@@ -78,4 +81,85 @@ TEST_F(SettingsStore, ADamagedKeyIsNeverReplaced) {
     QFile key(settings().keyFileName());
     ASSERT_TRUE(key.open(QIODevice::ReadOnly));
     EXPECT_EQ(key.readAll(), "short");
+}
+
+// People edit the settings file by hand, with the values Windows workstations carry.
+TEST_F(SettingsStore, HandWrittenValuesReadExactlyAsWrittenAndWrittenValuesReadBack) {
+    {
+        QFile f(settings().fileName());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("; written by hand\r\n"
+                "[CONFIGURACION]\r\n"
+                "cadena=27;112;0;100;250;\r\n"
+                "copias=C:\\backups\\\r\n"
+                "impresora=HP LaserJet, planta 1\r\n"
+                "nota=\"entre comillas\" = sí\r\n"
+                "vacio=\r\n"
+                "\r\n"
+                "[PREFERENCIAS]\r\n"
+                "cadena=otra\r\n");
+    }
+    RegConfig hand(settings().fileName());
+    const std::pair<const char*, const char*> read[] = {
+        {"cadena", "27;112;0;100;250;"},
+        {"copias", "C:\\backups\\"},
+        {"impresora", "HP LaserJet, planta 1"},
+        {"nota", "\"entre comillas\" = sí"},
+        {"vacio", ""},
+    };
+    for (auto [name, value] : read)
+        EXPECT_EQ(hand.ReadString("CONFIGURACION", name, "default"), QString::fromUtf8(value)) << name;
+    EXPECT_EQ(hand.ReadString("preferencias", "CADENA", ""), "otra");
+    EXPECT_EQ(hand.ReadString("CONFIGURACION", "written", "default"), "default");
+
+    // What the program writes, another reader of the file reads back the same, and the
+    // hand-written values and the comment stay as they were.
+    const QString written[] = {"027\\112\\000\\100\\250\\", "a,b;c", "\\\\server\\share", " spaced ", "€ ñ"};
+    for (const QString& value : written) {
+        hand.WriteString("CONFIGURACION", "escrito", value);
+        hand.WriteString("CONEXION", "nuevo", value);
+        RegConfig other(settings().fileName());
+        EXPECT_EQ(other.ReadString("CONFIGURACION", "escrito", ""), value) << value.toStdString();
+        EXPECT_EQ(other.ReadString("CONEXION", "nuevo", ""), value) << value.toStdString();
+        EXPECT_EQ(other.ReadString("CONFIGURACION", "cadena", ""), "27;112;0;100;250;");
+        EXPECT_EQ(other.ReadString("PREFERENCIAS", "cadena", ""), "otra");
+    }
+    QFile f(settings().fileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("; written by hand\n[CONFIGURACION]\ncadena=27;112;0;100;250;\n"));
+}
+
+// Both key files are made readable by their user only from the moment they exist,
+// whatever the process's file mask.
+TEST_F(SettingsStore, KeyFilesAreCreatedReadableByTheUserOnly) {
+    const mode_t was = ::umask(0);
+    settings().WriteString("CONFIGURACION", "dbpassword", "abc");
+    const QByteArray installation = secrets::key(settings().installationKeyFileName(), true);
+    ::umask(was);
+    EXPECT_EQ(installation.size(), 32);
+    EXPECT_EQ(QFileInfo(settings().installationKeyFileName()).fileName(), "ZeltaComercio.installation.key");
+    EXPECT_EQ(QFileInfo(settings().installationKeyFileName()).absolutePath(),
+              QFileInfo(settings().fileName()).absolutePath());
+    for (const QString& file : {settings().keyFileName(), settings().installationKeyFileName()}) {
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0) << file.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << file.toStdString();
+    }
+    // The installation key is kept, not made again.
+    EXPECT_EQ(secrets::key(settings().installationKeyFileName(), true), installation);
+    EXPECT_NE(secrets::key(settings().keyFileName(), false), installation);
+}
+
+// A copy of the database alone gives no code back: the digest depends on the
+// installation key, which stays outside the database.
+TEST_F(SettingsStore, EmployeeCodeDigestsAreKeyedWithTheInstallationKey) {
+    const QString first = employeecode::digest("1234");
+    EXPECT_TRUE(employeecode::isDigest(first));
+    EXPECT_FALSE(first.contains("1234"));
+    EXPECT_EQ(employeecode::digest("1234"), first); // the code alone finds its employee
+    EXPECT_NE(employeecode::digest("1235"), first);
+
+    // Another installation, another key: the same code gives another digest.
+    ASSERT_TRUE(QFile::remove(settings().installationKeyFileName()));
+    EXPECT_NE(employeecode::digest("1234"), first);
 }

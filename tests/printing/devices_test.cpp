@@ -111,12 +111,16 @@ TEST(DevicePaths, PortNamesMapToTheirDevices) {
         EXPECT_EQ(TFrmFunciones::devicePath(port), QString(path)) << port;
 }
 
-TEST_F(CounterDevices, UsbDrawerSendsAJobToTheDefaultPrinter) {
+TEST_F(CounterDevices, UsbDrawerSendsItsCodesAsARawJobToTheDefaultPrinter) {
     recordingPrinter();
-    TFrmFunciones::EscapeCajon("whatever", "USB");
-    EXPECT_EQ(job(), QByteArray("A"));
+    TFrmFunciones::EscapeCajon("27;112;0;100;250;", "USB");
+    EXPECT_EQ(job().toHex(), QByteArray("1b700064fa"));
     EXPECT_FALSE(args().contains("-d"));
     EXPECT_TRUE(args().contains("raw"));
+    // Codes it cannot read send nothing.
+    QFile::remove(lp_ + ".job");
+    EXPECT_THROW(TFrmFunciones::EscapeCajon("A", "USB"), TFrmFunciones::DeviceError);
+    EXPECT_FALSE(QFile::exists(lp_ + ".job"));
 }
 
 TEST_F(CounterDevices, PrinterDrawerJobIsOneRawJob) {
@@ -157,6 +161,31 @@ TEST_F(CounterDevices, PoleDisplayLinesArePaddedAndCut) {
     settings().WriteString("CONFIGURACION", "NcaracVisor", "20");
     TFrmFunciones::Limpiarvisor();
     EXPECT_EQ(received(40), QByteArray(40, ' '));
+}
+
+TEST_F(CounterDevices, PoleDisplayTextIsInTheDisplaysCodePage) {
+    settings().WriteString("CONFIGURACION", "PuertoVisor", dir_ + "/x1");
+    settings().WriteString("CONFIGURACION", "NcaracVisor", "8");
+    struct Case {
+        const char* codePage; // empty: the setting is not there
+        const char* line;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"", "12,50 €", hex("31322c3530208020")},
+        {"Windows-1252", "Año “Œ”", hex("41f16f20938c9420")},
+        {"Windows-1252", "Ω 漢", hex("3f203f2020202020")}, // not in the display's set
+        {"ISO-8859-15", "5 €", hex("3520a42020202020")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        if (*c.codePage)
+            settings().WriteString("CONFIGURACION", "CodepageVisor", c.codePage);
+        else
+            settings().DeleteKey("CONFIGURACION", "CodepageVisor");
+        TFrmFunciones::muestravisor(QString::fromUtf8(c.line), "");
+        EXPECT_EQ(received(16).toHex(), (c.expected + QByteArray(8, ' ')).toHex());
+    }
 }
 
 TEST_F(CounterDevices, PoleDisplayErrors) {

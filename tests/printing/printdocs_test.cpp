@@ -88,6 +88,20 @@ TEST_F(PrintedDocs, SaleWithoutEmployeeOrTableRowsStillPrintsItsHeader) {
     EXPECT_EQ(shopScalar("select imppretiquet from ventadirecta where id_venta = 8").toString(), "S");
 }
 
+TEST_F(PrintedDocs, AnInvoiceWhoseCustomerRowIsMissingStillPrintsItsNumberAndDate) {
+    exampleSale(7, "00000000T");
+    shopExec("insert into factura (serie, id_factura, dni, fecha_factura) values ('F', 13, '00000000T', "
+             "'2024-05-18')"); // no customer row of that id
+    shopExec("update ventadir_comg set id_factura = 13, serie = 'F' where id_venta = 7");
+    const QString folder = tmp_->filePath("facturas");
+    ASSERT_TRUE(TFrmFunciones::imprimefactura(13, "F", "p", folder));
+    const QString text = squeeze(pdfText(folder + "/F-13.pdf"));
+    EXPECT_TRUE(text.contains("F-13")) << text.toStdString();
+    EXPECT_TRUE(text.contains("18/05/2024")) << text.toStdString();
+    EXPECT_TRUE(text.contains("NIF: 00000000T")) << text.toStdString();
+    EXPECT_TRUE(text.contains("TOTAL 18,31 €")) << text.toStdString();
+}
+
 TEST_F(PrintedDocs, TaxGroupsHoldOneRowPerRateAboveZero) {
     exampleSale(7);
     line(7, 4, "00001", "Caña de cerveza", 1, 2.00, 0); // untaxed: no group of its own

@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -144,6 +145,47 @@ TEST_F(CashInOut, RefusedMovementsSayWhyAndWriteNothing) {
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(ModHotel->PagosCobros->state(), Dataset::State::Insert);
     }
+}
+
+// What is pasted into the amount is read as the workstation shows amounts, with or
+// without group separators; text that is no amount is refused, never taken as 0.00.
+TEST_F(CashInOut, PastedAmountsAreReadInTheWorkstationsLocaleOrRefused) {
+    struct Case {
+        const char* locale;
+        const char* pasted;
+        double importe; // NAN: refused
+    };
+    const Case cases[] = {
+        {"en_US", "1,250.00", 1250}, {"en_US", "12,345.67", 12345.67},
+        {"en_US", "12.5", 12.5},     {"en_US", "abc", NAN},
+        {"en_US", "", NAN},          {"en_US", "12;34", NAN},
+        {"en_US", "1,2,3", NAN},     {"es_ES", "1.250,00", 1250},
+        {"es_ES", "12,5", 12.5},     {"es_ES", "12,345.67", NAN},
+        {"es_ES", "  ", NAN},
+    };
+    const QLocale was;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " \"" + c.pasted + "\"");
+        QLocale::setDefault(QLocale(c.locale));
+        const qlonglong before = rows();
+        dialogs_->seen.clear();
+        auto w = window();
+        w->setTipo(1);
+        w->spinimporte->setText(c.pasted);
+        w->TodosDerechaClick();
+        if (std::isnan(c.importe)) {
+            EXPECT_FALSE(w->posted());
+            EXPECT_EQ(rows(), before);
+            ASSERT_EQ(dialogs_->seen.size(), 1);
+            EXPECT_EQ(dialogs_->seen[0].text, QString("El importe \"%1\" no es válido.").arg(c.pasted));
+            EXPECT_TRUE(w->isVisible());
+        } else {
+            EXPECT_TRUE(w->posted());
+            ASSERT_EQ(rows(), before + 1);
+            EXPECT_DOUBLE_EQ(movements().last().importe, c.importe);
+        }
+    }
+    QLocale::setDefault(was);
 }
 
 TEST_F(CashInOut, TheAmountPadKeepsAnAmountOfMoney) {

@@ -1,7 +1,9 @@
+#include "core/unitfunciones_money.h"
 #include "db/dberror.h"
 #include "sales/saleclosing.h"
 #include "tests/sales/finishfixture.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -533,4 +535,178 @@ TEST_F(Finishing, TheLayoutButtonsShowTheOpenSalesTicketAndGuestCharge) {
     EXPECT_EQ(shown, QStringList({"FrmReports", "FrmReports"}));
     EXPECT_EQ(saleField(1, "cerrada"), "M"); // only shown: the sale stays as it is
     EXPECT_EQ(tickets(), 0);
+}
+
+// The screen, the tender, the stored ticket and the printed ticket round the same
+// sums by the same rule, so what is charged is what is printed.
+TEST_F(Finishing, TheScreenTheChargeTheTicketRowAndThePrintedTicketShowOneTotal) {
+    struct Line {
+        const char* article;
+        double net, vat, quantity;
+    };
+    struct Case {
+        const char* what;
+        QList<Line> lines;
+        double total;
+    };
+    const Case cases[] = {
+        {"4.50 net at 21 % is 5.445", {{"00001", 4.50, 21, 1}}, 5.45},
+        {"1.15 net at 10 % twice is 2.53", {{"00003", 1.15, 10, 1}, {"00003", 1.15, 10, 1}}, 2.53},
+        {"three of 0.335 net without VAT is 1.005", {{"00002", 0.335, 0, 3}}, 1.01},
+    };
+    TFrmVentas& w = open();
+    int ticket = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Line& l : c.lines) {
+            shopExec("update complementog set precio = ?, pvp = ?, avgiva = ?, impuesto2 = 0 "
+                     "where id_complementog = ?",
+                     {l.net, l.net * (1 + l.vat / 100), l.vat, l.article});
+            w.sale.setPendingQuantity(QString::number(l.quantity));
+            w.PonerLineas(l.article, 0);
+        }
+        const qlonglong venta = saleId();
+        EXPECT_EQ(w.Edit2->text(), amount(c.total));
+        double asked = 0;
+        report::paperJobs().clear();
+        tenderPays({{"", ""}}, &asked);
+        QTest::keyClick(&w, Qt::Key_F1);
+        ++ticket;
+        EXPECT_DOUBLE_EQ(asked, c.total);
+        EXPECT_DOUBLE_EQ(ticketField(ticket, "total").toDouble(), c.total);
+        EXPECT_DOUBLE_EQ(
+            shopScalar("select sum(importe) from pagoscobros where id_venta = ?", {venta}).toDouble(),
+            c.total);
+        ASSERT_EQ(report::paperJobs().size(), 1);
+        const QString text = pdfText(report::paperJobs()[0].file);
+        EXPECT_TRUE(text.contains(amount(c.total))) << text.toStdString();
+        // Each line's stored amount is in cents, without binary noise.
+        QSqlQuery q = db::run(shop(), "select total from ventadir_comg where id_venta = ?", {venta});
+        while (q.next())
+            EXPECT_EQ(q.value(0).toDouble(), TFrmFunciones::Redondea(2, q.value(0).toDouble()));
+    }
+}
+
+// The change is not a second, negative payment on the ticket: the ticket shows what
+// the customer handed over and the change, in the workstation's language.
+TEST_F(Finishing, TheTicketShowsWhatWasHandedOverAndTheChange) {
+    struct Case {
+        const char* idioma;
+        const char* handedOver;
+        const char* change;
+    };
+    const Case cases[] = {{"es", "Entregado", "Cambio"}, {"en", "Tendered", "Change"}};
+    TFrmVentas& w = open();
+    int ticket = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.idioma);
+        settings().WriteString("CONFIGURACION", "idioma", c.idioma);
+        w.PonerLineas("00001", 0); // 12.10
+        const qlonglong venta = saleId();
+        report::paperJobs().clear();
+        tenderPays({{"50", ""}, {"", ""}}); // 50 in cash, 37.90 back
+        QTest::keyClick(&w, Qt::Key_F1);
+        ++ticket;
+        EXPECT_DOUBLE_EQ(saleField(venta, "pagadocliente").toDouble(), 50);
+        EXPECT_DOUBLE_EQ(ticketField(ticket, "total").toDouble(), 12.10);
+        ASSERT_EQ(report::paperJobs().size(), 1);
+        const QString text = pdfText(report::paperJobs()[0].file);
+        EXPECT_TRUE(text.contains(
+            QRegularExpression(QString(c.handedOver) + " +[^\\n]*" + QRegularExpression::escape(amount(50)))))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(
+            QRegularExpression(QString(c.change) + " +[^\\n]*" + QRegularExpression::escape(amount(37.90)))))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains("-" + amount(37.90))) << text.toStdString();
+    }
+
+    // Paid exactly, nothing was handed over beyond the total: nothing is kept.
+    w.PonerLineas("00001", 0);
+    const qlonglong exact = saleId();
+    tenderPays({{"", ""}});
+    QTest::keyClick(&w, Qt::Key_F1);
+    EXPECT_TRUE(shopScalar("select pagadocliente from ventadirecta where id_venta = ?", {exact}).isNull());
+}
+
+// Another till closed the sale on this screen meanwhile: a line is not added to it,
+// its stock is not moved, it is not parked back open, and the screen says so and
+// moves to a new sale.
+TEST_F(Finishing, ASaleClosedMeanwhileTakesNoMoreChangesAndTheScreenMovesOn) {
+    TFrmVentas& w = open();
+    w.PonerLineas("00001", 0);
+    const qlonglong venta = saleId();
+    const double stock = stockOf("00001");
+    shopExec("update ventadirecta set cerrada = 'S', id_tiquet = 41 where id_venta = ?", {venta});
+
+    w.PonerLineas("00001", 0);
+    EXPECT_TRUE(dialogs_->saw(QString("La venta %1 ya no está abierta").arg(venta)));
+    EXPECT_EQ(shopScalar("select count(*) from ventadir_comg where id_venta = ?", {venta}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(stockOf("00001"), stock);
+    EXPECT_EQ(saleId(), venta + 1);
+    EXPECT_EQ(saleField(venta + 1, "cerrada"), "M");
+    EXPECT_EQ(w.QLineas->recordCount(), 0);
+
+    // Changing a line of a sale closed meanwhile changes nothing: neither the line
+    // nor the stock.
+    w.PonerLineas("00002", 0);
+    const qlonglong second = saleId();
+    const double cafes = stockOf("00002");
+    shopExec("update ventadirecta set cerrada = 'S' where id_venta = ?", {second});
+    dialogs_->seen.clear();
+    w.cambiarCantidad(1);
+    EXPECT_TRUE(dialogs_->saw(QString("La venta %1 ya no está abierta").arg(second)));
+    EXPECT_EQ(shopScalar("select cantidad from ventadir_comg where id_venta = ?", {second}).toDouble(), 1);
+    EXPECT_DOUBLE_EQ(stockOf("00002"), cafes);
+    ASSERT_EQ(saleId(), second + 1);
+
+    // Parking a sale closed meanwhile leaves it closed.
+    w.PonerLineas("00003", 0);
+    const qlonglong parked = saleId();
+    shopExec("update ventadirecta set cerrada = 'S' where id_venta = ?", {parked});
+    dialogs_->seen.clear();
+    w.BitBtn2Click();
+    EXPECT_EQ(saleField(parked, "cerrada"), "S");
+    EXPECT_TRUE(dialogs_->saw(QString("La venta %1 ya no está abierta").arg(parked)));
+
+    // Nor does it take a payment, nor is it cancelled with its stock put back.
+    w.PonerLineas("00003", 0);
+    const qlonglong third = saleId();
+    ASSERT_EQ(saleField(third, "cerrada"), "M");
+    shopExec("update ventadirecta set cerrada = 'S', id_tiquet = 42 where id_venta = ?", {third});
+    dialogs_->seen.clear();
+    tenderPays({{"20", ""}});
+    w.BitBtn1Click();
+    EXPECT_TRUE(dialogs_->saw(QString("La venta %1 ya no está abierta; no se cobra.").arg(third)));
+    EXPECT_EQ(shopScalar("select count(*) from pagoscobros where id_venta = ?", {third}).toInt(), 0);
+
+    const double bocadillos = stockOf("00003");
+    dialogs_->seen.clear();
+    dialogs_->button(QMessageBox::Yes);
+    tenderPays({});
+    w.CancelarVenta();
+    EXPECT_EQ(saleField(third, "cerrada"), "S");
+    EXPECT_DOUBLE_EQ(stockOf("00003"), bocadillos);
+    EXPECT_TRUE(dialogs_->saw(QString("La venta %1 ya no está abierta").arg(third)));
+    EXPECT_EQ(saleId(), third + 1);
+}
+
+// The server committed the closing but its answer was lost: the screen finds the sale
+// closed and goes on as after any closing, instead of offering to charge it again.
+TEST_F(Finishing, AClosingWhoseAnswerWasLostIsFoundCommitted) {
+    TFrmVentas& w = open();
+    w.PonerLineas("00001", 0);
+    const qlonglong venta = saleId();
+    saleclosing::afterStatement = [](int step) {
+        if (step == 6) throw DbError("Lost connection to server during query", QString(), 2013);
+    };
+    tenderPays({{"", ""}});
+    w.BitBtn1Click();
+    saleclosing::afterStatement = {};
+    EXPECT_FALSE(dialogs_->saw("Se ha perdido la conexión con la base de datos al cerrar la venta"));
+    EXPECT_EQ(saleField(venta, "cerrada"), "S");
+    EXPECT_EQ(saleField(venta, "id_tiquet"), "1");
+    EXPECT_EQ(tickets(), 1);
+    EXPECT_EQ(saleId(), venta + 1);
+    ASSERT_EQ(report::paperJobs().size(), 1);
+    EXPECT_TRUE(pdfText(report::paperJobs()[0].file).contains("Ticket F-1"));
 }

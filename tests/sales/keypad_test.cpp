@@ -95,6 +95,27 @@ TEST_F(KeypadOnSale, ANewLinePriceIsTakenWithOrWithoutItsTax) {
     bad->SpeedButtonBorrarClick();
     EXPECT_FALSE(screen->sale.aceptado);
     EXPECT_NEAR(line().pvptiquet, 6.05, 1e-9);
+
+    // A price the sale's totals could not carry, or a negative one, is refused and
+    // says why; the line and the screen's total stay as they were.
+    const std::pair<const char*, const char*> refused[] = {
+        {"-5", "Error, precio negativo"},
+        {"1e17", "Error, precio excesivo"},
+        {"99000001", "Error, precio excesivo"},
+        {"1e308", "Error, precio excesivo"},
+    };
+    for (auto [typed, said] : refused) {
+        dialogs_->seen.clear();
+        auto k = keypad('B');
+        k->Edit1->setText(typed);
+        k->SpeedButtonEntrarClick();
+        EXPECT_TRUE(k->isVisible()) << typed;
+        EXPECT_TRUE(dialogs_->saw(said)) << typed;
+        k->SpeedButtonBorrarClick();
+        EXPECT_NEAR(line().pvptiquet, 6.05, 1e-9) << typed;
+    }
+    screen->calculartotal();
+    EXPECT_EQ(screen->Edit2->text(), QLocale().toString(6.05, 'f', 2));
 }
 
 TEST_F(KeypadOnSale, TheTaxBoxFollowsAndWritesItsSetting) {
@@ -225,6 +246,26 @@ TEST_F(KeypadOnSale, OnlyAWaitersRightCodeLeavesTheWaiterPrompt) {
     EXPECT_EQ(screen->sale.camarero(), "Luis");
     EXPECT_EQ(screen->Label11->text(), "Luis");
     EXPECT_EQ(nombrecamarero, "Luis");
+}
+
+// A digest an older installation made without the installation key still logs in,
+// once, and is replaced by the keyed one.
+TEST_F(KeypadOnSale, AnOlderUnkeyedDigestLogsInOnceAndIsReplaced) {
+    const QString older = "a2id:+61YFcayNl8V9+Fi+4EicDmmcgdqR0YgBwSftHq9XFg="; // the code 5555
+    shopExec("insert into camareros (id_camarero, nombre, activo, clavecamarero) values (5, 'Eva', 'S', ?)",
+             {older});
+    ModHotel->Camareros->close();
+    auto k = keypad('C');
+    press(*k, "5556");
+    k->SpeedButtonEntrarClick();
+    EXPECT_TRUE(k->isVisible());
+    k->Edit1->clear();
+    press(*k, "5555");
+    k->SpeedButtonEntrarClick();
+    EXPECT_FALSE(k->isVisible());
+    EXPECT_EQ(screen->sale.idCamarero(), 5);
+    EXPECT_EQ(shopScalar("select clavecamarero from camareros where id_camarero = 5").toString(),
+              employeecode::digest("5555"));
 }
 
 TEST_F(KeypadOnSale, ARoomChargeFindsTheGuestStayingInTheRoom) {

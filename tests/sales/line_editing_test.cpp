@@ -5,8 +5,10 @@
 #include "sales/unitteclado.h"
 #include "tests/sales/salesfixture.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSqlQuery>
+#include <QTest>
 
 class LineEditing : public SalesTest {
   protected:
@@ -226,7 +228,7 @@ TEST_F(LineEditing, ALineDiscountIsAPercentOrAnAmountTurnedIntoOne) {
     QList<Row> r = rows(saleId());
     EXPECT_DOUBLE_EQ(r[0].descuento, 8.26446);
     EXPECT_DOUBLE_EQ(r[1].descuento, 0);
-    EXPECT_NEAR(r[0].total, 100 * (1 - 0.0826446) * 1.21, 1e-9);
+    EXPECT_DOUBLE_EQ(r[0].total, 111.00); // 100 * (1 - 0.0826446) * 1.21, stored in cents
     EXPECT_EQ(w.Edit2->text(), "115.40"); // 121 - 10 + 4.40
 
     // A percent on the bocadillo only.
@@ -560,4 +562,27 @@ TEST_F(LineEditing, PrivilegesOfTheEmployeeGateDeletingAndDiscountsAndAMissingOn
         EXPECT_EQ(snapshot(), before) << c.employee;
     }
     EXPECT_EQ(alerts(), 1);
+}
+
+// A field that shows a value when it gets the focus selects it, so what is typed
+// replaces it: "10" typed over the "0" a discount shows gives 10, not 100 or 010.
+TEST_F(LineEditing, TypingIntoAFieldThatShowsAValueReplacesIt) {
+    TFrmVentas& w = open();
+    w.PonerLineas("00001", 0);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.AdvGlowButton18Click();
+    ASSERT_FALSE(w.Paneldto->isHidden());
+    EXPECT_EQ(w.DBEdit3->text(), "0");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "touched" : "touched again after a click elsewhere");
+        w.EditBarras->setFocus();
+        QTest::mouseClick(w.DBEdit3, Qt::LeftButton, {}, QPoint(4, w.DBEdit3->height() / 2));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(w.DBEdit3->hasFocus());
+        QTest::keyClicks(w.DBEdit3, "10");
+        EXPECT_EQ(w.DBEdit3->text(), "10");
+    }
+    w.AdvGlowButton19Click();
+    EXPECT_DOUBLE_EQ(rows(saleId())[0].descuento, 10);
 }

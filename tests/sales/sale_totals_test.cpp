@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QStringEncoder>
 #include <QTableView>
 
 class SaleTotals : public SalesTest {
@@ -32,7 +33,7 @@ class SaleTotals : public SalesTest {
     TFrmPadre* padre = nullptr;
 };
 
-TEST_F(SaleTotals, TheTotalCountsBothTaxesLessEachDiscountRoundedOnceByTheServer) {
+TEST_F(SaleTotals, TheTotalCountsBothTaxesLessEachDiscountRoundedOnce) {
     TFrmVentas& w = open();
     EXPECT_EQ(w.Edit2->text(), "0.00");
     struct Line {
@@ -52,6 +53,7 @@ TEST_F(SaleTotals, TheTotalCountsBothTaxesLessEachDiscountRoundedOnceByTheServer
         {"both taxes and a discount on several units", {{3, 2.5, 21, 5.2, 15}}, "8.05"},
         {"a line given back", {{2, 10, 21, 0, 0}, {-1, 10, 21, 0, 0}}, "12.10"},
         {"a whole discount", {{2, 4, 10, 0, 100}}, "0.00"},
+        {"a half cent rounds up, as the ticket prints it", {{1, 4.50, 21, 0, 0}}, "5.45"},
         {"no lines", {}, "0.00"},
     };
     for (const Case& c : cases) {
@@ -112,7 +114,9 @@ TEST_F(SaleTotals, ThePoleDisplayGreetsShowsEachArticleAndIsClearedAtTheEnd) {
     TFrmFunciones::setVisorPort(pty.device());
     // The display takes Latin-1, each line padded to its 20 characters.
     auto lines = [](const QString& a, const QString& b) {
-        return (a.leftJustified(20, ' ') + b.leftJustified(20, ' ')).toLatin1();
+        // In the display's code page, Windows-1252 unless set: "€" is 0x80 there.
+        QStringEncoder cp1252("windows-1252");
+        return QByteArray(cp1252.encode(a.leftJustified(20, ' ') + b.leftJustified(20, ' ')));
     };
 
     TFrmVentas& w = open();

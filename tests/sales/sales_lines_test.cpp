@@ -440,6 +440,15 @@ TEST_F(SaleLines, TheQuantityPadBuildsTheNextQuantity) {
             w.padClick(k);
         EXPECT_EQ(w.Edit1->text(), c.text);
     }
+    // Twenty nines: the pad stops at what a line may carry, says so, and the
+    // pending quantity keeps what it had.
+    w.sale.setPendingQuantity(QString());
+    dialogs_->seen.clear();
+    for (int i = 0; i < 20; ++i)
+        w.padClick(9);
+    EXPECT_EQ(w.Edit1->text(), "9999999"); // an eighth nine would pass 99,000,000
+    EXPECT_TRUE(dialogs_->saw("Error, cantidad excesiva"));
+    w.sale.setPendingQuantity(QString());
     // The bar-code tab starts without a pending quantity.
     w.sale.setPendingQuantity("7");
     w.PageControl1->setCurrentWidget(w.tabbarras);

@@ -90,6 +90,19 @@ TEST_F(ReportRunner, FailuresAreShownAndReturned) {
     EXPECT_FALSE(TFrmFunciones::LLamaReportsPDF("Roto", "roto", tmp_->path(), nullptr, nullptr, nullptr));
     EXPECT_TRUE(dialogs_->saw("no se puede leer"));
     EXPECT_FALSE(QFile::exists(tmp_->filePath("roto.pdf")));
+
+    // Yesterday's document of the same name is not left for a caller to mail as today's,
+    // whichever way the run fails.
+    for (const char* failing : {"Roto", "SinFilas"}) {
+        SCOPED_TRACE(failing);
+        {
+            QFile old(tmp_->filePath("F-7.pdf"));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("%PDF yesterday");
+        }
+        EXPECT_FALSE(TFrmFunciones::LLamaReportsPDF(failing, "F-7", tmp_->path(), nullptr, nullptr, nullptr));
+        EXPECT_FALSE(QFile::exists(tmp_->filePath("F-7.pdf")));
+    }
 }
 
 TEST_F(ReportRunner, TemplatesAreLookedUpPerLanguageInsideTheTemplatesFolder) {

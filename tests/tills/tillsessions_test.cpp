@@ -45,8 +45,8 @@ class TillSessions : public TillTest {
     std::unique_ptr<TFrmAdminCajas> window;
 };
 
-TEST_F(TillSessions, OpeningWritesTheSessionRowAndAMarkerThatStartsTheBalanceAtZero) {
-    // The previous session ended with 125.40 in the till.
+TEST_F(TillSessions, OpeningWritesTheSessionRowAndAMarkerThatStartsFromTheKeptBalance) {
+    // The previous session ended with 125.40 in the till, which the closing kept for this opening.
     addSession(7, 1, "N");
     move(1, 'E', 125.40, 7);
     TFrmAdminCajas* w = admin();
@@ -62,14 +62,14 @@ TEST_F(TillSessions, OpeningWritesTheSessionRowAndAMarkerThatStartsTheBalanceAtZ
     EXPECT_EQ(s["id_camarero"].toString(), ""); // the user of a user login, which there is not
     EXPECT_EQ(s["fecha_apertura"].toDate(), day);
     EXPECT_FALSE(s["hora_apertura"].isNull());
-    EXPECT_EQ(s["cambio_inicial"].toDouble(), 0);
+    EXPECT_DOUBLE_EQ(s["cambio_inicial"].toDouble(), 125.40);
     EXPECT_EQ(s["abierta"].toString(), "S");
 
     auto m = row("select * from pagoscobros where id_apcajas = 8");
     EXPECT_EQ(m["tipo"].toString(), "V");
     EXPECT_EQ(m["descripcion"].toString(), openingMarker);
     EXPECT_EQ(m["importe"].toDouble(), 0);
-    EXPECT_EQ(m["saldo"].toDouble(), 0);
+    EXPECT_DOUBLE_EQ(m["saldo"].toDouble(), 125.40);
     EXPECT_EQ(m["id_modo_pago"].toString(), "1");
     EXPECT_EQ(m["id_camarero"].toString(), "3");
     EXPECT_EQ(m["id_caja"].toInt(), 1);
@@ -83,12 +83,12 @@ TEST_F(TillSessions, OpeningWritesTheSessionRowAndAMarkerThatStartsTheBalanceAtZ
     EXPECT_EQ(w->LabelEstado->text(), "Abierta");
     EXPECT_TRUE(w->PanelAbrirCaja->isHidden());
     EXPECT_FALSE(w->PanelCerrarCaja->isHidden());
-    EXPECT_EQ(w->LabelSaldo->text(), money(0));
+    EXPECT_EQ(w->LabelSaldo->text(), money(125.40));
     EXPECT_TRUE(tillHasOpenSession("1"));
 
-    // The first payment builds on the opening's 0, not on the 125.40 before it.
+    // The first payment builds on the float the opening started from.
     move(1, 'E', 10, 8);
-    EXPECT_DOUBLE_EQ(TFrmFunciones::DameSaldo("1", 'E', 0), 10);
+    EXPECT_DOUBLE_EQ(TFrmFunciones::DameSaldo("1", 'E', 0), 135.40);
 }
 
 TEST_F(TillSessions, MarkersTakeTheMethodNamedContadoElseTheFirst) {
@@ -457,4 +457,69 @@ TEST_F(TillSessions, TheStateOfATillIsWhetherItHasAnOpenSession) {
     EXPECT_EQ(EstadoCaja("1"), "Abierta");
     EXPECT_EQ(tillsessions::closeSession(2, tillsessions::Stamp::now()).result,
               tillsessions::Result::NotOpen);
+}
+
+// The closing says the balance stays in the till: the next opening starts from it,
+// less what was taken out, and the running balance goes on from there.
+TEST_F(TillSessions, TheNextOpeningStartsFromTheFloatTheClosingKept) {
+    TFrmAdminCajas* w = admin();
+    w->BtnAbrirCajaClick();
+    const int first = shopScalar("select max(id_apcajas) from apcajas").toInt();
+    move(1, 'E', 80, first);
+    move(1, 'E', -12.5, first);
+    ASSERT_TRUE(w->ExtraerSaldo(30));
+    closeWithYes();
+    EXPECT_DOUBLE_EQ(row("select * from apcajas where id_apcajas = ?", {first})["cambio_final"].toDouble(),
+                     37.5);
+
+    w = admin();
+    w->BtnAbrirCajaClick();
+    const int second = shopScalar("select max(id_apcajas) from apcajas").toInt();
+    ASSERT_NE(second, first);
+    EXPECT_DOUBLE_EQ(row("select * from apcajas where id_apcajas = ?", {second})["cambio_inicial"].toDouble(),
+                     37.5);
+    EXPECT_DOUBLE_EQ(
+        row("select * from pagoscobros where id_apcajas = ? and tipo = 'V'", {second})["saldo"].toDouble(),
+        37.5);
+    move(1, 'E', 10, second);
+    EXPECT_DOUBLE_EQ(
+        row("select * from pagoscobros where id_apcajas = ? and tipo = 'E'", {second})["saldo"].toDouble(),
+        47.5);
+
+    w = admin();
+    closeWithYes();
+    auto s = row("select * from apcajas where id_apcajas = ?", {second});
+    EXPECT_DOUBLE_EQ(s["cambio_finalreal"].toDouble(), 47.5);
+    EXPECT_DOUBLE_EQ(s["cambio_final"].toDouble(), 47.5);
+}
+
+// "Extraer Saldo" offers the whole balance as the workstation shows amounts, group
+// separators included; accepting it as offered takes exactly that amount out.
+TEST_F(TillSessions, TheWholeBalanceOfferedWithGroupSeparatorsIsTakenAsOffered) {
+    const QLocale was;
+    for (const char* locale : {"en_US", "es_ES"}) {
+        SCOPED_TRACE(locale);
+        QLocale::setDefault(QLocale(locale));
+        shopExec("delete from pagoscobros");
+        shopExec("delete from apcajas");
+        addSession(3, 1, "S");
+        move(1, 'V', 0, 3);
+        move(1, 'E', 12500, 3);
+        TFrmAdminCajas* w = admin();
+        QString offered;
+        dialogs_->modal([&](QDialog* d) {
+            auto* keypad = qobject_cast<TFrmTeclado*>(d);
+            EXPECT_TRUE(keypad);
+            if (!keypad) return int(QDialog::Rejected);
+            offered = keypad->Edit1->text();
+            keypad->SpeedButtonEntrarClick();
+            return keypad->result();
+        });
+        w->BtnExtraerSaldoClick();
+        EXPECT_EQ(offered, QLocale().toString(12500.0, 'f', 2));
+        EXPECT_TRUE(offered.contains(QLocale().groupSeparator()));
+        EXPECT_DOUBLE_EQ(shopScalar("select importe from pagoscobros where tipo = 'S'").toDouble(), 12500);
+        EXPECT_DOUBLE_EQ(TFrmFunciones::DameSaldo("1", 'E', 0), 0);
+    }
+    QLocale::setDefault(was);
 }
