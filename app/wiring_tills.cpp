@@ -4,6 +4,8 @@
 #include "core/mainwindowstate.h"
 #include "printing/unitfunciones_print.h"
 #include "sales/unitteclado.h"
+#include "tills/reporteditor.h"
+#include "tills/reportpreview.h"
 #include "tills/unitadmincajas.h"
 #include "tills/unitcajas.h"
 #include "tills/unitformaspago.h"
@@ -27,4 +29,12 @@ void wireTills() {
     registerMenuWindow("TFrmFormasPago", [] { return new TFrmFormasPago(FrmPadre); });
     TFrmFunciones::reportRunner = TFrmReports::run;
     TFrmAdminCajas::withdrawalKeypad = askWithdrawal;
+
+    // The report runner and what it opens, reached from the documents that print.
+    registerWindow("TFrmReports", [] { return new TFrmReports(FrmPadre); });
+    registerWindow("TReportPreview", [] { return new TReportPreview(report::Document{}, FrmPadre); });
+    registerWindow("TReportEditor", [] {
+        return new TReportEditor(
+            QByteArray(), QString(), [](const QByteArray&, QString*) { return QImage(); }, FrmPadre);
+    });
 }
