@@ -36,10 +36,17 @@ TEST_F(WindowsInEnglish, EveryTextOfEveryWindowHasItsEnglishLine) {
     const QStringList shipped = fileLines(path());
     ASSERT_FALSE(shipped.isEmpty());
     mainWindow();
+    // A caption of more than one line can have no line in the file.
+    QStringList multiLine;
     for (const RegisteredWindow& entry : registeredWindows()) {
         std::unique_ptr<QWidget> window = open(entry);
-        if (window) window->hide();
+        if (!window) continue;
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+            if (b->text().contains('\n') && !b->property("noTranslate").toBool())
+                multiLine << entry.windowClass + " " + b->objectName();
+        window->hide();
     }
+    EXPECT_TRUE(multiLine.isEmpty()) << multiLine.join(", ").toStdString();
     QStringList added = fileLines(path());
     for (const QString& line : shipped)
         added.removeOne(line);
