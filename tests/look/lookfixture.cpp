@@ -11,12 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -75,6 +78,49 @@ QList<QWidget*> visibleControls(QWidget* window) {
     return out;
 }
 
+QStringList gridMisfits(QTableView* grid) {
+    QStringList out;
+    QHeaderView* header = grid->horizontalHeader();
+    QAbstractItemModel* model = grid->model();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (grid->isColumnHidden(column)) continue;
+        const int width = grid->columnWidth(column);
+        const QString title = model->headerData(column, Qt::Horizontal).toString();
+        // The caption in the header's bold face, within the section's margins.
+        QFont face = header->font();
+        face.setBold(true);
+        const QSize titleSize(QFontMetrics(face).horizontalAdvance(title.trimmed()) + 8, 0);
+        if (!title.trimmed().isEmpty() && titleSize.width() > width)
+            out << QString("the header \"%1\" needs %2 px and has %3")
+                       .arg(title)
+                       .arg(titleSize.width())
+                       .arg(width);
+        // A column that takes the rest of the width may cut a long name; the others show
+        // what they hold whole.
+        const bool stretched = header->sectionResizeMode(column) == QHeaderView::Stretch ||
+                               (header->stretchLastSection() && column == model->columnCount() - 1);
+        if (stretched) continue;
+        for (int row = 0; row < std::min(model->rowCount(), 20); ++row) {
+            const QModelIndex index = model->index(row, column);
+            // The text as the cell draws it, within the margins the style keeps on each side.
+            auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForIndex(index));
+            const QVariant value = model->data(index, Qt::DisplayRole);
+            if (!delegate || !value.isValid()) continue;
+            const QString text = delegate->displayText(value, grid->locale());
+            const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+            const int needed = QFontMetrics(grid->font()).horizontalAdvance(text) + 2 * margin;
+            if (needed > width) {
+                out << QString("the value \"%1\" under \"%2\" needs %3 px and has %4")
+                           .arg(text, title)
+                           .arg(needed)
+                           .arg(width);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 void LookTest::SetUp() {
     DbTest::SetUp();
     connectModules();
@@ -98,10 +144,11 @@ void LookTest::SetUp() {
                     {"00002", "Café con leche", "0001", 1.30},
                     {"00003", "Bocadillo de jamón serrano", "0002", 4.40}};
     for (const auto& a : articles)
-        shopExec("insert into complementog (id_empresa, id_centro, id_tipo_comg, id_complementog, "
-                 "complementog, precio, pvp, avgiva, cafeteria, venta) values ('001', '01', ?, ?, ?, ?, ?, "
-                 "10, 'S', 'S')",
-                 {a.family, a.id, a.name, a.pvp / 1.1, a.pvp});
+        shopExec(
+            "insert into complementog (id_empresa, id_centro, id_tipo_comg, id_complementog, "
+            "complementog, precio, pvp, avgiva, cafeteria, venta, codbarras) values ('001', '01', ?, ?, ?, "
+            "?, ?, 10, 'S', 'S', ?)",
+            {a.family, a.id, a.name, a.pvp / 1.1, a.pvp, QString("841") + a.id});
 }
 
 void LookTest::TearDown() {
@@ -182,8 +229,18 @@ QStringList LookTest::misfits(QWidget* window) {
             if (!out.contains(line)) out << line;
         }
     };
+    auto checkGrids = [&] {
+        for (QTableView* grid : window->findChildren<QTableView*>()) {
+            if (!grid->isVisible() || !grid->model()) continue;
+            for (const QString& f : gridMisfits(grid)) {
+                const QString line = QString("grid %1: %2").arg(grid->objectName(), f);
+                if (!out.contains(line)) out << line;
+            }
+        }
+    };
     checkWindow();
     checkControls();
+    checkGrids();
     // Every page of every tab control, the hidden pages as well.
     for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
         if (!tabs->isVisible()) continue;
@@ -193,6 +250,7 @@ QStringList LookTest::misfits(QWidget* window) {
             tabs->setCurrentIndex(i);
             settle();
             checkControls();
+            checkGrids();
         }
         tabs->setCurrentIndex(current);
         settle();

@@ -4,6 +4,7 @@
 #include "tests/support/dbfixture.h"
 
 #include <QAbstractButton>
+#include <QTableView>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -42,3 +43,6 @@ class LookTest : public DbTest {
 
 // The controls of a window a user reads or presses, on the pages now shown.
 QList<QWidget*> visibleControls(QWidget* window);
+// The columns of the grid that cut their header's caption, or (but for a column that
+// takes the rest of the width) a value of the rows in view.
+QStringList gridMisfits(QTableView* grid);
