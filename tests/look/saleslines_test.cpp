@@ -34,10 +34,10 @@ TEST_F(SalesLinesOnScreen, EveryValueAndCaptionShowsWholeAndTheRowActionsAreTouc
             sales->lineacodbarras();
         }
         ASSERT_EQ(sales->QLineas->recordCount(), 2) << code;
-        shopExec(
-            "update ventadir_comg set descuento = 10, cantidad = 12, pvptiquet = 125.50, precio = 114.09 where id_venta = ? and "
-            "id_complementog = '00003'",
-            {sales->sale.idVenta()});
+        shopExec("update ventadir_comg set descuento = 10, cantidad = 12, pvptiquet = 125.50, precio = "
+                 "114.09 where id_venta = ? and "
+                 "id_complementog = '00003'",
+                 {sales->sale.idVenta()});
         TFrmFunciones::Refrescar(*sales->QLineas);
         QCoreApplication::processEvents();
 

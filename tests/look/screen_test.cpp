@@ -2,6 +2,7 @@
 #include "tests/look/lookfixture.h"
 #include "widgets/touchbutton.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -13,17 +14,22 @@ namespace {
 QHash<QString, QString> looks(QWidget* window) {
     QHash<QString, QString> out;
     for (QWidget* w : visibleControls(window)) {
-        if (w->objectName().isEmpty()) continue;
+        // Buttons made at run time (families, articles) go by their caption.
+        QString key = w->objectName();
+        if (key.isEmpty())
+            if (auto* b = qobject_cast<QAbstractButton*>(w))
+                key = QString(w->metaObject()->className()) + " " + b->text();
+        if (key.isEmpty()) continue;
         const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
         // A touch button paints its caption in the size that fits it.
         QFont shown = w->font();
         if (auto* touch = qobject_cast<TouchButton*>(w)) shown.setPointSizeF(touch->fittedPointSize());
-        out.insert(w->objectName(), QString("%1,%2 %3x%4 font %5px")
-                                        .arg(r.x())
-                                        .arg(r.y())
-                                        .arg(r.width())
-                                        .arg(r.height())
-                                        .arg(QFontInfo(shown).pixelSize()));
+        out.insert(key, QString("%1,%2 %3x%4 font %5px")
+                            .arg(r.x())
+                            .arg(r.y())
+                            .arg(r.width())
+                            .arg(r.height())
+                            .arg(QFontInfo(shown).pixelSize()));
     }
     return out;
 }
@@ -69,24 +75,32 @@ TEST_F(EveryWindow, FitsTheScreenWithEveryControlWholeInEnglish) {
     EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 }
 
-// Windows scale from their design size: the second opening looks like the first.
+// Windows scale from their design size: a window opened again, or shown again, looks
+// as it did the first time.
 TEST_F(EveryWindow, LooksTheSameEachTimeItOpens) {
     mainWindow();
     for (const RegisteredWindow& entry : registeredWindows()) {
         QHash<QString, QString> first;
+        auto compare = [&](const QHash<QString, QString>& now, const QString& when) {
+            for (auto it = first.cbegin(); it != first.cend(); ++it)
+                EXPECT_EQ(now.value(it.key()).toStdString(), it.value().toStdString())
+                    << entry.windowClass.toStdString() << " " << when.toStdString() << ": "
+                    << it.key().toStdString();
+        };
         for (int opening = 1; opening <= 3; ++opening) {
             std::unique_ptr<QWidget> window = open(entry);
             if (!window || !window->isVisible()) break;
             const QHash<QString, QString> now = looks(window.get());
-            window->hide();
-            if (opening == 1) {
+            if (opening == 1)
                 first = now;
-                continue;
-            }
-            for (auto it = first.cbegin(); it != first.cend(); ++it)
-                EXPECT_EQ(now.value(it.key()).toStdString(), it.value().toStdString())
-                    << entry.windowClass.toStdString() << " opening " << opening << ": "
-                    << it.key().toStdString();
+            else
+                compare(now, QString("opening %1").arg(opening));
+            window->hide();
+            window->show();
+            QCoreApplication::processEvents();
+            if (window->isVisible())
+                compare(looks(window.get()), QString("shown again at opening %1").arg(opening));
+            window->hide();
         }
     }
 }
