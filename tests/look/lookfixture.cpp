@@ -2,6 +2,7 @@
 
 #include "core/application.h"
 #include "core/unitmodhotel.h"
+#include "widgets/touchbutton.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -21,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -217,6 +219,14 @@ QStringList LookTest::misfits(QWidget* window) {
                 fault = "cut off by its panel";
             else if (w->width() < 8 || w->height() < 8)
                 fault = "squeezed";
+            else if (auto* b = qobject_cast<QAbstractButton*>(w);
+                     b && !qobject_cast<TouchButton*>(w) && !qobject_cast<QToolButton*>(w) &&
+                     !b->text().isEmpty() && b->sizeHint().width() > b->width())
+                // A touch button fits its caption itself; a check box, radio or plain button
+                // narrower than it asks for shows its caption cut.
+                fault = QString("too narrow for its caption (%1 px of %2)")
+                            .arg(b->width())
+                            .arg(b->sizeHint().width());
             else if (auto* bar = qobject_cast<QTabBar*>(w)) {
                 // Tabs beyond the bar's end are reached only through its small arrows.
                 for (int i = 0; i < bar->count(); ++i)

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <utility>
 
 namespace {
 
@@ -48,6 +49,19 @@ TEST_F(SalesLinesOnScreen, EveryValueAndCaptionShowsWholeAndTheRowActionsAreTouc
             EXPECT_GE(sales->DBGrid1->columnWidth(action), 32) << code << " column " << action;
         EXPECT_GE(sales->DBGrid1->verticalHeader()->defaultSectionSize(), 40) << code;
         screenshot(QString("TFrmVentas-lines-%1").arg(code));
+
+        // The discount and note panels of the current line, over the right column.
+        for (auto [panel, name] : {std::pair{&TFrmVentas::AdvGlowButton18Click, "discount"},
+                                   std::pair{&TFrmVentas::SpeedButton2Click, "note"}}) {
+            (sales->*panel)();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(sales->PanelAcciones->isVisible()) << name;
+            const QStringList panelFaults = misfits(sales);
+            EXPECT_TRUE(panelFaults.isEmpty()) << code << " " << name << ":\n"
+                                               << panelFaults.join("\n").toStdString();
+            screenshot(QString("TFrmVentas-%1-%2").arg(name, code));
+            sales->cerrarPanelAcciones();
+        }
         window->hide();
     }
 }
