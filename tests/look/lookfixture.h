@@ -4,11 +4,11 @@
 #include "tests/support/dbfixture.h"
 
 #include <QAbstractButton>
-#include <QTableView>
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTableView>
 #include <memory>
 
 // A shop ready to sell (a till "Barra" with its session open, its warehouse, an
