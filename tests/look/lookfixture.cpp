@@ -227,6 +227,10 @@ QStringList LookTest::misfits(QWidget* window) {
                 fault = QString("too narrow for its caption (%1 px of %2)")
                             .arg(b->width())
                             .arg(b->sizeHint().width());
+            else if (auto* touch = qobject_cast<TouchButton*>(w);
+                     touch && !touch->text().isEmpty() && touch->fittedPointSize() < 7.5)
+                // It shrinks its caption to fit; below this it is no longer read at arm's length.
+                fault = QString("showing its caption at %1 pt").arg(touch->fittedPointSize());
             else if (auto* bar = qobject_cast<QTabBar*>(w)) {
                 // Tabs beyond the bar's end are reached only through its small arrows.
                 for (int i = 0; i < bar->count(); ++i)
