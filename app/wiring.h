@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -17,6 +18,19 @@ MenuWindowFactory menuWindow(const QString& windowClass);
 // The settings window as the start-up opens it after a failed connection (no
 // employee can be asked for then).
 inline constexpr const char* repairWindowClass = "TFrmConfiguracion:repair";
+
+// The windows a user meets that are not on the menu (the tender, the keypad, the
+// cash window, the report runner...), each with a factory that makes it in a state
+// it can be shown in. Checks over every window of the program (fit on the screen,
+// texts in every language) walk these together with the menu windows.
+void registerWindow(const QString& windowClass, MenuWindowFactory factory);
+struct RegisteredWindow {
+    QString windowClass;
+    MenuWindowFactory factory;
+    bool onMenu = false;
+};
+// Every registered window, menu windows and the others, sorted by class.
+QList<RegisteredWindow> registeredWindows();
 
 // Each area's part of the wiring, in a file of its own (app/wiring_<area>.cpp).
 void wireSales();

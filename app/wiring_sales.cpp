@@ -3,6 +3,8 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/unitfunciones_textos.h"
+#include "sales/unitentradassalidascaja.h"
+#include "sales/unitpagar.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
 #include "tills/unitadmincajas.h"
@@ -24,4 +26,17 @@ void withdraw(QWidget* caller, double amount, const QString& method) {
 void wireSales() {
     registerMenuWindow("TFrmVentas", [] { return new TFrmVentas(FrmPadre); });
     TFrmTeclado::windows.withdraw = withdraw;
+
+    // Reached from the sales screen and the till windows rather than the menu.
+    registerWindow("Tfrmpagar", [] {
+        auto* tender = new Tfrmpagar(FrmPadre);
+        tender->modo = "venta";
+        tender->autopago = false;
+        return tender;
+    });
+    registerWindow("TFrmTeclado", [] {
+        modoteclado = 'U'; // the login: the keypad with its whole keyboard
+        return new TFrmTeclado(FrmPadre);
+    });
+    registerWindow("TFrmEntradasSalidasCaja", [] { return new TFrmEntradasSalidasCaja(FrmPadre); });
 }

@@ -7,6 +7,8 @@
 #include "printing/unitfunciones_print.h"
 #include "sales/unitentradassalidascaja.h"
 #include "sales/unitteclado.h"
+#include "tills/reporteditor.h"
+#include "tills/reportpreview.h"
 #include "tills/unitadmincajas.h"
 #include "tills/unitcajas.h"
 #include "tills/unitformaspago.h"
@@ -70,4 +72,12 @@ void wireTills() {
         dialogs::runModal(cash);
         delete cash.data();
     };
+
+    // The report runner and what it opens, reached from the documents that print.
+    registerWindow("TFrmReports", [] { return new TFrmReports(FrmPadre); });
+    registerWindow("TReportPreview", [] { return new TReportPreview(report::Document{}, FrmPadre); });
+    registerWindow("TReportEditor", [] {
+        return new TReportEditor(
+            QByteArray(), QString(), [](const QByteArray&, QString*) { return QImage(); }, FrmPadre);
+    });
 }

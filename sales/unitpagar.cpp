@@ -55,6 +55,8 @@ Tfrmpagar::Tfrmpagar(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     model->setColumns({"fecha", "hora", "modo_pago", "importe", "descripcion"},
                       {"Fecha", "Hora", "Forma de Pago", "Importe", "Descripcion"});
     gridpagos->setModel(model);
+    // Each column as wide as its caption and the payments it shows; the description takes the rest.
+    gridpagos->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     gridpagos->horizontalHeader()->setStretchLastSection(true);
 
     TFrmFunciones::cargartextos(this);

@@ -14,6 +14,7 @@
 #include "sales/touchkeys.h"
 #include "sales/unitventas.h"
 #include "sales/workstation.h"
+#include "widgets/windowscale.h"
 
 #include "ui_unitteclado.h"
 #include "widgets/selectonfocus.h"
@@ -229,6 +230,7 @@ void TFrmTeclado::FormShow() {
     const bool letters = modo_ == 'C' || modo_ == 'E' || modo_ == 'U';
     touchkeyboard->setVisible(letters);
     adjustSize();
+    windowscale::keepOnScreen(this);
     if (modo_ != 'H') Edit1->setFocus();
 }
 

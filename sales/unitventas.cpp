@@ -460,6 +460,7 @@ void TFrmVentas::FormShow() {
         move(0, 0);
     }
     TFrmFunciones::redimensionacomponentes(this);
+    fitLineColumns();
     sale.setFecha(QDate::currentDate());
     sale.setDniAlbaran(QString());
     const QString serie = TModHotel::serieFactura();

@@ -362,6 +362,8 @@ class TFrmVentas : public QDialog {
 
     // Line editing (unitventas_edicion.cpp).
     void setupLineEditing();
+    // Sizes the lines grid's columns to their values and captions in the window's language and fonts.
+    void fitLineColumns();
     // The current employee's privilege column ("N" when the employee has no row).
     QString privilegio(const char* column);
     // The printed-ticket and kitchen checks: false (after the refusal in the alert)

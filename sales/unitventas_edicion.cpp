@@ -209,19 +209,18 @@ void TFrmVentas::setupLineEditing() {
         DBGrid1->setItemDelegateForColumn(
             column, new LineCell(decimals[column], cells[column], column == 3, DBGrid1));
     QHeaderView* header = DBGrid1->horizontalHeader();
+    // Small captions over the columns, so the values below get the width; set here so the
+    // window's scaling takes it as the design font.
+    QFont captions = DBGrid1->font();
+    captions.setPixelSize(11);
+    captions.setBold(true);
+    header->setFont(captions);
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setSectionResizeMode(3, QHeaderView::Stretch);
     // Fixed widths, since a grid that measured its cells would lay out every line's text at every
     // line added: thirteen columns beside the touch grids, each as wide as what it shows, the name
     // taking the rest.
-    DBGrid1->ensurePolished();
-    const QFontMetrics metrics(DBGrid1->font());
-    const char* samples[] = {nullptr,  "99",    "",      "",      "99.99", "8.26", "9.000",
-                             "999.99", nullptr, nullptr, nullptr, nullptr, "9"};
-    for (int column = 0; column < 13; ++column)
-        if (column != 3)
-            DBGrid1->setColumnWidth(column,
-                                    samples[column] ? metrics.horizontalAdvance(samples[column]) + 8 : 26);
+    fitLineColumns();
     DBGrid1->setColumnHidden(2, true);
     if (setting("hosteleria", "S") == "N") {
         DBGrid1->setColumnHidden(8, true);
@@ -258,6 +257,40 @@ void TFrmVentas::setupLineEditing() {
         DBMemo1->setPlainText(held);
         DBMemo1->moveCursor(QTextCursor::End);
     });
+}
+
+void TFrmVentas::fitLineColumns() {
+    // A column is as wide as its widest usual value and its header's caption; the delete and
+    // move pictures are a finger's width.
+    QHeaderView* header = DBGrid1->horizontalHeader();
+    DBGrid1->ensurePolished();
+    header->setMinimumSectionSize(12);
+    const QFontMetrics metrics(DBGrid1->font());
+    const QFontMetrics captionMetrics(header->font());
+    // Usual values as the cells show them, in the workstation's number format.
+    const QLocale locale = DBGrid1->locale();
+    const QString samples[] = {{},
+                               "99",
+                               {},
+                               {},
+                               locale.toString(999.99, 'f', 2),
+                               locale.toString(10.0, 'f', 2),
+                               locale.toString(99.0, 'f', 3),
+                               locale.toString(9999.99, 'f', 2),
+                               {},
+                               {},
+                               {},
+                               {},
+                               "9"};
+    const int pictures[] = {32, 0, 0, 0, 0, 0, 0, 0, 26, 26, 32, 32, 0};
+    for (int column = 0; column < 13; ++column) {
+        if (column == 3) continue;
+        const int value =
+            samples[column].isEmpty() ? pictures[column] : metrics.horizontalAdvance(samples[column]) + 8;
+        const QString title = linesModel_->headerData(column, Qt::Horizontal).toString().trimmed();
+        const int caption = title.isEmpty() ? 0 : captionMetrics.horizontalAdvance(title) + 10;
+        DBGrid1->setColumnWidth(column, std::max(value, caption));
+    }
 }
 
 bool TFrmVentas::tieneComponentes(int row) {

@@ -91,11 +91,11 @@ void TFrmVentas::setupFinishing() {
     cmbrotura = button("cmbrotura", "Finalizar como Rotura");
     cmbinvitacion = button("cmbinvitacion", "Finalizar como Invitación");
     cmbautoconsumo = button("cmbautoconsumo", "Finalizar como Auto Consumo");
-    cmbotros = button("cmbotros", "Finalizar como Otros Conceptos\nF12");
-    cmbcancelarventa = button("cmbcancelarventa", "Cancelar Venta\nF9");
-    BitBtnCajon = button("BitBtnCajon", "Abrir Caja de Dinero\nF3");
-    cmbprintlastticket = button("cmbprintlastticket", "Imprimir el último Ticket Generado\nF4");
-    AdvGlowButton26 = button("AdvGlowButton26", "Etiquetas\nF6");
+    cmbotros = button("cmbotros", "Finalizar como Otros Conceptos F12");
+    cmbcancelarventa = button("cmbcancelarventa", "Cancelar Venta F9");
+    BitBtnCajon = button("BitBtnCajon", "Abrir Caja de Dinero F3");
+    cmbprintlastticket = button("cmbprintlastticket", "Imprimir el último Ticket Generado F4");
+    AdvGlowButton26 = button("AdvGlowButton26", "Etiquetas F6");
     auto* conf = qobject_cast<QBoxLayout*>(ui->tabconf->layout());
     auto confButton = [this, conf](const char* name, const char* caption) {
         auto* b = new TouchButton(QString::fromUtf8(caption), ui->tabconf);

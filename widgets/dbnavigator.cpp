@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QToolButton>
+#include <algorithm>
 
 DbNavigator::DbNavigator(QWidget* parent) : QFrame(parent) {
     auto* row = new QHBoxLayout(this);
@@ -71,12 +72,14 @@ void DbNavigator::setNavigatorHeight(int height, int buttonMargin) {
     resize(width(), height);
 }
 
+// Never lower than its buttons ask for (the style sheet's touch size), so none is cut off.
 QSize DbNavigator::sizeHint() const {
-    return {QFrame::sizeHint().width(), height_};
+    return {QFrame::sizeHint().width(), std::max(height_, QFrame::minimumSizeHint().height())};
 }
 
 QSize DbNavigator::minimumSizeHint() const {
-    return {QFrame::minimumSizeHint().width(), height_};
+    const QSize least = QFrame::minimumSizeHint();
+    return {least.width(), std::max(height_, least.height())};
 }
 
 void DbNavigator::BtnClick(Button b) {

@@ -7,12 +7,14 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLayout>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 
 namespace windowscale {
@@ -169,6 +171,21 @@ void scaleControls(QWidget* window, QSize size, void (*failed)(QWidget* control)
     QFont f = scaledFont(window->property(DesignFont).value<QFont>(), r.height);
     if (f != window->font()) window->setFont(f);
     walk(window, r, failed, visitScale);
+}
+
+void keepOnScreen(QWidget* window) {
+    QScreen* screen = window->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    const QRect over = parent && parent->isVisible() ? parent->frameGeometry() : area;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(over.center());
+    frame.moveLeft(
+        std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)));
+    frame.moveTop(
+        std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
+    if (frame.topLeft() != window->frameGeometry().topLeft()) window->move(frame.topLeft());
 }
 
 } // namespace windowscale

@@ -24,4 +24,8 @@ void resizeWindow(QWidget* window, QSize reference);
 // that fails is reported by name through failed() and the others go on.
 void scaleControls(QWidget* window, QSize size, void (*failed)(QWidget* control) = nullptr);
 
+// Centres a window that changed its size while shown over its parent window (else the
+// screen) and keeps it whole on the screen, so no key or button ends up beyond its edge.
+void keepOnScreen(QWidget* window);
+
 } // namespace windowscale
