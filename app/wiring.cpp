@@ -2,6 +2,7 @@
 
 #include "app/unitidioma.h"
 #include "core/dialogs.h"
+#include "widgets/gridfit.h"
 #include "core/mainwindowstate.h"
 #include "widgets/unitcargando.h"
 #include "widgets/uniterror.h"
@@ -68,6 +69,7 @@ QList<RegisteredWindow> registeredWindows() {
 void wireWindows() {
     dialogs::windows.notice = showNotice;
     dialogs::windows.error = showError;
+    gridfit::installForEveryGrid();
     wireSales();
     wireTills();
     wireCatalogue();

@@ -248,7 +248,6 @@ void TFrmClientes::FormCreate() {
     connect(BtnAdjuntar, &QPushButton::clicked, this, &TFrmClientes::BtnAdjuntarClick);
     connect(BtnBorrarAdjunto, &QPushButton::clicked, this, &TFrmClientes::BtnBorrarAdjuntoClick);
     connect(BtnSalirMail, &QPushButton::clicked, this, &TFrmClientes::BtnSalirMailClick);
-    PanelMail->hide();
     ProgressMail->hide();
     BtnAuto->hide();
     touchkeyboard->hide();
@@ -586,7 +585,7 @@ void TFrmClientes::BtnEnviarEmailsClick() {
     EditPassword->setText(config.ReadString("CONFIGURACION", "mailpasswd", ""));
     EditPuerto->setText(config.ReadString("CONFIGURACION", "mailport", "25"));
     EditRemitente->setText(config.ReadString("CONFIGURACION", "mailemail", ""));
-    PanelMail->show();
+    PageControl1->setCurrentWidget(ui->TabCorreo);
 }
 
 void TFrmClientes::storeMailAccount() {
@@ -673,7 +672,7 @@ void TFrmClientes::BtnBorrarAdjuntoClick() {
 void TFrmClientes::BtnSalirMailClick() {
     BtnBorrarAdjuntoClick();
     storeMailAccount();
-    PanelMail->hide();
+    PageControl1->setCurrentIndex(0);
 }
 
 void TFrmClientes::FormShow() {

@@ -263,6 +263,8 @@ void TFrmVentas::fitLineColumns() {
     // A column is as wide as its widest usual value and its header's caption; the delete and
     // move pictures are a finger's width.
     QHeaderView* header = DBGrid1->horizontalHeader();
+    // These widths are the screen's own: the grids' general fitting leaves them alone.
+    DBGrid1->setProperty("fixedColumns", true);
     DBGrid1->ensurePolished();
     header->setMinimumSectionSize(12);
     const QFontMetrics metrics(DBGrid1->font());
