@@ -432,6 +432,8 @@ TEST_F(Browsers, TicketSearchRecalcAndTotal) {
 TEST_F(Browsers, TheTicketsCustomerIsChangedThroughThePicker) {
     sale(80, {{"00001", 1, 5.00, 21}}, 40);
     {
+        // Without a customer picker wired the button is not offered.
+        InvoicingWindows::chooseCustomer = {};
         TFrmTiquets without;
         EXPECT_TRUE(without.findChild<QPushButton*>("BtnCambiarCliente")->isHidden());
     }
