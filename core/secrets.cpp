@@ -55,6 +55,37 @@ QByteArray key(const QString& keyFile, bool create) {
     return loadKey(keyFile, create);
 }
 
+// Writes the bytes to a new file beside path, readable only by this user from its
+// first moment, then puts it in path's place.
+static void writePrivate(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString temporary = path + ".new";
+    QFile::remove(temporary);
+    const QByteArray name = QFile::encodeName(temporary);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) throw std::runtime_error(("cannot write " + path).toStdString());
+    const bool written = ::write(fd, bytes.constData(), bytes.size()) == bytes.size();
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(name.constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(temporary);
+        throw std::runtime_error(("cannot write " + path).toStdString());
+    }
+}
+
+void exportKey(const QString& keyFile, const QString& path) {
+    QByteArray k = loadKey(keyFile, true);
+    writePrivate(path, k);
+    sodium_memzero(k.data(), k.size());
+}
+
+void importKey(const QString& path, const QString& keyFile) {
+    QByteArray k = readKey(path);
+    if (k.size() != crypto_secretbox_KEYBYTES)
+        throw std::runtime_error(("the file " + path + " holds no key").toStdString());
+    writePrivate(keyFile, k);
+    sodium_memzero(k.data(), k.size());
+}
+
 bool isProtected(const QString& stored) {
     return stored.startsWith(prefix);
 }

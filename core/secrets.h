@@ -18,4 +18,12 @@ bool isProtected(const QString& stored);
 // damaged (it is never replaced) or cannot be written.
 QByteArray key(const QString& keyFile, bool create);
 
+// A copy of the key (made first when missing) written to path, readable only by this
+// user: how the installation key travels to the other workstations. Throws
+// std::runtime_error when it cannot be written.
+void exportKey(const QString& keyFile, const QString& path);
+// The key in path becomes this workstation's key file (readable only by this user).
+// Throws std::runtime_error, and changes nothing, when path holds no key.
+void importKey(const QString& path, const QString& keyFile);
+
 } // namespace secrets

@@ -163,3 +163,33 @@ TEST_F(SettingsStore, EmployeeCodeDigestsAreKeyedWithTheInstallationKey) {
     ASSERT_TRUE(QFile::remove(settings().installationKeyFileName()));
     EXPECT_NE(employeecode::digest("1234"), first);
 }
+
+// The installation key travels to another workstation as a file only its user reads;
+// a file that holds no key is refused and the workstation's own key stays.
+TEST_F(SettingsStore, TheInstallationKeyIsExportedAndImportedWhole) {
+    const QString here = settings().installationKeyFileName();
+    const QString digest = employeecode::digest("4321");
+    const QString copy = tmp_->filePath("transfer/installation.key");
+    const mode_t was = ::umask(0);
+    secrets::exportKey(here, copy);
+    ::umask(was);
+    EXPECT_EQ(secrets::key(copy, false), secrets::key(here, false));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Another workstation (another key) takes it and finds the same codes.
+    ASSERT_TRUE(QFile::remove(here));
+    EXPECT_NE(employeecode::digest("4321"), digest);
+    ASSERT_TRUE(QFile::remove(here));
+    secrets::importKey(copy, here);
+    EXPECT_EQ(employeecode::digest("4321"), digest);
+
+    const QString bad = tmp_->filePath("not-a-key.txt");
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("hello");
+    f.close();
+    EXPECT_THROW(secrets::importKey(bad, here), std::runtime_error);
+    EXPECT_EQ(employeecode::digest("4321"), digest);
+}
