@@ -321,7 +321,7 @@ bool TModHotel::retireArticle(Dataset& d) {
             db,
             "select exists(select 1 from ventadir_comg vc join ventadirecta v on v.id_venta = vc.id_venta "
             "where vc.id_complementog = ? and (coalesce(v.id_tiquet, '') <> '' or "
-            "coalesce(vc.id_factura, '') <> '')) or exists(select 1 from alb_comg where id_complementog = ?) "
+            "coalesce(vc.id_factura, 0) <> 0)) or exists(select 1 from alb_comg where id_complementog = ?) "
             "or exists(select 1 from inventario_complementg where id_complementog = ?) "
             "or exists(select 1 from almacen_complementg where id_complementog = ? and cantidad <> 0)",
             {key, key, key, key})

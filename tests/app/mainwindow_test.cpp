@@ -79,7 +79,8 @@ const char* const neverShown[] = {"Cmb_Presupuestos", "Cmb_fabricacion", "Cmb_Ge
 const QHash<QString, QString> builtWindows = {{"PUNTOS DE VENTA", "FrmCajas"},
                                               {"FORMAS DE PAGO", "FrmFormasPago"},
                                               {"ADMINISTRAR PUNTO DE VENTA", "FrmAdminCajas"},
-                                              {"TERMINAL DE VENTAS", "FrmVentas"}};
+                                              {"TERMINAL DE VENTAS", "FrmVentas"},
+                                              {"PRODUCTOS", "FrmComplementoG"}};
 
 // Whether what the user saw is the window of the button with that caption, or the
 // notice that it is not available yet.
