@@ -52,7 +52,14 @@ void openWith(Dataset* d, const QString& sql, const QVariantList& params) {
     d->open();
 }
 
-void showIn(QTableView* grid, Dataset* d, const QStringList& fields, const QStringList& captions) {
+bool editing(const Dataset& d) {
+    return d.state() == Dataset::State::Edit || d.state() == Dataset::State::Insert;
+}
+
+} // namespace
+
+void TFrmComplementoG::showGrid(QTableView* grid, Dataset* d, const QStringList& fields,
+                                const QStringList& captions) {
     auto* model = new DatasetModel(d, grid);
     model->setColumns(fields, captions);
     delete grid->model();
@@ -61,12 +68,6 @@ void showIn(QTableView* grid, Dataset* d, const QStringList& fields, const QStri
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->horizontalHeader()->setStretchLastSection(true);
 }
-
-bool editing(const Dataset& d) {
-    return d.state() == Dataset::State::Edit || d.state() == Dataset::State::Insert;
-}
-
-} // namespace
 
 TFrmComplementoG::TFrmComplementoG(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TFrmComplementoG>()) {
@@ -506,7 +507,7 @@ void TFrmComplementoG::edittipoChange() {
         dialogs::alert(e.message());
         return;
     }
-    showIn(Gridbusqueda, qbuscacat, {"id_tipo_comg", "tipo_comg"}, {"Id", "Categoría"});
+    showGrid(Gridbusqueda, qbuscacat, {"id_tipo_comg", "tipo_comg"}, {"Id", "Categoría"});
     Gridbusqueda->setVisible(!qbuscacat->isEmpty());
     if (!qbuscacat->isEmpty()) Gridbusqueda->setCurrentIndex(Gridbusqueda->model()->index(0, 0));
 }
@@ -827,18 +828,18 @@ void TFrmComplementoG::loadProducto() {
                  "where ct.id_complementog = ? order by ct.id_tarifa",
                  {key});
         qtarifas->addCalculatedField("editar", [](const Dataset&) -> QVariant { return "Editar"; });
-        showIn(JvDBGrid10, qtarifas, {"nombre", "precio", "pvptarifa", "editar", "activo"},
-               {"Tarifa", "Precio", "Precio Final", "Editar", "Activo"});
+        showGrid(JvDBGrid10, qtarifas, {"nombre", "precio", "pvptarifa", "editar", "activo"},
+                 {"Tarifa", "Precio", "Precio Final", "Editar", "Activo"});
         openWith(qpnotacocina,
                  "select p.id_complementog, p.id_nota, n.nota from pnotacocina p left join notacocina n on "
                  "n.id_nota = p.id_nota where p.id_complementog = ?",
                  {key});
         qpnotacocina->setTable("pnotacocina");
         qpnotacocina->addCalculatedField("eliminar", [](const Dataset&) -> QVariant { return "Eliminar"; });
-        showIn(JvDBGrid14, qpnotacocina, {"nota", "eliminar"}, {"Opción", "Eliminar"});
+        showGrid(JvDBGrid14, qpnotacocina, {"nota", "eliminar"}, {"Opción", "Eliminar"});
         openWith(qnotas, "select id_nota, nota from notacocina order by id_nota", {});
         qnotas->addCalculatedField("asignar", [](const Dataset&) -> QVariant { return "Asignar"; });
-        showIn(JvDBGrid13, qnotas, {"nota", "asignar"}, {"Opción", "Asignar"});
+        showGrid(JvDBGrid13, qnotas, {"nota", "asignar"}, {"Opción", "Asignar"});
         openWith(tipo_comg_comg,
                  "select x.id_tipo_comg, x.id_complementog, t.tipo_comg from tipo_comg_comg x left join "
                  "tipo_comg t "
@@ -846,7 +847,7 @@ void TFrmComplementoG::loadProducto() {
                  {key});
         tipo_comg_comg->setTable("tipo_comg_comg");
         tipo_comg_comg->addCalculatedField("eliminar", [](const Dataset&) -> QVariant { return "Eliminar"; });
-        showIn(JvDBGrid6, tipo_comg_comg, {"tipo_comg", "eliminar"}, {"Categoría", "Eliminar"});
+        showGrid(JvDBGrid6, tipo_comg_comg, {"tipo_comg", "eliminar"}, {"Categoría", "Eliminar"});
         Dataset* suppliers = ModHotel->Proveedores;
         openWith(
             suppliers,
@@ -854,7 +855,7 @@ void TFrmComplementoG::loadProducto() {
             "id_complementog = ? and id_proveedor is not null) order by Razon_Social",
             {key});
         suppliers->addCalculatedField("asignar", [](const Dataset&) -> QVariant { return "Asignar"; });
-        showIn(JvDBGrid9, suppliers, {"Razon_Social", "asignar"}, {"Proveedor", "Asignar"});
+        showGrid(JvDBGrid9, suppliers, {"Razon_Social", "asignar"}, {"Proveedor", "Asignar"});
         openWith(
             qproveedores,
             "select pp.id_complementog, pp.id_proveedor, p.razon_social as proveedor from pproveedor pp left "
@@ -862,7 +863,7 @@ void TFrmComplementoG::loadProducto() {
             {key});
         qproveedores->setTable("pproveedor");
         qproveedores->addCalculatedField("eliminar", [](const Dataset&) -> QVariant { return "Eliminar"; });
-        showIn(JvDBGrid8, qproveedores, {"proveedor", "eliminar"}, {"Proveedor", "Eliminar"});
+        showGrid(JvDBGrid8, qproveedores, {"proveedor", "eliminar"}, {"Proveedor", "Eliminar"});
         for (int i = 0; i < checktiendas->count(); ++i) {
             const QString shopId = checktiendas->item(i)->text().section('-', 0, 0);
             const bool linked = db::scalar(ModHotel->zeltahotel(),
@@ -880,9 +881,9 @@ void TFrmComplementoG::loadProducto() {
             "join "
             "proveedor p on p.id_proveedor = m.id_proveedor where l.id_complementog = ? order by 2 desc",
             {key});
-        showIn(gridalbaranes, qalbaranes,
-               {"id_albaran", "fecha", "proveedor", "precio", "cantidad", "subtotal", "impuesto", "total"},
-               {"Id", "Fecha", "Proveedor", "Precio", "Cant.", "Sub", "Imp.", "Total"});
+        showGrid(gridalbaranes, qalbaranes,
+                 {"id_albaran", "fecha", "proveedor", "precio", "cantidad", "subtotal", "impuesto", "total"},
+                 {"Id", "Fecha", "Proveedor", "Precio", "Cant.", "Sub", "Imp.", "Total"});
         loading_ = false;
         loadVentas();
     } catch (const DbError& e) {
@@ -922,34 +923,34 @@ void TFrmComplementoG::AdvGlowButton6Click() {
     Dataset& a = article();
     if (!a.isOpen() || a.recNo() < 0 || editing(a)) return;
     const QString oldId = a.text("id_complementog"), family = a.text("id_tipo_comg");
+    // What the copy takes over as it is; the name, web-shop flag, bar code and stock flags are its own.
+    static const QStringList copied = {"id_tipo_comg",
+                                       "idinterno",
+                                       "precio",
+                                       "precio_compra",
+                                       "pvp",
+                                       "avgiva",
+                                       "impuesto2",
+                                       "venta",
+                                       "inventario",
+                                       "favorito",
+                                       "cocina",
+                                       "descripcion",
+                                       "html",
+                                       "alias",
+                                       "permitircambioprecio",
+                                       "impresora",
+                                       "impresora2",
+                                       "autoadd",
+                                       "solicitaopciones",
+                                       "id_color",
+                                       "id_talla",
+                                       "tipo_combinado",
+                                       "opcion_combinado",
+                                       "id_fabricante",
+                                       "imagen"};
     QHash<QString, QVariant> source;
-    for (const char* f : {"id_tipo_comg",
-                          "idinterno",
-                          "precio",
-                          "pvp",
-                          "precio_compra",
-                          "avgiva",
-                          "impuesto2",
-                          "venta",
-                          "inventario",
-                          "favorito",
-                          "cocina",
-                          "descripcion",
-                          "html",
-                          "complementog",
-                          "sincopencart",
-                          "alias",
-                          "permitircambioprecio",
-                          "impresora",
-                          "impresora2",
-                          "autoadd",
-                          "solicitaopciones",
-                          "id_color",
-                          "id_talla",
-                          "tipo_combinado",
-                          "opcion_combinado",
-                          "id_fabricante",
-                          "imagen"})
+    for (const QString& f : copied + QStringList{"complementog", "sincopencart"})
         source[f] = a.value(f);
     QSqlDatabase db = ModHotel->zeltahotel();
     QString newId;
@@ -958,31 +959,7 @@ void TFrmComplementoG::AdvGlowButton6Click() {
         SqlTransaction write(db);
         try {
             a.append();
-            for (const char* f : {"id_tipo_comg",
-                                  "idinterno",
-                                  "precio",
-                                  "precio_compra",
-                                  "pvp",
-                                  "avgiva",
-                                  "impuesto2",
-                                  "venta",
-                                  "inventario",
-                                  "favorito",
-                                  "cocina",
-                                  "descripcion",
-                                  "html",
-                                  "alias",
-                                  "permitircambioprecio",
-                                  "impresora",
-                                  "impresora2",
-                                  "autoadd",
-                                  "solicitaopciones",
-                                  "id_color",
-                                  "id_talla",
-                                  "tipo_combinado",
-                                  "opcion_combinado",
-                                  "id_fabricante",
-                                  "imagen"})
+            for (const QString& f : copied)
                 a.setValue(f, source.value(f));
             a.setValue("compra", source.value("inventario"));
             // The copy's name keeps its mark within the width of the name column.
@@ -1114,19 +1091,25 @@ void TFrmComplementoG::BtnMargenAceptarClick() {
 
 // ---------------------------------------------------------------- actions on every article found
 
-bool TFrmComplementoG::bulkChange(const QString& what, const std::function<bool(Dataset&)>& change,
-                                  bool refreshList) {
+QStringList TFrmComplementoG::keysAsked(const QString& what) {
     QStringList keys;
     try {
         keys = resultados->allKeys();
     } catch (const DbError& e) {
         dialogs::alert(e.message());
-        return false;
+        return {};
     }
-    if (keys.isEmpty()) return false;
+    if (keys.isEmpty()) return {};
     if (!dialogs::askYesNo(what + "\n" + QString::number(keys.size()) + " artículos", "Vek",
                            QMessageBox::Question))
-        return false;
+        return {};
+    return keys;
+}
+
+bool TFrmComplementoG::bulkChange(const QString& what, const std::function<bool(Dataset&)>& change,
+                                  bool refreshList) {
+    const QStringList keys = keysAsked(what);
+    if (keys.isEmpty()) return false;
     Dataset& a = article();
     if (editing(a)) a.cancel();
     QSqlDatabase db = ModHotel->zeltahotel();
@@ -1233,18 +1216,8 @@ bool TFrmComplementoG::aplicarFifo() {
 }
 
 bool TFrmComplementoG::eliminarLotesSinStock() {
-    QStringList keys;
-    try {
-        keys = resultados->allKeys();
-    } catch (const DbError& e) {
-        dialogs::alert(e.message());
-        return false;
-    }
+    const QStringList keys = keysAsked("Eliminar lotes sin existencias en stock:");
     if (keys.isEmpty()) return false;
-    if (!dialogs::askYesNo("Eliminar lotes sin existencias en stock:\n" + QString::number(keys.size()) +
-                               " artículos",
-                           "Vek", QMessageBox::Question))
-        return false;
     QSqlDatabase db = ModHotel->zeltahotel();
     int removed = 0;
     try {

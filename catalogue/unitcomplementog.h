@@ -165,6 +165,10 @@ class TFrmComplementoG : public QDialog {
     int choice(QGroupBox* group) const;
     QString barcodeFilter_;
     QLineEdit* typingIn_ = nullptr; // the field whose typing is being stored
+    // The keys of every article found, once the user agreed to change them all; empty otherwise.
+    QStringList keysAsked(const QString& what);
+    static void showGrid(QTableView* grid, Dataset* d, const QStringList& fields,
+                         const QStringList& captions);
     // One change for every article found: asked, written together, counted.
     bool bulkChange(const QString& what, const std::function<bool(Dataset& article)>& change,
                     bool refreshList);

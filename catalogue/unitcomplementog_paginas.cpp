@@ -29,15 +29,6 @@ bool editing(const Dataset& d) {
     return d.state() == Dataset::State::Edit || d.state() == Dataset::State::Insert;
 }
 
-void showGrid(QTableView* grid, Dataset* d, const QStringList& fields, const QStringList& captions) {
-    auto* model = new DatasetModel(d, grid);
-    model->setColumns(fields, captions);
-    delete grid->model();
-    grid->setModel(model);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->horizontalHeader()->setStretchLastSection(true);
-}
-
 // The line total with its tax, less the line discount.
 const char* lineTotal =
     "(vc.cantidad * (vc.precio + ((vc.precio * vc.avgiva)/100))) - "
