@@ -5,6 +5,7 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <cstring>
 
 const QStringList ArticleQuery::fields = {"id_complementog", "idinterno", "codbarras", "categoria",
                                           "producto",        "precio",    "impuesto",  "pvp",
@@ -36,7 +37,8 @@ ArticleQuery ArticleQuery::build(const ArticleFilters& f, int sortColumn, bool a
     // article page shows them.
     q.select =
         "SELECT c.id_complementog as id_complementog,c.idinterno as idinterno,c.codbarras as codbarras,"
-        "t.tipo_comg as categoria,c.complementog as producto,c.precio as precio,c.avgiva as impuesto,"
+        "(select t.tipo_comg from tipo_comg t where t.id_tipo_comg = c.id_tipo_comg) as "
+        "categoria,c.complementog as producto,c.precio as precio,c.avgiva as impuesto,"
         "(c.precio * (1 + (c.avgiva/100))) as pvp,c.precio_compra as precio_compra," +
         QString("if(c.precio_compra > 0, %1 - c.precio_compra, %1) as beneficio,"
                 "if(c.precio_compra > 0, ((%1 * 100) / c.precio_compra)-100, 100) as margen,")
@@ -44,8 +46,8 @@ ArticleQuery ArticleQuery::build(const ArticleFilters& f, int sortColumn, bool a
         // An article without stock rows is listed too, with stock 0.
         "if(c.inventario = 'S', coalesce((select sum(a.cantidad) from almacen_complementg a "
         "where a.id_complementog = c.id_complementog), 0), 0) as stock "
-        "FROM complementog c join tipo_comg t on c.id_tipo_comg = t.id_tipo_comg "
-        "WHERE c.cafeteria = 'S'";
+        // The family is looked up per shown row, so an article whose family is gone is still listed.
+        "FROM complementog c WHERE c.cafeteria = 'S'";
     auto add = [&q](const QString& condition, const QVariantList& values) {
         q.select += " AND " + condition;
         q.params += values;
@@ -70,8 +72,7 @@ ArticleQuery ArticleQuery::build(const ArticleFilters& f, int sortColumn, bool a
     if (!f.idinterno.isEmpty()) add("c.idinterno like ?", {contains(f.idinterno)});
     if (!f.descripcion.isEmpty()) add("c.descripcion like ?", {contains(f.descripcion)});
     if (!f.manufacturer.isEmpty())
-        add("exists(select 1 from fabricante m where m.id = c.id_fabricante and m.nombre = ?)",
-            {f.manufacturer});
+        add("c.id_fabricante in (select m.id from fabricante m where m.nombre = ?)", {f.manufacturer});
     if (!f.colour.isEmpty())
         add("exists(select 1 from variaciones v join colores k on k.id_color = v.id_color where "
             "v.id_complementog = c.id_complementog and k.nombre = ?)",
@@ -89,7 +90,7 @@ ArticleQuery ArticleQuery::build(const ArticleFilters& f, int sortColumn, bool a
 
 QString ArticleQuery::orderBy() const {
     // The sort column is one of the twelve by number; the id keeps pages apart within equal values.
-    static const char* const order[] = {"c.id_complementog", "c.idinterno", "c.codbarras", "t.tipo_comg",
+    static const char* const order[] = {"c.id_complementog", "c.idinterno", "c.codbarras", "categoria",
                                         "c.complementog",    "c.precio",    "c.avgiva",    "pvp",
                                         "c.precio_compra",   "beneficio",   "margen",      "stock"};
     const QString dir = ascending ? " asc" : " desc";
@@ -98,14 +99,25 @@ QString ArticleQuery::orderBy() const {
     return sql;
 }
 
+QString ArticleQuery::from(bool sorted) const {
+    // The articles on sale are read through the key of the sort column where there is
+    // one, so a page costs its own rows; other orders sort what the filters leave.
+    const char* key = sorted && sortColumn == 5   ? "complementog_venta_nombre"
+                      : sorted && sortColumn == 6 ? "complementog_venta_precio"
+                                                  : "complementog_venta_id";
+    const int at = select.indexOf(" FROM complementog c WHERE");
+    return QString(" FROM complementog c FORCE INDEX (%1) WHERE").arg(key) +
+           select.mid(at + int(strlen(" FROM complementog c WHERE")));
+}
+
 QString ArticleQuery::page() const {
-    return select + orderBy() + " LIMIT ? OFFSET ?";
+    return select.left(select.indexOf(" FROM complementog c WHERE")) + from() + orderBy() +
+           " LIMIT ? OFFSET ?";
 }
 
 QString ArticleQuery::count() const {
     // Counting needs none of the shown values: only what the filters read.
-    const int from = select.indexOf(" FROM complementog c");
-    return "SELECT count(*)" + select.mid(from);
+    return "SELECT count(*)" + from(false);
 }
 
 ArticleListModel::ArticleListModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -126,7 +138,7 @@ QVector<QVector<QVariant>> ArticleListModel::readPage(int offset) const {
     return rows;
 }
 
-void ArticleListModel::run(QSqlDatabase database, const ArticleQuery& query) {
+void ArticleListModel::run(QSqlDatabase database, const ArticleQuery& query, bool keepCount) {
     // Read first: a refused statement leaves the rows shown before.
     const ArticleQuery previous = query_;
     const QSqlDatabase previousDb = database_;
@@ -136,7 +148,11 @@ void ArticleListModel::run(QSqlDatabase database, const ArticleQuery& query) {
     int total = 0;
     try {
         rows = readPage(0);
+        // Another order of the same articles keeps their number.
+        const bool same = keepCount && previousDb.isValid() && previous.select == query_.select &&
+                          previous.params == query_.params;
         total = rows.size() < pageSize ? int(rows.size())
+                : same                 ? total_
                                        : prepared::scalar(database_, query_.count(), query_.params).toInt();
     } catch (...) {
         query_ = previous;
@@ -162,9 +178,8 @@ QVariant ArticleListModel::value(int row, const QString& field) const {
 QStringList ArticleListModel::allKeys() const {
     QStringList keys;
     if (!database_.isValid()) return keys;
-    const int from = query_.select.indexOf(" FROM complementog c");
-    QSqlQuery& q = prepared::run(
-        database_, "SELECT c.id_complementog" + query_.select.mid(from) + query_.orderBy(), query_.params);
+    QSqlQuery& q = prepared::run(database_, "SELECT c.id_complementog" + query_.from() + query_.orderBy(),
+                                 query_.params);
     while (q.next())
         keys << q.value(0).toString();
     q.finish();

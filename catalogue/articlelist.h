@@ -25,6 +25,8 @@ struct ArticleQuery {
 
     static ArticleQuery build(const ArticleFilters& f, int sortColumn, bool ascending);
     QString orderBy() const;
+    // " FROM ... WHERE ..." with the filters, read in the sort column's order or in the id's.
+    QString from(bool sorted = true) const;
     QString page() const; // select + order + "limit ? offset ?"
     QString count() const;
 
@@ -41,8 +43,9 @@ class ArticleListModel : public QAbstractTableModel {
     explicit ArticleListModel(QObject* parent = nullptr);
 
     // Runs the query (count and first page); a refusal of the server raises DbError
-    // and leaves the previous results.
-    void run(QSqlDatabase database, const ArticleQuery& query);
+    // and leaves the previous results. keepCount: only the order changed, the number
+    // of articles found is kept.
+    void run(QSqlDatabase database, const ArticleQuery& query, bool keepCount = false);
     void refresh();
     const ArticleQuery& query() const { return query_; }
     int total() const { return total_; }

@@ -468,8 +468,13 @@ ArticleFilters TFrmComplementoG::filters() const {
 }
 
 void TFrmComplementoG::CalculaLimite() {
+    search(false);
+}
+
+void TFrmComplementoG::search(bool sortOnly) {
     try {
-        resultados->run(ModHotel->zeltahotel(), ArticleQuery::build(filters(), sortColumn, sortAscending));
+        resultados->run(ModHotel->zeltahotel(), ArticleQuery::build(filters(), sortColumn, sortAscending),
+                        sortOnly);
         LabelResultado->setText(QString::number(resultados->total()));
         if (resultados->rowCount() > 0) JvDBGrid1->setCurrentIndex(resultados->index(0, 0));
     } catch (const DbError& e) {
@@ -483,7 +488,7 @@ void TFrmComplementoG::JvDBGrid1TitleClick(int column) {
     const int number = column + 1;
     sortAscending = !(number == sortColumn && sortAscending);
     sortColumn = number;
-    CalculaLimite();
+    search(true);
 }
 
 void TFrmComplementoG::EditCodBarrasEnter() {

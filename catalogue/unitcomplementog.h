@@ -172,6 +172,7 @@ class TFrmComplementoG : public QDialog {
     // One change for every article found: asked, written together, counted.
     bool bulkChange(const QString& what, const std::function<bool(Dataset& article)>& change,
                     bool refreshList);
+    void search(bool sortOnly);
     bool inserting_ = false;
     bool loading_ = false;
     std::unique_ptr<Ui::TFrmComplementoG> ui;

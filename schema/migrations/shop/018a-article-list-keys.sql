@@ -5,3 +5,7 @@ ALTER TABLE complementog
   ADD KEY complementog_venta_nombre (cafeteria, complementog),
   ADD KEY complementog_venta_precio (cafeteria, precio),
   ADD KEY complementog_venta_pvp (cafeteria, pvp);
+-- The list's filters by manufacturer, colour and size look the name up.
+ALTER TABLE fabricante ADD KEY fabricante_nombre (nombre);
+ALTER TABLE colores ADD KEY colores_nombre (nombre);
+ALTER TABLE tallas ADD KEY tallas_nombre (nombre);
