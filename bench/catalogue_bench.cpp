@@ -2,6 +2,7 @@
 // three warehouses) and runs its searches: time to the first rows, time per search
 // (median and 99th percentile) and the statements each search sends. Fails when a
 // statement of the list reads a whole table.
+#include "bench/benchsupport.h"
 #include "db/database.h"
 #include "db/preparedsql.h"
 #include "tests/catalogue/cataloguefixture.h"
@@ -16,15 +17,8 @@
 
 namespace {
 
-int envInt(const char* name, int def) {
-    bool ok = false;
-    const int v = qEnvironmentVariable(name).toInt(&ok);
-    return ok && v > 0 ? v : def;
-}
-
-QString articleSql(const char* n) {
-    return QString("lpad(conv(%1, 10, 36), 5, '0')").arg(n);
-}
+using bench::articleSql;
+using bench::envInt;
 
 struct Sample {
     double ms;
@@ -51,8 +45,9 @@ void report(const char* what, QVector<Sample> samples) {
 class CatalogueBench : public CatalogueTest {
   protected:
     qlonglong questions() {
-        return db::scalar(ModHotel->zeltahotel(), "SELECT variable_value FROM information_schema.session_status "
-                                                  "WHERE variable_name = 'QUESTIONS'")
+        return db::scalar(ModHotel->zeltahotel(),
+                          "SELECT variable_value FROM information_schema.session_status "
+                          "WHERE variable_name = 'QUESTIONS'")
             .toLongLong();
     }
     Sample timed(const std::function<void()>& step) {
@@ -74,21 +69,24 @@ class CatalogueBench : public CatalogueTest {
         t.start();
         const QString n = QString("seq_1_to_%1").arg(articles);
         shopExec("insert into almacen (id_almacen, nom_almacen) values ('03', 'Almacen 3')");
-        shopExec("insert into complementog (id_empresa, id_centro, id_tipo_comg, id_complementog, complementog, "
-                 "precio, pvp, avgiva, precio_compra, codbarras, idinterno, descripcion, cafeteria, venta, "
-                 "inventario, id_fabricante) select ?, ?, concat('000', 1 + seq % 3), " +
-                     articleSql("seq + 100") +
-                     ", concat('Artículo ', seq), 1 + seq % 50, round((1 + seq % 50) * 1.21, 2), 21, 0.5, "
-                     "concat('84', lpad(seq, 11, '0')), concat('I', seq), concat('Descripción ', seq % 1000), "
-                     "if(seq % 50 = 0, 'N', 'S'), if(seq % 7 = 0, 'N', 'S'), 'S', if(seq % 2, '1', '2') from " +
-                     n,
-                 {Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro()});
+        shopExec(
+            "insert into complementog (id_empresa, id_centro, id_tipo_comg, id_complementog, complementog, "
+            "precio, pvp, avgiva, precio_compra, codbarras, idinterno, descripcion, cafeteria, venta, "
+            "inventario, id_fabricante) select ?, ?, concat('000', 1 + seq % 3), " +
+                articleSql("seq + 100") +
+                ", concat('Artículo ', seq), 1 + seq % 50, round((1 + seq % 50) * 1.21, 2), 21, 0.5, "
+                "concat('84', lpad(seq, 11, '0')), concat('I', seq), concat('Descripción ', seq % 1000), "
+                "if(seq % 50 = 0, 'N', 'S'), if(seq % 7 = 0, 'N', 'S'), 'S', if(seq % 2, '1', '2') from " +
+                n,
+            {Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro()});
         for (const char* w : {"01", "02", "03"})
-            shopExec(QString("insert into almacen_complementg (id_centro, id_empresa, id_almacen, id_tipo_comg, "
-                             "id_complementog, cantidad, variacion) select ?, ?, '%1', concat('000', 1 + seq % 3), " +
-                             articleSql("seq + 100") + ", seq % 20, 0 from " + n)
-                         .arg(w),
-                     {Tmodzelta::idCentro(), Tmodzelta::idEmpresaCentro()});
+            shopExec(
+                QString(
+                    "insert into almacen_complementg (id_centro, id_empresa, id_almacen, id_tipo_comg, "
+                    "id_complementog, cantidad, variacion) select ?, ?, '%1', concat('000', 1 + seq % 3), " +
+                    articleSql("seq + 100") + ", seq % 20, 0 from " + n)
+                    .arg(w),
+                {Tmodzelta::idCentro(), Tmodzelta::idEmpresaCentro()});
         shopExec("insert into variaciones (id_complementog, codbarras, tipo, id_color, id_talla) select " +
                  articleSql("seq + 100") + ", concat('77', lpad(seq, 11, '0')), 'T', '01', '01' from " + n +
                  " where seq % 10 = 0");
@@ -141,7 +139,8 @@ TEST_F(CatalogueBench, SearchingALargeCatalogue) {
          }},
         {"net price begins with", [&](int n) { w.editprecio->setText(QString::number(n % 50 + 1)); },
          [&] { w.editprecio->clear(); }},
-        {"manufacturer", [&](int n) { w.combofabricante->setCurrentText(n % 2 ? "Bodegas Sur" : "Aguas Norte"); },
+        {"manufacturer",
+         [&](int n) { w.combofabricante->setCurrentText(n % 2 ? "Bodegas Sur" : "Aguas Norte"); },
          [&] { w.combofabricante->setCurrentIndex(0); }},
         {"sorted by name", [&](int) { w.JvDBGrid1TitleClick(4); }, [&] {}},
         {"sorted by price", [&](int) { w.JvDBGrid1TitleClick(5); }, [&] {}},

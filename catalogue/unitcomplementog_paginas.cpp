@@ -29,10 +29,9 @@ bool editing(const Dataset& d) {
     return d.state() == Dataset::State::Edit || d.state() == Dataset::State::Insert;
 }
 
-// The line total with its tax, less the line discount.
-const char* lineTotal =
-    "(vc.cantidad * (vc.precio + ((vc.precio * vc.avgiva)/100))) - "
-    "((vc.cantidad * (vc.precio + ((vc.precio * vc.avgiva)/100)) * coalesce(vc.descuento, 0))/100)";
+// The line total less its discount, with both its taxes, as the line's invoice counts it.
+const char* lineTotal = "vc.cantidad * vc.precio * (1 - coalesce(vc.descuento, 0) / 100) * "
+                        "(1 + (coalesce(vc.avgiva, 0) + coalesce(vc.impuesto2, 0)) / 100)";
 
 } // namespace
 

@@ -453,6 +453,10 @@ TEST_F(ArticleWindow, SalesOfTheDateRangeCountClosedSalesOnly) {
     ASSERT_EQ(w.qtickets->recordCount(), 1);
     EXPECT_EQ(w.qtickets->text("id_tiquet"), "5");
     EXPECT_DOUBLE_EQ(w.qtickets->number("total"), 21.78);
+    // A second tax on the line counts in the totals as it does on the invoice.
+    shopExec("update ventadir_comg set impuesto2 = 5.2 where id_venta = 1");
+    w.loadVentas();
+    EXPECT_DOUBLE_EQ(w.qtotalventas->number("Total"), 22.72); // 18 * 1.262 = 22.716
     w.ticketMostrar(0);
     EXPECT_TRUE(dialogs_->saw("Ventana no disponible todavía"));
 }

@@ -130,7 +130,7 @@ TEST_F(Schema, ANewShopHasItsRequiredRows) {
 }
 
 TEST_F(Schema, MigrationsAreAppliedOnceInOrderAndRecorded) {
-    // The program ships none yet: nothing is applied and nothing is created.
+    // What the program ships was applied with the databases: nothing more is applied and nothing is created.
     auto none = schema::ensureDatabases(TestServer::settings(), shopName_, commonName_, false);
     EXPECT_FALSE(none.createdShop);
     EXPECT_TRUE(none.migrationsApplied.isEmpty());
@@ -158,7 +158,7 @@ TEST_F(Schema, MigrationsAreAppliedOnceInOrderAndRecorded) {
     EXPECT_TRUE(again.migrationsApplied.isEmpty());
     EXPECT_EQ(shopScalar("select group_concat(txt order by id) from notes").toString(), "a;b,second");
     // A migration that fails leaves none of its rows and no record.
-    EXPECT_EQ(shopScalar("select count(*) from schema_migrations").toInt(), 2);
+    EXPECT_EQ(shopScalar("select count(*) from schema_migrations where name like '00%'").toInt(), 2);
 }
 
 TEST(SqlScripts, StatementsSplitAtSemicolonsOutsideQuotesAndComments) {
