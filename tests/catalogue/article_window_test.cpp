@@ -44,6 +44,11 @@ TEST_F(ArticleWindow, EveryFilterKindFindsItsArticles) {
     EXPECT_DOUBLE_EQ(w.resultados->value(0, "stock").toDouble(), 5);
     EXPECT_DOUBLE_EQ(w.resultados->value(2, "stock").toDouble(), 0);
     EXPECT_NEAR(w.resultados->value(2, "pvp").toDouble(), 15.125, 1e-9);
+    // Without a cost the margin is 100 and the profit the whole price, as on the article page.
+    shopExec("update complementog set precio_compra = 0 where id_complementog = '00012'");
+    w.CalculaLimite();
+    EXPECT_DOUBLE_EQ(w.resultados->value(3, "margen").toDouble(), 100);
+    EXPECT_DOUBLE_EQ(w.resultados->value(3, "beneficio").toDouble(), 2);
 
     struct Case {
         QLineEdit* edit;

@@ -3,6 +3,8 @@
 #include "db/dberror.h"
 #include "tests/support/dbfixture.h"
 
+#include <QDate>
+
 // What saving and deleting an article or a family does to the catalogue.
 class CatalogueRules : public DbTest {
   protected:
@@ -344,4 +346,29 @@ TEST_F(CatalogueRules, AFamilyInUseIsRefusedRetiredOrDeleted) {
     EXPECT_EQ(shopScalar("select padre from tipo_comg where id_tipo_comg = '0005'").toString(), "0004");
     EXPECT_EQ(count("select count(*) from opencart_remove where tipo = 'CAT' and item = '0003'"), 1);
     EXPECT_FALSE(families.locate("id_tipo_comg", "0003"));
+}
+
+TEST_F(CatalogueRules, ALotGetsAStockRowInEveryWarehouseOfThisCompanyAndCentre) {
+    const QString key = newArticle("Yogur", 1, 10);
+    Dataset& lots = *ModHotel->caducidades;
+    lots.open();
+    lots.append();
+    EXPECT_EQ(lots.text("tipo"), "F");
+    EXPECT_EQ(lots.value("caducidad").toDate(), QDate::currentDate());
+    lots.setValue("id_complementog", key);
+    lots.setValue("lote", "L7");
+    lots.setValue("caducidad", QDate(2030, 5, 1));
+    ASSERT_TRUE(lots.tryPost());
+    const int lot = count("select id from variaciones where lote = 'L7'");
+    EXPECT_EQ(
+        count("select count(*) from almacen_complementg where id_complementog = ? and variacion = ? and "
+              "cantidad = 0 and desc_variacion = 'L7-01/05/2030' and id_empresa = ? and id_centro = ?",
+              {key, lot, Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro()}),
+        2);
+    // Deleting the lot takes its stock rows with it; the article's own rows stay.
+    lots.refresh();
+    ASSERT_TRUE(lots.locate("id", lot));
+    ASSERT_TRUE(lots.tryRemove());
+    EXPECT_EQ(count("select count(*) from almacen_complementg where variacion = ?", {lot}), 0);
+    EXPECT_EQ(count("select count(*) from almacen_complementg where id_complementog = ?", {key}), 2);
 }
