@@ -95,7 +95,8 @@ QString ArticleQuery::orderBy() const {
                                         "c.precio_compra",   "beneficio",   "margen",      "stock"};
     const QString dir = ascending ? " asc" : " desc";
     QString sql = " ORDER BY " + QString(order[sortColumn - 1]) + dir;
-    if (sortColumn != 1) sql += ", c.id_complementog" + dir;
+    // Ties follow the table's key, the order the sort keys already hold them in.
+    if (sortColumn != 1) sql += ", c.id_empresa" + dir + ", c.id_centro" + dir + ", c.id_complementog" + dir;
     return sql;
 }
 
