@@ -1,3 +1,8 @@
 #include "app/wiring.h"
 
-void wireCatalogue() {}
+#include "catalogue/unitcomplementog.h"
+#include "core/mainwindowstate.h"
+
+void wireCatalogue() {
+    registerMenuWindow("TFrmComplementoG", [] { return new TFrmComplementoG(FrmPadre); });
+}

@@ -2,6 +2,7 @@
 // catalogue with stock, rate prices, variations and packs, and a million earlier
 // sale lines. Reports the statements each line sends and the time it takes, and
 // fails when a statement of the line reads a whole table.
+#include "bench/benchsupport.h"
 #include "core/unitfunciones_ledger.h"
 #include "db/database.h"
 #include "db/preparedsql.h"
@@ -18,16 +19,8 @@
 
 namespace {
 
-int envInt(const char* name, int def) {
-    bool ok = false;
-    const int v = qEnvironmentVariable(name).toInt(&ok);
-    return ok && v > 0 ? v : def;
-}
-
-// The article key of number n: base 36, five characters, as wide as the key allows.
-QString articleSql(const char* n) {
-    return QString("lpad(conv(%1, 10, 36), 5, '0')").arg(n);
-}
+using bench::articleSql;
+using bench::envInt;
 
 struct Sample {
     double ms;

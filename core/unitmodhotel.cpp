@@ -31,6 +31,7 @@ TModHotel::TModHotel(QObject* parent) : QObject(parent) {
     setPeopleRules();
     setDiningRules();
     setOtherRules();
+    setCatalogueRules();
 }
 
 // A ledger row still being saved when the module goes is not stored.

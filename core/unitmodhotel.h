@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
+#include <functional>
 #include <memory>
 
 class DbError;
@@ -136,6 +137,8 @@ class TModHotel : public QObject {
     [[noreturn]] static void missingData();
     // The workstation's series (CONFIGURACION/SerieFactura).
     static QString serieFactura();
+    // The article window refreshes its list after an article is deleted (it sets this).
+    std::function<void()> articleDeleted;
 
   private:
     void setKeys();
@@ -144,6 +147,13 @@ class TModHotel : public QObject {
     void setPeopleRules();
     void setDiningRules();
     void setOtherRules();
+    void setCatalogueRules();
+    void setArticleRules();
+    void setFamilyRules();
+    void articleStockAndPropagation(Dataset& article);
+    bool retireArticle(Dataset& article);
+    void deleteArticleRows(Dataset& article);
+    void endArticleWrite(bool commit);
     void followSale(bool always);
     QString customerField(const QVariant& dni, int which) const;
     QVariant invoiceTotal(const Dataset& factura, int which) const;
@@ -161,6 +171,9 @@ class TModHotel : public QObject {
     mutable QHash<QString, QVector<double>> invoiceTotals_;
     mutable QHash<QString, QString> tills_;
     std::unique_ptr<SqlTransaction> ledgerWrite_;
+    // An article's save (or deletion) and what follows from it on other tables are
+    // one write: begun before the row is written, ended after the propagation.
+    std::unique_ptr<SqlTransaction> articleWrite_;
     bool ledgerOwnTransaction_ = false; // not a transaction of the caller's
     qlonglong ledgerKeyTaken_ = 0;      // the key another workstation's row took meanwhile
     bool ledgerRetrying_ = false;

@@ -31,6 +31,10 @@ TEST_F(CommonModule, TheFirstCompanyAndCentreAreTheInstallations) {
     ModHotel->complementog->append();
     ModHotel->complementog->setValue("id_empresa", Tmodzelta::idEmpresaCentro());
     ModHotel->complementog->setValue("id_centro", Tmodzelta::idCentro());
+    // A family, a price and a tax percent are what an article needs to be saved.
+    ModHotel->complementog->setValue("id_tipo_comg", "0001");
+    ModHotel->complementog->setValue("precio", 1);
+    ModHotel->complementog->setValue("avgiva", 10);
     EXPECT_EQ(ModHotel->complementog->text("id_complementog"), "00001");
     EXPECT_TRUE(ModHotel->complementog->tryPost());
 }

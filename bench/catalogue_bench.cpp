@@ -1,0 +1,170 @@
+// Opens the article window over a large catalogue (articles with stock rows in
+// three warehouses) and runs its searches: time to the first rows, time per search
+// (median and 99th percentile) and the statements each search sends. Fails when a
+// statement of the list reads a whole table.
+#include "bench/benchsupport.h"
+#include "db/database.h"
+#include "db/preparedsql.h"
+#include "tests/catalogue/cataloguefixture.h"
+#include "tests/support/planaudit.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using bench::articleSql;
+using bench::envInt;
+
+struct Sample {
+    double ms;
+    qlonglong statements;
+};
+
+void report(const char* what, QVector<Sample> samples) {
+    if (samples.isEmpty()) return;
+    std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.ms < b.ms; });
+    const double median = samples[samples.size() / 2].ms;
+    const double p99 = samples[std::min<int>(samples.size() - 1, int(samples.size() * 0.99))].ms;
+    qlonglong least = samples[0].statements, most = samples[0].statements, sum = 0;
+    for (const Sample& s : samples) {
+        least = std::min(least, s.statements);
+        most = std::max(most, s.statements);
+        sum += s.statements;
+    }
+    std::printf("%-34s %4d searches  median %8.3f ms  p99 %8.3f ms  statements per search %.2f (%lld-%lld)\n",
+                what, int(samples.size()), median, p99, double(sum) / samples.size(), least, most);
+}
+
+} // namespace
+
+class CatalogueBench : public CatalogueTest {
+  protected:
+    qlonglong questions() {
+        return db::scalar(ModHotel->zeltahotel(),
+                          "SELECT variable_value FROM information_schema.session_status "
+                          "WHERE variable_name = 'QUESTIONS'")
+            .toLongLong();
+    }
+    Sample timed(const std::function<void()>& step) {
+        if (overhead_ < 0) {
+            const qlonglong a = questions();
+            overhead_ = questions() - a;
+        }
+        const qlonglong before = questions();
+        QElapsedTimer t;
+        t.start();
+        step();
+        const double ms = t.nsecsElapsed() / 1e6;
+        return Sample{ms, questions() - before - overhead_};
+    }
+    qlonglong overhead_ = -1;
+
+    void load(int articles) {
+        QElapsedTimer t;
+        t.start();
+        const QString n = QString("seq_1_to_%1").arg(articles);
+        shopExec("insert into almacen (id_almacen, nom_almacen) values ('03', 'Almacen 3')");
+        shopExec(
+            "insert into complementog (id_empresa, id_centro, id_tipo_comg, id_complementog, complementog, "
+            "precio, pvp, avgiva, precio_compra, codbarras, idinterno, descripcion, cafeteria, venta, "
+            "inventario, id_fabricante) select ?, ?, concat('000', 1 + seq % 3), " +
+                articleSql("seq + 100") +
+                ", concat('Artículo ', seq), 1 + seq % 50, round((1 + seq % 50) * 1.21, 2), 21, 0.5, "
+                "concat('84', lpad(seq, 11, '0')), concat('I', seq), concat('Descripción ', seq % 1000), "
+                "if(seq % 50 = 0, 'N', 'S'), if(seq % 7 = 0, 'N', 'S'), 'S', if(seq % 2, '1', '2') from " +
+                n,
+            {Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro()});
+        for (const char* w : {"01", "02", "03"})
+            shopExec(
+                QString(
+                    "insert into almacen_complementg (id_centro, id_empresa, id_almacen, id_tipo_comg, "
+                    "id_complementog, cantidad, variacion) select ?, ?, '%1', concat('000', 1 + seq % 3), " +
+                    articleSql("seq + 100") + ", seq % 20, 0 from " + n)
+                    .arg(w),
+                {Tmodzelta::idCentro(), Tmodzelta::idEmpresaCentro()});
+        shopExec("insert into variaciones (id_complementog, codbarras, tipo, id_color, id_talla) select " +
+                 articleSql("seq + 100") + ", concat('77', lpad(seq, 11, '0')), 'T', '01', '01' from " + n +
+                 " where seq % 10 = 0");
+        shopExec("insert into tipo_comg_comg (id_tipo_comg, id_complementog) select '0002', " +
+                 articleSql("seq + 100") + " from " + n + " where seq % 100 = 0");
+        for (const char* table : {"complementog", "almacen_complementg", "variaciones", "tipo_comg_comg"})
+            shopExec(QString("analyze table %1").arg(table));
+        std::printf("catalogue of %d articles with stock rows in 3 warehouses loaded in %.1f s\n", articles,
+                    t.elapsed() / 1000.0);
+    }
+};
+
+TEST_F(CatalogueBench, SearchingALargeCatalogue) {
+    const int articles = envInt("VEK_BENCH_ARTICLES", 300000);
+    const int searches = envInt("VEK_BENCH_SEARCHES", 100);
+    load(articles);
+    auto random = [&] { return QRandomGenerator::global()->bounded(articles) + 1; };
+
+    planaudit::Recording recording;
+    QVector<Sample> opening;
+    for (int i = 0; i < 5; ++i) {
+        opening << timed([&] {
+            window();
+            ASSERT_GT(window().resultados->rowCount(), 0);
+        });
+        window_.reset();
+    }
+    TFrmComplementoG& w = window();
+
+    struct Kind {
+        const char* what;
+        std::function<void(int)> search;
+        std::function<void()> clear;
+    };
+    const Kind kinds[] = {
+        {"article id contains", [&](int n) { w.EditCodigo->setText(QString::number(n % 1000 + 100, 36)); },
+         [&] { w.EditCodigo->clear(); }},
+        {"name contains (many found)", [&](int n) { w.EditNombre->setText(QString::number(n % 90 + 10)); },
+         [&] { w.EditNombre->clear(); }},
+        {"name contains (one found)", [&](int n) { w.EditNombre->setText(QString("Artículo %1").arg(n)); },
+         [&] { w.EditNombre->clear(); }},
+        {"bar code (Enter)",
+         [&](int n) {
+             w.EditCodBarras->setText(QString("84%1").arg(n, 11, 10, QChar('0')));
+             w.EditCodBarrasEnter();
+         },
+         [&] {
+             w.EditCodBarras->clear();
+             w.EditCodBarrasEnter();
+         }},
+        {"net price begins with", [&](int n) { w.editprecio->setText(QString::number(n % 50 + 1)); },
+         [&] { w.editprecio->clear(); }},
+        {"manufacturer",
+         [&](int n) { w.combofabricante->setCurrentText(n % 2 ? "Bodegas Sur" : "Aguas Norte"); },
+         [&] { w.combofabricante->setCurrentIndex(0); }},
+        {"sorted by name", [&](int) { w.JvDBGrid1TitleClick(4); }, [&] {}},
+        {"sorted by price", [&](int) { w.JvDBGrid1TitleClick(5); }, [&] {}},
+        {"sorted by id", [&](int) { w.JvDBGrid1TitleClick(0); }, [&] {}},
+    };
+    std::printf("\n");
+    report("window opened, first rows shown", opening);
+    for (const Kind& k : kinds) {
+        QVector<Sample> samples;
+        for (int i = 0; i < searches; ++i) {
+            const int n = random();
+            samples << timed([&] { k.search(n); });
+            k.clear();
+        }
+        report(k.what, samples);
+    }
+    QVector<Sample> scrolling;
+    for (int i = 0; i < 20; ++i)
+        scrolling << timed([&] { w.resultados->fetchMore(); });
+    report("next page of the list", scrolling);
+
+    const QList<planaudit::WholeRead> scans = planaudit::wholeTableReads(shop(), recording.statements);
+    std::printf("\nstatements that read a whole table: %d\n", int(scans.size()));
+    for (const planaudit::WholeRead& r : scans)
+        ADD_FAILURE() << r.table.toStdString() << " read whole (" << r.type.toStdString() << ") by "
+                      << r.sql.toStdString();
+}

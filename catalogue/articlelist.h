@@ -1,0 +1,69 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
+
+// What the article search filters on; empty texts filter nothing.
+struct ArticleFilters {
+    QString id, name, precio, pvp, iva, barcode, idinterno, descripcion;
+    bool familyGiven = false; // the family field holds text
+    QString family;           // the family chosen in the finder; empty: none matches
+    QString manufacturer, colour, size;
+    QString venta, inventario, opencart, cocina; // "S"/"N" ("Y"/"N" for web shop and kitchen), empty: all
+};
+
+// The article list's statement: the fixed select list, the filters as bound
+// values, the sort column from a fixed map of the twelve columns.
+struct ArticleQuery {
+    QString select; // without ORDER BY and LIMIT
+    QVariantList params;
+    int sortColumn = 1; // 1..12
+    bool ascending = true;
+
+    static ArticleQuery build(const ArticleFilters& f, int sortColumn, bool ascending);
+    QString orderBy() const;
+    // " FROM ... WHERE ..." with the filters, read in the sort column's order or in the id's.
+    QString from(bool sorted = true) const;
+    QString page() const; // select + order + "limit ? offset ?"
+    QString count() const;
+
+    static const QStringList fields;   // result columns
+    static const QStringList captions; // grid titles
+};
+
+// The result grid's rows, read a page at a time: a search reads its count and
+// the first page; scrolling reads the next pages.
+class ArticleListModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    static constexpr int pageSize = 200;
+    explicit ArticleListModel(QObject* parent = nullptr);
+
+    // Runs the query (count and first page); a refusal of the server raises DbError
+    // and leaves the previous results. keepCount: only the order changed, the number
+    // of articles found is kept.
+    void run(QSqlDatabase database, const ArticleQuery& query, bool keepCount = false);
+    void refresh();
+    const ArticleQuery& query() const { return query_; }
+    int total() const { return total_; }
+    QVariant value(int row, const QString& field) const;
+    // The keys of every article of the result, in its order (one statement).
+    QStringList allKeys() const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent = {}) const override;
+    void fetchMore(const QModelIndex& parent = {}) override;
+
+  private:
+    QVector<QVector<QVariant>> readPage(int offset) const;
+    QSqlDatabase database_;
+    ArticleQuery query_;
+    int total_ = 0;
+    QVector<QVector<QVariant>> rows_;
+};

@@ -1,0 +1,483 @@
+#include "db/dberror.h"
+#include "tests/catalogue/cataloguefixture.h"
+#include "widgets/dbnavigator.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+void choose(QGroupBox* group, int index) {
+    group->findChildren<QRadioButton*>()[index]->setChecked(true);
+}
+
+} // namespace
+
+class ArticleWindow : public CatalogueTest {};
+
+TEST_F(ArticleWindow, EveryFilterKindFindsItsArticles) {
+    article("00001", "Agua mineral", 1, 10, "0001", {3, 2},
+            "codbarras = '8410001', idinterno = 'AG-1', "
+            "descripcion = 'Botella de litro', id_fabricante = '2'");
+    article("00002", "Vino rosado", 8, 21, "0002", {1, 0}, "codbarras = '8410002', venta = 'N'");
+    article("00003", "Vino tinto", 12.5, 21, "0003", {}, "inventario = 'N'"); // no stock rows at all
+    article("00012", "Cerveza", 2, 10, "0001", {0, 0}, "id_fabricante = '1'");
+    article("00013", "Retirado", 2, 10, "0001", {0, 0}, "cafeteria = 'N'");
+    shopExec("insert into tipo_comg_comg (id_tipo_comg, id_complementog) values ('0003', '00012')");
+    shopExec(
+        "insert into variaciones (id_complementog, codbarras, id_color, id_talla) values ('00002', '777', "
+        "'01', '01')");
+
+    TFrmComplementoG& w = window();
+    // Empty filters: every article on sale, by id, those without stock rows too.
+    EXPECT_EQ(listed(), (QStringList{"00001", "00002", "00003", "00012"}));
+    EXPECT_EQ(w.LabelResultado->text(), "4");
+    EXPECT_DOUBLE_EQ(w.resultados->value(0, "stock").toDouble(), 5);
+    EXPECT_DOUBLE_EQ(w.resultados->value(2, "stock").toDouble(), 0);
+    EXPECT_NEAR(w.resultados->value(2, "pvp").toDouble(), 15.125, 1e-9);
+    // Without a cost the margin is 100 and the profit the whole price, as on the article page.
+    shopExec("update complementog set precio_compra = 0 where id_complementog = '00012'");
+    w.CalculaLimite();
+    EXPECT_DOUBLE_EQ(w.resultados->value(3, "margen").toDouble(), 100);
+    EXPECT_DOUBLE_EQ(w.resultados->value(3, "beneficio").toDouble(), 2);
+
+    struct Case {
+        QLineEdit* edit;
+        const char* text;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {w.EditCodigo, "1", {"00001", "00012"}}, {w.EditNombre, "vino", {"00002", "00003"}},
+        {w.editprecio, "12", {"00003"}},         {w.editpvp, "1.1", {"00001"}},
+        {w.EditIva, "21", {"00002", "00003"}},   {w.EditIdInterno, "AG", {"00001"}},
+        {w.editdescripcion, "litro", {"00001"}}, {w.EditNombre, "'; drop table complementog; --", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        c.edit->setText(c.text);
+        EXPECT_EQ(listed(), c.found);
+        c.edit->clear();
+    }
+
+    // The bar code waits for Enter; a variation's code finds its article.
+    w.EditCodBarras->setText("777");
+    EXPECT_EQ(listed().size(), 4);
+    QTest::keyClick(w.EditCodBarras, Qt::Key_Return);
+    EXPECT_EQ(listed(), QStringList{"00002"});
+    w.EditCodBarras->setText("8410001");
+    QTest::keyClick(w.EditCodBarras, Qt::Key_Return);
+    EXPECT_EQ(listed(), QStringList{"00001"});
+    w.EditCodBarras->clear();
+    QTest::keyClick(w.EditCodBarras, Qt::Key_Return);
+
+    struct ComboCase {
+        QComboBox* combo;
+        const char* text;
+        QStringList found;
+    };
+    for (const ComboCase& c :
+         {ComboCase{w.combofabricante, "Bodegas Sur", {"00012"}}, ComboCase{w.combocolor, "Rojo", {"00002"}},
+          ComboCase{w.combotalla, "XL", {"00002"}}}) {
+        SCOPED_TRACE(c.text);
+        c.combo->setCurrentText(c.text);
+        EXPECT_EQ(listed(), c.found);
+        c.combo->setCurrentIndex(0);
+    }
+    choose(w.radioventas, 2);
+    EXPECT_EQ(listed(), QStringList{"00002"});
+    choose(w.radioventas, 0);
+    choose(w.radiostock, 2);
+    EXPECT_EQ(listed(), QStringList{"00003"});
+    choose(w.radiostock, 0);
+    EXPECT_EQ(listed().size(), 4);
+}
+
+TEST_F(ArticleWindow, TheFamilyFinderFiltersOnTheFamilyChosenInItsList) {
+    article("00001", "Agua", 1, 10, "0001");
+    article("00002", "Blanco joven", 8, 21, "0002");
+    article("00003", "Tinto crianza", 12, 21, "0003");
+    article("00004", "Sangria", 5, 21, "0001");
+    shopExec("insert into tipo_comg_comg (id_tipo_comg, id_complementog) values ('0003', '00004')");
+    TFrmComplementoG& w = window();
+    // "Vinos" is in two families: the first is chosen until Down moves to the second.
+    QTest::keyClicks(w.edittipo, "Vinos");
+    EXPECT_EQ(listed().size(), 4); // typing alone does not search
+    QTest::keyClick(w.edittipo, Qt::Key_Down);
+    QTest::keyClick(w.edittipo, Qt::Key_Return);
+    EXPECT_EQ(w.edittipo->text(), "Vinos tintos");
+    EXPECT_EQ(listed(), (QStringList{"00003", "00004"})); // main family or extra family
+    w.edittipo->setText("Licores");
+    QTest::keyClick(w.edittipo, Qt::Key_Escape);
+    EXPECT_TRUE(listed().isEmpty());
+    w.edittipo->clear();
+    QTest::keyClick(w.edittipo, Qt::Key_Escape);
+    EXPECT_EQ(listed().size(), 4);
+}
+
+TEST_F(ArticleWindow, TitleClicksSortByTheColumnAndTurnTheDirection) {
+    article("00001", "Cerveza", 3, 10);
+    article("00002", "Agua", 1, 10);
+    article("00003", "Batido", 2, 10);
+    TFrmComplementoG& w = window();
+    w.JvDBGrid1TitleClick(4); // "Producto"
+    EXPECT_EQ(listed(), (QStringList{"00002", "00003", "00001"}));
+    w.JvDBGrid1TitleClick(4);
+    EXPECT_EQ(listed(), (QStringList{"00001", "00003", "00002"}));
+    w.JvDBGrid1TitleClick(5); // "Precio"
+    EXPECT_EQ(listed(), (QStringList{"00002", "00003", "00001"}));
+    w.JvDBGrid1TitleClick(13); // "Eliminar" does not sort
+    EXPECT_EQ(w.sortColumn, 6);
+}
+
+TEST_F(ArticleWindow, ANewArticleTakesTheWorkstationDefaultsAndIsSavedWithItsStockRows) {
+    struct Case {
+        const char* setting; // PrecioIvaProductos; nullptr: absent
+        const char* ivainc;  // shown on the new row
+        double pvp;          // stored after typing 12.10 at 21 %
+    };
+    const Case cases[] = {{nullptr, "Y", 12.10}, {"N", "N", 14.641}, {"X", "", 14.641}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "absent");
+        if (c.setting) settings().WriteString("CONFIGURACION", "PrecioIvaProductos", c.setting);
+        settings().WriteString("CONFIGURACION", "IvaDefecto", "21");
+        TFrmComplementoG& w = window();
+        w.JvDBNavigator1->BtnClick(DbNavigator::Insert);
+        Dataset& a = *ModHotel->complementog;
+        EXPECT_EQ(a.state(), Dataset::State::Insert);
+        EXPECT_EQ(a.text("ivainc"), c.ivainc);
+        EXPECT_DOUBLE_EQ(a.number("avgiva"), 21);
+        EXPECT_DOUBLE_EQ(a.number("impuesto2"), 0);
+        EXPECT_EQ(w.contenedor->currentIndex(), 1);
+        EXPECT_FALSE(w.contenedor->isTabEnabled(0));
+        EXPECT_TRUE(w.panelacciones->isHidden());
+        a.setValue("id_tipo_comg", "0001");
+        QTest::keyClicks(w.DBEdit2, "Zumo");
+        w.DBEdit3->setText("");
+        QTest::keyClicks(w.DBEdit3, "12.10");
+        w.JvDBNavigator1->BtnClick(DbNavigator::Post);
+        EXPECT_EQ(a.state(), Dataset::State::Browse);
+        const QString key = QString("%1").arg(++n, 5, 10, QChar('0'));
+        EXPECT_NEAR(number("select pvp from complementog where id_complementog = ?", {key}), c.pvp, 1e-9);
+        EXPECT_EQ(count("select count(*) from almacen_complementg where id_complementog = ?", {key}), 2);
+        EXPECT_TRUE(listed().contains(key));
+        EXPECT_TRUE(w.contenedor->isTabEnabled(0));
+        window_.reset();
+    }
+}
+
+TEST_F(ArticleWindow, AutoMakesTheBarCodeOfFamilyAndId) {
+    article("00345", "Agua", 1, 10, "0012");
+    shopExec("insert into tipo_comg (id_tipo_comg, tipo_comg, cafeteria) values ('0012', 'Aguas', 'S')");
+    TFrmComplementoG& w = window();
+    w.JvDBGrid1CellClick(0, 12); // "Editar"
+    w.BitBtnGeneraCodClick();
+    EXPECT_EQ(w.DBEdit6->text(), "001200345");
+    w.JvDBNavigator1->BtnClick(DbNavigator::Post);
+    EXPECT_EQ(shopScalar("select codbarras from complementog where id_complementog = '00345'").toString(),
+              "001200345");
+}
+
+TEST_F(ArticleWindow, ACopyTakesTheArticlesRowsAndNothingOfAFailedCopyStays) {
+    article("00001", "Agua", 1, 10, "0001", {4, 0}, "codbarras = '8410001', inventario = 'N', cocina = 'Y'");
+    shopExec("insert into tipo_comg_comg (id_tipo_comg, id_complementog) values ('0002', '00001')");
+    shopExec("insert into pproveedor (id_complementog, id_proveedor) values ('00001', '01')");
+    shopExec(
+        "insert into pack (id_tipo_comg, id_complementog, id_tipo_comg1, id_complementog1, cantidad) values "
+        "('0001', '00001', '0001', '00050', 2)");
+    shopExec("insert into combinados (id_tipo_comg, id_complementog, id_complementog1, pack_generado) values "
+             "('0001', '00001', '00051', ''), ('0001', '00001', '00052', '00099')");
+    shopExec("insert into pnotacocina (id_complementog, id_nota) values ('00001', '0001')");
+    shopExec("insert into productoimg (id, extension) values ('00001', 'jpg')");
+    shopExec("insert into variaciones (id_complementog, tipo, lote) values ('00001', 'F', 'L1')");
+    TFrmComplementoG& w = window();
+    w.JvDBGrid1CellClick(0, 12);
+    w.JvDBNavigator1->BtnClick(DbNavigator::Cancel);
+
+    // A copy refused half-way (its kitchen notes) leaves no article and no row.
+    shopExec("create trigger refuse_notes before insert on pnotacocina for each row "
+             "signal sqlstate '45000' set message_text = 'notes locked'");
+    w.AdvGlowButton6Click();
+    EXPECT_EQ(count("select count(*) from complementog"), 1);
+    EXPECT_EQ(count("select count(*) from pproveedor"), 1);
+    EXPECT_EQ(count("select count(*) from almacen_complementg"), 2);
+    EXPECT_EQ(ModHotel->complementog->text("id_complementog"), "00001");
+    shopExec("drop trigger refuse_notes");
+
+    w.AdvGlowButton6Click();
+    Dataset& a = *ModHotel->complementog;
+    const QString copy = a.text("id_complementog");
+    EXPECT_EQ(copy, "00002");
+    EXPECT_EQ(a.state(), Dataset::State::Edit); // left for the user to save
+    EXPECT_EQ(a.text("friendly"), "");
+    EXPECT_EQ(
+        shopScalar("select concat(complementog, '|', codbarras, '|', ivainc, '|', compra, '|', cocina) from "
+                   "complementog where id_complementog = ?",
+                   {copy})
+            .toString(),
+        "Agua COPY|000100002|N|N|Y");
+    for (const char* table : {"tipo_comg_comg", "pproveedor", "pnotacocina"})
+        EXPECT_EQ(count(QString("select count(*) from %1 where id_complementog = ?").arg(table), {copy}), 1)
+            << table;
+    EXPECT_EQ(count("select count(*) from productoimg where id = ?", {copy}), 1);
+    EXPECT_EQ(count("select count(*) from pack where id_complementog = ? and id_complementog1 = '00050' and "
+                    "cantidad = 2",
+                    {copy}),
+              1);
+    EXPECT_EQ(count("select count(*) from combinados where id_complementog = ?", {copy}),
+              1); // not the generated one
+    EXPECT_EQ(count("select count(*) from variaciones where id_complementog = ?", {copy}), 0);
+    // Its own stock rows come from its save, empty.
+    EXPECT_DOUBLE_EQ(
+        number("select coalesce(sum(cantidad), 0) from almacen_complementg where id_complementog = ?",
+               {copy}),
+        0);
+    w.JvDBNavigator1->BtnClick(DbNavigator::Cancel);
+
+    // A long name keeps its mark within the width of the column.
+    shopExec("update complementog set complementog = ? where id_complementog = '00001'", {QString(100, 'x')});
+    ASSERT_TRUE(ModHotel->complementog->isOpen());
+    w.JvDBGrid1CellClick(0, 12);
+    w.JvDBNavigator1->BtnClick(DbNavigator::Cancel);
+    w.AdvGlowButton6Click();
+    EXPECT_EQ(shopScalar("select complementog from complementog where id_complementog = '00003'").toString(),
+              QString(95, 'x') + " COPY");
+}
+
+TEST_F(ArticleWindow, PriceChangesOnEveryArticleFoundAreRoundedToCentsAndAllOrNothing) {
+    article("00001", "Agua", 20, 0);
+    article("00002", "Zumo", 9.99, 10);
+    article("00003", "Cerveza", 12.10 / 1.21, 21);
+    TFrmComplementoG& w = window();
+    struct Case {
+        const char* sign;
+        double percent;
+        double a, b;
+    };
+    for (const Case& c : {Case{"-", 10, 18, 8.99}, Case{"+", 10, 19.8, 9.89}}) {
+        SCOPED_TRACE(c.sign);
+        w.EditNombre->setText("u"); // Agua, Zumo
+        w.ComboBox2->setCurrentText(c.sign);
+        w.JvSpinEdit2->setValue(c.percent);
+        dialogs_->button(QMessageBox::Yes);
+        EXPECT_TRUE(w.aplicarPorcentaje());
+        EXPECT_TRUE(dialogs_->saw("Ok: 2"));
+        EXPECT_DOUBLE_EQ(number("select precio from complementog where id_complementog = '00001'"), c.a);
+        EXPECT_DOUBLE_EQ(number("select precio from complementog where id_complementog = '00002'"), c.b);
+        EXPECT_NEAR(number("select pvp from complementog where id_complementog = '00002'"), c.b * 1.1, 1e-9);
+    }
+    // By an amount on the price with taxes: the final price moves by it, the net one follows.
+    w.EditNombre->setText("Cerveza");
+    w.ComboBox1->setCurrentText("+");
+    w.JvSpinEdit1->setValue(1);
+    choose(w.JvRadioGroup1, 1);
+    dialogs_->button(QMessageBox::Yes);
+    EXPECT_TRUE(w.aplicarImporte());
+    EXPECT_NEAR(number("select pvp from complementog where id_complementog = '00003'"), 13.10, 1e-9);
+    EXPECT_NEAR(number("select precio from complementog where id_complementog = '00003'"), 13.10 / 1.21,
+                1e-9);
+
+    // One article refused: none changes, and saying No changes none either.
+    w.EditNombre->clear();
+    shopExec("create trigger refuse_beer before update on complementog for each row begin "
+             "if new.id_complementog = '00003' then signal sqlstate '45000' set message_text = 'locked'; end "
+             "if; end");
+    w.ComboBox1->setCurrentText("+");
+    w.JvSpinEdit1->setValue(5);
+    choose(w.JvRadioGroup1, 0);
+    dialogs_->button(QMessageBox::Yes);
+    EXPECT_FALSE(w.aplicarImporte());
+    dialogs_->button(QMessageBox::No);
+    EXPECT_FALSE(w.aplicarImporte());
+    EXPECT_DOUBLE_EQ(number("select precio from complementog where id_complementog = '00001'"), 19.8);
+    EXPECT_DOUBLE_EQ(number("select precio from complementog where id_complementog = '00002'"), 9.89);
+}
+
+TEST_F(ArticleWindow, FlagsAndLotsOfEveryArticleFound) {
+    article("00001", "Agua", 1, 10);
+    article("00002", "Zumo", 2, 10);
+    TFrmComplementoG& w = window();
+    dialogs_->button(QMessageBox::Yes);
+    EXPECT_TRUE(w.marcarCocina(true));
+    EXPECT_EQ(count("select count(*) from complementog where cocina = 'Y'"), 2);
+    w.ComboBox3->setCurrentText("Default");
+    dialogs_->button(QMessageBox::Yes);
+    EXPECT_TRUE(w.aplicarImpresora(false));
+    EXPECT_EQ(count("select count(*) from complementog where impresora = 'Default'"), 2);
+    choose(w.radiofifo, 0);
+    dialogs_->button(QMessageBox::Yes);
+    EXPECT_TRUE(w.aplicarFifo());
+    EXPECT_EQ(count("select count(*) from complementog where fifo = 'Y'"), 2);
+
+    // Lots: summed to 0 over two warehouses goes; stock left, or no stock row, stays.
+    shopExec(
+        "insert into variaciones (id, id_complementog, tipo, lote, caducidad) values (11, '00001', 'F', 'A', "
+        "'2030-01-01'), (12, '00001', 'F', 'B', '2030-01-01'), (13, '00002', 'F', 'C', '2030-01-01')");
+    auto stock = [&](int lot, const char* warehouse, double qty, const char* art) {
+        shopExec(
+            "insert into almacen_complementg (id_centro, id_empresa, id_almacen, id_complementog, variacion, "
+            "cantidad) values (?, ?, ?, ?, ?, ?)",
+            {Tmodzelta::idCentro(), Tmodzelta::idEmpresaCentro(), warehouse, art, lot, qty});
+    };
+    stock(11, "01", 2, "00001");
+    stock(11, "02", -2, "00001");
+    stock(12, "01", 1, "00001");
+    dialogs_->button(QMessageBox::Yes);
+    EXPECT_TRUE(w.eliminarLotesSinStock());
+    EXPECT_EQ(count("select count(*) from variaciones"), 2);
+    EXPECT_EQ(count("select count(*) from variaciones where id = 11"), 0);
+    EXPECT_EQ(count("select count(*) from almacen_complementg where variacion = 11"), 0);
+}
+
+TEST_F(ArticleWindow, TheMarginToolRaisesTheFinalPriceToTheChosenCents) {
+    struct Case {
+        qint64 cents;
+        int r;
+        qint64 result;
+    };
+    for (const Case& c : {Case{143, 5, 145}, Case{143, 9, 149}, Case{150, 9, 150}, Case{237, 50, 250},
+                          Case{251, 50, 300}, Case{237, 0, 240}, Case{199, 99, 199}}) {
+        SCOPED_TRACE(c.cents);
+        EXPECT_EQ(TFrmComplementoG::roundUpCents(c.cents, c.r), c.result);
+    }
+    article("00001", "Agua", 1, 10);
+    TFrmComplementoG& w = window();
+    w.JvDBGrid1CellClick(0, 12);
+    w.BtnMargenClick();
+    w.spinmargen->setValue(30);
+    w.spinredondeo->setValue(5);
+    w.BtnMargenAceptarClick();
+    w.JvDBNavigator1->BtnClick(DbNavigator::Post);
+    EXPECT_NEAR(number("select pvp from complementog where id_complementog = '00001'"), 1.45, 1e-9);
+    EXPECT_NEAR(number("select precio from complementog where id_complementog = '00001'"), 1.45 / 1.10, 1e-9);
+}
+
+TEST_F(ArticleWindow, AnEmployeeWithoutTheRightSeesNoCost) {
+    article("00001", "Agua", 1, 10);
+    for (int who : {7, 8, 99}) {
+        SCOPED_TRACE(who);
+        employee(who);
+        TFrmComplementoG& w = window();
+        const bool sees = who == 7;
+        for (int c : {8, 9, 10})
+            EXPECT_EQ(w.JvDBGrid1->isColumnHidden(c), !sees);
+        EXPECT_EQ(w.DBEdit8->isHidden(), !sees);
+        EXPECT_EQ(w.DBTextMargen->isHidden(), !sees);
+        EXPECT_EQ(w.cambiaStock, sees);
+        window_.reset();
+    }
+}
+
+TEST_F(ArticleWindow, DeletingFromTheListRetiresASoldArticleAndDeletesAnUnusedOne) {
+    article("00001", "Agua", 1, 10);
+    article("00002", "Zumo", 2, 10);
+    shopExec("insert into ventadirecta (id_venta, id_tiquet, cerrada) values (1, '5', 'S')");
+    shopExec("insert into ventadir_comg (id_venta, id_linea, id_complementog, cantidad) values (1, 1, "
+             "'00001', 1)");
+    TFrmComplementoG& w = window();
+    dialogs_->button(QMessageBox::Yes);
+    w.JvDBGrid1CellClick(0, 13);
+    dialogs_->button(QMessageBox::Yes);
+    w.JvDBGrid1CellClick(0, 13);
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(shopScalar("select concat(complementog, cafeteria) from complementog").toString(), "*AguaN");
+    EXPECT_EQ(w.LabelResultado->text(), "0");
+}
+
+TEST_F(ArticleWindow, RatePricesAreEditedWithOrWithoutTaxAndSwitchedOnAndOff) {
+    shopExec("insert into tarifa (id_tarifa, nombre) values ('1', 'Terraza')");
+    article("00001", "Agua", 10, 21);
+    shopExec(
+        "insert into comg_tarifa (id_tarifa, id_complementog, id_tipo_comg, pvptarifa, activo) values ('1', "
+        "'00001', '0001', 12.10, 1)");
+    TFrmComplementoG& w = window();
+    w.JvDBGrid1CellClick(0, 12);
+    w.JvDBNavigator1->BtnClick(DbNavigator::Cancel);
+    ASSERT_EQ(w.qtarifas->recordCount(), 1);
+    EXPECT_NEAR(w.qtarifas->number("precio"), 10, 1e-9);
+    w.checkpvp->setChecked(false);
+    w.tarifaEditar(0);
+    EXPECT_NEAR(w.spinpreciotarifa->value(), 10, 1e-9);
+    w.spinpreciotarifa->setValue(11);
+    w.tarifaAceptar();
+    EXPECT_NEAR(number("select pvptarifa from comg_tarifa"), 13.31, 1e-9);
+    w.tarifaActivoClick(0);
+    EXPECT_EQ(w.qtarifas->integer("activo"), 0);
+    EXPECT_EQ(count("select activo from comg_tarifa"), 0);
+}
+
+TEST_F(ArticleWindow, ExtraFamiliesAndSuppliersAreAddedOnceAndRemoved) {
+    article("00001", "Agua", 1, 10);
+    shopExec(
+        "insert into proveedor (id_proveedor, razon_social) values ('01', 'Aguas SA'), ('02', 'Bebidas SL')");
+    TFrmComplementoG& w = window();
+    w.JvDBGrid1CellClick(0, 12);
+    w.JvDBNavigator1->BtnClick(DbNavigator::Cancel);
+    EXPECT_EQ(ModHotel->Proveedores->recordCount(), 2);
+    w.proveedorAsignar(0);
+    EXPECT_EQ(ModHotel->Proveedores->recordCount(), 1);
+    EXPECT_EQ(w.qproveedores->recordCount(), 1);
+    EXPECT_EQ(w.qproveedores->text("proveedor"), "Aguas SA");
+    w.proveedorEliminar(0);
+    EXPECT_EQ(ModHotel->Proveedores->recordCount(), 2);
+
+    QList<QTreeWidgetItem*> found =
+        w.arbol->findItems("0002-Vinos blancos", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    w.arbol->setCurrentItem(found[0]);
+    w.BtnAddCategoriaClick();
+    w.BtnAddCategoriaClick();
+    EXPECT_EQ(count("select count(*) from tipo_comg_comg where id_complementog = '00001'"), 1);
+    w.categoriaEliminar(0);
+    EXPECT_EQ(count("select count(*) from tipo_comg_comg"), 0);
+}
+
+TEST_F(ArticleWindow, SalesOfTheDateRangeCountClosedSalesOnly) {
+    article("00001", "Agua", 10, 21);
+    shopExec(
+        "insert into ventadirecta (id_venta, id_tiquet, serie, cerrada, fecha_venta) values "
+        "(1, '5', 'A', 'S', curdate()), (2, null, 'A', 'N', curdate()), (3, '6', 'A', 'S', '2000-01-01')");
+    shopExec("insert into ventadir_comg (id_venta, id_linea, id_complementog, cantidad, precio, avgiva, "
+             "descuento) "
+             "values (1, 1, '00001', 2, 10, 21, 10), (2, 1, '00001', 5, 10, 21, 0), (3, 1, '00001', 1, 10, "
+             "21, 0)");
+    TFrmComplementoG& w = window();
+    w.JvDBGrid1CellClick(0, 12);
+    w.JvDBNavigator1->BtnClick(DbNavigator::Cancel);
+    EXPECT_DOUBLE_EQ(w.qtotalventas->number("Ventas"), 2);
+    EXPECT_DOUBLE_EQ(w.qtotalventas->number("Total"), 21.78);
+    ASSERT_EQ(w.qtickets->recordCount(), 1);
+    EXPECT_EQ(w.qtickets->text("id_tiquet"), "5");
+    EXPECT_DOUBLE_EQ(w.qtickets->number("total"), 21.78);
+    // A second tax on the line counts in the totals as it does on the invoice.
+    shopExec("update ventadir_comg set impuesto2 = 5.2 where id_venta = 1");
+    w.loadVentas();
+    EXPECT_DOUBLE_EQ(w.qtotalventas->number("Total"), 22.72); // 18 * 1.262 = 22.716
+    w.ticketMostrar(0);
+    EXPECT_TRUE(dialogs_->saw("Ventana no disponible todavía"));
+}
+
+TEST_F(ArticleWindow, AScreenshotAt1024x768WithAFoundArticle) {
+    article("00001", "Agua mineral 1,5 l", 0.82, 10, "0001", {24, 6}, "codbarras = '8410001'");
+    article("00002", "Agua con gas", 0.95, 10, "0001", {12, 0});
+    TFrmComplementoG& w = window();
+    w.resize(1024, 768);
+    w.show();
+    w.EditNombre->setText("Agua mineral");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(listed(), QStringList{"00001"});
+    const QImage shot = w.grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(1024, 768));
+    const QString file =
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../article-window.png");
+    EXPECT_TRUE(shot.save(file));
+}
