@@ -167,12 +167,12 @@ TFrmComplementoG::TFrmComplementoG(QWidget* parent)
     JvDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     JvDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     JvDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Narrow value columns; the name takes the room left.
+    // Narrow value columns and a wide name; the grids' fitting widens any column its
+    // caption or values need (the list scrolls sideways then).
     QHeaderView* header = JvDBGrid1->horizontalHeader();
     header->setMinimumSectionSize(40);
     for (int c = 0; c < resultados->columnCount(); ++c)
         header->resizeSection(c, c == 4 ? 220 : c >= 12 ? 60 : 72);
-    header->setSectionResizeMode(4, QHeaderView::Stretch);
     // The article selected in the list is the one the navigator edits.
     connect(JvDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {

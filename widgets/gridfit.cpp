@@ -19,11 +19,7 @@ namespace {
 constexpr int rowsMeasured = 50;
 
 bool fitsItself(const QTableView* grid) {
-    if (grid->property("fixedColumns").toBool()) return true;
-    const QHeaderView* header = grid->horizontalHeader();
-    for (int c = 0; c < header->count(); ++c)
-        if (header->sectionResizeMode(c) != QHeaderView::Interactive) return true;
-    return false;
+    return grid->property("fixedColumns").toBool();
 }
 
 // Refits the grid whenever its model's rows are read again (once per burst of changes).
@@ -68,7 +64,9 @@ void fit(QTableView* grid) {
     const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
     const int rows = std::min(model->rowCount(), rowsMeasured);
     for (int column = 0; column < model->columnCount(); ++column) {
-        if (grid->isColumnHidden(column)) continue;
+        // A column the grid sizes itself (stretched, or to its contents) keeps its way.
+        if (grid->isColumnHidden(column) || header->sectionResizeMode(column) != QHeaderView::Interactive)
+            continue;
         const QString title = model->headerData(column, Qt::Horizontal).toString().trimmed();
         // The caption in the header's bold face, with room for its margins and sort mark.
         int needed = title.isEmpty() ? 0 : titleMetrics.horizontalAdvance(title) + 16;

@@ -3,8 +3,8 @@
 class QTableView;
 
 // Grid columns wide enough for their caption and the values they show, so nothing
-// reads "1…" or "yment Meth". A grid that sizes its columns itself (a resize mode
-// of its own, or the property "fixedColumns" set) is left alone.
+// reads "1…" or "yment Meth". A column that sizes itself (stretched, or to its
+// contents) is left alone, and so is a grid with the property "fixedColumns" set.
 namespace gridfit {
 
 // Widens the grid's columns to their captions and the first rows' values (never narrower).
