@@ -439,7 +439,7 @@ void TFrmEntradasSalidasCaja::TodosDerechaClick() {
     // build on the same previous row. A payment of a sale goes in only while the sale
     // is open, checked in the same transaction: one another till closed takes none.
     QSqlDatabase database = ModHotel->zeltahotel();
-    if (entry.idVenta.isNull()) {
+    if (entry.idVenta.isNull() || !saleMustBeOpen) {
         TFrmFunciones::writeLedgerRow(database, entry);
     } else {
         SqlTransaction transaction(database);

@@ -59,6 +59,9 @@ class TFrmEntradasSalidasCaja : public QDialog {
     QString ventarapida;
     // "Aceptar" opens the cash drawer; the tender opens it itself.
     bool abrircajon = true;
+    // A payment of a sale being finished goes in only while the sale is open; the
+    // refund of an annulment belongs to a sale closed on purpose.
+    bool saleMustBeOpen = true;
 
     // Chooses the movement type: 0 "Pago" (money out), 1 "Cobro" (money in); -1 none.
     void setTipo(int tipo);

@@ -151,6 +151,7 @@ void Tfrmpagar::cmbnuevoClick() {
 
     auto caja = std::make_unique<TFrmEntradasSalidasCaja>(this);
     caja->modo = "pagar";
+    caja->saleMustBeOpen = modo == "venta";
     caja->setTipo(1);
     caja->radiotipo->hide();
     caja->abrircajon = false;
