@@ -139,6 +139,7 @@ QWidget* TFrmConfiguracion::radios(const QString& name, const QString& def, cons
         layout->addWidget(r);
         if (!first) first = r;
     }
+    layout->addStretch();
     groups_ << group;
     settings_.push_back({name, Setting::Choice, def, first, values, 0, false});
     return box;
@@ -162,8 +163,9 @@ QWidget* TFrmConfiguracion::buildOptions() {
     left->addRow("% de impuesto 2 por defecto:", editimpuesto2);
     left->addRow("Serie de facturación:", text("SerieFactura", "F"));
     left->addRow(flag("AvisosStock", "Mostrar advertencias de stock mínimo", Setting::SN, "S"));
-    left->addRow("Pestaña por defecto en terminal de ventas",
-                 radios("pestaventas", "S", {"Terminal Táctil / Touch Tab", "Código de Barras / Barcode Tab"},
+    // The choices go on a row of their own below their caption: their captions are long.
+    left->addRow(new QLabel("Pestaña por defecto en terminal de ventas"));
+    left->addRow(radios("pestaventas", "S", {"Terminal Táctil / Touch Tab", "Código de Barras / Barcode Tab"},
                         {"S", "N"}));
     left->addRow(
         flag("IDCamareroVentas", "Solicitar contraseña de empleado al iniciar una venta", Setting::SN, "N"));
@@ -178,8 +180,8 @@ QWidget* TFrmConfiguracion::buildOptions() {
     left->addRow(
         flag("impmobile", "Este equipo gestiona las impresiones de Zelta Vek Mobile", Setting::SN, "S"));
     left->addRow(flag("ventasinstock", "Permitir la venta de productos sin existencias", Setting::YN, "Y"));
-    left->addRow("Calculo de beneficios y margen",
-                 radios("radiobeneficio", "0", {"Precio - Coste", "PVP - Coste"}, {"0", "1"}));
+    left->addRow(new QLabel("Calculo de beneficios y margen"));
+    left->addRow(radios("radiobeneficio", "0", {"Precio - Coste", "PVP - Coste"}, {"0", "1"}));
     settings_.back().otherIndex = 1;
 
     auto* right = new QVBoxLayout;
@@ -208,6 +210,8 @@ QWidget* TFrmConfiguracion::buildOptions() {
     auto* regional = new QGroupBox("Configuración Regional");
     regional->setObjectName("GroupRegional");
     auto* regForm = new QFormLayout(regional);
+    // Captions above their fields, so the column leaves the options beside it their width.
+    regForm->setRowWrapPolicy(QFormLayout::WrapAllRows);
     DBEdit2 = new QLineEdit;
     DBEdit2->setObjectName("DBEdit2");
     dbradioposmoneda = new QComboBox;
