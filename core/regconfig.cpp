@@ -1,5 +1,6 @@
 #include "core/regconfig.h"
 
+
 #include "core/secrets.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <sys/stat.h>
 
 QString RegConfig::defaultFileName() {
     QString dir = qEnvironmentVariable("VEK_CONFIG_DIR");
@@ -60,12 +62,19 @@ bool isComment(const QString& line) {
 
 } // namespace
 
+static quint64 inodeOf(const QString& file) {
+    struct stat st;
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
 void RegConfig::reload() const {
     const QFileInfo fi(file_);
-    if (fi.exists() && fi.size() == size_ && fi.lastModified() == stamp_) return;
+    const quint64 inode = inodeOf(file_);
+    if (fi.exists() && fi.size() == size_ && fi.lastModified() == stamp_ && inode == inode_) return;
     lines_.clear();
     size_ = fi.exists() ? fi.size() : -1;
     stamp_ = fi.exists() ? fi.lastModified() : QDateTime();
+    inode_ = inode;
     QFile f(file_);
     if (!f.open(QIODevice::ReadOnly)) return;
     const QByteArray bytes = f.readAll();
@@ -88,6 +97,7 @@ void RegConfig::save() {
     const QFileInfo fi(file_);
     size_ = fi.exists() ? fi.size() : -1;
     stamp_ = fi.exists() ? fi.lastModified() : QDateTime();
+    inode_ = inodeOf(file_);
 }
 
 int RegConfig::lineOf(const QString& section, const QString& name) const {

@@ -43,6 +43,9 @@ class RegConfig {
     void save();
     QString file_;
     mutable QStringList lines_;
+    // What the file was when it was last read: a save replaces the file, so another
+    // inode tells a change even within the same millisecond and at the same size.
     mutable QDateTime stamp_;
     mutable qint64 size_ = -1;
+    mutable quint64 inode_ = 0;
 };
