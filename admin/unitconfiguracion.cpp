@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/secrets.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
@@ -204,7 +205,18 @@ QWidget* TFrmConfiguracion::buildOptions() {
     AdvGlowButton8 = new TouchButton("Probar Conexión");
     AdvGlowButton8->setObjectName("AdvGlowButton8");
     connect(AdvGlowButton8, &QPushButton::clicked, this, &TFrmConfiguracion::AdvGlowButton8Click);
-    netForm->addRow(AdvGlowButton8);
+    BtnExportarLlave = new TouchButton("Exportar Llave");
+    BtnExportarLlave->setObjectName("BtnExportarLlave");
+    connect(BtnExportarLlave, &QPushButton::clicked, this, [this] { BtnExportarLlaveClick(); });
+    BtnImportarLlave = new TouchButton("Importar Llave");
+    BtnImportarLlave->setObjectName("BtnImportarLlave");
+    connect(BtnImportarLlave, &QPushButton::clicked, this, [this] { BtnImportarLlaveClick(); });
+    // The connection test and the installation key's two buttons share one row.
+    auto* netButtons = new QHBoxLayout;
+    netButtons->addWidget(AdvGlowButton8);
+    netButtons->addWidget(BtnExportarLlave);
+    netButtons->addWidget(BtnImportarLlave);
+    netForm->addRow(netButtons);
     right->addWidget(net);
 
     auto* regional = new QGroupBox("Configuración Regional");
@@ -970,4 +982,55 @@ bool TFrmConfiguracion::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+namespace {
+
+// A file chosen in the dialog; empty when the user cancelled.
+QString chooseKeyFile(QWidget* parent, bool save) {
+    QFileDialog dialog(parent, save ? "Exportar Llave" : "Importar Llave");
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save) dialog.selectFile("ZeltaComercio.installation.key");
+    if (dialogs::runModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
+}
+
+} // namespace
+
+bool TFrmConfiguracion::BtnExportarLlaveClick() {
+    const QString path = chooseKeyFile(this, true);
+    if (path.isEmpty()) return false;
+    try {
+        secrets::exportKey(RegConfig::current().installationKeyFileName(), path);
+    } catch (const std::exception& e) {
+        dialogs::ShowMessage("No se ha podido guardar la llave / The key could not be saved:\n" +
+                             QString::fromUtf8(e.what()));
+        return false;
+    }
+    dialogs::ShowMessage("Llave de instalación guardada. Llévela a los demás puestos de la instalación.\n"
+                         "Installation key saved. Take it to the other workstations of the installation.");
+    return true;
+}
+
+bool TFrmConfiguracion::BtnImportarLlaveClick() {
+    // Codes and shared secrets made with this workstation's key stop matching here.
+    if (!dialogs::askYesNo("La llave elegida sustituye la de este puesto: los códigos de empleado y las "
+                           "contraseñas compartidas serán los de su instalación. ¿Continuar?\n"
+                           "The key chosen replaces this workstation's: employee codes and shared passwords "
+                           "will be those of its installation. Go on?",
+                           "ATENCION"))
+        return false;
+    const QString path = chooseKeyFile(this, false);
+    if (path.isEmpty()) return false;
+    try {
+        secrets::importKey(path, RegConfig::current().installationKeyFileName());
+    } catch (const std::exception& e) {
+        dialogs::ShowMessage(
+            "El fichero no es una llave de instalación / The file is no installation key:\n" +
+            QString::fromUtf8(e.what()));
+        return false;
+    }
+    dialogs::ShowMessage("Llave de instalación importada / Installation key imported.");
+    return true;
 }

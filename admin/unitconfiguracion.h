@@ -42,6 +42,10 @@ class TFrmConfiguracion : public QDialog {
     void AdvGlowButton11Click(); // "Borrar Visor"
     void AdvGlowButton8Click();  // "Probar Conexión"
     void AdvGlowButton9Click();  // mail test
+    // "Exportar Llave" and "Importar Llave" (the installation key): a file chosen
+    // in a dialog; true when the key was written or taken.
+    bool BtnExportarLlaveClick();
+    bool BtnImportarLlaveClick();
     void AdvGlowButton12Click(); // choose the scale system's file
     void AdvGlowButton13Click(); // check the scale system's file
     void AdvGlowButton15Click(); // choose the cash machine's folder
@@ -78,6 +82,9 @@ class TFrmConfiguracion : public QDialog {
     QLineEdit* editdbuser;
     QLineEdit* editdbpasswd;
     TouchButton* AdvGlowButton8;
+    // The installation key: written out for another workstation, or taken in from one.
+    TouchButton* BtnExportarLlave;
+    TouchButton* BtnImportarLlave;
     QLineEdit* DBEdit2; // empresa.moneda
     QComboBox* dbradioposmoneda;
     QLineEdit* DBEdit1; // empresa.nomavgiva

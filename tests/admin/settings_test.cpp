@@ -1,4 +1,5 @@
 #include "admin/unitconfiguracion.h"
+#include "core/secrets.h"
 #include "core/unitfunciones_textos.h"
 #include "printing/unitfunciones_devices.h"
 #include "tests/admin/adminfixture.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QRadioButton>
 #include <QTest>
 #include <memory>
@@ -462,4 +464,46 @@ TEST_F(RepairWindow, WithNoServerTheStartOpensTheSettingsToMendTheConnection) {
     ModHotel = nullptr;
     delete ModZelta;
     ModZelta = nullptr;
+}
+
+// The installation key goes to another workstation as a file and is taken in there;
+// a file that holds no key is refused and the workstation keeps its own.
+TEST_F(SettingsWindow, TheInstallationKeyIsExportedAndImportedThroughFiles) {
+    open();
+    const QString keyFile = settings().installationKeyFileName();
+    const QString copy = tmp_->filePath("llave.key");
+    auto choose = [this](const QString& file) {
+        dialogs_->modal([file](QDialog* d) {
+            auto* dialog = qobject_cast<QFileDialog*>(d);
+            if (!dialog) return int(QDialog::Rejected);
+            dialog->selectFile(file);
+            return int(QDialog::Accepted);
+        });
+    };
+    choose(copy);
+    ASSERT_TRUE(w->BtnExportarLlaveClick());
+    const QByteArray exported = secrets::key(copy, false);
+    EXPECT_EQ(exported, secrets::key(keyFile, false));
+
+    // This workstation had another key; it takes the installation's after its question.
+    ASSERT_TRUE(QFile::remove(keyFile));
+    secrets::key(keyFile, true);
+    dialogs_->button(QMessageBox::Yes);
+    choose(copy);
+    ASSERT_TRUE(w->BtnImportarLlaveClick());
+    EXPECT_EQ(secrets::key(keyFile, false), exported);
+
+    const QString bad = tmp_->filePath("nota.txt");
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("no es una llave");
+    f.close();
+    dialogs_->button(QMessageBox::Yes);
+    choose(bad);
+    EXPECT_FALSE(w->BtnImportarLlaveClick());
+    EXPECT_TRUE(dialogs_->saw("The file is no installation key"));
+    EXPECT_EQ(secrets::key(keyFile, false), exported);
+    // No to the question takes nothing.
+    dialogs_->button(QMessageBox::No);
+    EXPECT_FALSE(w->BtnImportarLlaveClick());
 }
