@@ -3,6 +3,7 @@
 #include "app/wiring.h"
 #include "printing/unitfunciones_devices.h"
 #include "tests/admin/adminfixture.h"
+#include "tests/support/gridhelpers.h"
 #include "tests/support/ptypair.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/touchbutton.h"
@@ -17,10 +18,7 @@
 
 namespace {
 
-void press(DbNavigator* nav, DbNavigator::Button b) {
-    ASSERT_TRUE(nav->button(b)->isEnabled()) << int(b);
-    QTest::mouseClick(nav->button(b), Qt::LeftButton);
-}
+using testgrid::press;
 
 QListWidgetItem* line(TFrmCamareros* w, const QString& tag) {
     for (int i = 0; i < w->checkpriv->count(); ++i)

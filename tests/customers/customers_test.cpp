@@ -3,6 +3,7 @@
 #include "customers/unitclientes.h"
 #include "db/dberror.h"
 #include "tests/sales/salesfixture.h"
+#include "tests/support/gridhelpers.h"
 #include "tests/tills/tillfixture.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/touchbutton.h"
@@ -16,17 +17,8 @@
 
 namespace {
 
-void press(DbNavigator* nav, DbNavigator::Button b) {
-    ASSERT_TRUE(nav->button(b)->isEnabled()) << int(b);
-    QTest::mouseClick(nav->button(b), Qt::LeftButton);
-}
-
-QStringList column(QTableView* grid, int c) {
-    QStringList out;
-    for (int r = 0; r < grid->model()->rowCount(); ++r)
-        out << grid->model()->index(r, c).data().toString();
-    return out;
-}
+using testgrid::column;
+using testgrid::press;
 
 } // namespace
 

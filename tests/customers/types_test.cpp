@@ -1,5 +1,6 @@
 #include "customers/unittipocliente.h"
 #include "customers/unittipodoc.h"
+#include "tests/support/gridhelpers.h"
 #include "tests/tills/tillfixture.h"
 #include "widgets/dbnavigator.h"
 
@@ -8,6 +9,8 @@
 #include <QToolButton>
 
 namespace {
+
+using testgrid::press;
 
 QStringList headers(QTableView* grid) {
     QStringList out;
@@ -18,11 +21,6 @@ QStringList headers(QTableView* grid) {
 
 QString cell(QTableView* grid, int row, int column) {
     return grid->model()->index(row, column).data().toString();
-}
-
-void press(DbNavigator* nav, DbNavigator::Button b) {
-    ASSERT_TRUE(nav->button(b)->isEnabled()) << int(b);
-    QTest::mouseClick(nav->button(b), Qt::LeftButton);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "stock/unitstock.h"
 #include "stock/unittraspasoalmacenes.h"
 #include "tests/stock/countsfixture.h"
+#include "tests/support/gridhelpers.h"
 #include "widgets/touchbutton.h"
 
 #include <QSqlQuery>
@@ -9,12 +10,7 @@
 
 namespace {
 
-QStringList column(QTableView* grid, int c) {
-    QStringList out;
-    for (int r = 0; r < grid->model()->rowCount(); ++r)
-        out << grid->model()->index(r, c).data().toString();
-    return out;
-}
+using testgrid::column;
 
 } // namespace
 
@@ -53,7 +49,8 @@ class StockWindows : public StockMovesTest {
 TEST_F(StockWindows, TheFourListsFollowTheFiltersAndTheirEdgeCases) {
     auto* w = new TFrmStock();
     // Existencias: one row per warehouse and article, variations summed, suppliers by name.
-    EXPECT_EQ(column(w->GridExistencias, 0), QStringList({"Bar", "Principal", "Principal", "Principal", "Principal"}));
+    EXPECT_EQ(column(w->GridExistencias, 0),
+              QStringList({"Bar", "Principal", "Principal", "Principal", "Principal"}));
     EXPECT_EQ(column(w->GridExistencias, 1), QStringList({"00001", "00001", "00002", "00004", "00005"}));
     EXPECT_EQ(column(w->GridExistencias, 4).value(3), "7");
     EXPECT_EQ(column(w->GridExistencias, 9).value(3), "-Aguas Norte -Bodegas Sur ");

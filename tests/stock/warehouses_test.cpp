@@ -2,6 +2,7 @@
 #include "core/regconfig.h"
 #include "stock/unitalmacenes.h"
 #include "tests/stock/stockfixture.h"
+#include "tests/support/gridhelpers.h"
 #include "widgets/dbnavigator.h"
 
 #include <QPointer>
@@ -10,10 +11,7 @@
 
 namespace {
 
-void press(DbNavigator* nav, DbNavigator::Button b) {
-    ASSERT_TRUE(nav->button(b)->isEnabled()) << int(b);
-    QTest::mouseClick(nav->button(b), Qt::LeftButton);
-}
+using testgrid::press;
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "tests/support/gridhelpers.h"
 #include "tests/tills/tillfixture.h"
 #include "tills/unithistocierres.h"
 #include "tills/unitpagoscobros.h"
@@ -9,12 +10,7 @@
 
 namespace {
 
-QStringList column(QTableView* grid, int c) {
-    QStringList out;
-    for (int r = 0; r < grid->model()->rowCount(); ++r)
-        out << grid->model()->index(r, c).data().toString();
-    return out;
-}
+using testgrid::column;
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "core/regconfig.h"
+#include "tests/support/gridhelpers.h"
 #include "tests/tills/tillfixture.h"
 #include "tills/tillsessions.h"
 #include "tills/unitadmincajas.h"
@@ -14,16 +15,13 @@
 
 namespace {
 
+using testgrid::press;
+
 QStringList headers(QTableView* grid) {
     QStringList out;
     for (int i = 0; i < grid->model()->columnCount(); ++i)
         out << grid->model()->headerData(i, Qt::Horizontal).toString();
     return out;
-}
-
-void press(DbNavigator* nav, DbNavigator::Button b) {
-    ASSERT_TRUE(nav->button(b)->isEnabled()) << int(b);
-    QTest::mouseClick(nav->button(b), Qt::LeftButton);
 }
 
 } // namespace
