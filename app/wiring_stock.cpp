@@ -1,5 +1,7 @@
 #include "app/wiring.h"
 
+#include "catalogue/unitcomplementog.h"
+#include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "stock/unitalmacenes.h"
 #include "stock/unitentradaalbaranes.h"
@@ -9,7 +11,23 @@
 #include "stock/unitstock.h"
 #include "stock/unittraspasoalmacenes.h"
 
+#include <QPointer>
+
+namespace {
+
+// The article window, modal, on one article when one is named (a lot of the stock register).
+void showArticles(QWidget* parent, const QString& article) {
+    QPointer<TFrmComplementoG> window = new TFrmComplementoG(parent);
+    if (!article.isEmpty()) window->EditCodigo->setText(article);
+    dialogs::runModal(window);
+    delete window.data();
+}
+
+} // namespace
+
 void wireStock() {
+    TFrmEntradaAlbaranes::openArticles = [](QWidget* parent) { showArticles(parent, {}); };
+    TFrmStock::windows.showArticle = showArticles;
     registerMenuWindow("TFrmAlmacenes", [] { return new TFrmAlmacenes(FrmPadre); });
     registerMenuWindow("TFrmProveedores", [] { return new TFrmProveedores(FrmPadre); });
     registerMenuWindow("TFrmEntradaAlbaranes", [] { return new TFrmEntradaAlbaranes(FrmPadre); });

@@ -1,3 +1,4 @@
+#include "catalogue/unitcomplementog.h"
 #include "stock/unitinventario.h"
 #include "stock/unitstock.h"
 #include "stock/unittraspasoalmacenes.h"
@@ -182,4 +183,18 @@ TEST_F(StockWindows, ATransferIsEnteredWithItsDateCarriedOutAndListedWhateverIts
     w->BorrarLinea();
     EXPECT_DOUBLE_EQ(stockOf("00002", "01"), 7);
     EXPECT_DOUBLE_EQ(stockOf("00002", "02"), 0);
+}
+
+TEST_F(StockWindows, ALotOpensTheArticleWindowOnItsArticle) {
+    auto* w = new TFrmStock();
+    QString shown;
+    dialogs_->modal([&shown](QDialog* d) {
+        if (auto* articles = qobject_cast<TFrmComplementoG*>(d)) shown = articles->EditCodigo->text();
+        return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(TFrmStock::windows.showArticle);
+    ASSERT_GT(w->GridCaducidad->model()->rowCount(), 0);
+    w->GridCaducidad->selectRow(0);
+    emit w->GridCaducidad->doubleClicked(w->GridCaducidad->model()->index(0, 0));
+    EXPECT_EQ(shown, "00004");
 }
