@@ -22,12 +22,14 @@ check "the port used is in the settings" grep -qx "dbport=$port" "$ini"
 check "the password is in the settings, sealed" grep -q '^dbpassword=enc1:' "$ini"
 check "the start lock is free while the server runs" flock -n "$VEK_DB_DIR/start.lock" true
 check "a second start returns" "$script" start
-# A start still running would be a bash process running this script with "start".
+# A start still running would be a bash process running this script with "start" for
+# this test's server folder (other tests start servers of their own meanwhile).
 no_start_left() {
   local pid
   for pid in $(pgrep -x bash); do
     [ "$pid" = "$$" ] && continue
-    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "$script start" && return 1
+    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "$script start" || continue
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "VEK_DB_DIR=$VEK_DB_DIR" && return 1
   done
   return 0
 }
