@@ -30,4 +30,12 @@ QString taxSummary(const QString& documentColumns, const QString& fromWhere) {
            ", vc.avgiva";
 }
 
+int rowOfDocument(const Dataset& documents, const QString& keyField, const QString& serie, qlonglong number) {
+    for (int i = 0; i < documents.recordCount(); ++i)
+        if (documents.valueAt(i, "serie").toString() == serie &&
+            documents.valueAt(i, keyField).toLongLong() == number)
+            return i;
+    return -1;
+}
+
 } // namespace documentparts

@@ -17,4 +17,8 @@ void addLineTotal(Dataset* lines);
 // ("from ... where ..." over vc), grouped also by the given document columns.
 QString taxSummary(const QString& documentColumns, const QString& fromWhere);
 
+// The row of the dataset holding the document of that series and number (its number
+// in keyField); -1 when none does.
+int rowOfDocument(const Dataset& documents, const QString& keyField, const QString& serie, qlonglong number);
+
 } // namespace documentparts

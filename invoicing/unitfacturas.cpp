@@ -236,17 +236,13 @@ qlonglong TFrmFacturas::facturaActual() const {
 }
 
 bool TFrmFacturas::locate(const QString& serie, qlonglong number) {
+    const int row = documentparts::rowOfDocument(*facturas, "id_factura", serie, number);
+    if (row < 0) return false;
     locating_ = true;
-    for (int i = 0; i < facturas->recordCount(); ++i) {
-        facturas->moveTo(i);
-        if (facturas->text("serie") == serie && facturas->value("id_factura").toLongLong() == number) {
-            locating_ = false;
-            mostrarFactura();
-            return true;
-        }
-    }
+    facturas->moveTo(row);
     locating_ = false;
-    return false;
+    mostrarFactura();
+    return true;
 }
 
 void TFrmFacturas::mostrarFactura() {

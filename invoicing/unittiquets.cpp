@@ -234,17 +234,13 @@ qlonglong TFrmTiquets::ticketActual() const {
 }
 
 bool TFrmTiquets::locate(const QString& serie, qlonglong number) {
+    const int row = documentparts::rowOfDocument(*tiquets, "id_tiquet", serie, number);
+    if (row < 0) return false;
     locating_ = true;
-    for (int i = 0; i < tiquets->recordCount(); ++i) {
-        tiquets->moveTo(i);
-        if (tiquets->text("serie") == serie && tiquets->value("id_tiquet").toLongLong() == number) {
-            locating_ = false;
-            mostrarTicket();
-            return true;
-        }
-    }
+    tiquets->moveTo(row);
     locating_ = false;
-    return false;
+    mostrarTicket();
+    return true;
 }
 
 void TFrmTiquets::mostrarTicket() {
