@@ -1,5 +1,6 @@
+#include "core/stockdocuments.h"
 #include "db/dberror.h"
-#include "stock/stockdocuments.h"
+#include "db/sqltransaction.h"
 #include "tests/stock/countsfixture.h"
 
 #include <QSqlQuery>
@@ -77,6 +78,30 @@ TEST_F(StockCounts, AnArticleWithoutAStockRowGetsOneWithTheCountedQuantity) {
     EXPECT_EQ(
         shopScalar("select complementog from almacen_complementg where id_complementog = '00003'").toString(),
         "Bocadillo");
+}
+
+TEST_F(StockCounts, AStockSetByHandIsACountOfItsOwnWithOneLine) {
+    const QString id = stockdocs::recordCount(db(), "01", articleOf("00001", "Agua mineral"), 4, "Ficha");
+    EXPECT_EQ(id, "000000000002"); // after the fixture's count "1"
+    EXPECT_DOUBLE_EQ(stockOf("00001"), 4);
+    EXPECT_EQ(shopScalar("select concat(id_almacen, '|', observaciones, '|', fecha_inventario = curdate()) "
+                         "from inventario where id_inventario = ?",
+                         {id})
+                  .toString(),
+              "01|Ficha|1");
+    EXPECT_EQ(shopScalar("select concat(cantidad, '|', cantidad_anterior) from inventario_complementg where "
+                         "id_inventario = ?",
+                         {id})
+                  .toString(),
+              "4|10");
+
+    // Inside a caller's transaction that is rolled back, nothing of it stays.
+    {
+        SqlTransaction tx(db());
+        stockdocs::recordCount(db(), "01", articleOf("00001", "Agua mineral"), 9);
+    }
+    EXPECT_DOUBLE_EQ(stockOf("00001"), 4);
+    EXPECT_EQ(shopScalar("select count(*) from inventario").toInt(), 2);
 }
 
 TEST_F(StockCounts, CountingAndSellingTheSameArticleAtOnceEndsWithTheRightStock) {

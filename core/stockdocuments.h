@@ -41,6 +41,13 @@ void removeCountLine(QSqlDatabase db, const QString& idInventario, const QString
                      const QString& article, int variacion);
 // Every line of the count undone as above, then the count itself; one transaction.
 void removeCount(QSqlDatabase db, const QString& idInventario);
+// Sets the article's stock in the warehouse to quantity from outside the count
+// window (a stock grid, an import): a count of its own is made today with this one
+// line, so the change is on record like any other count. Header, line and stock
+// move in one transaction (joining the caller's, when one is running). Returns the
+// count's number.
+QString recordCount(QSqlDatabase db, const QString& warehouse, const Article& a, double quantity,
+                    const QString& observaciones = {});
 
 // ----- transfers (traspasos / traspasos_complementog)
 

@@ -1,4 +1,4 @@
-#include "stock/stockdocuments.h"
+#include "core/stockdocuments.h"
 
 #include "core/unitfunciones_ledger.h"
 #include "core/unitfunciones_stock.h"
@@ -6,6 +6,7 @@
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/dberror.h"
+#include "db/keywriter.h"
 #include "db/sqltransaction.h"
 
 #include <QSqlQuery>
@@ -203,6 +204,30 @@ void removeCount(QSqlDatabase db, const QString& idInventario) {
         removeCountLineIn(db, idInventario, warehouse, article, variacion);
     db::run(db, "delete from inventario where id_inventario = ?", {idInventario});
     tx.commit();
+}
+
+QString recordCount(QSqlDatabase db, const QString& warehouse, const Article& a, double quantity,
+                    const QString& observaciones) {
+    SqlTransaction tx(db);
+    QString id;
+    for (int attempt = 1;; ++attempt) {
+        id = KeyWriter::pad(
+            db::scalar(db, "select coalesce(max(id_inventario_n), 0) + 1 from inventario").toLongLong(), 12);
+        try {
+            db::run(
+                db,
+                "insert into inventario (id_inventario, id_almacen, fecha_inventario, hora, observaciones) "
+                "values (?, ?, curdate(), curtime(), ?)",
+                {id, warehouse, observaciones});
+            break;
+        } catch (const DbError& e) {
+            // Another workstation took the number first: the next one is taken.
+            if (!e.isDuplicateKey() || attempt >= KeyWriter::maxTries) throw;
+        }
+    }
+    countArticle(db, id, warehouse, a, quantity);
+    tx.commit();
+    return id;
 }
 
 void addTransferLine(QSqlDatabase db, const QString& idTraspaso, const Article& a, double quantity) {
