@@ -1,7 +1,8 @@
 // Rings up sale lines on the sales screen against a shop of many years: a large
 // catalogue with stock, rate prices, variations and packs, and a million earlier
-// sale lines. Reports the statements each line sends and the time it takes, and
-// fails when a statement of the line reads a whole table.
+// sale lines. Reports the statements and round trips each line sends and the time
+// it takes, also as a multiple of one bare round trip, and fails when a count or a
+// time is over its target or a statement of the line reads a whole table.
 #include "bench/benchsupport.h"
 #include "core/unitfunciones_ledger.h"
 #include "db/database.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -26,56 +29,117 @@ struct Sample {
     double ms;
     double cpuMs; // of this program: the rest is the server and the way there and back
     qlonglong statements;
+    qlonglong roundTrips; // statements, and the prepares and resets that wait for an answer too
 };
 
-void report(const char* what, QVector<Sample> samples, const char* unit = "line") {
-    if (samples.isEmpty()) return;
+// The time of one bare round trip (`DO 1`) on the connection, measured in the same
+// run: every figure is also printed as a multiple of it, so runs on different
+// machines compare.
+double roundTripMs = 0;
+
+double median(QVector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+// Prints the samples' times (median and 99th percentile, in ms and in round trips)
+// and counts; returns the median counts so the caller can hold them to a target.
+struct Counts {
+    qlonglong statements = 0, roundTrips = 0;
+};
+Counts report(const char* what, QVector<Sample> samples, const char* unit = "line") {
+    if (samples.isEmpty()) return {};
     QVector<double> cpu;
-    for (const Sample& s : samples)
+    QVector<double> statements, trips;
+    for (const Sample& s : samples) {
         cpu << s.cpuMs;
+        statements << double(s.statements);
+        trips << double(s.roundTrips);
+    }
     std::sort(cpu.begin(), cpu.end());
     std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.ms < b.ms; });
-    const double median = samples[samples.size() / 2].ms;
+    const double med = samples[samples.size() / 2].ms;
     const double p99 = samples[std::min<int>(samples.size() - 1, int(samples.size() * 0.99))].ms;
-    qlonglong least = samples[0].statements, most = samples[0].statements, sum = 0;
+    const double rt = roundTripMs > 0 ? roundTripMs : 1;
+    qlonglong least = samples[0].statements, most = samples[0].statements;
     for (const Sample& s : samples) {
         least = std::min(least, s.statements);
         most = std::max(most, s.statements);
-        sum += s.statements;
     }
-    std::printf("%-28s %5d %ss  median %6.3f ms  p99 %7.3f ms  (of it this program %5.3f ms)  "
-                "statements per %s %.2f (%lld-%lld)\n",
-                what, int(samples.size()), unit, median, p99, cpu[cpu.size() / 2], unit,
-                double(sum) / samples.size(), least, most);
+    std::printf("%-28s %5d %ss  median %6.3f ms (%5.1f round trips)  p99 %7.3f ms (%5.1f)  "
+                "(of it this program %5.3f ms)\n"
+                "%-28s statements per %s %.0f (%lld-%lld), round trips %.0f\n",
+                what, int(samples.size()), unit, med, med / rt, p99, p99 / rt, cpu[cpu.size() / 2], "", unit,
+                median(statements), least, most, median(trips));
+    return {qlonglong(median(statements)), qlonglong(median(trips))};
 }
 
 } // namespace
 
 class SaleLineBench : public SalesTest {
   protected:
-    // The time a step takes, of it this program's, and the statements it sends
-    // (the server's Questions counter, less what reading the counter costs).
+    // The time a step takes, of it this program's, the statements it sends (the
+    // server's Questions counter) and its round trips (with the prepares and the
+    // resets of kept statements, which Questions leaves out), less what reading the
+    // counters costs.
     Sample timed(const std::function<void()>& step) {
-        if (overhead_ < 0) {
-            const qlonglong a = questions();
-            overhead_ = questions() - a;
+        if (overhead_.statements < 0) {
+            const Sample a = counters();
+            const Sample b = counters();
+            overhead_ = {0, 0, b.statements - a.statements, b.roundTrips - a.roundTrips};
         }
-        const qlonglong before = questions();
+        const Sample before = counters();
         const std::clock_t cpu = std::clock();
         QElapsedTimer t;
         t.start();
         step();
         const double ms = t.nsecsElapsed() / 1e6;
         const double cpuMs = double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
-        return Sample{ms, cpuMs, questions() - before - overhead_};
+        const Sample after = counters();
+        return Sample{ms, cpuMs, after.statements - before.statements - overhead_.statements,
+                      after.roundTrips - before.roundTrips - overhead_.roundTrips};
     }
-    qlonglong overhead_ = -1;
+    Sample overhead_{0, 0, -1, -1};
 
-    qlonglong questions() {
-        return db::scalar(ModHotel->zeltahotel(),
-                          "SELECT variable_value FROM information_schema.session_status "
-                          "WHERE variable_name = 'QUESTIONS'")
-            .toLongLong();
+    Sample counters() {
+        QSqlQuery q = db::run(ModHotel->zeltahotel(),
+                              "SELECT variable_name, variable_value FROM information_schema.session_status "
+                              "WHERE variable_name IN ('QUESTIONS', 'COM_STMT_PREPARE', 'COM_STMT_RESET')");
+        Sample s{0, 0, 0, 0};
+        while (q.next()) {
+            const qlonglong v = q.value(1).toLongLong();
+            if (q.value(0).toString() == "QUESTIONS") s.statements = v;
+            s.roundTrips += v;
+        }
+        return s;
+    }
+
+    // The median of a bare round trip on the data module's connection.
+    void measureRoundTrip() {
+        QSqlDatabase d = ModHotel->zeltahotel();
+        QVector<double> ms;
+        for (int i = 0; i < 2000; ++i) {
+            QElapsedTimer t;
+            t.start();
+            db::run(d, "DO 1");
+            ms << t.nsecsElapsed() / 1e6;
+        }
+        roundTripMs = median(ms);
+        std::printf("one round trip (DO 1 on the same connection): median %.3f ms\n", roundTripMs);
+    }
+
+    // A count over its target fails the run (a benchmark's failure, not a test's).
+    static void target(const char* what, qlonglong value, qlonglong most) {
+        if (value > most) ADD_FAILURE() << what << ": " << value << ", the target is at most " << most;
+    }
+    static void targetTime(const char* what, const QVector<Sample>& samples, double mostRoundTrips) {
+        QVector<double> ms;
+        for (const Sample& s : samples)
+            ms << s.ms;
+        const double m = median(ms) / (roundTripMs > 0 ? roundTripMs : 1);
+        if (m > mostRoundTrips)
+            ADD_FAILURE() << what << ": median " << m << " round trips' worth, the target is at most "
+                          << mostRoundTrips;
     }
 
     void load(int articles, int saleLines) {
@@ -186,9 +250,15 @@ TEST_F(SaleLineBench, RingingUpLines) {
     }
 
     std::printf("\n");
-    report("new line by article code", byCode);
-    report("new line by bar code", byBarcode);
-    report("merged into the sale's line", merged);
+    measureRoundTrip();
+    for (const auto& [what, samples] :
+         {std::pair{"new line by article code", byCode}, std::pair{"new line by bar code", byBarcode},
+          std::pair{"merged into the sale's line", merged}}) {
+        const Counts c = report(what, samples);
+        target((std::string(what) + ", statements").c_str(), c.statements, 4);
+        target((std::string(what) + ", round trips").c_str(), c.roundTrips, 5);
+        targetTime(what, samples, 12);
+    }
 
     const QList<planaudit::Statement> all = recording.statements;
     // What one new line sends, in order.
@@ -277,9 +347,12 @@ TEST_F(SaleLineBench, ClosingSales) {
     }
 
     std::printf("\n");
-    report("F1: tender, ticket, ledger", pressed, "closing");
+    measureRoundTrip();
+    const Counts f1 = report("F1: tender, ticket, ledger", pressed, "closing");
     std::printf("  (the tender's two payments through the cash window, the closing and the next sale)\n");
     report("closing transaction alone", transactions, "closing");
+    target("F1, statements", f1.statements, 12);
+    targetTime("F1", pressed, 60);
     EXPECT_EQ(shopScalar("select count(*) from tiquet where serie = 'F'").toInt(), earlier + 2 * closings);
 
     const QList<planaudit::WholeRead> scans = planaudit::wholeTableReads(shop(), closing);
