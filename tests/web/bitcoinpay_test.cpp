@@ -1,7 +1,9 @@
+#include "app/wiring.h"
 #include "core/secrets.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
 #include "printing/unitfunciones_print.h"
+#include "tests/sales/salesfixture.h"
 #include "tests/support/dbfixture.h"
 #include "tests/web/helperpeer.h"
 #include "web/bitcoinhelper.h"
@@ -234,4 +236,49 @@ TEST_F(BitcoinPay, TheAmountInBitcoinIsRoundedToEightDecimalsHalvesToEven) {
         EXPECT_DOUBLE_EQ(Tfrmbitcoinpay::toBtc(c.amount, c.rate), c.btc) << c.amount << " / " << c.rate;
         EXPECT_EQ(Tfrmbitcoinpay::btcText(Tfrmbitcoinpay::toBtc(c.amount, c.rate)).toStdString(), c.text);
     }
+}
+
+// "Cobro Bitcoin" of the sales screen, through the wiring the program uses.
+class BitcoinFromTheSalesScreen : public SalesTest {
+  protected:
+    HelperPeer peer;
+};
+
+TEST_F(BitcoinFromTheSalesScreen, ThePaymentWindowShowsTheSalesRequestAndANoRateSaleNeverOpensIt) {
+    wireWeb(); // the sales fixture starts from empty seams
+    QLocale::setDefault(QLocale::c());
+    settings().WriteString("CONFIGURACION", "bitcoinhelper", peer.url());
+    shopExec("insert into bitcoin (active, currency, rpchost, rpcuser, rpcpasswd, rpcport) "
+             "values ('Y', 'EUR', '127.0.0.1', 'nodeuser', 'pw', '8332')");
+    peer.answer("/bitcoin/index.php", "3J98t1WpEZ73CNmQviecrnyiWrnqRhWNLy");
+    open();
+    scan("8410001"); // 12.10
+    ASSERT_DOUBLE_EQ(screen->sale.total(), 12.10);
+
+    // No price yet: said, and no window.
+    TFrmVentas::windows.bitcoinPay(*screen, saleId(), screen->sale.total());
+    EXPECT_TRUE(dialogs_->saw("no bitcoin price in EUR"));
+    EXPECT_EQ(dialogs_->pending(), 0);
+
+    shopExec("insert into bitchange (currency, symbol, close, last_trade) values ('EUR', 'm', 40000, ?)",
+             {double(QDateTime::currentSecsSinceEpoch())});
+    QString shownAddress, shownAmount, caption;
+    dialogs_->modal([&](QDialog* d) {
+        auto* w = qobject_cast<Tfrmbitcoinpay*>(d);
+        if (!w) return 0;
+        caption = w->windowTitle();
+        shownAddress = w->lbladdress->text();
+        shownAmount = w->lblamount->text();
+        w->cmbsalirClick();
+        return 0;
+    });
+    TFrmVentas::windows.bitcoinPay(*screen, saleId(), screen->sale.total());
+    EXPECT_EQ(dialogs_->pending(), 0);
+    EXPECT_EQ(caption, "Bitcoin");
+    EXPECT_EQ(shownAddress, "3J98t1WpEZ73CNmQviecrnyiWrnqRhWNLy");
+    EXPECT_EQ(shownAmount, "0.00030250 BTC");
+    EXPECT_EQ(shopScalar("select concat(label, '|', amount) from bitcoinlabel").toString(),
+              QString::number(saleId()) + "|0.0003025");
+    // The window records no payment of its own in the till.
+    EXPECT_EQ(shopScalar("select count(*) from pagoscobros where id_venta = ?", {saleId()}).toInt(), 0);
 }

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QImage>
 #include <sys/stat.h>
 
 namespace {
@@ -188,6 +189,35 @@ TEST_F(WebPosMainWindow, TheStartWritesThePagesFileWithTheirOwnAccountOutsideThe
     dialogs_->answer([](dialogs::Call&) { return QDialog::Rejected; }); // the login keypad
     start();
     EXPECT_TRUE(readAll(elsewhere).contains("\r\nlogin = S\r\n"));
+}
+
+TEST_F(WebPosMainWindow, BrandingFilesOfTheWorkingFolderDressTheWindowUntilOneCannotBeRead) {
+    const QString before = QDir::currentPath();
+    QDir().mkpath(tmp_->filePath("work"));
+    QDir::setCurrent(tmp_->filePath("work"));
+    auto write = [](const char* name, const QByteArray& data) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    QImage banner(40, 20, QImage::Format_RGB32);
+    banner.fill(Qt::red);
+    banner.save("banner2.jpg", "JPG");
+    write("apptitle.txt", "Bar Pepe\r\nsecond line\r\n");
+    write("appslogan.txt", "Tapas desde 1980\n");
+    start();
+    EXPECT_FALSE(padre->JvImage2->pixmap().isNull());
+    EXPECT_EQ(padre->Label7->text(), "Bar Pepe");
+    EXPECT_EQ(padre->Label6->text(), "Tapas desde 1980");
+
+    // A picture that is no picture ends the step: the texts after it keep the window's own.
+    delete padre;
+    padre = nullptr;
+    write("banner1.jpg", "not a picture");
+    start();
+    EXPECT_NE(padre->Label7->text(), "Bar Pepe");
+    EXPECT_NE(padre->Label6->text(), "Tapas desde 1980");
+    QDir::setCurrent(before);
 }
 
 TEST_F(WebPosMainWindow, MobileAndCartaOpenThePagesAtThisWorkstationsAddress) {
