@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
+#include <QScreen>
 
 namespace {
 
@@ -33,8 +34,11 @@ void TFrmPadre::webPosStart() {
     file.idioma = idioma;
     file.almacen = lblalmacen->text();
     file.vek = lblvek->text();
-    file.anchovek = width();
-    file.altovek = height() - 100;
+    // The size of the maximised window, which the window system may not have applied yet.
+    QSize size = this->size();
+    if ((windowState() & Qt::WindowMaximized) && screen()) size = screen()->availableGeometry().size();
+    file.anchovek = size.width();
+    file.altovek = size.height() - 100;
     QString why;
     if (!webpos::writeSettingsFile(file, webpos::settingsFilePath(), &why))
         startLog << "El fichero del TPV web no se ha escrito / The web POS file was not written: " + why;

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QImage>
+#include <QScreen>
 #include <sys/stat.h>
 
 namespace {
@@ -146,6 +147,8 @@ class WebPosMainWindow : public DbTest {
 TEST_F(WebPosMainWindow, TheStartWritesThePagesFileWithTheirOwnAccountOutsideTheServedFolder) {
     const QString ini = programDir() + "/xampp/zeltavek.ini";
     start();
+    // Maximised: the screen's room for windows.
+    const QSize size = padre->screen()->availableGeometry().size();
     ASSERT_TRUE(QFile::exists(ini)) << padre->startLog.join(" | ").toStdString();
     EXPECT_FALSE(QFile::exists(programDir() + "/xampp/htdocs/zeltavek.ini"));
     EXPECT_EQ(modeOf(ini), 0640u);
@@ -170,10 +173,10 @@ TEST_F(WebPosMainWindow, TheStartWritesThePagesFileWithTheirOwnAccountOutsideThe
                                 "SerieFactura = F\r\n"
                                 "login = N\r\n"
                                 "anchovek = " +
-                                QByteArray::number(padre->width()) +
+                                QByteArray::number(size.width()) +
                                 "\r\n"
                                 "altovek = " +
-                                QByteArray::number(padre->height() - 100) + "\r\n";
+                                QByteArray::number(size.height() - 100) + "\r\n";
     EXPECT_EQ(readAll(ini).toStdString(), expected.toStdString());
     EXPECT_TRUE(padre->lblvek->text().contains("Caja 1"));
     EXPECT_FALSE(readAll(ini).contains(TestServer::rootPassword().toUtf8()));
