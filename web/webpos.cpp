@@ -143,7 +143,7 @@ QUrl cartaUrl() {
 
 namespace webpos {
 
-void checkWebServer(QObject* context, std::function<void(bool)> done, int timeoutMs) {
+void checkWebServer(QObject* context, std::function<void(bool)> done, int timeoutMs, int port) {
     auto* socket = new QTcpSocket(context);
     auto* timer = new QTimer(socket);
     timer->setSingleShot(true);
@@ -158,7 +158,7 @@ void checkWebServer(QObject* context, std::function<void(bool)> done, int timeou
     QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [finish] { finish(false); });
     QObject::connect(timer, &QTimer::timeout, socket, [finish] { finish(false); });
     timer->start(timeoutMs);
-    socket->connectToHost(QHostAddress::LocalHost, webPort);
+    socket->connectToHost(QHostAddress::LocalHost, quint16(port));
 }
 
 } // namespace webpos

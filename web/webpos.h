@@ -60,6 +60,7 @@ namespace webpos {
 // The web server is a service of the system, started and kept by it; this program
 // only looks whether it answers on its port of this machine. done runs later, on
 // this thread, with the answer.
-void checkWebServer(QObject* context, std::function<void(bool answers)> done, int timeoutMs = 3000);
+void checkWebServer(QObject* context, std::function<void(bool answers)> done, int timeoutMs = 3000,
+                    int port = webPort);
 
 } // namespace webpos

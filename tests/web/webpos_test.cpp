@@ -17,6 +17,9 @@
 #include <QHostAddress>
 #include <QImage>
 #include <QScreen>
+#include <QTcpServer>
+#include <QTest>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -108,6 +111,24 @@ TEST(WebPosFile, HoldsTheSixteenLinesInOrderWithTheLoopbackNameAsAnAddress) {
     QString why;
     EXPECT_FALSE(webpos::writeSettingsFile(shorter, "/proc/vek/zeltavek.ini", &why));
     EXPECT_FALSE(why.isEmpty());
+}
+
+TEST(WebPosServer, TheLookAtTheWebServerTellsWhetherItAnswersOnItsPort) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const int open = server.serverPort();
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const int closed = probe.serverPort();
+    probe.close();
+    for (const auto& [port, expected] : {std::pair{open, true}, std::pair{closed, false}}) {
+        QObject context;
+        std::optional<bool> answer;
+        webpos::checkWebServer(
+            &context, [&](bool answers) { answer = answers; }, 3000, port);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 5000);
+        EXPECT_EQ(*answer, expected) << port;
+    }
 }
 
 // The main window at its start, as the workstation shows it.
