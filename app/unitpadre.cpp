@@ -530,8 +530,7 @@ void TFrmPadre::showLinkedWarehouse(const QString& text) {
     lblalmacen->setText(text);
 }
 
-// The web POS print queue and the online-shop push hang here.
-void TFrmPadre::timercocinaTimer() {}
+// The online-shop push hangs here.
 void TFrmPadre::timeropencartTimer() {}
 
 bool TFrmPadre::FormCloseQuery() {

@@ -34,8 +34,6 @@ class TouchButton;
     X(Cmb_Facturas, "TFrmFacturas", true)                                                                    \
     X(Cmb_Clientes, "TFrmClientes", true)                                                                    \
     X(Cmb_Totales, "TFrmHistoCierres", true)                                                                 \
-    X(cmbmobile, "webpos-mobile", false)                                                                     \
-    X(cmbcarta, "webpos-carta", false)                                                                       \
     X(Cmb_Categorias, "TFrmTipoComG", true)                                                                  \
     X(Cmb_Productos, "TFrmComplementoG", true)                                                               \
     X(Cmb_Tarifas, "TFrmTarifas", true)                                                                      \
@@ -65,6 +63,11 @@ class TouchButton;
     X(AdvGlowButton5, "TFrmTipoCliente", false)                                                              \
     X(AdvGlowButton6, "TFrmTipoDoc", false)                                                                  \
     X(cmbmantenimiento, "Tfrmmantenimiento", false)
+
+// The buttons that open the pages of the web POS in the workstation's browser.
+#define VEK_PADRE_WEB_BUTTONS(X)                                                                             \
+    X(cmbmobile)                                                                                             \
+    X(cmbcarta)
 
 // Buttons of the layout that stay hidden: their functions are not part of the program.
 #define VEK_PADRE_HIDDEN_BUTTONS(X)                                                                          \
@@ -97,6 +100,11 @@ class TFrmPadre : public MainWindowState {
     void timercloseTimer();
     void timercocinaTimer();
     void timeropencartTimer();
+    // Web POS (unitpadre_web.cpp): the pages' settings file, the look at their web
+    // server and the branding files, once per start; the pages in the browser.
+    void webPosStart();
+    void cmbmobileClick(); // "MOBILE"
+    void cmbcartaClick();  // "CARTA"
 
     // Menu: section buttons show their panel; the sales button checks warehouse,
     // till and session first; every other button opens its window.
@@ -152,6 +160,7 @@ class TFrmPadre : public MainWindowState {
 #define VEK_DECLARE_BUTTON(button, ...) TouchButton* button;
     VEK_PADRE_SECTION_BUTTONS(VEK_DECLARE_BUTTON)
     VEK_PADRE_WINDOW_BUTTONS(VEK_DECLARE_BUTTON)
+    VEK_PADRE_WEB_BUTTONS(VEK_DECLARE_BUTTON)
     VEK_PADRE_HIDDEN_BUTTONS(VEK_DECLARE_BUTTON)
 #undef VEK_DECLARE_BUTTON
     TouchButton* Cmb_PantallaVentas;
@@ -194,6 +203,8 @@ class TFrmPadre : public MainWindowState {
     void login();
 
     std::unique_ptr<Ui::TFrmPadre> ui;
+    // The web POS print queue timercocina runs.
+    std::shared_ptr<class PrintQueue> printQueue_;
     QList<TouchButton*> menuButtons_;
     TFrmCargando* splash_;
     bool terminated_ = false;

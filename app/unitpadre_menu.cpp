@@ -64,6 +64,7 @@ void TFrmPadre::setupMenu() {
 #define VEK_BIND_BUTTON(button, ...) button = ui->button;
     VEK_PADRE_SECTION_BUTTONS(VEK_BIND_BUTTON)
     VEK_PADRE_WINDOW_BUTTONS(VEK_BIND_BUTTON)
+    VEK_PADRE_WEB_BUTTONS(VEK_BIND_BUTTON)
     VEK_PADRE_HIDDEN_BUTTONS(VEK_BIND_BUTTON)
 #undef VEK_BIND_BUTTON
 
@@ -71,6 +72,7 @@ void TFrmPadre::setupMenu() {
     connect(button, &QPushButton::clicked, this, &TFrmPadre::button##Click);
     VEK_PADRE_SECTION_BUTTONS(VEK_CONNECT_CLICK)
     VEK_PADRE_WINDOW_BUTTONS(VEK_CONNECT_CLICK)
+    VEK_PADRE_WEB_BUTTONS(VEK_CONNECT_CLICK)
 #undef VEK_CONNECT_CLICK
     connect(Cmb_PantallaVentas, &QPushButton::clicked, this, &TFrmPadre::Cmb_PantallaVentasClick);
     connect(AdvGlowButton1, &QPushButton::clicked, this, &TFrmPadre::AdvGlowButton1Click);
@@ -111,6 +113,7 @@ void TFrmPadre::FormShow() {
 
     if (regconfig->ReadString("CONFIGURACION", "hosteleria", "S") == "N") Cmb_GestionCajas->hide();
 
+    webPosStart();
     // The web POS print queue and the online-shop push run on these.
     timercocina->start();
     timeropencart->start();

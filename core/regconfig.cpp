@@ -1,6 +1,5 @@
 #include "core/regconfig.h"
 
-
 #include "core/secrets.h"
 
 #include <QDir>
@@ -43,7 +42,8 @@ void RegConfig::sync() {
 
 bool RegConfig::isSecret(const QString& name) {
     return name.compare("dbpassword", Qt::CaseInsensitive) == 0 ||
-           name.compare("mailpasswd", Qt::CaseInsensitive) == 0;
+           name.compare("mailpasswd", Qt::CaseInsensitive) == 0 ||
+           name.compare("webdbpassword", Qt::CaseInsensitive) == 0;
 }
 
 namespace {

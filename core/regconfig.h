@@ -9,7 +9,8 @@
 // case, so "Visor" and "visor" are one value. A value is the text after "=" to the
 // end of its line, exactly as written (commas, semicolons and backslashes are its own,
 // as people type them by hand), and what is written reads back the same. The
-// passwords dbpassword and mailpasswd are kept sealed and come back in clear.
+// passwords dbpassword, mailpasswd and webdbpassword (the web POS pages' account) are
+// kept sealed and come back in clear.
 class RegConfig {
   public:
     // The user's settings file, or the one under $VEK_CONFIG_DIR when that is set.

@@ -1,6 +1,6 @@
 #include "app/unitidioma.h"
-#include "app/wiring.h"
 #include "app/unitpadre.h"
+#include "app/wiring.h"
 #include "core/application.h"
 #include "core/employeecode.h"
 #include "core/unitmodhotel.h"
@@ -211,6 +211,7 @@ TEST_F(MainWindow, ButtonsWhoseWindowsAreNotBuiltSaySoByTheirCaption) {
         const QString name = e.name;
         if (e.tag % 10 == 0 && e.tag != 50) continue; // section buttons
         if (name == "Cmb_PantallaVentas" || name.startsWith("AdvGlowButton1") || name == "AdvGlowButton2" ||
+            name == "cmbmobile" || name == "cmbcarta" || // pages of the web POS, in the browser
             builtWindows().contains(QString::fromUtf8(e.caption)))
             continue;
         dialogs_->seen.clear();

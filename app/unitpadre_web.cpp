@@ -1,0 +1,88 @@
+// The main window's side of the web POS: the pages' settings file and the look at
+// their web server at start, the print queue every 10 seconds, the two buttons that
+// open the pages, and the optional branding files of the window.
+#include "app/unitpadre.h"
+#include "core/desktop.h"
+#include "core/dialogs.h"
+#include "web/printqueue.h"
+#include "web/webpos.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPixmap>
+#include <QScreen>
+
+namespace {
+
+// The first line of a text file, or a null text when it cannot be read.
+QString firstLine(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
+    return QString::fromUtf8(f.readLine()).remove('\r').remove('\n');
+}
+
+void openPage(const QUrl& url) {
+    if (!desktop::openUrl(url))
+        dialogs::ShowMessage("No se ha podido abrir el navegador / The browser could not be opened:\n" +
+                             url.toString());
+}
+
+} // namespace
+
+void TFrmPadre::webPosStart() {
+    webpos::SettingsFile file = webpos::settingsFromWorkstation();
+    file.idioma = idioma;
+    file.almacen = lblalmacen->text();
+    file.vek = lblvek->text();
+    // The size of the maximised window, which the window system may not have applied yet.
+    QSize size = this->size();
+    if ((windowState() & Qt::WindowMaximized) && screen()) size = screen()->availableGeometry().size();
+    file.anchovek = size.width();
+    file.altovek = size.height() - 100;
+    QString why;
+    if (!webpos::writeSettingsFile(file, webpos::settingsFilePath(), &why))
+        startLog << "El fichero del TPV web no se ha escrito / The web POS file was not written: " + why;
+
+    webpos::checkWebServer(this, [this](bool answers) {
+        if (!answers)
+            startLog
+                << QString(
+                       "El servidor web local no responde en el puerto %1 / The local web server does not "
+                       "answer on port %1")
+                       .arg(webpos::webPort);
+    });
+
+    // Branding: each item in turn; the first that cannot be read ends the step.
+    const QDir here = QDir::current();
+    const std::pair<const char*, QLabel*> banners[] = {{"banner1.jpg", JvImage1}, {"banner2.jpg", JvImage2}};
+    for (const auto& [name, label] : banners) {
+        if (!here.exists(name)) continue;
+        QPixmap picture;
+        if (!picture.load(here.filePath(name))) return;
+        label->setPixmap(picture);
+    }
+    const std::pair<const char*, QLabel*> texts[] = {{"apptitle.txt", Label7}, {"appslogan.txt", Label6}};
+    for (const auto& [name, label] : texts) {
+        if (!here.exists(name)) continue;
+        const QString line = firstLine(here.filePath(name));
+        if (line.isNull()) return;
+        label->setText(line);
+    }
+}
+
+void TFrmPadre::timercocinaTimer() {
+    if (regconfig->ReadString("CONFIGURACION", "impmobile", "S") == "N") return;
+    timercocina->stop();
+    if (!printQueue_) printQueue_ = std::make_shared<PrintQueue>();
+    // A row that does not print stays queued and is tried again on the next round.
+    printQueue_->run(idcaja);
+    timercocina->start();
+}
+
+void TFrmPadre::cmbmobileClick() {
+    openPage(webpos::mobileUrl());
+}
+
+void TFrmPadre::cmbcartaClick() {
+    openPage(webpos::cartaUrl());
+}

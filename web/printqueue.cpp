@@ -1,0 +1,114 @@
+#include "web/printqueue.h"
+
+#include "core/dialogs.h"
+#include "core/regconfig.h"
+#include "core/unitfunciones_sql.h"
+#include "core/unitmodhotel.h"
+#include "db/dataset.h"
+#include "db/dberror.h"
+#include "printing/unitfunciones_print.h"
+
+#include <QList>
+#include <QVariant>
+#include <exception>
+
+namespace {
+
+// Sales of this till from yesterday on: a date interval, so the first of a month
+// still reaches back to the last day of the month before.
+const char* const recentSalesOfTill =
+    "select id_venta from ventadirecta where id_caja = ? and fecha_venta >= curdate() - interval 1 day";
+
+bool printDocument(const QString& kind, int idVenta) {
+    if (kind == "cocina") return TFrmFunciones::imprimeticketcocina(idVenta, true);
+    if (kind == "preticket") return TFrmFunciones::imprimealbaran(idVenta, true);
+    return TFrmFunciones::imprimeticket(idVenta, true);
+}
+
+QString documentName(const QString& kind, bool english) {
+    if (kind == "cocina") return english ? "The kitchen order" : "La comanda de cocina";
+    if (kind == "preticket") return english ? "The pre-ticket" : "El pre-ticket";
+    return english ? "The ticket" : "El ticket";
+}
+
+} // namespace
+
+bool PrintQueue::run(const QString& idcaja) {
+    const bool tickets = RegConfig::current().ReadString("CONFIGURACION", "impresorahabilitada", "Y") == "Y";
+    bool all = true;
+    all &= printRows("cocina", "select id_venta from venta_cocina where id_caja = ?", {idcaja},
+                     "delete from venta_cocina where id_venta = ?", true);
+    all &= printRows(
+        "preticket",
+        QString("select id_venta from venta_preticket where id_venta in (%1)").arg(recentSalesOfTill),
+        {idcaja}, "delete from venta_preticket where id_venta = ?", true);
+    // With ticket printing off at this till the request is answered by not printing.
+    all &= printRows(
+        "ticket", QString("select id_venta from venta_ticket where id_venta in (%1)").arg(recentSalesOfTill),
+        {idcaja}, "delete from venta_ticket where id_venta = ?", tickets);
+    return all;
+}
+
+bool PrintQueue::printRows(const QString& kind, const QString& select, const QVariantList& params,
+                           const QString& deleteSql, bool print) {
+    QList<int> sales;
+    try {
+        Dataset& queue = *ModHotel->venta_cocina;
+        queue.close();
+        queue.setSql(select);
+        queue.setParams(params);
+        queue.open();
+        for (queue.first(); !queue.eof(); queue.next())
+            if (!sales.contains(queue.integer("id_venta"))) sales << queue.integer("id_venta");
+        queue.close();
+    } catch (const DbError& e) {
+        tellOnce(
+            "read:" + kind,
+            "No se puede leer la cola de impresión del TPV web / The web POS print queue cannot be read:\n" +
+                e.message());
+        return false;
+    }
+    told_.remove("read:" + kind);
+
+    bool all = true;
+    for (int idVenta : sales) {
+        const QString key = kind + ":" + QString::number(idVenta);
+        bool printed = true;
+        if (print) {
+            try {
+                printed = printDocument(kind, idVenta);
+            } catch (const DbError&) {
+                printed = false;
+            } catch (const std::exception&) {
+                printed = false;
+            }
+        }
+        if (!printed) {
+            all = false;
+            tellOnce(key,
+                     QString("%1 de la venta %3 no se ha impreso; queda en la cola y se volverá a intentar.\n"
+                             "%2 of sale %3 was not printed; it stays queued and will be retried.")
+                         .arg(documentName(kind, false), documentName(kind, true))
+                         .arg(idVenta));
+            continue;
+        }
+        try {
+            TFrmFunciones::EjecutaSQL(*ModHotel->consulta10, deleteSql, {idVenta});
+            told_.remove(key);
+        } catch (const DbError& e) {
+            all = false;
+            tellOnce("delete:" + key,
+                     QString("La venta %1 se ha impreso pero sigue en la cola / Sale %1 was printed but is "
+                             "still queued:\n%2")
+                         .arg(idVenta)
+                         .arg(e.message()));
+        }
+    }
+    return all;
+}
+
+void PrintQueue::tellOnce(const QString& key, const QString& text) {
+    if (told_.contains(key)) return;
+    told_.insert(key);
+    dialogs::alert(text);
+}
