@@ -121,6 +121,7 @@ void TFrmVentas::setupHeaderActions() {
          {static_cast<QWidget*>(Label19), static_cast<QWidget*>(Label9), static_cast<QWidget*>(DBText6)})
         w->installEventFilter(this);
     connect(&sale, &SaleState::saleChanged, this, &TFrmVentas::showHeader);
+    connect(&sale, &SaleState::tableChanged, this, &TFrmVentas::showHeader);
 }
 
 bool TFrmVentas::headerEvent(QObject* watched, QEvent* event) {
@@ -136,17 +137,20 @@ bool TFrmVentas::headerEvent(QObject* watched, QEvent* event) {
     return true;
 }
 
-// The diners and the customer's name of the sale as stored.
+// The diners, the customer's name and the table's name of the sale as stored.
 void TFrmVentas::showHeader() {
     if (sale.idVenta() <= 0) return;
-    QSqlQuery q = db::run(shop(),
-                          "select v.comensales, coalesce(trim(concat(coalesce(c.nombre, ''), ' ', "
-                          "coalesce(c.apellidos, ''))), '') from ventadirecta v left join cliente c on "
-                          "c.dni = v.dni and v.dni <> '' where v.id_venta = ?",
-                          {sale.idVenta()});
+    QSqlQuery q =
+        db::run(shop(),
+                "select v.comensales, coalesce(trim(concat(coalesce(c.nombre, ''), ' ', "
+                "coalesce(c.apellidos, ''))), ''), coalesce(m.descripcion, '') from ventadirecta v "
+                "left join cliente c on c.dni = v.dni and v.dni <> '' left join mesa m on m.num_mesa = "
+                "v.num_mesa and v.num_mesa <> '00' where v.id_venta = ?",
+                {sale.idVenta()});
     if (!q.next()) return;
     DBText6->setText(QString::number(q.value(0).toInt()));
     DBText3->setText(q.value(1).toString());
+    DBText1->setText(q.value(2).toString());
 }
 
 // ---------------------------------------------------------------- customer
