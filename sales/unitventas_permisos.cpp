@@ -41,7 +41,11 @@ class KeyPreview : public QObject {
   public:
     explicit KeyPreview(TFrmVentas* screen) : QObject(screen), screen_(screen) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) screen_->previewKey(watched, event);
+        if (event->type() == QEvent::KeyPress)
+            screen_->previewKey(watched, event);
+        else if (event->type() == QEvent::KeyRelease || event->type() == QEvent::ShortcutOverride)
+            // Every press is followed by its release: whatever comes next is a key of its own.
+            screen_->lastKey_ = nullptr;
         return false;
     }
 
