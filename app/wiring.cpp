@@ -2,12 +2,13 @@
 
 #include "app/unitidioma.h"
 #include "core/dialogs.h"
-#include "widgets/gridfit.h"
 #include "core/mainwindowstate.h"
+#include "widgets/gridfit.h"
 #include "widgets/unitcargando.h"
 #include "widgets/uniterror.h"
 #include "widgets/unitnotfound.h"
 #include "widgets/unitsacaavisos.h"
+#include "widgets/unittecladogeneral.h"
 
 #include <QHash>
 #include <QPlainTextEdit>
@@ -85,4 +86,5 @@ void wireWindows() {
     registerWindow("TFrmSacaAvisos", [] { return new TFrmSacaAvisos(FrmPadre); });
     registerWindow("TFrmError", [] { return new TFrmError(FrmPadre); });
     registerWindow("Tfrmnotfound", [] { return new Tfrmnotfound(FrmPadre); });
+    registerWindow("TFrmTecladoGeneral", [] { return new TFrmTecladoGeneral(FrmPadre); });
 }

@@ -11,6 +11,7 @@
 #include "invoicing/unittiquets.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
+#include "widgets/unittecladogeneral.h"
 
 #include <QPointer>
 
@@ -63,6 +64,11 @@ void wireCustomers() {
     };
     TFrmPlanningHora::windows.showCustomer = [](TFrmPlanningHora& planner, const QString& dni) {
         showRecord(&planner, dni);
+    };
+    // What was typed on the on-screen keyboard replaces the box's text; "Cancelar" leaves it.
+    TFrmClientes::windows.keyboard = [](QWidget* parent, QLineEdit* box) {
+        const QString typed = TFrmFunciones::MuestraTecladoGeneral(parent);
+        if (!typed.isEmpty()) box->setText(typed);
     };
     TFrmTeclado::windows.showCustomer = [](const QString& dni) -> QWidget* {
         auto* window = new TFrmClientes(FrmPadre);

@@ -46,7 +46,10 @@ void openDiningMap(TFrmVentas& v) {
     map.screen.saleId = [&v] { return v.sale.idVenta(); };
     map.screen.park = [&v] { v.AparcarTiquet(); };
     map.screen.load = [&v](qlonglong id) { loadSale(v, id); };
-    map.screen.askDiners = [&v] { keypad(v, 'N'); };
+    map.screen.askDiners = [&v] {
+        keypad(v, 'N');
+        v.autoadd("comensales");
+    };
     map.screen.checkWaiter = [&v] {
         if (v.sale.camareroAnterior() != v.sale.camarero() &&
             RegConfig::current().ReadString("CONFIGURACION", "IDCamareroVentas", "N") == "S")

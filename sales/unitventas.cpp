@@ -250,6 +250,9 @@ TFrmVentas::TFrmVentas(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
         EditBarras->setFocus();
     });
     setupFinishing();
+    setupPrivileges();
+    setupHeaderActions();
+    setupDevices();
 
     bindState();
     setupLineEditing();
@@ -257,6 +260,7 @@ TFrmVentas::TFrmVentas(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
 }
 
 TFrmVentas::~TFrmVentas() {
+    threadpendientesCancelExecute();
     delete hydraconn;
     if (FrmVentas == this) FrmVentas = nullptr;
 }
@@ -367,6 +371,8 @@ void TFrmVentas::FormCreate() {
     sale.pedirprecio = true;
     sale.setTag(1);
 
+    openScanner();
+
     if (setting("hydracheck", "N") == "S") {
         std::unique_ptr<ScaleTickets> tickets = ScaleTickets::create();
         QString why;
@@ -421,6 +427,8 @@ void TFrmVentas::chooseEmployeeAtStart() {
 }
 
 bool TFrmVentas::askEmployeeCode() {
+    // Only a code the keypad accepted counts, never an earlier answer.
+    sale.camareroaceptado = false;
     modoteclado = 'C';
     TFrmTeclado keypad(this);
     dialogs::runModal(&keypad);
@@ -488,6 +496,10 @@ void TFrmVentas::FormShow() {
     const bool printing = setting("impresorahabilitada", "Y") == "Y";
     Cmb_Imprimir->setChecked(printing);
     printToggleCaption(printing);
+    permisoscamareros();
+    connect(&sale, &SaleState::waiterChanged, this, &TFrmVentas::permisoscamareros);
+    Timer1Timer();
+    Timer1->start();
 }
 
 void TFrmVentas::showEvent(QShowEvent* event) {
@@ -620,7 +632,8 @@ void TFrmVentas::BitBtnSalirClick() {
 // ---------------------------------------------------------------- shut-down
 
 bool TFrmVentas::FormCloseQuery() {
-    Timer1->stop();
+    threadpendientesCancelExecute();
+    closeDevices();
     return true;
 }
 
@@ -669,6 +682,7 @@ void TFrmVentas::reject() {
 // ---------------------------------------------------------------- keys of the fields
 
 bool TFrmVentas::eventFilter(QObject* watched, QEvent* event) {
+    if (headerEvent(watched, event)) return true;
     if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;

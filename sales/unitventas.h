@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -23,6 +24,8 @@ class DatasetModel;
 class ScaleTickets;
 class TouchButton;
 class TBoton;
+class QSerialPort;
+class QThread;
 
 // The sales screen: the full-screen touch window in which a cashier or waiter
 // builds one sale at a time. While it is open there is always exactly one open
@@ -168,6 +171,56 @@ class TFrmVentas : public QDialog {
     QString familiaActual() const;
     int paginaActual() const;
     QList<QFrame*> subpaneles() const;
+
+    // ----- employees and their privileges (unitventas_permisos.cpp)
+    // Shows what the current employee may use; an employee without a row may use none of it.
+    void permisoscamareros();
+    // "Cambiar Empleado": another employee takes the open sale.
+    void BitBtn3Click();
+    // The screen's keys, seen before the focused control, which still gets them: the
+    // function keys, Delete, and the numeric keypad's "+" and "-".
+    bool teclaPantalla(int key, Qt::KeyboardModifiers modifiers);
+    TouchButton* BitBtn3;
+
+    // ----- scale, scanner and the open-sales counter (unitventas_dispositivos.cpp)
+    // "Balanza" (F5): the scale on or off.
+    void cmbbalanzaClick();
+    bool balanzaEncendida() const;
+    // One reading of the scale into the pending quantity.
+    void timerbalanzaTimer();
+    // What the scanner sent so far is taken as one code after a short silence.
+    void timerscanerTimer();
+    // Every 5 s: the date, and a count of the other open sales off the screen's thread.
+    void Timer1Timer();
+    // Asks the counter to stop and waits for it.
+    void threadpendientesCancelExecute();
+    // The number of open sales but that one, on a connection of the calling thread's own.
+    static int threadpendientesExecute(qlonglong saleOnScreen);
+    QSerialPort* balanza;
+    QSerialPort* scaner;
+    QTimer* timerbalanza;
+    QTimer* timerscaner;
+
+    // ----- header actions (unitventas_cabecera.cpp)
+    void AdvGlowButton27Click();       // "Asignar a Cliente", with the customer's prices and taxes
+    void BitBtnAsignarClick();         // "Asignar a Mesa"
+    void btnvercomedorClick();         // "Mapa del Salón"
+    void DBText6Click();               // the diners
+    void autoadd(const QString& name); // "comensales": one line per article added for each diner
+    void JvTransparentButton2Click();  // "Añadir Observaciones"
+    void AdvGlowButton32Click();       // "Guardar" of the observations
+    void Label19Click();               // the warehouse: the list to choose from
+    void DBCtrlGrid1Click(int row);    // a warehouse chosen
+    void Label9Click();                // maximise or restore the screen
+    TouchButton* AdvGlowButton27;
+    TouchButton* JvTransparentButton2;
+    TouchButton* AdvGlowButton32;
+    QLabel* DBText6;
+    QLabel* DBText3;
+    QPlainTextEdit* DBMemo2;
+    QPlainTextEdit* DBMemo3;
+    QFrame* pselectalmacen;
+    QListWidget* DBCtrlGrid1;
 
     // Windows the screen opens that live elsewhere. A hook that is not set
     // skips its step (the step named in each comment says what it would do).
@@ -375,6 +428,24 @@ class TFrmVentas : public QDialog {
     // Writes a discount percent on every line of the sale, or only on the current one.
     void escribirDescuento(double percent, bool wholeSale);
     bool tieneComponentes(int row);
+
+    // Header actions (unitventas_cabecera.cpp).
+    void setupHeaderActions();
+    bool headerEvent(QObject* watched, QEvent* event);
+    void showHeader();
+    // Shortcuts and privileges (unitventas_permisos.cpp).
+    void setupPrivileges();
+    friend class KeyPreview;
+    void previewKey(QObject* watched, QEvent* event);
+    const QEvent* lastKey_ = nullptr;
+    QObject* lastKeyReceiver_ = nullptr;
+    // Devices (unitventas_dispositivos.cpp).
+    void setupDevices();
+    void openScanner();
+    void closeDevices();
+    void scannerRead();
+    QByteArray scannerBuffer_;
+    QThread* threadpendientes = nullptr;
 
     std::unique_ptr<Ui::TFrmVentas> ui;
     DatasetModel* linesModel_ = nullptr;

@@ -130,14 +130,36 @@ void TFrmVentas::setupFinishing() {
 // ---------------------------------------------------------------- keys
 
 bool TFrmVentas::FormKeyDown(int key) {
+    // A key obeys the same privilege as the button it stands for; an employee without
+    // a row has none.
+    const auto allowed = [this](const char* column) { return privilegio(column) != "N"; };
     const std::pair<int, std::function<void()>> keys[] = {
-        {Qt::Key_F1, [this] { BitBtn1Click(); }},
-        {Qt::Key_F2, [this] { AdvGlowButton1Click(); }},
-        {Qt::Key_F3, [this] { BitBtnCajonClick(); }},
+        {Qt::Key_F1,
+         [&] {
+             if (allowed("finalizarventas")) BitBtn1Click();
+         }},
+        {Qt::Key_F2,
+         [&] {
+             if (allowed("finalizarventas")) AdvGlowButton1Click();
+         }},
+        {Qt::Key_F3,
+         [&] {
+             if (allowed("abrircajon")) BitBtnCajonClick();
+         }},
         {Qt::Key_F4, [this] { cmbprintlastticketClick(); }},
+        {Qt::Key_F5,
+         [this] {
+             if (!cmbbalanza->isHidden()) cmbbalanzaClick();
+         }},
         {Qt::Key_F6, [this] { AdvGlowButton26Click(); }},
-        {Qt::Key_F9, [this] { CancelarVenta(); }},
-        {Qt::Key_F12, [this] { finalizarsincobro('O'); }},
+        {Qt::Key_F9,
+         [&] {
+             if (allowed("cancelartiquet")) CancelarVenta();
+         }},
+        {Qt::Key_F12,
+         [&] {
+             if (allowed("finotros")) finalizarsincobro('O');
+         }},
     };
     for (const auto& [k, action] : keys)
         if (k == key) {
@@ -148,10 +170,7 @@ bool TFrmVentas::FormKeyDown(int key) {
 }
 
 void TFrmVentas::keyPressEvent(QKeyEvent* event) {
-    if (event->modifiers() == Qt::NoModifier && FormKeyDown(event->key())) {
-        event->accept();
-        return;
-    }
+    // The screen's keys were acted on before the focused control saw them (previewKey).
     QDialog::keyPressEvent(event);
 }
 
