@@ -623,6 +623,15 @@ void TFrmVentas::padClick(int tag) {
 
 // ---------------------------------------------------------------- sale total
 
+void TFrmVentas::priceLine(double gross) {
+    const double vat = QLineas->number("avgiva");
+    const double net = TFrmFunciones::RestaIVAPVP(gross, vat);
+    QLineas->setValue("pvptiquet", gross);
+    QLineas->setValue("precio", net);
+    QLineas->setValue("total",
+                      lineAmount(net, QLineas->number("descuento"), QLineas->number("cantidad"), vat));
+}
+
 void TFrmVentas::calculartotal() {
     // Per line the gross amount with both taxes less its discount, summed by the server and
     // rounded once here, by the same rule as the closing and the printed ticket.
