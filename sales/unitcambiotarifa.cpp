@@ -31,6 +31,8 @@ TFrmCambioTarifa::TFrmCambioTarifa(TFrmVentas* ventas, QWidget* parent)
     radiotipo_1 = ui->radiotipo_1;
     BitBtn1 = ui->BitBtn1;
     FrmCambioTarifa = this;
+    // The rate buttons keep the size they are given, not the application's least button size.
+    Panel1->setStyleSheet("TBoton2 { min-width: 0px; min-height: 0px; padding: 0px; }");
     TFrmFunciones::cargartextos(this);
     connect(BitBtn1, &QPushButton::clicked, this, &TFrmCambioTarifa::BitBtn1Click);
 }
