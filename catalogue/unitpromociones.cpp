@@ -84,7 +84,6 @@ void TFrmPromociones::FormCreate() {
     // The count of coupons found is not a text of the window.
     Label4->setProperty("noTranslate", true);
     TFrmFunciones::setupLanguageButton(this, BtnIdioma);
-    TFrmFunciones::cargartextos(this);
     // The second kind of discount is an amount in the company's currency.
     DBRadioGroup2_1->setText(FrmPadre && !FrmPadre->CurrencyString.isEmpty() ? FrmPadre->CurrencyString
                                                                              : QStringLiteral("€"));
@@ -105,6 +104,8 @@ void TFrmPromociones::FormCreate() {
     connect(JvDBNavigator1, &DbNavigator::clicked, this,
             [this](DbNavigator::Button b) { JvDBNavigator1Click(b); });
     Panelclonar->setVisible(!coupons()->isEmpty());
+    // Last, so that the grid's captions are there to be translated.
+    TFrmFunciones::cargartextos(this);
 }
 
 void TFrmPromociones::linkOtherFields() {

@@ -128,7 +128,6 @@ QString TFrmTarifas::idTarifa() const {
 }
 
 void TFrmTarifas::FormCreate() {
-    TFrmFunciones::cargartextos(this);
     Dataset* rates = ModHotel->Tarifa;
     if (rates->isOpen())
         rates->refresh();
@@ -183,6 +182,8 @@ void TFrmTarifas::FormCreate() {
         connect(BtnAplicar[i], &QPushButton::clicked, this, [this, kind = kinds[i]] { aplicar(kind); });
     showInnerPages();
     calcula();
+    // Last, so that the grids' captions are there to be translated.
+    TFrmFunciones::cargartextos(this);
 }
 
 void TFrmTarifas::showInnerPages() {
