@@ -621,7 +621,7 @@ void TFrmVentas::padClick(int tag) {
     if (checkvolvercodigo->isChecked() && PageControl1->currentWidget() == tabbarras) EditBarras->setFocus();
 }
 
-// ---------------------------------------------------------------- sale total
+// ---------------------------------------------------------------- a line's price
 
 void TFrmVentas::priceLine(double gross) {
     const double vat = QLineas->number("avgiva");
@@ -631,6 +631,8 @@ void TFrmVentas::priceLine(double gross) {
     QLineas->setValue("total",
                       lineAmount(net, QLineas->number("descuento"), QLineas->number("cantidad"), vat));
 }
+
+// ---------------------------------------------------------------- sale total
 
 void TFrmVentas::calculartotal() {
     // Per line the gross amount with both taxes less its discount, summed by the server and
