@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/unitfunciones_textos.h"
+#include "sales/unitcambiotarifa.h"
 #include "sales/unitentradassalidascaja.h"
 #include "sales/unitpagar.h"
 #include "sales/unitteclado.h"
@@ -39,4 +40,5 @@ void wireSales() {
         return new TFrmTeclado(FrmPadre);
     });
     registerWindow("TFrmEntradasSalidasCaja", [] { return new TFrmEntradasSalidasCaja(FrmPadre); });
+    registerWindow("TFrmCambioTarifa", [] { return new TFrmCambioTarifa(FrmVentas, FrmPadre); });
 }

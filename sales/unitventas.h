@@ -139,6 +139,20 @@ class TFrmVentas : public QDialog {
     // Whole-sale discount mode of the discount panel.
     bool descuentototal = false;
 
+    // ----- the sale's rate
+    // "Cambiar Tarifa": the rate-switch window over the open sale.
+    void BitBtnCambTarifaClick();
+    // Puts the open sale on a rate: its text (id + " - " + name, or "Default") shown and
+    // stored, every line with a price other than 0 priced at the rate's price for its
+    // article (the article's own price for an empty idTarifa; a line the rate has no price
+    // for keeps its own), and with forNext the sales that follow start on it. False, with
+    // nothing changed, when the printed-ticket or kitchen guards refuse or the sale was
+    // closed meanwhile.
+    bool cambiarTarifa(const QString& text, const QString& idTarifa, bool forNext);
+    // The current line, being edited, at a price with VAT: its net price at the line's
+    // VAT and its stored amount follow, as for a line rung up.
+    void priceLine(double gross);
+
     // ----- family and article buttons of the touch tab (unitventas_botones.cpp)
     // The family grid from that page offset: favourites (page 0) or previous, 16
     // families, next when the page is full.
@@ -350,6 +364,7 @@ class TFrmVentas : public QDialog {
     TouchButton* cmb_descuentototal;
     TouchButton* cmd_promocion;
     TouchButton* AdvGlowButton29;
+    TouchButton* BitBtnCambTarifa;
     TouchButton* AdvGlowButton19;
     TouchButton* AdvGlowButton2;
     QLabel* Labeldto;
@@ -422,7 +437,8 @@ class TFrmVentas : public QDialog {
     // The printed-ticket and kitchen checks: false (after the refusal in the alert)
     // when the action is not allowed.
     bool permiteTicketImpreso(const QString& refusal);
-    bool permiteCocina(const QString& refusal);
+    // With wholeSale every priced line of the sale is looked at, not only the current one.
+    bool permiteCocina(const QString& refusal, bool wholeSale = false);
     void abrirPanel(QFrame* panel, const QString& article);
     void refuseDiscount();
     // Writes a discount percent on every line of the sale, or only on the current one.

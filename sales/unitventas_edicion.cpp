@@ -18,6 +18,7 @@
 #include "sales/coupons.h"
 #include "sales/linecells.h"
 #include "sales/saleclosing.h"
+#include "sales/unitcambiotarifa.h"
 #include "sales/unitpagar.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
@@ -143,6 +144,7 @@ void TFrmVentas::setupLineEditing() {
     cmb_descuentototal = ui->cmb_descuentototal;
     cmd_promocion = ui->cmd_promocion;
     AdvGlowButton29 = ui->AdvGlowButton29;
+    BitBtnCambTarifa = ui->BitBtnCambTarifa;
     AdvGlowButton19 = ui->AdvGlowButton19;
     AdvGlowButton2 = ui->AdvGlowButton2;
     Labeldto = ui->Labeldto;
@@ -241,6 +243,7 @@ void TFrmVentas::setupLineEditing() {
     connect(cmb_descuentototal, &QPushButton::clicked, this, &TFrmVentas::cmb_descuentototalClick);
     connect(cmd_promocion, &QPushButton::clicked, this, &TFrmVentas::cmd_promocionClick);
     connect(AdvGlowButton29, &QPushButton::clicked, this, &TFrmVentas::AdvGlowButton29Click);
+    connect(BitBtnCambTarifa, &QPushButton::clicked, this, &TFrmVentas::BitBtnCambTarifaClick);
     connect(AdvGlowButton19, &QPushButton::clicked, this, &TFrmVentas::AdvGlowButton19Click);
     connect(AdvGlowButton2, &QPushButton::clicked, this, &TFrmVentas::AdvGlowButton2Click);
     connect(ui->btncerraracciones, &QPushButton::clicked, this, &TFrmVentas::cerrarPanelAcciones);
@@ -324,12 +327,17 @@ bool TFrmVentas::permiteTicketImpreso(const QString& refusal) {
     return false;
 }
 
-bool TFrmVentas::permiteCocina(const QString& refusal) {
+bool TFrmVentas::permiteCocina(const QString& refusal, bool wholeSale) {
     if (QLineas->isEmpty()) return true;
     const double cocina =
-        db::scalar(shop(), "select cocina from ventadir_comg where id_venta = ? and id_linea = ?",
-                   {sale.idVenta(), QLineas->value("id_linea")})
-            .toDouble();
+        wholeSale ? db::scalar(shop(),
+                               "select count(*) from ventadir_comg where id_venta = ? and "
+                               "coalesce(cocina, 0) <> 0 and coalesce(precio, 0) <> 0",
+                               {sale.idVenta()})
+                        .toDouble()
+                  : db::scalar(shop(), "select cocina from ventadir_comg where id_venta = ? and id_linea = ?",
+                               {sale.idVenta(), QLineas->value("id_linea")})
+                        .toDouble();
     if (cocina == 0 || privilegio("modtiquet") != "N") return true;
     dialogs::alert(refusal);
     return false;
@@ -795,4 +803,58 @@ void TFrmVentas::moverLinea(int step) {
     }
     QLineas->refresh();
     QLineas->locate("id_linea", neighbour);
+}
+
+// ---------------------------------------------------------------- rate
+
+void TFrmVentas::BitBtnCambTarifaClick() {
+    if (privilegio("cambiartarifa") == "N") return;
+    TFrmCambioTarifa window(this);
+    dialogs::runModal(&window);
+}
+
+bool TFrmVentas::cambiarTarifa(const QString& text, const QString& idTarifa, bool forNext) {
+    if (sale.idVenta() <= 0) return false;
+    if (!QLineas->isEmpty() && (!permiteTicketImpreso(impresoGeneral) || !permiteCocina(cocinaGeneral, true)))
+        return false;
+    QSqlDatabase database = QLineas->database();
+    const int row = QLineas->recNo();
+    if (!together(QLineas, sale.idVenta(), [&] {
+            db::run(database, "update ventadirecta set tarifa = ? where id_venta = ?",
+                    {text, sale.idVenta()});
+            // The price of every line's article in one read: the rate's, or the article's own
+            // (of this centre first, as a line is rung up).
+            QSqlQuery q =
+                idTarifa.isEmpty()
+                    ? db::run(database,
+                              "select l.id_linea, (select c.pvp from complementog c where c.id_complementog "
+                              "= l.id_complementog order by (c.id_empresa = ? and c.id_centro = ?) desc "
+                              "limit 1) from ventadir_comg l where l.id_venta = ?",
+                              {Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(), sale.idVenta()})
+                    : db::run(
+                          database,
+                          "select l.id_linea, t.pvptarifa from ventadir_comg l join comg_tarifa t on "
+                          "t.id_complementog = l.id_complementog and t.id_tarifa = ? where l.id_venta = ?",
+                          {idTarifa, sale.idVenta()});
+            QHash<int, QVariant> prices;
+            while (q.next())
+                if (!q.value(1).isNull()) prices.insert(q.value(0).toInt(), q.value(1));
+            for (QLineas->first(); !QLineas->eof(); QLineas->next()) {
+                // A free line stays free.
+                if (QLineas->number("precio") == 0) continue;
+                const auto price = prices.constFind(QLineas->integer("id_linea"));
+                if (price == prices.constEnd()) continue;
+                QLineas->edit();
+                priceLine(price.value().toDouble());
+                QLineas->post();
+            }
+        })) {
+        saleNoLongerOpen(sale.idVenta());
+        return false;
+    }
+    if (row >= 0 && row < QLineas->recordCount()) QLineas->moveTo(row);
+    sale.setRate(text);
+    if (forNext) sale.setTarifa(text);
+    calculartotal();
+    return true;
 }

@@ -621,6 +621,17 @@ void TFrmVentas::padClick(int tag) {
     if (checkvolvercodigo->isChecked() && PageControl1->currentWidget() == tabbarras) EditBarras->setFocus();
 }
 
+// ---------------------------------------------------------------- a line's price
+
+void TFrmVentas::priceLine(double gross) {
+    const double vat = QLineas->number("avgiva");
+    const double net = TFrmFunciones::RestaIVAPVP(gross, vat);
+    QLineas->setValue("pvptiquet", gross);
+    QLineas->setValue("precio", net);
+    QLineas->setValue("total",
+                      lineAmount(net, QLineas->number("descuento"), QLineas->number("cantidad"), vat));
+}
+
 // ---------------------------------------------------------------- sale total
 
 void TFrmVentas::calculartotal() {
