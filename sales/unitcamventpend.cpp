@@ -114,8 +114,8 @@ TFrmCamVentPend::~TFrmCamVentPend() {
 void TFrmCamVentPend::FormCreate() {
     RegConfig& config = RegConfig::current();
     idioma->setVisible(config.ReadString("CONFIGURACION", "traducir", "N") != "N");
-    TFrmFunciones::cargartextos(this);
     setWindowTitle("Empleados");
+    TFrmFunciones::cargartextos(this);
 
     QFont font(config.ReadString("PREFERENCIAS", "FuenteNombre", "Arial"));
     font.setPointSize(std::max(1, config.ReadInteger("PREFERENCIAS", "FuenteTamaño", 7)));

@@ -207,7 +207,7 @@ class TFrmVentas : public QDialog {
     // "Enviar orden a Cocina": the lines not sent yet to their kitchen printers, with a
     // preview when notapre is "N"; only lines whose ticket printed are marked sent.
     void BitBtn5Click();
-    // "Configuración de Orden de Cocina" (cmbconfcocina, tab "Conf."): the same order, previewed.
+    // "Configuración de Orden de Cocina" (cmbconfcocina): the same order, always previewed.
     void BitBtn7Click();
     // "+ Op Cocina": the kitchen options of the current line.
     void AdvGlowButton17Click();
