@@ -120,6 +120,7 @@ void TFrmAparcados::FormCreate() {
     }
     buscar();
     created_ = true;
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TFrmAparcados::buscar() {

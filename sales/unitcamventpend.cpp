@@ -99,6 +99,7 @@ void TBotonCamarero::mousePressEvent(QMouseEvent* event) {
 TFrmCamVentPend::TFrmCamVentPend(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TFrmCamVentPend>()) {
     ui->setupUi(this);
+    setObjectName("FrmCamVentPend");
     idioma = ui->idioma;
     BitBtnSalir = ui->BitBtnSalir;
     panelcamareros = ui->panelcamareros;
