@@ -46,11 +46,12 @@ QFrame* strip(QWidget* card, int height, const QColor& colour, bool border) {
 QLabel* text(QWidget* parent, const QString& caption, int size, bool bold, bool italic = false) {
     auto* l = new QLabel(caption, parent);
     l->setProperty("noTranslate", true);
-    QFont f = l->font();
-    f.setPointSize(std::max(1, size));
-    f.setBold(bold);
-    f.setItalic(italic);
-    l->setFont(f);
+    // The display's own size, over the window's style.
+    l->setStyleSheet(QString("font-size: %1pt; font-weight: %2; font-style: %3;")
+                         .arg(std::max(1, size))
+                         .arg(bold ? "bold" : "normal", italic ? "italic" : "normal"));
+    l->ensurePolished();
+    l->adjustSize();
     return l;
 }
 
@@ -300,8 +301,12 @@ QFrame* Tpanelcocina::buildCard(const Order& order, int width) {
             .arg(order.fecha.toString("dd/MM/yyyy"), order.hora.toString("HH:mm"), table, order.camarero),
         size, true);
     heading->setObjectName("titulo");
-    heading->move(10, 10);
-    heading->resize(width - 12, 24);
+    // A long table or waiter name takes a second line rather than being cut off.
+    heading->setWordWrap(true);
+    const int textHeight = heading->heightForWidth(width - 14);
+    heading->setGeometry(10, 10, width - 14, textHeight);
+    title->setFixedHeight(std::max(35, textHeight + 14));
+    title->setObjectName("cabecera");
     add(title);
 
     for (const Course& course : order.cursos) {
@@ -354,9 +359,7 @@ QFrame* Tpanelcocina::buildCard(const Order& order, int width) {
     button->setObjectName("marcartodo");
     button->setText(ui->BitBtnMarcar->text());
     button->setIcon(ui->BitBtnMarcar->icon());
-    QFont f = button->font();
-    f.setPointSize(size);
-    button->setFont(f);
+    button->setStyleSheet(QString("font-size: %1pt;").arg(size));
     button->setGeometry(1, 1, width - 2, 39);
     const qlonglong sale = order.idVenta;
     connect(button, &QPushButton::clicked, this, [this, sale] { servirPedido(sale); });
