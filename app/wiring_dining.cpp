@@ -6,6 +6,8 @@
 #include "core/unitmodhotel.h"
 #include "dining/unitcomedorventas.h"
 #include "dining/unitmesa.h"
+#include "dining/unitnotascocina.h"
+#include "dining/unitpanelcocina.h"
 #include "dining/unitplanninghora.h"
 #include "dining/unitsalones.h"
 #include "sales/unitteclado.h"
@@ -64,5 +66,7 @@ void wireDining() {
     registerMenuWindow("TFrmSalones", [] { return new TFrmSalones(FrmPadre); });
     registerMenuWindow("TFrmMesa", [] { return new TFrmMesa(FrmPadre); });
     registerMenuWindow("TFrmPlanningHora", [] { return new TFrmPlanningHora(FrmPadre); });
+    registerMenuWindow("Tpanelcocina", [] { return new Tpanelcocina(FrmPadre); });
+    registerMenuWindow("TFrmNotasCocina", [] { return new TFrmNotasCocina(FrmPadre); });
     TFrmVentas::windows.diningMap = openDiningMap;
 }

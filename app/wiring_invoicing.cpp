@@ -8,6 +8,7 @@
 #include "invoicing/unitfacturas.h"
 #include "invoicing/unitselserie.h"
 #include "invoicing/unittiquets.h"
+#include "sales/unitaparcados.h"
 #include "sales/unitpagar.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
@@ -51,6 +52,17 @@ void invoiceSale(TFrmVentas& ventas, const QString& dni) {
     }
 }
 
+// Every parked sale listed to one invoice; unless it is finished there, every link is taken back.
+void invoiceParked(QWidget* parent, const QList<qlonglong>& sales, const QString& dni) {
+    TFrmFacturar facturar(parent);
+    FrmFacturar = &facturar;
+    if (facturar.start(sales, dni, true)) {
+        dialogs::runModal(&facturar);
+        if (!facturar.finalizada) facturar.CancelarClick();
+    }
+    FrmFacturar = nullptr;
+}
+
 } // namespace
 
 void wireInvoicing() {
@@ -59,6 +71,7 @@ void wireInvoicing() {
     InvoicingWindows::tillAdmin = [](QWidget*) { (new TFrmAdminCajas(FrmPadre))->show(); };
     InvoicingWindows::tills = [](QWidget*) { (new TFrmCajas(FrmPadre))->show(); };
     TFrmVentas::windows.invoice = invoiceSale;
+    TFrmAparcados::windows.invoiceAll = invoiceParked;
     TFrmVentas::windows.chooseSeries = [](TFrmVentas& v) { Tfrmselserie::pick(&v); };
     registerMenuWindow("TFrmFacturas", [] { return new TFrmFacturas(FrmPadre); });
     registerMenuWindow("TFrmTiquets", [] { return new TFrmTiquets(FrmPadre); });

@@ -3,9 +3,15 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/unitfunciones_textos.h"
+#include "core/unitmodhotel.h"
+#include "db/database.h"
+#include "sales/unitaparcados.h"
 #include "sales/unitcambiotarifa.h"
+#include "sales/unitcamventpend.h"
 #include "sales/unitentradassalidascaja.h"
+#include "sales/unitinsnotacocina.h"
 #include "sales/unitpagar.h"
+#include "sales/unitseparartiquets.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
 #include "tills/unitadmincajas.h"
@@ -20,6 +26,18 @@ void withdraw(QWidget* caller, double amount, const QString& method) {
         admin->ExtraerSaldo(amount, method);
     else
         dialogs::ShowMessage(TextoMensaje("extincorrecta"));
+}
+
+// The employee chooser at the start of the screen; closed without a choice, the
+// employee logged in at the main window sells.
+void chooseEmployee(TFrmVentas& v) {
+    TFrmCamVentPend chooser(&v);
+    dialogs::runModal(&chooser);
+    if (chooser.elegido > 0 || v.sale.idCamarero() > 0) return;
+    const int id = FrmPadre ? FrmPadre->idcamarero : 0;
+    v.sale.setCamarero(
+        id, db::scalar(ModHotel->zeltahotel(), "select nombre from camareros where id_camarero = ?", {id})
+                .toString());
 }
 
 } // namespace
@@ -41,4 +59,17 @@ void wireSales() {
     });
     registerWindow("TFrmEntradasSalidasCaja", [] { return new TFrmEntradasSalidasCaja(FrmPadre); });
     registerWindow("TFrmCambioTarifa", [] { return new TFrmCambioTarifa(FrmVentas, FrmPadre); });
+    registerWindow("TFrmSeparartiquets", [] { return new TFrmSeparartiquets(FrmPadre); });
+    registerWindow("TFrmAparcados", [] { return new TFrmAparcados(FrmPadre); });
+    registerWindow("TFrmCamVentPend", [] { return new TFrmCamVentPend(FrmPadre); });
+    registerWindow("TFrmInsNotacocina", [] { return new TFrmInsNotacocina(FrmPadre); });
+    TFrmVentas::windows.chooseEmployee = chooseEmployee;
+    TFrmVentas::windows.parkedSales = [](TFrmVentas& v) {
+        TFrmAparcados parked(&v);
+        dialogs::runModal(&parked);
+    };
+    TFrmVentas::windows.kitchenOptions = [](TFrmVentas& v) {
+        TFrmInsNotacocina notes(&v, v.QLineas);
+        dialogs::runModal(&notes);
+    };
 }

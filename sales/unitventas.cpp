@@ -253,6 +253,7 @@ TFrmVentas::TFrmVentas(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     setupPrivileges();
     setupHeaderActions();
     setupDevices();
+    setupKitchen();
 
     bindState();
     setupLineEditing();
@@ -361,9 +362,9 @@ void TFrmVentas::FormCreate() {
                        static_cast<QWidget*>(panelobservaciones), static_cast<QWidget*>(gridbusqueda)})
         w->hide();
     if (setting("hosteleria", "S") == "N") {
-        for (QWidget* w : std::initializer_list<QWidget*>{Label14, Label15, btnvercomedor, BitBtnAsignar,
-                                                          BitBtn5, SpeedButton1, BitBtn7, BitBtn8,
-                                                          checkcomedorini, checkcocina, DBText1, radiobloque})
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 Label14, Label15, btnvercomedor, BitBtnAsignar, BitBtn5, SpeedButton1, BitBtn7, BitBtn8,
+                 cmbconfcocina, checkcomedorini, checkcocina, DBText1, radiobloque})
             w->hide();
     }
     if (!ModHotel->tipo_comg->isOpen()) ModHotel->tipo_comg->openDeferred();

@@ -270,6 +270,19 @@ class TFrmVentas : public QDialog {
     };
     static Windows windows;
 
+    // ----- kitchen orders and splitting (unitventas_cocina.cpp)
+    // "Enviar orden a Cocina": the lines not sent yet to their kitchen printers, with a
+    // preview when notapre is "N"; only lines whose ticket printed are marked sent.
+    void BitBtn5Click();
+    // "Configuración de Orden de Cocina" (cmbconfcocina): the same order, always previewed.
+    void BitBtn7Click();
+    // "+ Op Cocina": the kitchen options of the current line.
+    void AdvGlowButton17Click();
+    // "Dividir en 2 Ventas": the split window; the screen goes on with the sale it leaves.
+    void JvTransparentButton1Click();
+    // Shows that sale as the open one: header, lines, customer, table ("00" for none), rate, total.
+    void recuperarVenta(qlonglong id);
+
     // ----- public state
     SaleState sale;
     // The lines of the open sale, the grid's data.
@@ -377,6 +390,8 @@ class TFrmVentas : public QDialog {
     QCheckBox* checkstretch;
     TouchButton* AdvGlowButton15;
     TouchButton* cmbbuttongrid;
+    TouchButton* JvTransparentButton1;
+    TouchButton* cmbconfcocina;
 
     // The index of the checked item of a radio group, and the item's text.
     static int itemIndex(const QGroupBox* group);
@@ -427,6 +442,9 @@ class TFrmVentas : public QDialog {
     bool addByCode(const QString& code, bool articleCodes, int& variation, QString& article);
     void notFound();
     void focusBarcode(bool select);
+
+    // Kitchen and split buttons (unitventas_cocina.cpp).
+    void setupKitchen();
 
     // Line editing (unitventas_edicion.cpp).
     void setupLineEditing();

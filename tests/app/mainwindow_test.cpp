@@ -303,9 +303,12 @@ TEST_F(MainWindow, TheSalesButtonLeadsToTheWindowOfWhatIsMissing) {
         settings().WriteString("CONFIGURACION", "NombreCaja", c.caja);
         dialogs_->seen.clear();
         padre->Cmb_PantallaVentasClick();
-        ASSERT_EQ(dialogs_->seen.size(), 1) << c.expected;
-        EXPECT_TRUE(ledTo(dialogs_->seen[0], QString::fromUtf8(c.expected)))
-            << c.expected << ": " << dialogs_->seen[0].text.toStdString();
+        // The sales screen shows its employee chooser first.
+        const bool sales = QString(c.expected) == "TERMINAL DE VENTAS";
+        ASSERT_EQ(dialogs_->seen.size(), sales ? 2 : 1) << c.expected;
+        if (sales) EXPECT_EQ(dialogs_->seen[0].dialogName, "FrmCamVentPend");
+        EXPECT_TRUE(ledTo(dialogs_->seen.last(), QString::fromUtf8(c.expected)))
+            << c.expected << ": " << dialogs_->seen.last().text.toStdString();
     }
     // The shared rows stand on this workstation's warehouse and till for the sales screen.
     EXPECT_EQ(ModHotel->Almacen->text("nom_almacen"), "Tienda");

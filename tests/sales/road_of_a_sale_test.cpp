@@ -79,6 +79,8 @@ TEST_F(RoadOfASale, OpenTheTillRingUpPayWithChangeAndTheTicketComesOut) {
 
     // Now it opens the sales screen: three articles scanned, F1, 20.00 given.
     QString shownTotal, nextSale, nextTicket;
+    // The screen first shows its employee chooser: closed, the employee logged in sells.
+    dialogs_->modal([](QDialog*) { return int(QDialog::Rejected); });
     dialogs_->modal([&](QDialog* d) {
         auto* w = qobject_cast<TFrmVentas*>(d);
         EXPECT_TRUE(w) << "the sales screen was expected";

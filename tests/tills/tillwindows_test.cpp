@@ -220,11 +220,11 @@ TEST_F(TillWindows, TheMenuOpensTheTillWindowsAndTheSalesButtonOpensTheTillUntil
     EXPECT_EQ(dialogs_->seen[0].dialogName, "FrmAdminCajas");
     ASSERT_TRUE(tillHasOpenSession("1"));
 
-    // Open: the sales screen comes instead.
+    // Open: the sales screen comes instead, after its employee chooser.
     dialogs_->seen.clear();
     padre->Cmb_PantallaVentasClick();
-    ASSERT_EQ(dialogs_->seen.size(), 1);
-    EXPECT_NE(dialogs_->seen[0].dialogName, "FrmAdminCajas");
-    EXPECT_TRUE(dialogs_->seen[0].dialogName == "FrmVentas" ||
-                dialogs_->seen[0].text.startsWith("TERMINAL DE VENTAS"));
+    ASSERT_EQ(dialogs_->seen.size(), 2);
+    EXPECT_EQ(dialogs_->seen[0].dialogName, "FrmCamVentPend");
+    EXPECT_TRUE(dialogs_->seen[1].dialogName == "FrmVentas" ||
+                dialogs_->seen[1].text.startsWith("TERMINAL DE VENTAS"));
 }

@@ -1,0 +1,232 @@
+#include "sales/unitaparcados.h"
+
+#include "core/dialogs.h"
+#include "core/mainwindowstate.h"
+#include "core/regconfig.h"
+#include "core/unitfunciones_textos.h"
+#include "core/unitmodhotel.h"
+#include "db/database.h"
+#include "db/dataset.h"
+#include "db/dberror.h"
+#include "sales/unitteclado.h"
+#include "sales/unitventas.h"
+#include "widgets/masterwindow.h"
+#include "widgets/touchbutton.h"
+
+#include "ui_unitaparcados.h"
+
+#include <QHeaderView>
+#include <QLocale>
+#include <QSqlQuery>
+
+TFrmAparcados* FrmAparcados = nullptr;
+TFrmAparcados::Windows TFrmAparcados::windows;
+
+namespace {
+
+QSqlDatabase shop() {
+    return ModHotel->zeltahotel();
+}
+
+QString setting(const QString& name, const QString& def) {
+    return RegConfig::current().ReadString("CONFIGURACION", name, def);
+}
+
+// Per line the gross amount with both taxes less its discount.
+const char* const lineGross =
+    "(l.cantidad * (l.precio + ((l.precio * l.avgiva)/100) + ((l.precio * coalesce(l.impuesto2, 0))/100)) - "
+    "((l.cantidad * (l.precio + ((l.precio * l.avgiva)/100) + ((l.precio * coalesce(l.impuesto2, 0))/100)) * "
+    "coalesce(l.descuento, 0))/100))";
+
+const char* const openSales = "from ventadirecta v where v.cerrada = 'N' and v.id_venta <> ?";
+
+} // namespace
+
+TFrmAparcados::TFrmAparcados(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmAparcados>()) {
+    ui->setupUi(this);
+    DateTimePicker1 = ui->DateTimePicker1;
+    DateTimePicker2 = ui->DateTimePicker2;
+    Edit1 = ui->Edit1;
+    Edit2 = ui->Edit2;
+    DBGrid1 = ui->DBGrid1;
+    DBGrid2 = ui->DBGrid2;
+    BitBtn1 = ui->BitBtn1;
+    cmbfacturar = ui->cmbfacturar;
+    BitBtnSalir = ui->BitBtnSalir;
+    idioma = ui->idioma;
+    current_ = FrmVentas ? FrmVentas->sale.idVenta() : 0;
+
+    QAparcados = new Dataset("QAparcados", TModHotel::connectionName, this);
+    QAparcados->addCalculatedField("Rec", [](const Dataset&) { return QVariant(QStringLiteral("✎")); });
+    QAparcados->addCalculatedField(
+        "totaltexto", [](const Dataset& d) { return QLocale().toString(d.number("total"), 'f', 2); });
+    QLineas = new Dataset("QLineasAparcadas", TModHotel::connectionName, this);
+    QLineas->setSql(QString("select l.id_linea, l.complementog, l.cantidad, round(%1, 2) as totlinea "
+                            "from ventadir_comg l where l.id_venta = ? order by l.id_linea asc")
+                        .arg(lineGross));
+    setupGrid(
+        DBGrid1, QAparcados,
+        {"id_venta", "caja", "NomCamarero", "fecha_venta", "mesa", "cliente", "alias", "totaltexto", "Rec"},
+        {"Venta", "Vek", "Empleado", "Fecha", "Mesa", "Cliente", "Alias", "Total", "Rec"});
+    setupGrid(DBGrid2, QLineas, {"complementog", "cantidad", "totlinea"}, {"Producto", "Cant", "Total"});
+
+    connect(QAparcados, &Dataset::currentChanged, this, [this] { QAparcadosAfterScroll(); });
+    connect(QAparcados, &Dataset::rowsReset, this, [this] { QAparcadosAfterScroll(); });
+    connect(DBGrid1, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        QAparcados->moveTo(index.row());
+        if (index.column() == 8) BitBtn1Click();
+    });
+    for (QDateEdit* d : {DateTimePicker1, DateTimePicker2})
+        connect(d, &QDateEdit::dateChanged, this, [this] {
+            if (created_) buscar();
+        });
+    for (QLineEdit* e : {Edit1, Edit2})
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            if (created_) buscar();
+        });
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrmAparcados::BitBtn1Click);
+    connect(cmbfacturar, &QPushButton::clicked, this, &TFrmAparcados::cmbfacturarClick);
+    connect(BitBtnSalir, &QPushButton::clicked, this, &TFrmAparcados::BitBtnSalirClick);
+    FrmAparcados = this;
+    FormCreate();
+}
+
+TFrmAparcados::~TFrmAparcados() {
+    if (FrmAparcados == this) FrmAparcados = nullptr;
+}
+
+void TFrmAparcados::FormCreate() {
+    idioma->setVisible(setting("traducir", "N") != "N");
+    TFrmFunciones::cargartextos(this);
+    DBGrid1->setColumnHidden(4, setting("hosteleria", "S") == "N");
+    try {
+        // The range runs from the earliest to the latest open sale, whatever order they are listed in.
+        QSqlQuery range = db::run(
+            shop(), QString("select min(v.fecha_venta), max(v.fecha_venta) %1").arg(openSales), {current_});
+        QDate from = QDate::currentDate(), to = QDate::currentDate();
+        if (range.next() && !range.value(0).isNull()) {
+            from = range.value(0).toDate();
+            to = range.value(1).toDate();
+        }
+        DateTimePicker1->setDate(from);
+        DateTimePicker2->setDate(to);
+        const int waiter = FrmVentas ? FrmVentas->sale.idCamarero() : 0;
+        const QString finalizar =
+            db::scalar(shop(), "select finalizarventas from camareros where id_camarero = ?", {waiter})
+                .toString();
+        cmbfacturar->setVisible(finalizar != "N");
+    } catch (const DbError& e) {
+        dialogs::ShowMessage(e.message());
+    }
+    buscar();
+    created_ = true;
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TFrmAparcados::buscar() {
+    QString sql = QString("select v.id_venta, v.fecha_venta, v.hora, v.num_mesa, v.dni, v.alias, v.id_caja, "
+                          "v.id_camarero, v.tarifa, "
+                          "(select c.nombre from cajas c where c.id_caja = v.id_caja limit 1) as caja, "
+                          "(select w.nombre from camareros w where w.id_camarero = v.id_camarero limit 1) "
+                          "as NomCamarero, "
+                          "(select m.descripcion from mesa m where m.num_mesa = v.num_mesa limit 1) as mesa, "
+                          "(select cl.nombre from cliente cl where cl.dni = v.dni limit 1) as cliente, "
+                          "(select round(sum(%1), 2) from ventadir_comg l where l.id_venta = v.id_venta) "
+                          "as total %2 and v.fecha_venta >= ? and v.fecha_venta < ? + interval 1 day")
+                      .arg(lineGross, openSales);
+    QVariantList params{current_, DateTimePicker1->date(), DateTimePicker2->date()};
+    const QString customer = Edit1->text().trimmed();
+    if (!customer.isEmpty()) {
+        sql += " and v.dni in (select dni from cliente where nombre like ?)";
+        params << "%" + customer + "%";
+    }
+    const QString number = Edit2->text().trimmed();
+    if (!number.isEmpty()) {
+        bool ok = false;
+        const qlonglong n = number.toLongLong(&ok);
+        // A number that is no sale number lists nothing rather than everything.
+        sql += " and v.id_venta = ?";
+        params << (ok ? n : -1);
+    }
+    sql += " order by v.id_venta";
+    QAparcados->close();
+    QAparcados->setSql(sql);
+    QAparcados->setParams(params);
+    try {
+        QAparcados->open();
+    } catch (const DbError& e) {
+        dialogs::ShowMessage(e.message());
+    }
+}
+
+void TFrmAparcados::QAparcadosAfterScroll() {
+    QLineas->close();
+    if (!QAparcados->isOpen() || QAparcados->isEmpty()) return;
+    QLineas->setParams({QAparcados->value("id_venta")});
+    try {
+        QLineas->open();
+    } catch (const DbError& e) {
+        dialogs::ShowMessage(e.message());
+    }
+}
+
+void TFrmAparcados::BitBtn1Click() {
+    if (!QAparcados->isOpen() || QAparcados->isEmpty() || !FrmVentas) return;
+    const qlonglong id = QAparcados->value("id_venta").toLongLong();
+    TFrmVentas& v = *FrmVentas;
+    try {
+        if (v.sale.idVenta() > 0) {
+            const int lines = db::scalar(shop(), "select count(*) from ventadir_comg where id_venta = ?",
+                                         {v.sale.idVenta()})
+                                  .toInt();
+            if (lines > 0)
+                v.AparcarTiquet();
+            else
+                // Only a sale still open and still without lines goes; a closed one stays.
+                db::run(
+                    shop(),
+                    "delete from ventadirecta where id_venta = ? and cerrada in ('M', 'N') and not exists "
+                    "(select 1 from ventadir_comg where id_venta = ?)",
+                    {v.sale.idVenta(), v.sale.idVenta()});
+        }
+        if (v.sale.camareroAnterior() != nombrecamarero && setting("IDCamareroVentas", "N") == "S") {
+            modoteclado = 'C';
+            TFrmTeclado keypad(this);
+            dialogs::runModal(&keypad);
+        }
+        v.recuperarVenta(id);
+    } catch (const DbError& e) {
+        dialogs::ShowMessage(e.message());
+        return;
+    }
+    accept();
+}
+
+void TFrmAparcados::cmbfacturarClick() {
+    if (!QAparcados->isOpen() || QAparcados->isEmpty()) return;
+    QList<qlonglong> sales;
+    QString dni;
+    bool oneCustomer = true;
+    for (int r = 0; r < QAparcados->recordCount(); ++r) {
+        sales << QAparcados->valueAt(r, "id_venta").toLongLong();
+        const QString d = QAparcados->valueAt(r, "dni").toString();
+        if (r == 0)
+            dni = d;
+        else if (d != dni)
+            oneCustomer = false;
+    }
+    // One customer for every listed sale is the invoice's; otherwise invoicing asks.
+    if (!oneCustomer) dni.clear();
+    if (windows.invoiceAll) {
+        try {
+            windows.invoiceAll(this, sales, dni);
+        } catch (const DbError& e) {
+            dialogs::ShowMessage(e.message());
+        }
+    }
+    buscar();
+}
+
+void TFrmAparcados::BitBtnSalirClick() {
+    reject();
+}
