@@ -382,10 +382,10 @@ Bounds zBounds(QSqlDatabase db, const Filters& f) {
     dateConditions(sales, f, "v.fecha_venta", "v.hora");
     QVariantList zValues;
     const QString z = zCondition(f, zValues);
-    if (zMode(f))
-        sales.where("exists (select 1 from " + linesFrom(f) + " where vc.id_venta = v.id_venta" +
-                        (z.isEmpty() ? QString() : " and " + z) + ")",
-                    zValues);
+    if (f.captured)
+        sales.where("v.id_venta in (select zl.id_venta from zlines zl)");
+    else if (zMode(f))
+        sales.where("v.id_venta in (select vc.id_venta from ventadir_comg vc where " + z + ")", zValues);
     Bounds out;
     auto firstAndLast = [&](const QString& select, const QString& from, const QString& where,
                             const QVariantList& values, const QString& order, QVariant* first1,
@@ -422,11 +422,12 @@ Bounds zBounds(QSqlDatabase db, const Filters& f) {
 
 int captureZLines(QSqlDatabase db) {
     releaseZLines(db);
+    // Read from the few lines in no Z, not from every closed sale.
     db::run(
         db,
-        "create temporary table zlines (primary key (id_venta, id_linea)) select vc.id_venta, "
-        "vc.id_linea from ventadir_comg vc join ventadirecta v on v.id_venta = vc.id_venta where (vc.z = 0 "
-        "or vc.z is null) and v.cerrada = 'S'");
+        "create temporary table zlines (primary key (id_venta, id_linea)) select vc.id_venta, vc.id_linea "
+        "from ventadir_comg vc straight_join ventadirecta v on v.id_venta = vc.id_venta where (vc.z = 0 or "
+        "vc.z is null) and v.cerrada = 'S'");
     return db::scalar(db, "select count(*) from zlines").toInt();
 }
 

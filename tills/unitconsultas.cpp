@@ -432,6 +432,20 @@ void TFrmConsultas::refreshZList() {
 }
 
 void TFrmConsultas::setZPanel(bool shown) {
+    if (shown && !zPanel_) {
+        savedFrom_ = {fechaDesde->date(), HoraDesde->time()};
+        savedTo_ = {FechaHasta->date(), HoraHasta->time()};
+        savedLink_ = checklinkdate->isChecked();
+    } else if (!shown && zPanel_) {
+        // Back to the span the user was reading, not the Z's ten years.
+        guard_ = true;
+        fechaDesde->setDate(savedFrom_.date());
+        HoraDesde->setTime(savedFrom_.time());
+        FechaHasta->setDate(savedTo_.date());
+        HoraHasta->setTime(savedTo_.time());
+        checklinkdate->setChecked(savedLink_);
+        guard_ = false;
+    }
     zPanel_ = shown;
     panelz->setVisible(shown);
     ui->GroupFiltros->setVisible(!shown);

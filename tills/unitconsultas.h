@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTime>
 #include <QDialog>
 #include <QFrame>
 #include <QGroupBox>
@@ -103,6 +104,8 @@ class TFrmConsultas : public QDialog {
     bool confirming_ = false;
     bool captured_ = false;
     int printedNumber_ = 0;
+    QDateTime savedFrom_, savedTo_;
+    bool savedLink_ = false;
     QDate printedFecha_;
     QTime printedHora_;
 };

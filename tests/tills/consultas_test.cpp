@@ -4,7 +4,11 @@
 #include "tills/unitconsultas.h"
 #include "tills/unitreports.h"
 
+#include "core/desktop.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QProcess>
 #include <QSqlQuery>
 
@@ -360,6 +364,11 @@ TEST_F(Statistics, ZNumbersNeverRepeatAndATakenNumberStoresNothing) {
     EXPECT_FALSE(w->confirmationShown());
     EXPECT_EQ(count("zreport"), 3);
     EXPECT_EQ(zOfLines(), QList<int>({8, 8, 0, 0, 0}));
+    // Closing the Z panel goes back to the day the user was reading.
+    w->BtnCerrarZClick();
+    EXPECT_EQ(w->fechaDesde->date(), day);
+    EXPECT_EQ(w->FechaHasta->date(), day);
+    EXPECT_DOUBLE_EQ(amount(w, stats::Totales, 0, "Total"), 39.0);
 }
 
 TEST_F(Statistics, ThePlainZReportsTheFiltersWithoutNumberOrStamp) {
@@ -374,4 +383,35 @@ TEST_F(Statistics, ThePlainZReportsTheFiltersWithoutNumberOrStamp) {
     EXPECT_EQ(count("zreport"), 0);
     EXPECT_EQ(zOfLines(), QList<int>({0, 0, 0, 0, 0}));
     EXPECT_EQ(w->tabs->currentIndex(), 0);
+}
+
+TEST_F(Statistics, ThePageShownIsExportedAndOpened) {
+    auto* w = open();
+    show(w, stats::Empleados);
+    QStringList opened;
+    desktop::setOpener([&opened](const QUrl& u) {
+        opened << u.toLocalFile();
+        return true;
+    });
+    const QString folder = tmp_->path();
+    for (int i = 0; i < 3; ++i)
+        dialogs_->modal([folder](QDialog* d) {
+            auto* f = qobject_cast<QFileDialog*>(d);
+            EXPECT_NE(f, nullptr);
+            if (f) f->selectFile(QDir(folder).filePath("empleados"));
+            return int(QDialog::Accepted);
+        });
+    const QString xlsx = w->exportar("xls");
+    const QString csv = w->exportar("csv");
+    const QString html = w->exportar("html");
+    desktop::setOpener({});
+    EXPECT_EQ(xlsx, QDir(folder).filePath("empleados.xlsx"));
+    EXPECT_EQ(opened, QStringList({xlsx, csv, html}));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains("Empleado")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Luis")) << text.toStdString();
+    EXPECT_TRUE(text.contains("12.6")) << text.toStdString();
+    EXPECT_TRUE(QFile::exists(html));
 }
