@@ -415,3 +415,64 @@ TEST_F(Statistics, ThePageShownIsExportedAndOpened) {
     EXPECT_TRUE(text.contains("12.6")) << text.toStdString();
     EXPECT_TRUE(QFile::exists(html));
 }
+
+TEST_F(Statistics, SizesColoursCouponsRotationAndDeletedLines) {
+    shopExec("insert into tallas (id_talla, nombre) values ('T1', 'M')");
+    shopExec("insert into colores (id_color, nombre) values ('C1', 'Rojo')");
+    shopExec(
+        "insert into variaciones (id, id_complementog, id_talla, id_color) values (1, '00001', 'T1', 'C1'), "
+        "(2, '00001', 'T1', null)");
+    shopExec("update ventadir_comg set variacion = 1 where id_venta = 1 and id_linea = 1");
+    shopExec("update ventadir_comg set variacion = 2 where id_venta = 2");
+    shopExec("insert into promociones (codbarras, nombre) values ('CUP1', 'Diez por ciento')");
+    shopExec("update ventadirecta set codbarras_promocion = 'CUP1' where id_venta = 2");
+    shopExec(
+        "insert into proveedor (id_proveedor, razon_social) values ('01', 'Aguas SL'), ('02', 'Otra SL')");
+    shopExec("insert into albaran (id_albaran, id_proveedor, fecha_albaran) values ('A1', '01', ?), ('A2', "
+             "'02', ?)",
+             {day, day.addDays(-30)});
+    shopExec(
+        "insert into alb_comg (id_albaran, id_proveedor, id_complementog, cantidad, precio) values ('A1', "
+        "'01', '00001', 10, 5), ('A1', '01', '00001', 6, 6.5), ('A2', '02', '00001', 100, 1)");
+    shopExec("insert into almacen (id_empresa, id_almacen, nom_almacen) values ('001', '01', 'Principal'), "
+             "('001', '02', 'Trastienda')");
+    shopExec("insert into almacen_complementg (id_centro, id_empresa, id_almacen, id_complementog, cantidad, "
+             "variacion) values ('01', '001', '01', '00001', 7, 0), ('01', '001', '02', '00001', 3.5, 0)");
+    shopExec("insert into lineaseliminadas (id_venta, id_linea, id_complementog, cantidad, precio, avgiva, "
+             "complementog) values (1, 3, '00003', 1, 5, 10, 'Tapa borrada')");
+    auto* w = open();
+
+    w->checkdesglosar->setChecked(true);
+    show(w, stats::Productos);
+    ASSERT_EQ(rows(w, stats::Productos), 1); // only the line whose variation has both
+    EXPECT_EQ(cell(w, stats::Productos, 0, "desc_variacion"), "M-Rojo");
+    EXPECT_DOUBLE_EQ(amount(w, stats::Productos, 0, "Total"), 24.2);
+    EXPECT_FALSE(w->grid(stats::Productos)->isColumnHidden(5));
+    w->checkdesglosar->setChecked(false);
+    EXPECT_TRUE(w->grid(stats::Productos)->isColumnHidden(5));
+
+    show(w, stats::Cupones);
+    ASSERT_EQ(rows(w, stats::Cupones), 1);
+    EXPECT_EQ(cell(w, stats::Cupones, 0, "cuponnombre"), "Diez por ciento");
+    EXPECT_EQ(cell(w, stats::Cupones, 0, "Ventas"), "1");
+    EXPECT_DOUBLE_EQ(amount(w, stats::Cupones, 0, "Total"), 12.6);
+
+    // Purchases of the notes in the dates only; stock of every warehouse.
+    show(w, stats::Rotacion);
+    ASSERT_EQ(rows(w, stats::Rotacion), 2);
+    ASSERT_EQ(cell(w, stats::Rotacion, 1, "id_complementog"), "00001");
+    EXPECT_DOUBLE_EQ(amount(w, stats::Rotacion, 1, "compras"), 16);
+    EXPECT_DOUBLE_EQ(amount(w, stats::Rotacion, 1, "preciomediocompra"), 5.75);
+    EXPECT_DOUBLE_EQ(amount(w, stats::Rotacion, 1, "stock"), 10.5);
+    EXPECT_EQ(cell(w, stats::Rotacion, 1, "proveedores"), "-Aguas SL ");
+    EXPECT_DOUBLE_EQ(amount(w, stats::Rotacion, 1, "preciomedioventa"), 15);
+    EXPECT_TRUE(w->dataset(stats::Rotacion)->valueAt(0, "compras").isNull());
+
+    w->RadioLineasEliminadas->setChecked(true);
+    show(w, stats::Log);
+    ASSERT_EQ(rows(w, stats::Log), 1);
+    EXPECT_EQ(cell(w, stats::Log, 0, "producto"), "Tapa borrada");
+    EXPECT_DOUBLE_EQ(amount(w, stats::Log, 0, "Total"), 5.5);
+    w->checkcliente->setChecked(false);
+    EXPECT_TRUE(w->grid(stats::Log)->isColumnHidden(15));
+}
