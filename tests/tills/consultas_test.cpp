@@ -476,3 +476,26 @@ TEST_F(Statistics, SizesColoursCouponsRotationAndDeletedLines) {
     w->checkcliente->setChecked(false);
     EXPECT_TRUE(w->grid(stats::Log)->isColumnHidden(15));
 }
+
+TEST_F(Statistics, TheZPanelIgnoresTheFiltersAndAZNotPrintedIsNotStored) {
+    auto* w = open();
+    w->ComboCaja->setCurrentText("Terraza");
+    w->tipos[1]->setChecked(true);
+    w->BtnInformeZNumeradoClick();
+    EXPECT_EQ(w->ComboCaja->currentText(), "");
+    EXPECT_TRUE(w->tipos[0]->isChecked());
+    // Both tills, every day, closed sales only: sales 1, 2 and 5.
+    EXPECT_DOUBLE_EQ(amount(w, stats::Totales, 0, "Total"), 44.5);
+
+    TFrmFunciones::reportRunner = [](const TFrmFunciones::ReportRun&) { return false; };
+    EXPECT_FALSE(w->BtnNuevoInformeClick());
+    EXPECT_FALSE(w->confirmationShown());
+    EXPECT_FALSE(w->BtnSiClick());
+    EXPECT_EQ(count("zreport"), 0);
+    EXPECT_EQ(zOfLines(), QList<int>({0, 0, 0, 0, 0}));
+    // The held lines were let go: a sale closed now is in the next Z.
+    sale(6, 2, 4, day, QTime(15, 0), "S", 4, {}, "00", 1);
+    line(6, 1, "00003", "0002", 2, 5, 10, 0, 0, 2);
+    w->HacerConsulta();
+    EXPECT_DOUBLE_EQ(amount(w, stats::Totales, 0, "Total"), 55.5);
+}
