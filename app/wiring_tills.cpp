@@ -11,6 +11,7 @@
 #include "tills/reportpreview.h"
 #include "tills/unitadmincajas.h"
 #include "tills/unitcajas.h"
+#include "tills/unitconsultas.h"
 #include "tills/unitformaspago.h"
 #include "tills/unithistocierres.h"
 #include "tills/unitpagoscobros.h"
@@ -58,6 +59,7 @@ void wireTills() {
     registerMenuWindow("TFrmCajas", [] { return new TFrmCajas(FrmPadre); });
     registerMenuWindow("TFrmFormasPago", [] { return new TFrmFormasPago(FrmPadre); });
     registerMenuWindow("TFrmHistoCierres", [] { return new TFrmHistoCierres(FrmPadre); });
+    registerMenuWindow("TFrmConsultas", [] { return new TFrmConsultas(FrmPadre); });
     TFrmFunciones::reportRunner = TFrmReports::run;
     TFrmAdminCajas::withdrawalKeypad = askWithdrawal;
     TFrmAdminCajas::closingReport = closingReport;

@@ -1,0 +1,138 @@
+// The statistics window and the numbered Z over a year of sales: 1,000,000 sale lines
+// in 100,000 sales of two tills, a payment per sale, every twentieth sale invoiced,
+// every day but today already in a Z. Reports, for each page, the time and the
+// statements of reading it over one day and over a month, then of printing and
+// storing today's Z (the report runner itself left out: only the data it reads).
+#include "bench/benchsupport.h"
+#include "db/database.h"
+#include "printing/unitfunciones_print.h"
+#include "tests/tills/tillfixture.h"
+#include "tills/unitconsultas.h"
+#include "tills/unitreports.h"
+
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <cstdio>
+#include <functional>
+
+class StatisticsBench : public TillTest {
+  protected:
+    qlonglong questions() {
+        return db::scalar(
+                   ModHotel->zeltahotel(),
+                   "SELECT variable_value FROM information_schema.session_status WHERE variable_name = "
+                   "'QUESTIONS'")
+            .toLongLong();
+    }
+    struct Sample {
+        double ms;
+        qlonglong statements;
+    };
+    Sample timed(const std::function<void()>& step) {
+        const qlonglong a = questions();
+        const qlonglong overhead = questions() - a;
+        const qlonglong before = questions();
+        QElapsedTimer t;
+        t.start();
+        step();
+        const double ms = t.nsecsElapsed() / 1e6;
+        return {ms, questions() - before - overhead};
+    }
+    void load(int saleLines) {
+        const int sales = saleLines / 10;
+        const int perDay = std::max(1, sales / 365);
+        shopExec("insert into modo_pago (id_modo_pago, modo_pago, activo) values ('2', 'Tarjeta', 'Y')");
+        shopExec("insert into tipo_comg (id_tipo_comg, tipo_comg, cafeteria) select lpad(seq, 4, '0'), "
+                 "concat('Familia ', seq), 'S' from seq_1_to_20");
+        shopExec(
+            "insert into fabricante (id, nombre) select seq, concat('Fabricante ', seq) from seq_1_to_30");
+        shopExec(
+            "insert into complementog (id_empresa, id_centro, id_tipo_comg, id_complementog, complementog, "
+            "codbarras, idinterno, cafeteria, inventario, id_fabricante) select '001', '01', lpad(seq % 20 + "
+            "1, 4, '0'), " +
+            bench::articleSql("seq") +
+            ", concat('Artículo ', seq), concat('84', lpad(seq, 11, '0')), concat('I', seq), 'S', 'S', "
+            "seq % 30 + 1 from seq_1_to_2000");
+        shopExec(
+            "insert into cliente (dni, nombre, apellidos, pais, provincia, poblacion) select concat('C', "
+            "seq), concat('Nombre ', seq), 'Apellido', 'España', concat('Provincia ', seq % 50), "
+            "concat('Pueblo ', seq % 200) from seq_0_to_499");
+        shopExec(
+            QString("insert into ventadirecta (id_venta, id_tiquet, id_camarero, fecha_venta, cerrada, "
+                    "num_mesa, dni, id_caja, serie, hora, comensales) select seq, seq, 3 + seq %% 3, "
+                    "curdate() - interval ((%1 - seq) div %2) day, if(seq %% 50 = 0, 'R', 'S'), lpad(seq "
+                    "%% 20, 2, '0'), if(seq %% 10 = 0, concat('C', seq %% 500), null), 1 + seq %% 2, 'A', "
+                    "sec_to_time(28800 + (seq * 37) %% 43200), 1 + seq %% 4 from seq_1_to_%1")
+                .arg(sales)
+                .arg(perDay)
+                .replace("%%", "%"));
+        shopExec(
+            QString("insert into ventadir_comg (id_venta, id_linea, id_complementog, id_tipo_comg, "
+                    "cantidad, precio, avgiva, impuesto2, descuento, precio_compra, id_almacen, "
+                    "complementog, z, id_factura, serie) select (seq - 1) div 10 + 1, (seq - 1) %% 10 + 1, " +
+                    bench::articleSql("seq % 2000 + 1") +
+                    ", lpad(seq %% 20 + 1, 4, '0'), 1 + seq %% 3, 1 + seq %% 20, if(seq %% 3, 21, 10), 0, "
+                    "if(seq %% 17 = 0, 10, 0), 0.5, '01', concat('Artículo ', seq %% 2000 + 1), 0, "
+                    "if(((seq - 1) div 10 + 1) %% 20 = 0, (seq - 1) div 10 + 1, null), if(((seq - 1) div 10 "
+                    "+ 1) %% 20 = 0, 'A', null) from seq_1_to_%1")
+                .arg(saleLines)
+                .replace("%%", "%"));
+        // Every earlier day has had its Z.
+        shopExec("update ventadir_comg vc join ventadirecta v on v.id_venta = vc.id_venta set vc.z = "
+                 "datediff(v.fecha_venta, curdate() - interval 400 day) where v.fecha_venta < curdate() and "
+                 "v.cerrada = 'S'");
+        shopExec("insert into zreport (id, fecha, hora) select distinct z, curdate() - interval 400 day + "
+                 "interval z day, '23:59:00' from ventadir_comg where z > 0");
+        shopExec(
+            "insert into pagoscobros (id_pagoscobros, tipo, fecha, hora, importe, id_modo_pago, id_caja, "
+            "id_tiquet, serie_fac, id_factura) select v.id_venta, 'E', v.fecha_venta, v.hora, 10, "
+            "if(v.id_venta % 3, '1', '2'), v.id_caja, v.id_tiquet, 'A', if(v.id_venta % 20 = 0, "
+            "v.id_venta, null) from ventadirecta v");
+        for (const char* t : {"complementog", "ventadirecta", "ventadir_comg", "pagoscobros", "cliente"})
+            shopExec(QString("analyze table %1").arg(t));
+    }
+};
+
+TEST_F(StatisticsBench, EveryPageAndTheZOverAYearOfSales) {
+    const int saleLines = bench::envInt("VEK_BENCH_SALE_LINES", 1000000);
+    QElapsedTimer loading;
+    loading.start();
+    load(saleLines);
+    std::printf("loaded %d sale lines in %.1f s\n", saleLines, loading.elapsed() / 1000.0);
+    TFrmFunciones::reportRunner = [](const TFrmFunciones::ReportRun&) { return true; };
+
+    TFrmConsultas* w = nullptr;
+    const Sample opening = timed([&] { w = new TFrmConsultas(); });
+    std::printf("%-28s %9.1f ms  %3lld statements\n", "opening (today's totals)", opening.ms,
+                opening.statements);
+    static const char* const pages[] = {"Totales",     "Categorías", "Productos", "Empleados", "Impuestos",
+                                        "Mesas",       "Pagos",      "Log",       "Clientes",  "Lugares",
+                                        "Fabricantes", "Cupones",    "Rotación",  "Comensal"};
+    double slowest = 0;
+    for (int days : {1, 31}) {
+        w->fechaDesde->setDate(QDate::currentDate().addDays(1 - days));
+        std::printf("-- %d day(s)\n", days);
+        for (int t = 0; t < stats::TabCount; ++t) {
+            const Sample s = timed([&] {
+                if (w->tabs->currentIndex() == t)
+                    w->HacerConsulta();
+                else
+                    w->tabs->setCurrentIndex(t);
+            });
+            slowest = std::max(slowest, s.ms);
+            std::printf("%-28s %9.1f ms  %3lld statements  (%d rows)\n", pages[t], s.ms, s.statements,
+                        w->dataset(stats::Tab(t))->recordCount());
+        }
+        w->tabs->setCurrentIndex(0);
+    }
+    w->BtnInformeZNumeradoClick();
+    const Sample printing = timed([&] { ASSERT_TRUE(w->BtnNuevoInformeClick()); });
+    std::printf("%-28s %9.1f ms  %3lld statements  (%s in today's Z)\n", "new Z (data of its printout)",
+                printing.ms, printing.statements,
+                qPrintable(w->dataset(stats::Totales)->value("Total").toString()));
+    const Sample storing = timed([&] { ASSERT_TRUE(w->BtnSiClick()); });
+    std::printf("%-28s %9.1f ms  %3lld statements\n", "storing the Z", storing.ms, storing.statements);
+    std::printf("slowest page %.1f ms\n", slowest);
+    delete w;
+    TFrmFunciones::reportRunner = TFrmReports::run;
+}

@@ -1,0 +1,109 @@
+#pragma once
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <QVariantList>
+
+// The statements of the sales statistics and of the Z report. Every value a
+// person typed or chose reaches the server as a bound parameter: the builder
+// collects each condition with its values in the order of their "?".
+namespace stats {
+
+struct Query {
+    QString sql;
+    QVariantList params;
+};
+
+class QueryBuilder {
+  public:
+    // A condition joined to the others with "and"; its "?" take the values given.
+    void where(const QString& condition, const QVariantList& values = {});
+    bool isEmpty() const { return conditions_.isEmpty(); }
+    // The conditions joined with "and" ("1=1" when there are none).
+    QString sql() const;
+    QVariantList values() const { return values_; }
+    // Appends another builder's conditions and values.
+    void add(const QueryBuilder& other);
+
+  private:
+    QStringList conditions_;
+    QVariantList values_;
+};
+
+// What the lines of a statistic must have; an empty text adds nothing.
+struct Filters {
+    QString estado = "S"; // ventadirecta.cerrada
+    QString caja, serie, almacen, fabricante, proveedor, empleado, categoria, producto;
+    QString documento, nombre, apellidos, apellido2;
+    bool useDates = true;
+    QDate desde, hasta;
+    QTime horaDesde{0, 0, 0}, horaHasta{23, 59, 59};
+    // Checked: from (date, hour) to (date, hour) as moments; unchecked: the dates
+    // and, separately, the hours of each day.
+    bool vincular = false;
+    // -1: any Z; otherwise only the lines of that Z (0: lines in no Z yet).
+    int z = -1;
+    // Only the lines held for the Z being printed (see captureZLines).
+    bool captured = false;
+};
+
+enum Tab {
+    Totales,
+    Categorias,
+    Productos,
+    Empleados,
+    Impuestos,
+    Mesas,
+    Pagos,
+    Log,
+    Clientes,
+    Lugares,
+    Fabricantes,
+    Cupones,
+    Rotacion,
+    Comensal,
+    TabCount
+};
+
+struct Options {
+    // "Totales", "Por Años", "Por Meses", "Por Días", "Por Horas".
+    int grupo = 0;
+    // Products per size and colour.
+    bool desglosar = false;
+    // The log of deleted lines instead of the sale lines.
+    bool lineasEliminadas = false;
+    // Places by country, province or town.
+    int lugares = 0;
+    // Diners: "Totales", "Por Años", "Por Meses", "Por Días".
+    int comensales = 0;
+    // Profit from the total with taxes instead of the net amount.
+    bool beneficioTotal = false;
+};
+
+Query tabQuery(Tab tab, const Filters& filters, const Options& options = {});
+
+// The Z header's first and last sale, ticket and invoice of the lines under the
+// filters (only the date and hour filters and the Z condition count).
+struct Bounds {
+    QVariant fechaPrimero, horaPrimero, fechaUltimo, horaUltimo;
+    QVariant ticketPrimero, serieTicketPrimero, ticketUltimo, serieTicketUltimo;
+    QVariant facturaPrimero, serieFacturaPrimero, facturaUltimo, serieFacturaUltimo;
+};
+Bounds zBounds(QSqlDatabase db, const Filters& filters);
+
+// Holds, on this connection, the keys of the closed lines in no Z yet: the lines a
+// new Z prints and, once confirmed, stamps. Returns how many there are.
+int captureZLines(QSqlDatabase db);
+void releaseZLines(QSqlDatabase db);
+// The number the next Z takes: above every Z stored and every number on a line.
+int nextZNumber(QSqlDatabase db);
+
+enum class StampResult { Stamped, NoLines, Changed, NumberTaken };
+// Stamps the held lines with the number and stores the Z row, all in one
+// transaction; nothing is stored when the held lines are no longer all free or
+// the number was taken meanwhile. A server refusal raises DbError.
+StampResult stampZ(QSqlDatabase db, int number, const QDate& fecha, const QTime& hora);
+
+} // namespace stats
