@@ -77,14 +77,16 @@ void TFrmVentas::setupFinishing() {
     // The endings other than F1 and F2, and the documents, sit with the screen's
     // other actions; the two layouts of the ticket with the settings.
     auto* actions = qobject_cast<QGridLayout*>(BitBtn6->parentWidget()->layout());
-    int next = actions ? actions->rowCount() * 2 : 0;
-    auto button = [this, actions, &next](const char* name, const char* caption) {
+    // They continue the grid below its last row, as many to a row as it has columns.
+    const int columns = actions ? std::max(1, actions->columnCount()) : 1;
+    int next = actions ? actions->rowCount() * columns : 0;
+    auto button = [this, actions, columns, &next](const char* name, const char* caption) {
         auto* b = new TouchButton(QString::fromUtf8(caption), BitBtn6->parentWidget());
         b->setObjectName(name);
         b->setFocusPolicy(Qt::NoFocus);
         b->setMinimumSize(64, 64);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        if (actions) actions->addWidget(b, next / 2, next % 2);
+        if (actions) actions->addWidget(b, next / columns, next % columns);
         ++next;
         return b;
     };
