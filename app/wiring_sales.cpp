@@ -3,8 +3,10 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/unitfunciones_textos.h"
+#include "sales/unitcombinar.h"
 #include "sales/unitentradassalidascaja.h"
 #include "sales/unitpagar.h"
+#include "sales/unitselvariacion.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
 #include "tills/unitadmincajas.h"
@@ -39,4 +41,11 @@ void wireSales() {
         return new TFrmTeclado(FrmPadre);
     });
     registerWindow("TFrmEntradasSalidasCaja", [] { return new TFrmEntradasSalidasCaja(FrmPadre); });
+
+    // The variation and combination pickers of the sales screen.
+    TFrmVentas::windows.chooseVariation = &Tfrmselvariacion::choose;
+    TFrmVentas::windows.chooseCombination = &TFrmCombinar::choose;
+    TFrmVentas::windows.openCombination = &TFrmCombinar::open;
+    TFrmVentas::windows.editCombination = &TFrmCombinar::edit;
+    registerWindow("Tfrmselvariacion", [] { return new Tfrmselvariacion(FrmPadre); });
 }
