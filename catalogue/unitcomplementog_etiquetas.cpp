@@ -81,25 +81,26 @@ QString imageFilter() {
 
 void TFrmComplementoG::buildLabelPanel() {
     // ----- the label panel under the search
-    auto* panel = new QHBoxLayout;
-    panel->addWidget(new QLabel("Número de etiquetas por cada producto:", ui->tabbuscador));
+    auto* panel = new QGridLayout;
+    panel->addWidget(new QLabel("Número de etiquetas por cada producto:", ui->tabbuscador), 0, 0);
     spinetiquetas = new QSpinBox(ui->tabbuscador);
     spinetiquetas->setObjectName("spinetiquetas");
     spinetiquetas->setRange(0, 9999);
     spinetiquetas->setValue(1);
-    panel->addWidget(spinetiquetas);
+    panel->addWidget(spinetiquetas, 0, 1);
     checkstocketiquetas = new QCheckBox("Número de etiquetas = cantidad en stock", ui->tabbuscador);
     checkstocketiquetas->setObjectName("checkstocketiquetas");
-    panel->addWidget(checkstocketiquetas);
+    panel->addWidget(checkstocketiquetas, 0, 2, 1, 2);
     TouchButton* generar = button("Generar Etiquetas", "BtnGenerarEtiquetas", ui->tabbuscador);
     BtnContadorEtiquetas = button("0", "BtnContadorEtiquetas", ui->tabbuscador);
     BtnContadorEtiquetas->setMinimumWidth(60);
     TouchButton* imprimir = button("Imprimir Etiquetas", "AdvGlowButton4", ui->tabbuscador);
     TouchButton* reiniciar =
         button("Reiniciar la Lista de Etiquetas", "BtnReiniciarEtiquetas", ui->tabbuscador);
-    for (QWidget* w : {static_cast<QWidget*>(generar), static_cast<QWidget*>(BtnContadorEtiquetas),
-                       static_cast<QWidget*>(imprimir), static_cast<QWidget*>(reiniciar)})
-        panel->addWidget(w);
+    panel->addWidget(generar, 1, 0);
+    panel->addWidget(BtnContadorEtiquetas, 1, 1);
+    panel->addWidget(imprimir, 1, 2);
+    panel->addWidget(reiniciar, 1, 3);
     static_cast<QVBoxLayout*>(ui->tabbuscador->layout())->addLayout(panel);
     connect(generar, &QPushButton::clicked, this, &TFrmComplementoG::GenerarEtiquetasClick);
     connect(imprimir, &QPushButton::clicked, this, &TFrmComplementoG::AdvGlowButton4Click);
