@@ -1,3 +1,4 @@
+#include "catalogue/unitconversorimagen.h"
 #include "core/labellist.h"
 #include "db/datasetmodel.h"
 #include "printing/unitfunciones_print.h"
@@ -13,6 +14,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
@@ -441,4 +443,51 @@ TEST_F(ArticlePictures, ExtraPicturesAreNumberedAfterTheHighest) {
                          "id_complementog = '00362'")
                   .toString(),
               "1.png,3.png,4.png");
+}
+
+TEST_F(ArticlePictures, TheConverterStoresATablesPictureFittedOrCutWhereItWasDragged) {
+    shopExec("insert into mesa (num_mesa, descripcion) values ('01', 'Ventana'), ('02', 'Barra')");
+    Dataset tables("tables", TModHotel::connectionName);
+    tables.setSql("select * from mesa order by num_mesa");
+    tables.open();
+    ASSERT_TRUE(tables.locate("num_mesa", "02"));
+    QImage original(100, 80, QImage::Format_RGB32);
+    original.fill(Qt::green);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            original.setPixelColor(x, y, Qt::red);
+    const QString bmp = QDir(dir_.path()).filePath("mesa.BMP");
+    ASSERT_TRUE(original.save(bmp, "BMP"));
+    const QString jpeg = QDir(dir_.path()).filePath("mesa.jpg");
+    ASSERT_TRUE(original.save(jpeg, "JPEG"));
+
+    {
+        TFrmConversorImagen c;
+        c.mesa = &tables;
+        c.destino = "mesas";
+        c.FormShow();
+        EXPECT_EQ(c.LabelOriginal->text(), "0x0");
+        EXPECT_EQ(c.LabelResultado->text(), "62x74");
+        EXPECT_FALSE(c.abrir(QDir(dir_.path()).filePath("none.jpg")));
+        ASSERT_TRUE(c.abrir(bmp));
+        EXPECT_EQ(c.LabelOriginal->text(), "100x80");
+        ASSERT_TRUE(c.GuardarClick());
+        EXPECT_TRUE(c.destino.isEmpty());
+    }
+    EXPECT_EQ(stored("select imagen from mesa where num_mesa = '02'"), original);
+    EXPECT_TRUE(stored("select imagen from mesa where num_mesa = '01'").isNull());
+
+    TFrmConversorImagen c;
+    c.mesa = &tables;
+    c.destino = "mesasocupadas";
+    ASSERT_TRUE(c.abrir(jpeg));
+    c.RadioCortar->setChecked(true);
+    c.arrastrar({5, 5}, {15, 10});
+    EXPECT_EQ(c.offset(), QPoint(10, 5));
+    ASSERT_TRUE(c.GuardarClick());
+    const QImage cut = stored("select imagenocupada from mesa where num_mesa = '02'");
+    EXPECT_EQ(cut.size(), QSize(100, 80));
+    EXPECT_EQ(cut.pixelColor(0, 0), c.palette().color(QPalette::Window)) << "uncovered by the drag";
+    EXPECT_GT(cut.pixelColor(14, 9).red(), 150) << "the picture's corner moved with the drag";
+    EXPECT_EQ(stored("select imagen from mesa where num_mesa = '02'"), original) << "the free picture stays";
 }
