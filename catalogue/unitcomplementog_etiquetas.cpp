@@ -225,7 +225,11 @@ void TFrmComplementoG::GenerarEtiquetasClick() {
     }
     Dataset& labels = *ModHotel->Auxiliar;
     Dataset& a = article();
-    if (editing(a)) return;
+    // Walking the results moves the edited article: it is saved or cancelled first.
+    if (editing(a)) {
+        dialogs::ShowMessage("Guarde primero el registro");
+        return;
+    }
     const QString shownKey = a.text("id_complementog");
     try {
         labellist::open(labels);
@@ -285,8 +289,7 @@ void TFrmComplementoG::EtiquetaClick() {
 void TFrmComplementoG::etiquetasDe(int variationRow, int lotRow) {
     Dataset& a = article();
     Dataset* source = variationRow >= 0 ? qctallas : lotRow >= 0 ? ModHotel->caducidades : &a;
-    if (!source->isOpen() || source->state() != Dataset::State::Browse ||
-        a.state() != Dataset::State::Browse || a.recNo() < 0) {
+    if (!source->isOpen() || source->state() != Dataset::State::Browse || a.recNo() < 0) {
         dialogs::ShowMessage("Guarde primero el registro");
         return;
     }

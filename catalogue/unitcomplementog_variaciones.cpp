@@ -445,7 +445,13 @@ void TFrmComplementoG::radiofifoartClick() {
 
 bool TFrmComplementoG::saveStockRow() {
     Dataset& s = *QAlmacen;
-    const double typed = s.number("cantidad"), before = s.oldValue("cantidad").toDouble();
+    bool number = false;
+    const double typed = s.value("cantidad").toDouble(&number), before = s.oldValue("cantidad").toDouble();
+    // A quantity that is no number would be taken as 0: the row is left as typed instead.
+    if (!number) {
+        dialogs::ShowMessage("número invalido");
+        return false;
+    }
     const bool minimumChanged = s.value("stock_minimo") != s.oldValue("stock_minimo");
     QSqlDatabase db = ModHotel->zeltahotel();
     try {

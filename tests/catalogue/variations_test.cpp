@@ -191,6 +191,16 @@ TEST_F(ArticleVariations, ATypedStockIsACountOfItsOwnAndAMinimumAloneKeepsTheSal
         "10|4");
     EXPECT_EQ(count("select count(*) from inventario_complementg"), 1);
 
+    // A quantity that is no number is refused, not taken as 0.
+    const int third = stockRow(w, "01", 0);
+    type(w, third, 2, "doce");
+    EXPECT_FALSE(w.JvDBGrid2Guardar(third));
+    EXPECT_TRUE(dialogs_->saw("número invalido"));
+    EXPECT_DOUBLE_EQ(number("select cantidad from almacen_complementg where id_almacen = '01' and "
+                            "id_complementog = '00347'"),
+                     10);
+    EXPECT_EQ(count("select count(*) from inventario_complementg"), 1);
+
     // Without the right to change stock the grid takes nothing.
     w.close();
     window_.reset();
