@@ -191,6 +191,19 @@ TEST_F(ArticleVariations, ATypedStockIsACountOfItsOwnAndAMinimumAloneKeepsTheSal
         "10|4");
     EXPECT_EQ(count("select count(*) from inventario_complementg"), 1);
 
+    // A refused count keeps neither the count nor the new quantity.
+    shopExec("create trigger refuse_counts before insert on inventario for each row "
+             "signal sqlstate '45000' set message_text = 'counts locked'");
+    const int locked = stockRow(w, "01", 0);
+    type(w, locked, 2, 20);
+    EXPECT_FALSE(w.JvDBGrid2Guardar(locked));
+    EXPECT_TRUE(dialogs_->saw("counts locked"));
+    EXPECT_DOUBLE_EQ(number("select cantidad from almacen_complementg where id_almacen = '01' and "
+                            "id_complementog = '00347'"),
+                     10);
+    shopExec("drop trigger refuse_counts");
+    w.QAlmacen->cancel();
+
     // A quantity that is no number is refused, not taken as 0.
     const int third = stockRow(w, "01", 0);
     type(w, third, 2, "doce");

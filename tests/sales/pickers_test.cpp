@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QRadioButton>
 
 // The sales screen with its variation and combination pickers wired as the program wires them.
@@ -49,10 +50,19 @@ class Pickers : public SalesTest {
             if (b->Cadenas.value(1) == name) return b;
         return nullptr;
     }
+    // The picker over the sales screen, as a 1024 x 768 workstation shows it.
     void saveShot(QWidget* w, const QString& name) {
         const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath("screenshots");
         QDir().mkpath(folder);
-        EXPECT_TRUE(w->grab().save(QDir(folder).filePath(name + ".png")));
+        screen->resize(1024, 768);
+        QImage shot = screen->grab().toImage().scaled(1024, 768);
+        const QImage picker = w->grab().toImage();
+        EXPECT_LE(picker.width(), 1024);
+        EXPECT_LE(picker.height(), 768);
+        QPainter p(&shot);
+        p.drawImage((1024 - picker.width()) / 2, (768 - picker.height()) / 2, picker);
+        p.end();
+        EXPECT_TRUE(shot.save(QDir(folder).filePath(name + ".png")));
     }
 };
 
