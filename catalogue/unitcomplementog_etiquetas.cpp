@@ -139,7 +139,7 @@ void TFrmComplementoG::buildLabelPanel() {
 
     // ----- the extra web-shop pictures on "Imagenes"
     delete ui->imagenesLayoutLbl;
-    auto* imagenes = new QVBoxLayout(ui->tabimagenes);
+    auto* imagenes = static_cast<QVBoxLayout*>(ui->tabimagenes->layout());
     gridimagenes = new QTableView(ui->tabimagenes);
     gridimagenes->setObjectName("gridimagenes");
     imagenes->addWidget(gridimagenes);

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -33,10 +34,10 @@ bool editing(const Dataset& d) {
     return d.state() == Dataset::State::Edit || d.state() == Dataset::State::Insert;
 }
 
-QString nameIn(Dataset* d, const char* key, const QVariant& id) {
+QString nameIn(Dataset* d, const char* key, const QVariant& id, const char* name = "nombre") {
     if (!d->isOpen()) d->open();
     for (int i = 0; i < d->recordCount(); ++i)
-        if (d->valueAt(i, key).toString() == id.toString()) return d->valueAt(i, "nombre").toString();
+        if (d->valueAt(i, key).toString() == id.toString()) return d->valueAt(i, name).toString();
     return {};
 }
 
@@ -69,6 +70,15 @@ void addStockRows(QSqlDatabase db, const QString& article, int variation, const 
          Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(), variation});
 }
 
+// The columns of a grid that show and never take typing.
+class ShownOnly : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return nullptr;
+    }
+};
+
 } // namespace
 
 void TFrmComplementoG::buildVariationPages() {
@@ -80,7 +90,7 @@ void TFrmComplementoG::buildVariationPages() {
 
     // ----- "Colores y Tallas"
     delete ui->coloresLayoutLbl;
-    auto* colores = new QVBoxLayout(ui->tabcolores);
+    auto* colores = static_cast<QVBoxLayout*>(ui->tabcolores->layout());
     JvDBGrid11 = new QTableView(ui->tabcolores);
     JvDBGrid11->setObjectName("JvDBGrid11");
     colores->addWidget(JvDBGrid11);
@@ -123,7 +133,7 @@ void TFrmComplementoG::buildVariationPages() {
 
     // ----- "Lotes y Fechas"
     delete ui->lotesLayoutLbl;
-    auto* lotes = new QVBoxLayout(ui->tablotes);
+    auto* lotes = static_cast<QVBoxLayout*>(ui->tablotes->layout());
     JvDBGrid12 = new QTableView(ui->tablotes);
     JvDBGrid12->setObjectName("JvDBGrid12");
     lotes->addWidget(JvDBGrid12);
@@ -178,6 +188,8 @@ void TFrmComplementoG::buildVariationPages() {
     JvDBGrid2 = new QTableView(ui->tabexistencias);
     JvDBGrid2->setObjectName("JvDBGrid2");
     existencias->addWidget(JvDBGrid2);
+    for (int column : {0, 1, 4})
+        JvDBGrid2->setItemDelegateForColumn(column, new ShownOnly(JvDBGrid2));
     connect(JvDBGrid2, &QTableView::clicked, this, [this](const QModelIndex& i) {
         if (i.column() == 4) JvDBGrid2Guardar(i.row());
     });
@@ -187,7 +199,8 @@ void TFrmComplementoG::buildVariationPages() {
         d.setValue("tipo", "T");
     };
     QAlmacen->addCalculatedField("nomalmacen", [](const Dataset& d) -> QVariant {
-        return d.text("id_almacen") + " - " + nameIn(ModHotel->Almacen, "id_almacen", d.value("id_almacen"));
+        return d.text("id_almacen") + " - " +
+               nameIn(ModHotel->Almacen, "id_almacen", d.value("id_almacen"), "nom_almacen");
     });
     QAlmacen->addCalculatedField("guardar", [](const Dataset&) -> QVariant { return "Guardar"; });
     // The stock row is written by its own rules: a changed minimum alone, a changed
@@ -229,8 +242,10 @@ void TFrmComplementoG::showVariationGrids() {
     model->setEditable(cambiaStock);
     delete JvDBGrid2->model();
     JvDBGrid2->setModel(model);
-    JvDBGrid2->setEditTriggers(cambiaStock ? QAbstractItemView::AllEditTriggers
-                                           : QAbstractItemView::NoEditTriggers);
+    JvDBGrid2->setEditTriggers(cambiaStock
+                                   ? QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                                         QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                                   : QAbstractItemView::NoEditTriggers);
     JvDBGrid2->horizontalHeader()->setStretchLastSection(true);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
@@ -21,6 +22,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <functional>
 
 class ArticleVariations : public CatalogueTest {
   protected:
@@ -513,4 +515,40 @@ TEST_F(ArticlePictures, TheConverterStoresATablesPictureFittedOrCutWhereItWasDra
     EXPECT_EQ(cut.pixelColor(0, 0), c.palette().color(QPalette::Window)) << "uncovered by the drag";
     EXPECT_GT(cut.pixelColor(14, 9).red(), 150) << "the picture's corner moved with the drag";
     EXPECT_EQ(stored("select imagen from mesa where num_mesa = '02'"), original) << "the free picture stays";
+}
+
+TEST_F(ArticleVariations, ThePagesOfVariationsLotsStockAndPicturesFit1024x768) {
+    article("00348", "Camiseta", 10, 21, "0001", {3, 1});
+    TFrmComplementoG& w = window();
+    w.resize(1024, 768);
+    w.show();
+    w.EditCodigo->setText("00348");
+    w.JvDBGrid1CellClick(0, 12);
+    ASSERT_TRUE(newVariation(w, "Rojo", "XL"));
+    const QString folder = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("..");
+    struct Page {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Page pages[] = {{"tabdatos", [] {}},
+                          {"tabcolores", [&w] { w.AnadirTallaClick(); }},
+                          {"tablotes", [&w] { w.AnadirLoteClick(); }},
+                          {"tabstock", [] {}},
+                          {"tabimagenes", [] {}}};
+    for (const Page& p : pages) {
+        auto* page = w.findChild<QWidget*>(p.name);
+        ASSERT_NE(page, nullptr) << p.name;
+        w.contenedor2->setCurrentWidget(page);
+        p.open();
+        QCoreApplication::processEvents();
+        const QImage shot = w.grab().toImage();
+        EXPECT_EQ(shot.size(), QSize(1024, 768)) << p.name;
+        EXPECT_TRUE(shot.save(QDir(folder).filePath(QString("article-%1.png").arg(p.name))));
+    }
+    w.CancelarTallaClick();
+    w.CancelarLoteClick();
+    QAbstractItemModel* stock = w.JvDBGrid2->model();
+    ASSERT_EQ(stock->rowCount(), 5);
+    EXPECT_EQ(stock->data(stock->index(0, 0)).toString(), "01 - Tienda");
+    EXPECT_EQ(stock->data(stock->index(0, 2)).toDouble(), 3);
 }
