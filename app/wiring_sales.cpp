@@ -8,9 +8,11 @@
 #include "sales/unitaparcados.h"
 #include "sales/unitcambiotarifa.h"
 #include "sales/unitcamventpend.h"
+#include "sales/unitcombinar.h"
 #include "sales/unitentradassalidascaja.h"
 #include "sales/unitinsnotacocina.h"
 #include "sales/unitpagar.h"
+#include "sales/unitselvariacion.h"
 #include "sales/unitseparartiquets.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
@@ -72,4 +74,11 @@ void wireSales() {
         TFrmInsNotacocina notes(&v, v.QLineas);
         dialogs::runModal(&notes);
     };
+
+    // The variation and combination pickers of the sales screen.
+    TFrmVentas::windows.chooseVariation = &Tfrmselvariacion::choose;
+    TFrmVentas::windows.chooseCombination = &TFrmCombinar::choose;
+    TFrmVentas::windows.openCombination = &TFrmCombinar::open;
+    TFrmVentas::windows.editCombination = &TFrmCombinar::edit;
+    registerWindow("Tfrmselvariacion", [] { return new Tfrmselvariacion(FrmPadre); });
 }

@@ -280,6 +280,8 @@ TFrmComplementoG::TFrmComplementoG(QWidget* parent)
     connect(ui->BtnExportarExcel, &QPushButton::clicked, this,
             [this] { TFrmFunciones::exportagrid(JvDBGrid1, "xls"); });
 
+    buildVariationPages();
+    buildLabelPanel();
     FrmComplementoG = this;
     FormCreate();
 }
@@ -429,6 +431,16 @@ void TFrmComplementoG::FormClose() {
     suppliers->setSql("select * from proveedor order by Razon_Social");
     suppliers->setParams({});
     suppliers->openDeferred();
+    // The shared picture and lot datasets go back to what other windows expect of them.
+    for (auto [d, sql] : {std::pair{ModHotel->complementogimg, "select * from complementogimg"},
+                          std::pair{ModHotel->productoimgs, "select * from productoimgs"},
+                          std::pair{ModHotel->caducidades, "select * from variaciones where tipo = 'F'"}}) {
+        if (editing(*d)) d->cancel();
+        d->close();
+        d->setSql(sql);
+        d->setParams({});
+        d->openDeferred();
+    }
     timerscaner->stop();
     scanner_.reset();
     ModHotel->articleDeleted = nullptr;
@@ -549,6 +561,10 @@ void TFrmComplementoG::edittipoKey(int key) {
 }
 
 bool TFrmComplementoG::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == imagenarticulo && event->type() == QEvent::MouseButtonRelease) {
+        CargarImagenClick();
+        return true;
+    }
     if (watched == edittipo && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Escape || key == Qt::Key_Return ||
@@ -787,6 +803,8 @@ void TFrmComplementoG::JvDBNavigator1Click(int button) {
         break;
     }
     case DbNavigator::Post:
+        // The navigator saved the article: its picture change goes with it.
+        if (a.state() == Dataset::State::Browse) applyPictureChange();
         inserting_ = false;
         setEditing(false);
         CalculaLimite();
@@ -797,6 +815,11 @@ void TFrmComplementoG::JvDBNavigator1Click(int button) {
         inserting_ = false;
         if (ModHotel->complementogimg->isOpen() && editing(*ModHotel->complementogimg))
             ModHotel->complementogimg->cancel();
+        // A picture loaded, marked or removed during the edit is dropped with it.
+        pictureChanged_ = false;
+        webPicture_.clear();
+        webOriginal_.clear();
+        showPicture();
         setEditing(false);
         contenedor2->setCurrentIndex(0);
         showArticle();
@@ -889,6 +912,8 @@ void TFrmComplementoG::loadProducto() {
         showGrid(gridalbaranes, qalbaranes,
                  {"id_albaran", "fecha", "proveedor", "precio", "cantidad", "subtotal", "impuesto", "total"},
                  {"Id", "Fecha", "Proveedor", "Precio", "Cant.", "Sub", "Imp.", "Total"});
+        loadVariaciones();
+        loadImagenes();
         loading_ = false;
         loadVentas();
     } catch (const DbError& e) {

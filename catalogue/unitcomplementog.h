@@ -2,6 +2,7 @@
 #include "catalogue/articlelist.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
@@ -110,7 +111,66 @@ class TFrmComplementoG : public QDialog {
     void facturaMostrar(int row);
     void albaranClick(int row);
 
+    // "Colores y Tallas": size-and-colour variations of the article.
+    void loadVariaciones();
+    void AnadirTallaClick();
+    // "Imprimir Etiqueta" (3), "Editar" (4) or "Eliminar" (5) of a variation row.
+    void JvDBGrid11CellClick(int row, int column);
+    // "Aceptar" of the variation panel: false when the row stays in edit (size or colour missing, refused).
+    bool AceptarTallaClick();
+    void CancelarTallaClick();
+    // "Lotes y Fechas": lots with an expiry date.
+    void AnadirLoteClick();
+    void JvDBGrid12CellClick(int row, int column);
+    bool AceptarLoteClick();
+    void CancelarLoteClick();
+    // The article's fifo from "Restar stock al introducir el producto en una venta".
+    void radiofifoartClick();
+    // "Existencias": the "Guardar" column of a stock row; false when nothing could be saved.
+    bool JvDBGrid2Guardar(int row);
+
+    // Labels (unitcomplementog_etiquetas.cpp).
+    void GenerarEtiquetasClick();
+    // "Imprimir Etiquetas": the list of this workstation through the report "CodBarras".
+    void AdvGlowButton4Click();
+    void ReiniciarEtiquetasClick();
+    // "Etiqueta" of the article page.
+    void EtiquetaClick();
+    // Single labels: the article (variation and lot -1), a variation row or a lot row.
+    void etiquetasDe(int variationRow, int lotRow);
+    // Pictures of the article.
+    void CargarImagenClick();
+    bool cargarImagen(const QString& file);
+    void EliminarImagenClick();
+    void ExportarImagenClick();
+    bool exportarImagen(const QString& file);
+    void MarcaAguaClick();
+    void loadImagenes();
+    void AnadirImagenClick();
+    bool anadirImagen(const QString& file);
+    void eliminarImagenExtra(int row);
+    // The article's picture shown, from the picture row.
+    void showPicture();
+    // A file name made of the article's name that the file system takes as one plain name.
+    static QString safeFileName(const QString& name);
+    // The picture at most 300 x 300 in its proportions.
+    static QSize fitted(QSize size);
+    // The watermark blended into a copy of the picture, its bottom-right corner 10 pixels inside.
+    static QImage watermarked(const QImage& picture, const QImage& mark);
+    // The file the watermark is read from (".\watermark.bmp" beside the program).
+    static QString watermarkFile();
+
     // Controls a test or another window reads.
+    QTableView *JvDBGrid11, *JvDBGrid12, *JvDBGrid2, *gridimagenes;
+    QGroupBox *paneltalla, *panellote, *radiofifoart;
+    QComboBox *combotallacolor, *combotallatalla;
+    QLineEdit *edittallacodbarras, *editlote, *editlotecodbarras;
+    QDateEdit* fechalote;
+    QCheckBox *checkautocod, *checkstocketiquetas;
+    QSpinBox* spinetiquetas;
+    TouchButton *BtnContadorEtiquetas, *BtnMarcaAgua;
+    QLabel* imagenarticulo;
+    Dataset *qctallas, *QAlmacen;
     QTabWidget* contenedor;
     QTabWidget* contenedor2;
     QTableView* JvDBGrid1;
@@ -157,6 +217,24 @@ class TFrmComplementoG : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void buildVariationPages();
+    void buildLabelPanel();
+    void showVariationGrids();
+    void refreshStock();
+    // One label row of this workstation: the article's fields, a bar code and variation text.
+    void writeLabel(const QString& codbarras, const QString& variation);
+    void addArticleLabels(const QString& key, int copies);
+    // Writes what the stock grid's current row holds; false when it could not.
+    bool saveStockRow();
+    bool stockSaved_ = false;
+    // The picture in the article's edit and the web-shop copy put when the article is saved.
+    bool pictureChanged_ = false;
+    QByteArray webPicture_, webOriginal_;
+    void applyPictureChange();
+    void setArticlePicture(const QImage& picture);
+    QImage articlePicture() const;
+    QString askFile(bool save, const QString& filter, const QString& proposed);
+    QString picturesOf_;
     Dataset& article() const;
     bool locateArticle(const QString& key);
     void bindFields();

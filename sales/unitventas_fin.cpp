@@ -3,6 +3,7 @@
 // invitation, own consumption or other concepts, or cancelled; and the documents,
 // drawer and alerts around the end of a sale.
 #include "core/dialogs.h"
+#include "core/labellist.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
 #include "core/unitfunciones_money.h"
@@ -522,11 +523,8 @@ void TFrmVentas::AdvGlowButton26Click() {
     Dataset& labels = *ModHotel->Auxiliar;
     if (labels.isOpen() && labels.state() != Dataset::State::Browse) labels.cancel();
     // The label list starts empty, as the article window leaves it when it opens.
-    db::run(shop(), "delete from auxiliar");
-    if (labels.isOpen())
-        labels.refresh();
-    else
-        labels.open();
+    labellist::reset(shop());
+    labellist::open(labels);
 
     QSqlQuery lines = db::run(
         shop(),
@@ -564,7 +562,7 @@ void TFrmVentas::AdvGlowButton26Click() {
                       part(lines.value(7)) + part(lines.value(8))};
     }
     auto write = [&labels](const QVariantList& f, const QString& variation) {
-        labels.append();
+        labellist::append(labels);
         const char* columns[] = {"campo1", "campo2", "campo3", "campo4", "campo5", "foto1",
                                  "campo7", "campo8", "real1",  "real2",  "real3"};
         for (int i = 0; i < 11; ++i)

@@ -1,5 +1,6 @@
 #include "stock/unitentradaalbaranes.h"
 
+#include "core/labellist.h"
 #include "core/dialogs.h"
 #include "core/regconfig.h"
 #include "core/unitfunciones_money.h"
@@ -705,7 +706,7 @@ void TFrmEntradaAlbaranes::GenerarEtiquetasClick() {
     Dataset& labels = *ModHotel->Auxiliar;
     if (labels.isOpen() && labels.state() != Dataset::State::Browse) labels.cancel();
     // The label list starts empty, as the article window leaves it when it opens.
-    db::run(shop(), "delete from auxiliar");
+    labellist::reset(shop());
     QSqlQuery lines =
         db::run(shop(),
                 "select id_complementog, variacion, cantidad from alb_comg where id_albaran = ? and "
@@ -723,9 +724,9 @@ void TFrmEntradaAlbaranes::GenerarEtiquetasClick() {
                          int(std::nearbyint(lines.value(2).toDouble()))};
     const QString columns =
         "insert into auxiliar (campo1, campo2, campo3, campo4, campo5, campo6, campo7, campo8, "
-        "real1, real2, real3, foto1) ";
+        "real1, real2, real3, foto1, puesto) ";
     const QString common = "c.idinterno, c.complementog, f.tipo_comg, c.id_complementog, ";
-    const QString tail = ", c.unidad, c.descripcion, c.pvp, c.peso, c.pvr, f.imagen ";
+    const QString tail = ", c.unidad, c.descripcion, c.pvp, c.peso, c.pvr, f.imagen, ? ";
     const QString family = "left join tipo_comg f on f.id_tipo_comg = c.id_tipo_comg ";
     for (const Wanted& w : wanted) {
         const bool variations =
@@ -745,7 +746,7 @@ void TFrmEntradaAlbaranes::GenerarEtiquetasClick() {
                         tail +
                         "from variaciones v join complementog c on c.id_complementog = v.id_complementog " +
                         family + "where v.id_complementog = ? and v.id = ?",
-                    {w.article, w.variation});
+                    {labellist::workstation(), w.article, w.variation});
             else
                 db::run(
                     shop(),
@@ -756,13 +757,10 @@ void TFrmEntradaAlbaranes::GenerarEtiquetasClick() {
                         tail + "from complementog c " + family +
                         "left join colores co on co.id_color = c.id_color "
                         "left join tallas ta on ta.id_talla = c.id_talla where c.id_complementog = ? limit 1",
-                    {w.article});
+                    {labellist::workstation(), w.article});
         }
     }
-    if (labels.isOpen())
-        labels.refresh();
-    else
-        labels.open();
+    labellist::open(labels);
     Dataset* empresa = ModZelta ? ModZelta->empresa : nullptr;
     if (empresa && !empresa->isOpen()) empresa->open();
     TFrmFunciones::LLamaReports("CodBarras", false, empresa, nullptr, &labels);

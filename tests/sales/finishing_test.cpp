@@ -406,7 +406,7 @@ TEST_F(Finishing, LabelsOfTheSaleCarryTheArticleAndItsQuantity) {
 
     QSqlQuery q =
         db::run(shop(), "select campo1, campo2, campo3, campo4, campo5, campo6, campo7, real1, real2, "
-                        "real3 from auxiliar order by id");
+                        "real3 from auxiliar where puesto <> '' order by id");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "0000102500");
     EXPECT_EQ(q.value(1).toString(), "AG1");
@@ -423,6 +423,8 @@ TEST_F(Finishing, LabelsOfTheSaleCarryTheArticleAndItsQuantity) {
     EXPECT_EQ(q.value(5).toString(),
               "-Verde-L-7-" + QLocale().toString(QDate(2025, 3, 31), QLocale::ShortFormat));
     EXPECT_FALSE(q.next()) << "the list starts empty and gets one label per line";
+    EXPECT_EQ(shopScalar("select count(*) from auxiliar where campo1 = 'a label someone left'").toInt(), 1)
+        << "a row of no workstation's list is left alone";
 }
 
 TEST_F(Finishing, ASaleAtMinimumStockSaysSoInTheWorkstationsLanguage) {

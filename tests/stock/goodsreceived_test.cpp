@@ -304,7 +304,7 @@ TEST_F(GoodsReceived, LabelsAreOnePerUnitReceivedWithTheVariationsBarCode) {
     w->GenerarEtiquetasClick();
     EXPECT_EQ(
         shopScalar("select group_concat(concat(campo1, '|', campo3, '|', campo6, '|', real1) order by campo1 "
-                   "separator ';') from auxiliar")
+                   "separator ';') from auxiliar where puesto <> ''")
             .toString(),
         "8410001|Agua mineral||1.1;8410001|Agua mineral||1.1;"
         "V777|Bocadillo de jamón|-Rojo|4.4;V777|Bocadillo de jamón|-Rojo|4.4;"
