@@ -26,7 +26,8 @@ Topencart_log::Topencart_log(QWidget* parent) : QDialog(parent), ui(std::make_un
     log->setSql("select * from opencart_log order by fecha desc limit 100");
     pendientes = new Dataset("pendientes", TModHotel::connectionName, this);
     pendientes->setSql(
-        "select id_complementog, complementog, date_mod, date_sinc from complementog where "
+        "select id_empresa, id_centro, id_complementog, complementog, date_mod, date_sinc from complementog "
+        "where "
         "cafeteria = 'S' and sincopencart = 'Y' and date_mod > date_sinc order by id_complementog");
 
     Timer1 = new QTimer(this);

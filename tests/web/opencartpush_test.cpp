@@ -19,10 +19,12 @@ const QStringList productFields{"version",      "id_complementog",
 
 } // namespace
 
+class OnlineShopPush : public WebTest {};
+
 // A changed family and article reach both shops, with the fields in the order the
 // bridge reads them and the pictures where each shop version keeps them; only then
 // are they marked as sent.
-TEST_F(WebTest, AChangedArticleAndFamilyReachTwoShopsWithTheirFieldsAndPictures) {
+TEST_F(OnlineShopPush, AChangedArticleAndFamilyReachTwoShopsWithTheirFieldsAndPictures) {
     const int one = addShop("/httpdocs/", "2.0", "tok1", "Y");
     const int two = addShop("/tienda2/", "1.5", "tok2");
     addFamily("0001", "Bebidas frías", QVariant(), {one, two}, png());
@@ -164,7 +166,7 @@ TEST_F(WebTest, AChangedArticleAndFamilyReachTwoShopsWithTheirFieldsAndPictures)
 
 // A reply that says the script failed, or an HTTP error, stops the push: the article
 // stays pending, the failure is logged, and the next push sends it again.
-TEST_F(WebTest, AnErrorAnswerLeavesTheItemPendingUntilTheNextPush) {
+TEST_F(OnlineShopPush, AnErrorAnswerLeavesTheItemPendingUntilTheNextPush) {
     struct Case {
         const char* body;
         int status;
@@ -197,7 +199,7 @@ TEST_F(WebTest, AnErrorAnswerLeavesTheItemPendingUntilTheNextPush) {
 }
 
 // An article edited while the push runs keeps its newer change for the next push.
-TEST_F(WebTest, AnArticleChangedDuringThePushStaysPending) {
+TEST_F(OnlineShopPush, AnArticleChangedDuringThePushStaysPending) {
     const int one = addShop("/httpdocs/", "2.0", "tok1");
     const int two = addShop("/t2/", "2.0", "tok2");
     addArticle("00001", "Agua", {one, two});
@@ -218,7 +220,7 @@ TEST_F(WebTest, AnArticleChangedDuringThePushStaysPending) {
 }
 
 // Deleted articles and families are sent from the queue to every shop, and the queue is emptied.
-TEST_F(WebTest, TheDeletionQueueIsSentToEveryShop) {
+TEST_F(OnlineShopPush, TheDeletionQueueIsSentToEveryShop) {
     addShop("/httpdocs/", "2.0", "tok1");
     addShop("/t2/", "1.5", "tok2");
     shopExec("insert into opencart_remove (tipo, item) values ('PRO', '00007'), ('CAT', '0003')");
@@ -240,7 +242,7 @@ TEST_F(WebTest, TheDeletionQueueIsSentToEveryShop) {
     EXPECT_EQ(shopScalar("select count(*) from opencart_remove").toInt(), 1);
 }
 
-TEST_F(WebTest, LogRowsOlderThanFifteenDaysGoAtTheNextPush) {
+TEST_F(OnlineShopPush, LogRowsOlderThanFifteenDaysGoAtTheNextPush) {
     addShop("/httpdocs/", "2.0", "tok1");
     shopExec(
         "insert into opencart_log (fecha, item, resultado) values (now() - interval 16 day, 'viejo', ''), "
@@ -250,7 +252,7 @@ TEST_F(WebTest, LogRowsOlderThanFifteenDaysGoAtTheNextPush) {
 }
 
 // Nothing is pushed when this workstation does not push or no shop is active.
-TEST_F(WebTest, ThePushIsDueOnlyWithAnActiveShopOnAWorkstationThatPushes) {
+TEST_F(OnlineShopPush, ThePushIsDueOnlyWithAnActiveShopOnAWorkstationThatPushes) {
     EXPECT_FALSE(OpencartPush::due(settings(), shop()));
     const int one = addShop("/httpdocs/", "2.0", "tok1");
     settings().WriteString("CONFIGURACION", "pcopencart", "N");
@@ -262,7 +264,7 @@ TEST_F(WebTest, ThePushIsDueOnlyWithAnActiveShopOnAWorkstationThatPushes) {
 
 // Pictures travel as JPEG; a stored JPEG goes as it is and bytes that are no
 // picture stop the push with a message.
-TEST_F(WebTest, PicturesTravelAsJpeg) {
+TEST_F(OnlineShopPush, PicturesTravelAsJpeg) {
     const QByteArray fromPng = OpencartPush::jpeg(png());
     EXPECT_TRUE(fromPng.startsWith("\xFF\xD8\xFF"));
     EXPECT_EQ(OpencartPush::jpeg(fromPng), fromPng);
@@ -278,7 +280,7 @@ TEST_F(WebTest, PicturesTravelAsJpeg) {
 
 // A sealed FTP password needs the installation key: without it the push says so
 // and logs in nowhere.
-TEST_F(WebTest, AWorkstationWithoutTheInstallationKeySaysItCannotReadThePassword) {
+TEST_F(OnlineShopPush, AWorkstationWithoutTheInstallationKeySaysItCannotReadThePassword) {
     const int one = addShop("/httpdocs/", "2.0", "tok1");
     addArticle("00001", "Agua", {one});
     shopExec("insert into productoimg (id, imagen) values ('00001', ?)", {png()});
@@ -290,7 +292,7 @@ TEST_F(WebTest, AWorkstationWithoutTheInstallationKeySaysItCannotReadThePassword
 }
 
 // The shop's address names its scheme when it is not plain http.
-TEST_F(WebTest, ScriptAddresses) {
+TEST_F(OnlineShopPush, ScriptAddresses) {
     EXPECT_EQ(OpencartPush::scriptUrl("tienda.com/shop", "remove.php"),
               "http://tienda.com/shop/zeltavekopencart/remove.php");
     EXPECT_EQ(OpencartPush::scriptUrl("https://tienda.com/", "remove.php"),
@@ -299,7 +301,7 @@ TEST_F(WebTest, ScriptAddresses) {
 
 // Closing the program during a slow answer of a shop ends the push within a second
 // or two, without a failure shown, and the article stays for the next start.
-TEST_F(WebTest, AShutdownDuringASlowAnswerEndsThePushPromptly) {
+TEST_F(OnlineShopPush, AShutdownDuringASlowAnswerEndsThePushPromptly) {
     const int one = addShop("/httpdocs/", "2.0", "tok1");
     addArticle("00001", "Agua", {one});
     http_->answer("*", "OK", 200, 60);
@@ -316,7 +318,7 @@ TEST_F(WebTest, AShutdownDuringASlowAnswerEndsThePushPromptly) {
 }
 
 // A push that fails on its worker reports the failure to the window through a signal.
-TEST_F(WebTest, TheWorkerReportsAFailure) {
+TEST_F(OnlineShopPush, TheWorkerReportsAFailure) {
     const int one = addShop("/httpdocs/", "2.0", "tok1");
     addArticle("00001", "Agua", {one});
     http_->answer("*", "ERROR: token");
