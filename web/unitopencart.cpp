@@ -153,6 +153,10 @@ void Tfrmopencart::FormCreate() {
             dialogs::ShowMessage(QString::fromStdString(e.what()));
         }
     });
+    // An address typed with its own scheme ("https://...") is used as typed.
+    auto showScheme = [this](const QString& url) { ui->Label8->setVisible(!url.contains("://")); };
+    connect(DBEdit7, &QLineEdit::textChanged, this, showScheme);
+    showScheme(DBEdit7->text());
     showPassword();
     if (d->state() == Dataset::State::Browse) d->edit();
     CheckBox1->setChecked(RegConfig::current().ReadString("CONFIGURACION", "pcopencart", "Y") == "Y");

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A small HTTP server of the tests: records every request and answers from a file.
 
-Usage: httppeer.py FOLDER. It prints its port on the first line of its output.
+Usage: httppeer.py FOLDER [CERT KEY]. It prints its port on the first line of its
+output; with a certificate and key it speaks HTTPS.
 Each request is appended to FOLDER/requests.jsonl as {"method", "path", "body"}.
 FOLDER/replies.json (read at every request) maps a script name ("updateproduct.php")
 or "*" to {"status": 200, "body": "...", "delay": seconds}.
@@ -63,5 +64,10 @@ class Handler(BaseHTTPRequestHandler):
 
 server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
+if len(sys.argv) > 3:
+    import ssl
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[2], sys.argv[3])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 print(server.server_address[1], flush=True)
 server.serve_forever()

@@ -19,8 +19,10 @@ ScriptPeer::~ScriptPeer() {
     process_.waitForFinished(5000);
 }
 
-HttpPeer::HttpPeer() {
-    peer_ = std::make_unique<ScriptPeer>("httppeer.py", QStringList{dir_.path()});
+HttpPeer::HttpPeer(const QString& certFile, const QString& keyFile) {
+    QStringList arguments{dir_.path()};
+    if (!certFile.isEmpty()) arguments << certFile << keyFile;
+    peer_ = std::make_unique<ScriptPeer>("httppeer.py", arguments);
 }
 
 QString HttpPeer::address() const {

@@ -24,7 +24,8 @@ class ScriptPeer {
 
 class HttpPeer {
   public:
-    HttpPeer();
+    // With a certificate and its key (PEM files) it speaks HTTPS.
+    explicit HttpPeer(const QString& certFile = {}, const QString& keyFile = {});
     int port() const { return peer_->port(); }
     QString address() const; // "127.0.0.1:port", as a shop's address is stored
 

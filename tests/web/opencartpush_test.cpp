@@ -1,3 +1,4 @@
+#include "tests/support/smtppeer.h"
 #include "tests/web/webfixture.h"
 #include "web/opencartworker.h"
 
@@ -328,4 +329,30 @@ TEST_F(OnlineShopPush, TheWorkerReportsAFailure) {
     ASSERT_TRUE(worker.wait(30000));
     ASSERT_TRUE(failures.count() == 1 || failures.wait(5000));
     EXPECT_TRUE(failures.first().first().toString().contains("ERROR: token"));
+}
+
+// A shop whose address names https is reached encrypted, and only when its
+// certificate is trusted.
+TEST_F(OnlineShopPush, AnHttpsShopIsReachedOnlyWithATrustedCertificate) {
+    const QString cert = QDir(programDir()).filePath("shop.pem"),
+                  key = QDir(programDir()).filePath("shop.key");
+    ASSERT_TRUE(SmtpPeer::makeCertificate(cert, key));
+    HttpPeer secure(cert, key);
+    ASSERT_GT(secure.port(), 0);
+    secure.answer("*", "OK");
+    const int one = addShop("/httpdocs/", "2.0", "tok1");
+    shopExec("update opencart set opencarturl = ? where id = ?",
+             {QString("https://localhost:%1").arg(secure.port()), one});
+    addArticle("00001", "Agua", {one});
+
+    const QString untrusted = push();
+    EXPECT_FALSE(untrusted.isEmpty());
+    EXPECT_TRUE(pending("00001"));
+    EXPECT_TRUE(secure.requests().isEmpty());
+
+    OpencartPush::Options o = options();
+    o.limits.caFile = cert;
+    EXPECT_EQ(OpencartPush(shop(), o).run(), "");
+    EXPECT_EQ(secure.requests("updateproduct.php").size(), 1);
+    EXPECT_FALSE(pending("00001"));
 }

@@ -80,6 +80,10 @@ TEST_F(OpencartWindow, OpeningOnNoShopMakesOneInactiveRowAndThePushWaitsMeanwhil
     EXPECT_EQ(settings().ReadString("CONFIGURACION", "pcopencart", ""), "Y");
 
     typeShop(w);
+    EXPECT_FALSE(w->findChild<QLabel*>("Label8")->isHidden());
+    w->DBEdit7->setText("https://tienda.example");
+    EXPECT_TRUE(w->findChild<QLabel*>("Label8")->isHidden());
+    typeShop(w);
     w->close();
     EXPECT_EQ(resumed_, 1);
     EXPECT_EQ(shopScalar("select ftpuser from opencart").toString(), "tienda");
