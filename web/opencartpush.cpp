@@ -6,6 +6,7 @@
 #include "core/unitfunciones_text.h"
 #include "db/database.h"
 #include "db/dberror.h"
+#include "db/sqltransaction.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -242,6 +243,9 @@ QString OpencartPush::run() {
         }
         current_.clear();
 
+        // What reached every shop is marked in one write: all of it or, after a
+        // failure, none of it, which the next push sends again.
+        SqlTransaction marks(db_);
         for (const Row& q : queue)
             db::run(db_, "delete from opencart_remove where tipo <=> ? and item <=> ? limit 1",
                     {q.value("tipo"), q.value("item")});
@@ -252,6 +256,7 @@ QString OpencartPush::run() {
             db::run(db_,
                     "update complementog set date_sinc = now() where id_complementog = ? and date_mod = ?",
                     {a.value("id_complementog"), a.value("date_mod")});
+        marks.commit();
         if (options_.progress) options_.progress(100);
         return QString();
     } catch (const std::exception& e) {
