@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """A small FTP server of the tests, on the standard library's sockets.
 
-Usage: ftppeer.py ROOT USER PASSWORD LOG. It prints its port on the first line.
+Usage: ftppeer.py ROOT USER PASSWORD LOG [CERT KEY]. It prints its port on the
+first line. With a certificate and key it offers AUTH TLS (explicit FTPS) and
+protected data connections (PROT P); commands sent encrypted are logged with "(tls)".
 The server's "/" is the folder ROOT, and the login folder is "/". Every command is
 appended to the file LOG (PASS without its value). Passive (EPSV, PASV) and active
 (EPRT, PORT) data connections, NLST, LIST, STOR, RETR, MKD, RMD, CWD, CDUP, PWD.
@@ -14,6 +16,11 @@ import threading
 
 root, user, password, logfile = sys.argv[1:5]
 lock = threading.Lock()
+context = None
+if len(sys.argv) > 6:
+    import ssl
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[5], sys.argv[6])
 
 
 def log(line):
@@ -42,16 +49,25 @@ class Session(socketserver.StreamRequestHandler):
         return "/" + "/".join(parts), os.path.join(root, *parts)
 
     def data_socket(self):
+        s = None
         if self.passive is not None:
-            conn, _ = self.passive.accept()
+            s, _ = self.passive.accept()
             self.passive.close()
             self.passive = None
-            return conn
-        if self.active is not None:
+        elif self.active is not None:
             s = socket.create_connection(self.active, timeout=10)
             self.active = None
-            return s
-        return None
+        if s is not None and self.protect:
+            s = context.wrap_socket(s, server_side=True)
+        return s
+
+    def close_data(self, s):
+        if self.protect:
+            try:
+                s = s.unwrap()
+            except (OSError, ValueError):
+                pass
+        s.close()
 
     def handle(self):
         self.cwd = "/"
@@ -59,6 +75,8 @@ class Session(socketserver.StreamRequestHandler):
         self.name = ""
         self.passive = None
         self.active = None
+        self.tls = False
+        self.protect = False
         self.reply("220 test peer")
         while True:
             raw = self.rfile.readline()
@@ -67,8 +85,20 @@ class Session(socketserver.StreamRequestHandler):
             line = raw.decode("utf-8", "replace").rstrip("\r\n")
             cmd, _, arg = line.partition(" ")
             cmd = cmd.upper()
-            log("PASS ****" if cmd == "PASS" else line)
-            if cmd == "USER":
+            log(("PASS ****" if cmd == "PASS" else line) + (" (tls)" if self.tls else ""))
+            if cmd == "AUTH" and context is not None and not self.tls:
+                self.reply("234 go ahead")
+                conn = context.wrap_socket(self.connection, server_side=True)
+                self.connection = conn
+                self.rfile = conn.makefile("rb")
+                self.wfile = conn.makefile("wb")
+                self.tls = True
+            elif cmd == "PBSZ":
+                self.reply("200 PBSZ=0")
+            elif cmd == "PROT":
+                self.protect = arg.upper() == "P" and self.tls
+                self.reply("200 ok" if self.tls else "503 no TLS")
+            elif cmd == "USER":
                 self.name = arg
                 self.reply("331 password please")
             elif cmd == "PASS":
@@ -138,7 +168,7 @@ class Session(socketserver.StreamRequestHandler):
                 s = self.data_socket()
                 names = sorted(os.listdir(real))
                 s.sendall("".join(n + "\r\n" for n in names).encode("utf-8"))
-                s.close()
+                self.close_data(s)
                 self.reply("226 done")
             elif cmd == "STOR":
                 virtual, real = self.local(arg)
@@ -153,7 +183,7 @@ class Session(socketserver.StreamRequestHandler):
                         if not chunk:
                             break
                         f.write(chunk)
-                s.close()
+                self.close_data(s)
                 self.reply("226 stored")
             elif cmd == "SIZE" or cmd == "MDTM":
                 self.reply("550 not here")

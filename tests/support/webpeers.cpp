@@ -93,10 +93,12 @@ void HttpPeer::writeReplies() {
     QFile::rename(dir_.filePath("replies.tmp"), dir_.filePath("replies.json"));
 }
 
-FtpPeer::FtpPeer(const QString& user, const QString& password) {
+FtpPeer::FtpPeer(const QString& user, const QString& password, const QString& certFile,
+                 const QString& keyFile) {
     QDir().mkpath(root());
-    peer_ = std::make_unique<ScriptPeer>("ftppeer.py",
-                                         QStringList{root(), user, password, dir_.filePath("commands.txt")});
+    QStringList arguments{root(), user, password, dir_.filePath("commands.txt")};
+    if (!certFile.isEmpty()) arguments << certFile << keyFile;
+    peer_ = std::make_unique<ScriptPeer>("ftppeer.py", arguments);
 }
 
 QStringList FtpPeer::commands() const {

@@ -55,7 +55,9 @@ class HttpPeer {
 
 class FtpPeer {
   public:
-    FtpPeer(const QString& user = "tienda", const QString& password = "secreto");
+    // With a certificate and its key (PEM files) it offers explicit FTPS.
+    explicit FtpPeer(const QString& user = "tienda", const QString& password = "secreto",
+                     const QString& certFile = {}, const QString& keyFile = {});
     int port() const { return peer_->port(); }
     // The folder that is the server's "/".
     QString root() const { return dir_.filePath("root"); }

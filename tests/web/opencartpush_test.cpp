@@ -356,3 +356,36 @@ TEST_F(OnlineShopPush, AnHttpsShopIsReachedOnlyWithATrustedCertificate) {
     EXPECT_EQ(secure.requests("updateproduct.php").size(), 1);
     EXPECT_FALSE(pending("00001"));
 }
+
+// An FTP host written "ftps://" gets the pictures over an encrypted connection, and a
+// server that offers none never sees the password.
+TEST_F(OnlineShopPush, AnFtpsHostIsLoggedInToOnlyEncrypted) {
+    const QString cert = QDir(programDir()).filePath("ftp.pem"), key = QDir(programDir()).filePath("ftp.key");
+    ASSERT_TRUE(SmtpPeer::makeCertificate(cert, key));
+    FtpPeer secure("tienda", "secreto", cert, key);
+    ASSERT_GT(secure.port(), 0);
+    QDir().mkpath(secure.root() + "/httpdocs/image/catalog");
+    const int one = addShop("/httpdocs/", "2.0", "tok1");
+    addArticle("00001", "Agua", {one});
+    shopExec("insert into productoimg (id, imagen) values ('00001', ?)", {png()});
+    http_->answer("*", "OK");
+
+    // The plain server first: it cannot encrypt, so nothing is sent to it.
+    shopExec("update opencart set ftphost = 'ftps://127.0.0.1'");
+    OpencartPush::Options o = options();
+    o.limits.caFile = cert;
+    EXPECT_FALSE(OpencartPush(shop(), o).run().isEmpty());
+    EXPECT_TRUE(ftp_->commands().filter("PASS").isEmpty());
+    EXPECT_TRUE(pending("00001"));
+
+    shopExec("update opencart set ftpport = ?", {secure.port()});
+    ASSERT_EQ(OpencartPush(shop(), o).run(), "");
+    QFile picture(secure.root() + "/httpdocs/image/catalog/00001.jpg");
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(picture.readAll().startsWith("\xFF\xD8\xFF"));
+    const QStringList commands = secure.commands();
+    EXPECT_TRUE(commands.contains("PASS **** (tls)"));
+    EXPECT_TRUE(commands.contains("PROT P (tls)"));
+    EXPECT_FALSE(commands.contains("PASS ****"));
+    EXPECT_FALSE(pending("00001"));
+}
