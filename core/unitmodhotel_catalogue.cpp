@@ -185,11 +185,12 @@ void TModHotel::setArticleRules() {
         try {
             if (d.text("sincopencart") == "N" && webShopActive(opencart))
                 queueWebRemoval(db, "PRO", d.value("id_complementog"));
+            // The server's clock, like the online-shop push that compares with it.
+            d.setValue("date_mod", db::scalar(db, "select now()"));
         } catch (...) {
             endArticleWrite(false);
             throw;
         }
-        d.setValue("date_mod", QDateTime::currentDateTime());
     };
 
     complementog->afterPost = [this](Dataset& d) {

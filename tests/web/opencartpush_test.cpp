@@ -389,3 +389,38 @@ TEST_F(OnlineShopPush, AnFtpsHostIsLoggedInToOnlyEncrypted) {
     EXPECT_FALSE(commands.contains("PASS ****"));
     EXPECT_FALSE(pending("00001"));
 }
+
+// An article saved through the shared dataset is stamped by the server's clock, the
+// clock the push compares with: it goes at the next push, and again after each edit.
+TEST_F(OnlineShopPush, AnArticleSavedThroughTheDataModuleGoesAtTheNextPush) {
+    const int one = addShop("/httpdocs/", "2.0", "tok1");
+    shopExec("insert into tipo_comg (id_tipo_comg, tipo_comg, cafeteria) values ('0001', 'Bebidas', 'S')");
+    Dataset& a = *ModHotel->complementog;
+    a.setSql("select * from complementog where cafeteria = 'S' order by id_complementog");
+    a.open();
+    a.append();
+    a.setValue("id_tipo_comg", "0001");
+    a.setValue("complementog", "Zumo");
+    a.setValue("precio", 2.0);
+    a.setValue("avgiva", 10.0);
+    a.setValue("sincopencart", "Y");
+    ASSERT_TRUE(a.tryPost());
+    const QString key = a.text("id_complementog");
+    shopExec("insert into opencart_comg (id_complementog, id_opencart) values (?, ?)", {key, one});
+    http_->answer("*", "OK");
+
+    ASSERT_EQ(push(), "");
+    ASSERT_EQ(http_->requests("updateproduct.php").size(), 1);
+    EXPECT_EQ(http_->requests("updateproduct.php")[0].field("nombre"), "Zumo");
+    http_->clear();
+    ASSERT_EQ(push(), "");
+    EXPECT_TRUE(http_->requests("updateproduct.php").isEmpty());
+
+    QThread::msleep(1100); // change times count whole seconds
+    a.edit();
+    a.setValue("complementog", "Zumo de naranja");
+    ASSERT_TRUE(a.tryPost());
+    ASSERT_EQ(push(), "");
+    ASSERT_EQ(http_->requests("updateproduct.php").size(), 1);
+    EXPECT_EQ(http_->requests("updateproduct.php")[0].field("nombre"), "Zumo de naranja");
+}
