@@ -7,6 +7,7 @@
 #include "web/opencartworker.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QThread>
 
 // The main window's push: started by its timer on a worker, shown by its panel while
@@ -104,4 +105,16 @@ TEST_F(MainWindowPush, ClosingDuringASlowAnswerStopsThePush) {
     QCoreApplication::processEvents();
     for (const auto& s : dialogs_->seen)
         EXPECT_NE(s.kind, dialogs::Kind::Alert) << s.text.toStdString();
+}
+
+// The panel's "Ver registro" opens the log window.
+TEST_F(MainWindowPush, ThePanelOpensTheLog) {
+    start();
+    QString opened;
+    dialogs_->modal([&opened](QDialog* d) {
+        opened = d->metaObject()->className();
+        return 0;
+    });
+    padre->panelopencartloadingClick();
+    EXPECT_EQ(opened, "Topencart_log");
 }
