@@ -9,6 +9,7 @@
 #include "db/dberror.h"
 #include "db/schemainstaller.h"
 #include "printing/unitfunciones_devices.h"
+#include "web/opencartworker.h"
 #include "widgets/unitcargando.h"
 
 #include "ui_unitpadre.h"
@@ -530,11 +531,29 @@ void TFrmPadre::showLinkedWarehouse(const QString& text) {
     lblalmacen->setText(text);
 }
 
-// The online-shop push hangs here.
-void TFrmPadre::timeropencartTimer() {}
+// One push at a time, on its own thread and connection; the panel shows while it runs.
+void TFrmPadre::timeropencartTimer() {
+    if (threadopencart || !regconfig) return;
+    if (!OpencartPush::due(*regconfig, ModHotel->zeltahotel())) return;
+    threadopencart =
+        new OpencartWorker(TModHotel::connectionName, OpencartPush::defaultOptions(*regconfig), this);
+    connect(threadopencart, &OpencartWorker::progress, barraopencart, &QProgressBar::setValue);
+    connect(threadopencart, &OpencartWorker::failed, this,
+            [](const QString& message) { dialogs::alert(message); });
+    connect(threadopencart, &QThread::finished, this, [this] {
+        panelopencartloading->hide();
+        threadopencart->deleteLater();
+        threadopencart = nullptr;
+    });
+    barraopencart->setValue(0);
+    panelopencartloading->show();
+    threadopencart->start();
+}
 
 bool TFrmPadre::FormCloseQuery() {
-    // Worker threads are stopped here as they come.
+    timeropencart->stop();
+    // A push in the middle of a slow answer stops within a second or two.
+    if (threadopencart) threadopencart->stopAndWait(10000);
     if (visoractivo) {
         try {
             TFrmFunciones::closeVisor();

@@ -16,6 +16,7 @@ class TFrmPadre;
 }
 class TFrmCargando;
 class TouchButton;
+class OpencartWorker;
 
 // The section buttons of the main menu bar.
 #define VEK_PADRE_SECTION_BUTTONS(X)                                                                         \
@@ -172,6 +173,8 @@ class TFrmPadre : public MainWindowState {
     QTimer* timerclose;
     QTimer* timercocina;
     QTimer* timeropencart;
+    // The online-shop push while one runs (threadopencart), else nullptr.
+    OpencartWorker* threadopencart = nullptr;
 
     // What the start-up told the user, in order (splash steps and messages).
     QStringList startLog;

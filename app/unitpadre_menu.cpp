@@ -10,6 +10,7 @@
 #include "db/dataset.h"
 #include "printing/unitfunciones_devices.h"
 #include "sales/unitteclado.h"
+#include "web/unitopencart_log.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
 
@@ -314,7 +315,9 @@ void TFrmPadre::AdvGlowButton2Click() {
 }
 
 void TFrmPadre::panelopencartloadingClick() {
-    notAvailable(ui->lblverregistro->text());
+    auto* window = new Topencart_log(this);
+    dialogs::runModal(window);
+    delete window;
 }
 
 // Every other window scales itself by the main window's size stored here.

@@ -1,9 +1,11 @@
+#include "app/unitpadre.h"
 #include "app/wiring.h"
-
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "sales/unitventas.h"
 #include "web/unitbitcoinpay.h"
+#include "web/unitopencart.h"
+#include "web/unitopencart_log.h"
 
 #include <QPointer>
 
@@ -18,4 +20,13 @@ void wireWeb() {
         delete window;
     };
     registerWindow("Tfrmbitcoinpay", [] { return new Tfrmbitcoinpay(FrmPadre); });
+    // The push waits while the shop settings are open and starts its 45 s again after.
+    Tfrmopencart::push.pause = [] {
+        if (auto* padre = qobject_cast<TFrmPadre*>(FrmPadre)) padre->timeropencart->stop();
+    };
+    Tfrmopencart::push.resume = [] {
+        if (auto* padre = qobject_cast<TFrmPadre*>(FrmPadre)) padre->timeropencart->start();
+    };
+    registerMenuWindow("Tfrmopencart", [] { return new Tfrmopencart(FrmPadre); });
+    registerWindow("Topencart_log", [] { return new Topencart_log(FrmPadre); });
 }

@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/secrets.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_stock.h"
 #include "core/unitfunciones_text.h"
@@ -14,6 +15,7 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace {
 
@@ -113,6 +115,27 @@ void TModHotel::setCatalogueRules() {
         QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
         d.setValue("token", QString::fromLatin1(bytes.toHex()));
     };
+    opencart->beforePost = [](Dataset& d) {
+        // The token is written into a PHP file on the shop: letters and digits only.
+        static const QRegularExpression tokenChars("^[A-Za-z0-9]*$");
+        if (!tokenChars.match(d.text("token")).hasMatch()) {
+            dialogs::ShowMessage(
+                "La clave privada solo puede tener letras y números. / The private key may hold "
+                "only letters and digits.");
+            throw Abort();
+        }
+        // A password kept in the clear by an older version is sealed with this save.
+        const QString password = d.text("ftppasswd");
+        if (!password.isEmpty() && !secrets::isProtected(password)) {
+            try {
+                d.setValue("ftppasswd",
+                           secrets::protect(password, RegConfig::current().installationKeyFileName()));
+            } catch (const std::exception& e) {
+                dialogs::ShowMessage(QString::fromStdString(e.what()));
+                throw Abort();
+            }
+        }
+    };
 }
 
 // ---------------------------------------------------------------- articles
@@ -162,11 +185,12 @@ void TModHotel::setArticleRules() {
         try {
             if (d.text("sincopencart") == "N" && webShopActive(opencart))
                 queueWebRemoval(db, "PRO", d.value("id_complementog"));
+            // The server's clock, like the online-shop push that compares with it.
+            d.setValue("date_mod", db::scalar(db, "select now()"));
         } catch (...) {
             endArticleWrite(false);
             throw;
         }
-        d.setValue("date_mod", QDateTime::currentDateTime());
     };
 
     complementog->afterPost = [this](Dataset& d) {

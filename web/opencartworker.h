@@ -1,0 +1,34 @@
+#pragma once
+#include "web/opencartpush.h"
+
+#include <QString>
+#include <QThread>
+#include <atomic>
+
+// The online-shop push on a thread of its own, with its own connection to the shop
+// database. It tells the windows how far it got and what failed through queued
+// signals, and stops within about a second when asked, also in the middle of a slow
+// answer from a shop.
+class OpencartWorker : public QThread {
+    Q_OBJECT
+  public:
+    // mainConnection: the connection whose settings the worker's own connection copies.
+    OpencartWorker(const QString& mainConnection, OpencartPush::Options options, QObject* parent = nullptr);
+    ~OpencartWorker() override;
+
+    void requestStop() { stop_ = true; }
+    // Asks the push to stop and waits for it; false when it did not end in time.
+    bool stopAndWait(unsigned long milliseconds);
+
+  signals:
+    void progress(int percent);
+    void failed(const QString& message);
+
+  protected:
+    void run() override;
+
+  private:
+    QString connection_;
+    OpencartPush::Options options_;
+    std::atomic<bool> stop_{false};
+};
