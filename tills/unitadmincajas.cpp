@@ -1,5 +1,7 @@
 #include "tills/unitadmincajas.h"
 
+#include "core/labellist.h"
+
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
@@ -181,14 +183,18 @@ void TFrmAdminCajas::EntradasSAlidasCaja(const QString& caja) {
     TotSalidas = t.totSalidas;
     TotEntradasContado = t.totEntradasContado;
 
+    // The totals row lives in the shared scratch table beside the workstations' label
+    // lists: it carries a name of its own, so it never erases a label list nor reads one.
+    const QString mine = "#caja " + labellist::workstation();
     QSqlDatabase shop = ModHotel->zeltahotel();
-    db::run(shop, "delete from auxiliar");
-    db::run(shop, "insert into auxiliar (id, campo1, campo2, campo3) values (?, ?, ?, ?)",
+    db::run(shop, "delete from auxiliar where puesto = ?", {mine});
+    db::run(shop, "insert into auxiliar (id, campo1, campo2, campo3, puesto) values (?, ?, ?, ?, ?)",
             {ModHotel->keys.next(*ModHotel->Auxiliar), TFrmFunciones::TrataPrecio(TotEntradas),
-             TFrmFunciones::TrataPrecio(TotSalidas), TFrmFunciones::TrataPrecio(TotEntradasContado)});
-    TFrmFunciones::AbrirQuery(
-        *ModHotel->consulta2,
-        "Select campo1 TotEntradas, campo2 TotSalidas, campo3 TotEntradasContado FROM  auxiliar");
+             TFrmFunciones::TrataPrecio(TotSalidas), TFrmFunciones::TrataPrecio(TotEntradasContado), mine});
+    TFrmFunciones::AbrirQuery(*ModHotel->consulta2,
+                              "Select campo1 TotEntradas, campo2 TotSalidas, campo3 TotEntradasContado FROM "
+                              "auxiliar where puesto = ?",
+                              {mine});
 }
 
 void TFrmAdminCajas::BtnAbrirCajaClick() {

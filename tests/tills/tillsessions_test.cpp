@@ -1,3 +1,4 @@
+#include "core/labellist.h"
 #include "core/regconfig.h"
 #include "db/dberror.h"
 #include "sales/unitteclado.h"
@@ -181,13 +182,18 @@ TEST_F(TillSessions, TheShownTillsTotalsAreKeptInTheScratchTable) {
     move(1, 'E', 30, 2, day, QTime(12, 0), "1");
     move(1, 'E', 12.5, 2, day, QTime(12, 5), "2");
     move(1, 'S', 10, 2);
-    shopExec("insert into auxiliar (id, campo1) values (1, 'old'), (2, 'old')");
+    // A label list of this workstation and one of another share the table: both stay.
+    shopExec("insert into auxiliar (id, campo1, puesto) values (1, 'label', ?), (2, 'label', 'OTRA')",
+             {labellist::workstation()});
     TFrmAdminCajas* w = admin();
     EXPECT_DOUBLE_EQ(w->TotEntradas, 42.5);
     EXPECT_DOUBLE_EQ(w->TotSalidas, 10);
     EXPECT_DOUBLE_EQ(w->TotEntradasContado, 30);
-    EXPECT_EQ(count("auxiliar"), 1);
+    w->EntradasSAlidasCaja("1"); // shown again: the totals row is replaced, not added
+    EXPECT_EQ(count("auxiliar"), 3);
+    EXPECT_EQ(shopScalar("select count(*) from auxiliar where campo1 = 'label'").toInt(), 2);
     Dataset& totals = *ModHotel->consulta2;
+    EXPECT_EQ(totals.recordCount(), 1);
     ASSERT_TRUE(totals.isOpen());
     EXPECT_EQ(totals.text("TotEntradas"), "42.5");
     EXPECT_EQ(totals.text("TotSalidas"), "10");
