@@ -2,6 +2,7 @@
 
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
+#include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "db/dataset.h"
@@ -184,10 +185,8 @@ void TFrmPromociones::calcula() {
     }
     const QString name = Edit2->text().trimmed();
     if (!name.isEmpty()) {
-        QString like = name;
-        like.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
         sql += " and nombre like ?";
-        params << "%" + like + "%";
+        params << TFrmFunciones::likeContaining(name);
     }
     const QString discount = Edit3->text().trimmed();
     Edit3->setStyleSheet(QString());

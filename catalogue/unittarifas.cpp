@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/unitfunciones_money.h"
+#include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
@@ -270,10 +271,8 @@ void TFrmTarifas::calcula() {
     }
     const QString name = Edit1->text().trimmed();
     if (!name.isEmpty()) {
-        QString like = name;
-        like.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
         sql += " and c.complementog like ?";
-        params << "%" + like + "%";
+        params << TFrmFunciones::likeContaining(name);
     }
     if (CheckBox1->isChecked()) sql += " and coalesce(ct.activo, 0) <> 0";
     if (CheckBox2->isChecked())

@@ -1,6 +1,7 @@
 #include "core/stockdocuments.h"
 
 #include "core/unitfunciones_ledger.h"
+#include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_stock.h"
 #include "core/unitmodzelta.h"
 #include "db/database.h"
@@ -318,8 +319,7 @@ void searchProducts(Dataset& into, const QString& warehouse, const QString& text
                          "and (c.complementog like concat('%', ?, '%') or ac.id_complementog = ? or "
                          "c.idinterno = ? or c.codbarras = ? or exists (select 1 from tipo_comg f where "
                          "f.id_tipo_comg = c.id_tipo_comg and f.tipo_comg like concat('%', ?, '%')))"));
-    QString like = text;
-    like.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
+    const QString like = TFrmFunciones::likeLiteral(text);
     into.setParams(params({like, text, text, text, like}));
     into.open();
 }

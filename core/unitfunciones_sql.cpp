@@ -37,6 +37,14 @@ int TFrmFunciones::EjecutaSQL(Dataset& query, const QString& sql, const QVariant
     return query.exec();
 }
 
+QString TFrmFunciones::likeLiteral(QString text) {
+    return text.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
+}
+
+QString TFrmFunciones::likeContaining(const QString& text) {
+    return "%" + likeLiteral(text) + "%";
+}
+
 void TFrmFunciones::tratarexcepciones(QObject* /*sender*/, const QString& message) {
     QWidget* active = QApplication::activeWindow();
     QString name = active ? active->objectName() : QString();

@@ -17,6 +17,12 @@ bool AbrirQuery(Dataset& query, const QString& sql, const QVariantList& params =
 // Runs a statement without rows; a refusal raises DbError to the caller.
 int EjecutaSQL(Dataset& query, const QString& sql, const QVariantList& params = {});
 
+// The text as part of a LIKE pattern, taken literally: a %, _ or \ typed by a person
+// matches itself, never anything else.
+QString likeLiteral(QString text);
+// A LIKE pattern finding the text anywhere in the column, taken literally.
+QString likeContaining(const QString& text);
+
 // The global failure handler: the message of an error nobody caught.
 void tratarexcepciones(QObject* sender, const QString& message);
 void tratarexcepciones(const QString& activeWindowName, const QString& message);

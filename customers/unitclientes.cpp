@@ -402,10 +402,8 @@ void TFrmClientes::Buscar() {
                                                           {EditTipoCliente, "t.tipo_cliente"}};
     for (const auto& [box, column] : filters) {
         if (box->text().isEmpty()) continue;
-        where << QString("%1 like concat('%', ?, '%')").arg(column);
-        QString typed = box->text();
-        typed.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
-        params << typed;
+        where << QString("%1 like ?").arg(column);
+        params << TFrmFunciones::likeContaining(box->text());
     }
     if (CheckBoletin->isChecked()) where << "c.boletin = 'Y'";
     if (CheckNacimiento->isChecked()) {

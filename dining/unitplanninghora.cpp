@@ -1,6 +1,7 @@
 #include "dining/unitplanninghora.h"
 
 #include "core/dialogs.h"
+#include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
@@ -557,9 +558,8 @@ void TFrmPlanningHora::Buscar() {
     QString sql =
         "select id_reserva, fecha_ini, fecha_fin, hora_inicio, hora_fin, num_mesa, personas, anombrede, "
         "observaciones from reservahora where fecha_ini >= ? and fecha_fin <= ? and anombrede like ?";
-    QString name = editcliente->text();
-    name.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
-    QVariantList params{fechadesde->date(), fechahasta->date(), "%" + name + "%"};
+    QVariantList params{fechadesde->date(), fechahasta->date(),
+                        TFrmFunciones::likeContaining(editcliente->text())};
     if (!editid->text().trimmed().isEmpty()) {
         sql += " and id_reserva = ?";
         params << editid->text().trimmed();

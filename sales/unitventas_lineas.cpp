@@ -4,6 +4,7 @@
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
 #include "core/unitfunciones_money.h"
+#include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_stock.h"
 #include "core/unitfunciones_text.h"
 #include "core/unitmodhotel.h"
@@ -58,9 +59,7 @@ double lineAmount(double precio, double descuento, double cantidad, double avgiv
 
 // A LIKE pattern that finds the text anywhere, the text itself taken literally.
 QString containing(const QString& text) {
-    QString t = text;
-    t.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
-    return "%" + t + "%";
+    return TFrmFunciones::likeContaining(text);
 }
 
 QString currency() {

@@ -29,13 +29,14 @@ QSqlDatabase shop() {
 }
 
 // Every list of the register sorts by a click on its titles.
-void setupSortedGrid(QTableView* grid, Dataset* dataset, const QStringList& fields, const QStringList& captions) {
+void setupSortedGrid(QTableView* grid, Dataset* dataset, const QStringList& fields,
+                     const QStringList& captions) {
     setupGrid(grid, dataset, fields, captions);
     TFrmFunciones::sortOnTitleClick(grid);
 }
 
-QString likeText(QString text) {
-    return text.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
+QString likeText(const QString& text) {
+    return TFrmFunciones::likeLiteral(text);
 }
 
 // The suppliers of the row's article, each as "-" + name + " ", in the list's own statement.
@@ -102,21 +103,22 @@ void TFrmStock::FormCreate() {
         return d.isNull("precio") ? QVariant() : QVariant(d.number("cantidad") * d.number("precio"));
     });
     setupSortedGrid(GridExistencias, QExistencias,
-              {"nom_almacen", "id_complementog", "codbarras", "complementog", "cantidad", "precio_compra",
-               "subcompra", "precio", "subventa", "proveedores"},
-              {"Almacen", "Id", "Cod.Barras", "Producto", "Stock", "Precio Compra", "Sub Total",
-               "Precio Venta", "Sub Total", "Proveedores"});
+                    {"nom_almacen", "id_complementog", "codbarras", "complementog", "cantidad",
+                     "precio_compra", "subcompra", "precio", "subventa", "proveedores"},
+                    {"Almacen", "Id", "Cod.Barras", "Producto", "Stock", "Precio Compra", "Sub Total",
+                     "Precio Venta", "Sub Total", "Proveedores"});
     setupSortedGrid(
         GridMinimo, QMinimo,
         {"nom_almacen", "id_complementog", "complementog", "desc_variacion", "proveedores", "cantidad",
          "stock_minimo", "precio_compra"},
         {"Almacen", "Id", "Producto", "Variación", "Proveedores", "Stock", "Stock Mínimo", "Precio Compra"});
     setupSortedGrid(GridCaducidad, QCaducidad,
-              {"nom_almacen", "id_complementog", "codbarras", "complementog", "caducidad", "cantidad"},
-              {"Almacen", "Id", "Cod.Barras", "Producto", "Caducidad", "Stock"});
-    setupSortedGrid(GridTallas, QTallas,
-              {"nom_almacen", "id_complementog", "codbarras", "complementog", "desc_variacion", "cantidad"},
-              {"Almacen", "Id", "Cod.Barras", "Producto", "Variación", "Stock"});
+                    {"nom_almacen", "id_complementog", "codbarras", "complementog", "caducidad", "cantidad"},
+                    {"Almacen", "Id", "Cod.Barras", "Producto", "Caducidad", "Stock"});
+    setupSortedGrid(
+        GridTallas, QTallas,
+        {"nom_almacen", "id_complementog", "codbarras", "complementog", "desc_variacion", "cantidad"},
+        {"Almacen", "Id", "Cod.Barras", "Producto", "Variación", "Stock"});
     connect(GridCaducidad, &QTableView::doubleClicked, this, [this] {
         if (windows.showArticle && !QCaducidad->isEmpty())
             windows.showArticle(this, QCaducidad->text("id_complementog"));

@@ -1,5 +1,6 @@
 #include "tills/statsquery.h"
 
+#include "core/unitfunciones_sql.h"
 #include "db/database.h"
 #include "db/dberror.h"
 #include "db/sqltransaction.h"
@@ -46,9 +47,7 @@ QString amounts(const Options& o) {
 
 // A text the user typed, matched anywhere and literally (no wildcards of its own).
 QString contains(const QString& text) {
-    QString t = text;
-    t.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
-    return "%" + t + "%";
+    return TFrmFunciones::likeContaining(text);
 }
 
 QString zlinesJoin() {

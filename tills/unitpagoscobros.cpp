@@ -116,10 +116,8 @@ void TFrmPagosCobros::CalculaLimite() {
         }
     }
     if (!EditDescripcion->text().isEmpty()) {
-        QString like = EditDescripcion->text();
-        like.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
-        where += " and p.descripcion like concat('%', ?, '%')";
-        params << like;
+        where += " and p.descripcion like ?";
+        params << TFrmFunciones::likeContaining(EditDescripcion->text());
     }
     const std::pair<QComboBox*, const char*> combos[] = {
         {ComboModoPago, "p.id_modo_pago"}, {ComboEmpleado, "p.id_camarero"}, {ComboCaja, "p.id_caja"}};
