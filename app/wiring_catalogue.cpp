@@ -1,8 +1,35 @@
 #include "app/wiring.h"
 
+#include "catalogue/unitcolores.h"
+#include "catalogue/unitcombinados.h"
 #include "catalogue/unitcomplementog.h"
+#include "catalogue/unitfabricante.h"
+#include "catalogue/unitimportarpcsv.h"
+#include "catalogue/unitpacks.h"
+#include "catalogue/unittallas.h"
+#include "catalogue/unittipocomg.h"
+#include "core/dialogs.h"
 #include "core/mainwindowstate.h"
+#include "widgets/touchbutton.h"
 
 void wireCatalogue() {
     registerMenuWindow("TFrmComplementoG", [] { return new TFrmComplementoG(FrmPadre); });
+    registerMenuWindow("TFrmTipoComG", [] { return new TFrmTipoComG(FrmPadre); });
+    registerMenuWindow("TFrmColores", [] { return new TFrmColores(FrmPadre); });
+    registerMenuWindow("TFrmTallas", [] { return new TFrmTallas(FrmPadre); });
+    registerMenuWindow("Tfrmfabricante", [] { return new Tfrmfabricante(FrmPadre); });
+
+    // From the article window the family window also assigns the family it shows.
+    TFrmComplementoG::windows.families = [](QWidget* parent) {
+        auto* w = new TFrmTipoComG(parent);
+        w->cmbasignaproducto->show();
+        dialogs::runModal(w);
+    };
+    TFrmComplementoG::windows.packs = [](QWidget* parent) { dialogs::runModal(new TFrmPacks(parent)); };
+    TFrmComplementoG::windows.combinations = [](QWidget* parent) {
+        dialogs::runModal(new TFrmCombinados(parent));
+    };
+    TFrmComplementoG::windows.importCsv = [](QWidget* parent) {
+        dialogs::runModal(new Tfrmimportarpcsv(parent));
+    };
 }
