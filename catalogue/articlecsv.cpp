@@ -179,7 +179,7 @@ QString refusal(const Options& options, const QString& language) {
 }
 
 Result import(const QStringList& fileLines, const Options& o, const QString& language,
-              const std::function<bool(int)>& progress) {
+              const std::function<bool(int, const Result&)>& progress) {
     Result result;
     QSqlDatabase db = ModHotel->zeltahotel();
     const QString keyColumn = columnOf().value(o.keyTitle, "id_complementog");
@@ -354,7 +354,7 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
                 logLine(ruleSaid.isEmpty() ? es(language, "rechazado", "refused") : ruleSaid);
             }
         }
-        if (progress && !progress(i)) {
+        if (progress && !progress(i, result)) {
             result.cancelled = i + 1 < fileLines.size();
             if (result.cancelled) break;
         }

@@ -56,8 +56,9 @@ QString refusal(const Options& options, const QString& language);
 
 // Imports the lines; each line is written in a transaction of its own, so a
 // cancelled or failed import keeps the lines done before. `progress` is called
-// after every line with its index in `lines`; it returns false to cancel.
+// after every line with its index in `lines` and the counts so far; it returns
+// false to cancel.
 Result import(const QStringList& lines, const Options& options, const QString& language,
-              const std::function<bool(int)>& progress = {});
+              const std::function<bool(int, const Result&)>& progress = {});
 
 } // namespace articlecsv

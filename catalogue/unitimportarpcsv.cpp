@@ -203,11 +203,15 @@ bool Tfrmimportarpcsv::BtnImportarClick() {
     panelprogreso->show();
 
     int done = 0;
-    result = articlecsv::import(fileLines, o, language(), [&](int line) {
+    result = articlecsv::import(fileLines, o, language(), [&](int line, const articlecsv::Result& sofar) {
         ++done;
         progreso->setValue(line);
         // The counters and the bar stay live without slowing a large file down.
-        if (done % 50 == 0 || line + 1 == fileLines.size()) QCoreApplication::processEvents();
+        if (done % 50 == 0 || line + 1 == fileLines.size()) {
+            LabelActualizados->setText(QString::number(sofar.updated + sofar.created));
+            LabelErrores->setText(QString::number(sofar.failed));
+            QCoreApplication::processEvents();
+        }
         return !cancelRequested;
     });
     LabelActualizados->setText(QString::number(result.updated + result.created));

@@ -260,3 +260,24 @@ TEST_F(CsvImport, StockNeedsTheRightAndIsRecordedAsACount) {
     EXPECT_EQ(count("select count(*) from inventario where id_almacen = '01'"), 1);
     EXPECT_EQ(count("select count(*) from inventario_complementg where id_complementog = '00001'"), 1);
 }
+
+TEST_F(CsvImport, CancelledImportKeepsTheLinesDoneAndSaysHowFar) {
+    DialogScript script;
+    articlecsv::Options o;
+    o.keyTitle = "Id";
+    o.links = {"Id", "Producto", "Precio", "%Imp.", "Categoría"};
+    o.addMissing = true;
+    const QStringList content{"00010;Uno;1;10;Bebidas", "00011;Dos;1;10;Bebidas", "00012;Tres;1;10;Bebidas",
+                              "00013;Cuatro;1;10;Bebidas"};
+    QList<int> seen;
+    const articlecsv::Result r =
+        articlecsv::import(content, o, "es", [&](int line, const articlecsv::Result& sofar) {
+            seen << sofar.created;
+            return line < 1; // the user cancels while the second line is written
+        });
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.lastLine, 1);
+    EXPECT_EQ(seen, (QList<int>{1, 2}));
+    EXPECT_EQ(count("select count(*) from complementog where id_complementog in ('00010', '00011')"), 2);
+    EXPECT_EQ(count("select count(*) from complementog where id_complementog in ('00012', '00013')"), 0);
+}
