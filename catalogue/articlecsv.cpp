@@ -196,6 +196,10 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
     article.setTable("complementog");
     if (const KeyWriter::Rule* rule = ModHotel->keys.rule(ModHotel->complementog))
         ModHotel->keys.add(&article, *rule);
+    struct Forget {
+        const Dataset* d;
+        ~Forget() { ModHotel->keys.remove(d); }
+    } forget{&article};
     // The data module's article rules hold for every imported article.
     article.onNewRecord = ModHotel->complementog->onNewRecord;
     article.beforePost = ModHotel->complementog->beforePost;
