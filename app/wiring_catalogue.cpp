@@ -10,6 +10,8 @@
 #include "catalogue/unittipocomg.h"
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
+#include "core/unitmodhotel.h"
+#include "db/dataset.h"
 #include "widgets/touchbutton.h"
 
 void wireCatalogue() {
@@ -32,4 +34,20 @@ void wireCatalogue() {
     TFrmComplementoG::windows.importCsv = [](QWidget* parent) {
         dialogs::runModal(new Tfrmimportarpcsv(parent));
     };
+
+    // Opened from the article window over the article it shows; on their own, over the first article.
+    auto onAnArticle = [] {
+        Dataset* a = ModHotel->complementog;
+        if (!a->isOpen()) a->open();
+        if (a->recNo() < 0 && !a->isEmpty()) a->first();
+    };
+    registerWindow("TFrmPacks", [onAnArticle] {
+        onAnArticle();
+        return new TFrmPacks(FrmPadre);
+    });
+    registerWindow("TFrmCombinados", [onAnArticle] {
+        onAnArticle();
+        return new TFrmCombinados(FrmPadre);
+    });
+    registerWindow("Tfrmimportarpcsv", [] { return new Tfrmimportarpcsv(FrmPadre); });
 }

@@ -45,12 +45,15 @@ class CsvImportBench : public CatalogueTest {
         std::printf("catalogue of %d articles with stock rows in 2 warehouses loaded in %.1f s\n", articles,
                     t.elapsed() / 1000.0);
     }
-    // Lines keyed by bar code: every other one names an article of the catalogue.
+    // Lines keyed by bar code: every other one names an article of the catalogue. Each
+    // carries its own five-character id (base 36, as the catalogue's), which a new
+    // article takes: numbered ids alone stop at 99999.
     QStringList file(int lines, int articles) {
-        QStringList out{"Codigo;Nombre;Categoria;Precio;Iva;Stock"};
+        QStringList out{"Id;Codigo;Nombre;Categoria;Precio;Iva;Stock"};
         for (int i = 1; i <= lines; ++i) {
             const int n = i % 2 && i <= articles * 2 ? (i + 1) / 2 : articles + i;
-            out << QString("84%1;Importado %2;Familia %3;%4,50;10;%5")
+            out << QString("%1;84%2;Importado %3;Familia %4;%5,50;10;%6")
+                       .arg(QString::number(n, 36).toUpper().rightJustified(5, QChar('0')))
                        .arg(n, 11, 10, QChar('0'))
                        .arg(i)
                        .arg(i % 20)
@@ -62,7 +65,7 @@ class CsvImportBench : public CatalogueTest {
     void run(const char* what, int lines, int articles) {
         articlecsv::Options o;
         o.keyTitle = "Cod.Barras";
-        o.links = {"Cod.Barras", "Producto", "Categoría", "Precio", "%Imp.", "Stock"};
+        o.links = {"Id", "Cod.Barras", "Producto", "Categoría", "Precio", "%Imp.", "Stock"};
         o.addMissing = true;
         o.firstLineNames = true;
         o.warehouse = "01";

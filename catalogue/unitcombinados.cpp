@@ -19,7 +19,6 @@
 #include "ui_unitcombinados.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDoubleSpinBox>
@@ -538,8 +537,4 @@ void TFrmCombinados::BtnSalirClick() {
         }
     }
     close();
-}
-
-void TFrmCombinados::closeEvent(QCloseEvent* event) {
-    event->accept();
 }

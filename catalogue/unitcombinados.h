@@ -74,9 +74,6 @@ class TFrmCombinados : public QDialog {
     Dataset* qcombinados; // the article's combination rows
     Dataset* qcandidatos;
 
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
     struct Base {
         QString empresa, centro, familia, id, name, impresora;
