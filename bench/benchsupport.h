@@ -1,4 +1,7 @@
 #pragma once
+#include "db/database.h"
+
+#include <QSqlDatabase>
 #include <QString>
 #include <QtGlobal>
 
@@ -15,6 +18,14 @@ inline int envInt(const char* name, int def) {
 // The article key of number n: base 36, five characters, as wide as the key allows.
 inline QString articleSql(const char* n) {
     return QString("lpad(conv(%1, 10, 36), 5, '0')").arg(n);
+}
+
+// The statements the connection has sent so far (the server's Questions counter;
+// reading it counts as one).
+inline qlonglong questions(QSqlDatabase db) {
+    return db::scalar(db, "SELECT variable_value FROM information_schema.session_status "
+                          "WHERE variable_name = 'QUESTIONS'")
+        .toLongLong();
 }
 
 } // namespace bench

@@ -63,6 +63,16 @@ QColor fromText(const QString& text, const QColor& fallback) {
 QString toText(const QColor& color) {
     const quint32 value =
         quint32(color.red()) | (quint32(color.green()) << 8) | (quint32(color.blue()) << 16);
+    // A standard colour is kept by its name, as the older stations wrote it.
+    static const std::pair<quint32, const char*> standard[] = {
+        {0x000000, "clBlack"},      {0x000080, "clMaroon"},  {0x008000, "clGreen"}, {0x008080, "clOlive"},
+        {0x800000, "clNavy"},       {0x800080, "clPurple"},  {0x808000, "clTeal"},  {0x808080, "clGray"},
+        {0xC0C0C0, "clSilver"},     {0x0000FF, "clRed"},     {0x00FF00, "clLime"},  {0x00FFFF, "clYellow"},
+        {0xFF0000, "clBlue"},       {0xFF00FF, "clFuchsia"}, {0xFFFF00, "clAqua"},  {0xFFFFFF, "clWhite"},
+        {0xC0DCC0, "clMoneyGreen"}, {0xF0CAA6, "clSkyBlue"}, {0xF0FBFF, "clCream"}, {0xA4A0A0, "clMedGray"},
+    };
+    for (const auto& [number, name] : standard)
+        if (number == value) return QString::fromLatin1(name);
     return QStringLiteral("$00") + QString::number(value, 16).toUpper().rightJustified(6, '0');
 }
 

@@ -9,7 +9,8 @@ namespace colortext {
 
 // The colour the text stands for; `fallback` when the text is empty or no colour.
 QColor fromText(const QString& text, const QColor& fallback = Qt::white);
-// The text a colour is kept as: "$00" and its blue, green and red in hexadecimal.
+// The text a colour is kept as: the name of a standard colour ("clRed"), otherwise
+// "$00" and its blue, green and red in hexadecimal; fromText reads both back.
 QString toText(const QColor& color);
 
 } // namespace colortext

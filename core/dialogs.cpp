@@ -21,6 +21,10 @@ QString appTitle() {
 }
 } // namespace
 
+Handler currentHandler() {
+    return handler();
+}
+
 void setHandler(Handler h) {
     handler() = std::move(h);
 }

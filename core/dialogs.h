@@ -26,6 +26,9 @@ struct Call {
 using Handler = std::function<int(Call&)>;
 
 void setHandler(Handler handler); // an empty handler restores the real dialogs
+// The handler installed now (empty: the real dialogs), to put back after a stretch
+// in which the messages are collected instead of shown.
+Handler currentHandler();
 bool scripted();
 
 int messageBox(const QString& text, const QString& caption, QMessageBox::Icon icon,

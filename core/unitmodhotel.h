@@ -49,8 +49,8 @@ class SqlTransaction;
     X(Comg_Tarifa, "select * from comg_tarifa")                                                              \
     X(Pack, "select * from pack")                                                                            \
     X(combinados, "select * from combinados")                                                                \
-    X(Tallas, "select * from tallas")                                                                        \
-    X(Colores, "select * from colores")                                                                      \
+    X(Tallas, "select * from tallas order by nombre")                                                       \
+    X(Colores, "select * from colores order by nombre")                                                     \
     X(fabricante, "select * from fabricante order by nombre")                                                \
     X(foto_complementog, "select * from foto_complementog")                                                  \
     X(historicoprecios, "select * from historicoprecios")                                                    \

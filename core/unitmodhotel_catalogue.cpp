@@ -424,6 +424,12 @@ void TModHotel::deleteArticleRows(Dataset& d) {
 
 void TModHotel::setFamilyRules() {
     tipo_comg->beforePost = [this](Dataset& d) {
+        // Families are shown and picked as "id-name": a dash in the name would cut it short.
+        if (d.text("tipo_comg").contains('-')) {
+            dialogs::alert("El nombre de la categoría no puede contener \"-\" / A category name can not "
+                           "contain \"-\"");
+            throw Abort();
+        }
         if (blank(d, "cafeteria")) d.setValue("cafeteria", "S");
         if (d.text("padre") == d.text("id_tipo_comg")) d.setValue("padre", QVariant());
         if (blank(d, "friendly")) d.setValue("friendly", TFrmFunciones::creafriendly(d.text("tipo_comg")));

@@ -28,6 +28,8 @@ class KeyWriter {
     static constexpr int maxTries = 50;
 
     void add(Dataset* dataset, Rule rule);
+    // Forgets the dataset's rule (a dataset of a moment that borrowed another one's).
+    void remove(const Dataset* dataset) { rules_.remove(dataset); }
     bool has(const Dataset* dataset) const { return rules_.contains(dataset); }
     const Rule* rule(const Dataset* dataset) const;
 

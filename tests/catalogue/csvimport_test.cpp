@@ -1,0 +1,283 @@
+#include "catalogue/articlecsv.h"
+#include "catalogue/unitimportarpcsv.h"
+#include "tests/catalogue/cataloguefixture.h"
+#include "tests/support/dialogscript.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+TEST(CsvGrammar, SplitsFieldsAsWritten) {
+    struct Case {
+        const char* line;
+        char separator;
+        QStringList fields;
+    } cases[] = {
+        {"a;b;c", ';', {"a", "b", "c"}},
+        {" a ; b", ';', {" a ", " b"}},
+        {"a;;b", ';', {"a", "", "b"}},
+        {"a;b;", ';', {"a", "b", ""}},
+        {"", ';', {}},
+        {"\"a;b\";c", ';', {"\"a;b\"", "c"}},
+        {"\"say \"\"hi\"\"\";x", ';', {"\"say \"\"hi\"\"\"", "x"}},
+        {"a,b;c", ',', {"a", "b;c"}},
+        {"15\" pantalla;2", ';', {"15\" pantalla", "2"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(articlecsv::split(QString::fromUtf8(c.line), QChar(c.separator)), c.fields) << c.line;
+    EXPECT_EQ(articlecsv::unquote("\"a;b\""), "a;b");
+    EXPECT_EQ(articlecsv::unquote("\"say \"\"hi\"\"\""), "say \"hi\"");
+    // A quote inside an unquoted field is part of the name.
+    EXPECT_EQ(articlecsv::unquote("15\" pantalla"), "15\" pantalla");
+}
+
+TEST(CsvGrammar, DecimalsReadWhateverTheirWriting) {
+    struct Case {
+        const char* text;
+        double value;
+        bool ok;
+    } cases[] = {{"1.234,50", 1234.50, true},
+                 {"1,234.50", 1234.50, true},
+                 {"1234.50", 1234.50, true},
+                 {"1234,5", 1234.5, true},
+                 {"0,95", 0.95, true},
+                 {"-3", -3, true},
+                 {"1.234.567", 1234567, true},
+                 {" 12,5 ", 12.5, true},
+                 {"PVP", 0, false},
+                 {"", 0, false}};
+    for (const Case& c : cases) {
+        bool ok = false;
+        const double v = articlecsv::parseDecimal(c.text, &ok);
+        EXPECT_EQ(ok, c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_NEAR(v, c.value, 1e-9) << c.text;
+        }
+    }
+}
+
+TEST(CsvGrammar, ReadsUtf8AndWindows1252) {
+    const QString expected = QString::fromUtf8("Café 5 €;Niño");
+    EXPECT_EQ(articlecsv::decode(expected.toUtf8()), expected);
+    EXPECT_EQ(articlecsv::decode("\xEF\xBB\xBF" + expected.toUtf8()), expected);
+    EXPECT_EQ(articlecsv::decode(QByteArray("Caf\xE9 5 \x80;Ni\xF1o")), expected);
+    EXPECT_EQ(articlecsv::lines("a\r\nb\nc\r"), (QStringList{"a", "b", "c"}));
+}
+
+class CsvImport : public CatalogueTest {
+  protected:
+    void SetUp() override {
+        CatalogueTest::SetUp();
+        article("00001", "Agua", 0.50, 10, "0001", {4, 0}, "codbarras = '8412345678901'");
+        article("00002", "Vino", 5, 21, "0002", {1, 1}, "codbarras = '8400000000002'");
+    }
+    QString file(const QByteArray& bytes) {
+        const QString path = dir.filePath(QString("f%1.csv").arg(++files));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    // Opens the file in the window with those options and links.
+    Tfrmimportarpcsv* open(const QByteArray& bytes, const QStringList& links, const QString& separator = ";",
+                           bool header = true, bool quoted = false) {
+        auto* w = new Tfrmimportarpcsv();
+        windows.emplace_back(w);
+        w->EditFichero->setText(file(bytes));
+        w->comboseparador->setCurrentText(separator);
+        w->checkprimera->setChecked(header);
+        w->checkcomillas->setChecked(quoted);
+        EXPECT_TRUE(w->BtnAbrirClick());
+        for (int c = 0; c < links.size(); ++c)
+            w->setLink(c, links[c]);
+        return w;
+    }
+    QString name(const QString& id) {
+        return shopScalar("select complementog from complementog where id_complementog = ?", {id}).toString();
+    }
+    QTemporaryDir dir;
+    int files = 0;
+    std::vector<std::unique_ptr<Tfrmimportarpcsv>> windows;
+    void TearDown() override {
+        windows.clear();
+        CatalogueTest::TearDown();
+    }
+};
+
+TEST_F(CsvImport, UpdatesByBarcodeWithTheNamesAndPricesOfTheFile) {
+    DialogScript script;
+    Tfrmimportarpcsv* w =
+        open("Codigo;Nombre;PVP\n8412345678901;Agua 1,5L;0.95\n", {"Cod.Barras", "Producto", "Precio"});
+    w->Comboprimary->setCurrentText("Cod.Barras");
+    ASSERT_TRUE(w->BtnImportarClick());
+    EXPECT_EQ(name("00001"), "Agua 1,5L");
+    EXPECT_NEAR(number("select precio from complementog where id_complementog = '00001'"), 0.95, 1e-9);
+    // The retail price follows the data module's rule.
+    EXPECT_NEAR(number("select pvp from complementog where id_complementog = '00001'"), 1.045, 0.006);
+    EXPECT_EQ(w->result.updated, 1);
+    EXPECT_EQ(w->LabelResumen->text(), "Creados: 0, Actualizados: 1, Omitidos: 0, Errores: 0");
+}
+
+TEST_F(CsvImport, SeparatorsAndQuotingOptions) {
+    DialogScript script;
+    struct Case {
+        QByteArray line;
+        QString separator;
+        bool quoted;
+        QString stored;
+    } cases[] = {
+        {"8412345678901;\"Agua; sin gas\"", ";", true, "Agua; sin gas"},
+        {"8412345678901,\"Agua, con gas\"", ",", true, "Agua, con gas"},
+        {"8412345678901;\"Pantalla 15\"\"\"", ";", true, "Pantalla 15\""},
+        {"8412345678901;Pantalla 17\" plana", ";", true, "Pantalla 17\" plana"},
+        {"8412345678901;\"Agua\"", ";", false, "\"Agua\""},
+        {"8412345678901,Agua;fria", ",", false, "Agua;fria"},
+    };
+    for (const Case& c : cases) {
+        Tfrmimportarpcsv* w = open(c.line + "\n", {"Cod.Barras", "Producto"}, c.separator, false, c.quoted);
+        w->Comboprimary->setCurrentText("Cod.Barras");
+        ASSERT_TRUE(w->BtnImportarClick());
+        EXPECT_EQ(name("00001"), c.stored) << c.line.toStdString();
+    }
+}
+
+TEST_F(CsvImport, BothEncodingsAndEveryDecimalForm) {
+    DialogScript script;
+    const QString euro = QString::fromUtf8("Café 5 € añejo");
+    struct Case {
+        QByteArray bytes;
+        const char* price;
+        double value;
+    } cases[] = {
+        {euro.toUtf8(), "1.234,50", 1234.50},
+        {"\xEF\xBB\xBF" + euro.toUtf8(), "1234.50", 1234.50},
+        {QByteArray("Caf\xE9 5 \x80 a\xF1"
+                    "ejo"),
+         "1234,5", 1234.5},
+    };
+    for (const Case& c : cases) {
+        QByteArray content = c.bytes.startsWith("\xEF\xBB\xBF") ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+        const QByteArray nameBytes = content.isEmpty() ? c.bytes : c.bytes.mid(3);
+        content += "Id;Nombre;Precio\n00002;" + nameBytes + ";" + c.price + "\n";
+        Tfrmimportarpcsv* w = open(content, {"Id", "Producto", "Precio"});
+        ASSERT_TRUE(w->BtnImportarClick());
+        EXPECT_EQ(name("00002"), euro) << c.price;
+        EXPECT_NEAR(number("select precio from complementog where id_complementog = '00002'"), c.value, 1e-9);
+    }
+}
+
+TEST_F(CsvImport, KeysOfAFoundArticleAreNeverRewritten) {
+    DialogScript script;
+    Tfrmimportarpcsv* w =
+        open("Id;Codigo;Nombre\n00099;8412345678901;Agua fresca\n", {"Id", "Cod.Barras", "Producto"});
+    w->Comboprimary->setCurrentText("Cod.Barras");
+    ASSERT_TRUE(w->BtnImportarClick());
+    EXPECT_EQ(name("00001"), "Agua fresca");
+    EXPECT_EQ(count("select count(*) from complementog where id_complementog = '00099'"), 0);
+}
+
+TEST_F(CsvImport, WrongKeyColumnIsReportedAndNothingImported) {
+    DialogScript script;
+    Tfrmimportarpcsv* w = open("Codigo;Nombre\n8412345678901;Otro nombre\n", {"Cod.Barras", "Producto"});
+    w->Comboprimary->setCurrentText("Id");
+    EXPECT_FALSE(w->BtnImportarClick());
+    EXPECT_TRUE(script.saw("Ningún campo del fichero está vinculado al campo clave"));
+    EXPECT_EQ(name("00001"), "Agua");
+}
+
+TEST_F(CsvImport, SummaryNamesSkippedAndFailedLinesAndCreatesFamiliesOnce) {
+    DialogScript script;
+    Tfrmimportarpcsv* w = open("Id;Nombre;Categoria;Precio;Iva\n"
+                               "00001;Agua;Refrescos;1;10\n"
+                               "00077;Nuevo;Refrescos;2;10\n"
+                               "00078;Malo;Refrescos;PVP;10\n"
+                               "\n"
+                               "00079;Guion;Mal-nombre;1;10\n",
+                               {"Id", "Producto", "Categoría", "Precio", "%Imp."});
+    ASSERT_TRUE(w->BtnImportarClick());
+    // Without "add" the unknown ids are skipped, each named.
+    EXPECT_EQ(w->result.updated, 1);
+    EXPECT_EQ(w->result.skipped, 4);
+    EXPECT_TRUE(w->memolog->toPlainText().contains("Línea 2: no existe ningún producto con Id \"00077\""))
+        << w->memolog->toPlainText().toStdString();
+    EXPECT_EQ(count("select count(*) from tipo_comg where tipo_comg = 'Refrescos'"), 1);
+
+    w->checkadd->setChecked(true);
+    ASSERT_TRUE(w->BtnImportarClick());
+    EXPECT_EQ(w->result.updated, 1);
+    EXPECT_EQ(w->result.created, 1);
+    EXPECT_EQ(w->result.skipped, 1);
+    EXPECT_EQ(w->result.failed, 2);
+    const QString log = w->memolog->toPlainText();
+    EXPECT_TRUE(log.contains("Línea 3: \"PVP\" no es un número para Precio")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Línea 4: línea vacía")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Línea 5: no se pudo crear la categoría \"Mal-nombre\"")) << log.toStdString();
+    EXPECT_EQ(name("00077"), "Nuevo");
+    EXPECT_EQ(count("select count(*) from complementog where id_complementog in ('00078', '00079')"), 0);
+    EXPECT_EQ(count("select count(*) from tipo_comg where tipo_comg = 'Refrescos'"), 1);
+    EXPECT_EQ(shopScalar("select t.tipo_comg from complementog c join tipo_comg t on t.id_tipo_comg = "
+                         "c.id_tipo_comg where c.id_complementog = '00077'")
+                  .toString(),
+              "Refrescos");
+    // The new article has its stock rows, as every article saved by the article window.
+    EXPECT_EQ(count("select count(*) from almacen_complementg where id_complementog = '00077'"), 2);
+}
+
+TEST_F(CsvImport, StockNeedsTheRightAndIsRecordedAsACount) {
+    DialogScript script;
+    const QByteArray content = "Codigo;Stock\n8412345678901;12,5\n";
+    employee(8); // may not change stock
+    Tfrmimportarpcsv* w = open(content, {"Cod.Barras", "Stock"});
+    w->Comboprimary->setCurrentText("Cod.Barras");
+    w->checkstock->setChecked(true);
+    w->comboalmacen->setCurrentText("Tienda");
+    EXPECT_FALSE(w->BtnImportarClick());
+    EXPECT_TRUE(script.saw("No tiene permiso para modificar el stock"));
+    EXPECT_NEAR(
+        number("select cantidad from almacen_complementg where id_complementog = '00001' and id_almacen = "
+               "'01'"),
+        4, 1e-9);
+
+    employee(7);
+    w->comboalmacen->setCurrentIndex(0);
+    EXPECT_FALSE(w->BtnImportarClick());
+    EXPECT_TRUE(script.saw("Elija el almacén"));
+
+    w->comboalmacen->setCurrentText("Tienda");
+    ASSERT_TRUE(w->BtnImportarClick());
+    EXPECT_NEAR(
+        number("select cantidad from almacen_complementg where id_complementog = '00001' and id_almacen = "
+               "'01'"),
+        12.5, 1e-9);
+    EXPECT_NEAR(
+        number("select cantidad from almacen_complementg where id_complementog = '00001' and id_almacen = "
+               "'02'"),
+        0, 1e-9);
+    EXPECT_EQ(count("select count(*) from inventario where id_almacen = '01'"), 1);
+    EXPECT_EQ(count("select count(*) from inventario_complementg where id_complementog = '00001'"), 1);
+}
+
+TEST_F(CsvImport, CancelledImportKeepsTheLinesDoneAndSaysHowFar) {
+    DialogScript script;
+    articlecsv::Options o;
+    o.keyTitle = "Id";
+    o.links = {"Id", "Producto", "Precio", "%Imp.", "Categoría"};
+    o.addMissing = true;
+    const QStringList content{"00010;Uno;1;10;Bebidas", "00011;Dos;1;10;Bebidas", "00012;Tres;1;10;Bebidas",
+                              "00013;Cuatro;1;10;Bebidas"};
+    QList<int> seen;
+    const articlecsv::Result r =
+        articlecsv::import(content, o, "es", [&](int line, const articlecsv::Result& sofar) {
+            seen << sofar.created;
+            return line < 1; // the user cancels while the second line is written
+        });
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.lastLine, 1);
+    EXPECT_EQ(seen, (QList<int>{1, 2}));
+    EXPECT_EQ(count("select count(*) from complementog where id_complementog in ('00010', '00011')"), 2);
+    EXPECT_EQ(count("select count(*) from complementog where id_complementog in ('00012', '00013')"), 0);
+}
