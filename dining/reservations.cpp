@@ -14,7 +14,7 @@ const QString unavailable = QStringLiteral("No existe disponibilidad para Mesa: 
 
 namespace {
 
-// The Part of a statement that finds the reservations of a table (t) that
+// The part of a statement that finds the reservations of a table (t) that
 // overlap the booking; its values come from overlapParams.
 const QString overlapping = QStringLiteral("(r.fecha_ini = ? or r.fecha_fin = ?) and r.id_reserva <> ? and ("
                                            "(r.hora_inicio < ? and r.hora_fin > ?) or "
