@@ -190,7 +190,11 @@ bool TFrmCamVentPend::ImageClick(TBotonCamarero* button) {
     nombrecamarero = name;
     elegido = id;
     if (FrmPadre) FrmPadre->idcamarero = id;
-    if (FrmVentas) FrmVentas->sale.setCamarero(id, name);
+    if (FrmVentas) {
+        FrmVentas->sale.setCamarero(id, name);
+        // The code was proven here (or the workstation switches openly): the screen asks no more.
+        FrmVentas->sale.camareroaceptado = true;
+    }
     accept();
     return true;
 }

@@ -143,9 +143,13 @@ void TFrmVentas::BitBtn3Click() {
     bool prompt = setting("IDCamareroVentasFin", "N") == "S" || setting("IDCamareroVentas", "N") == "S" ||
                   setting("idcambioempleado", "N") == "S";
     if (setting("idcambioempleado", "N") == "N") {
+        sale.camareroaceptado = false;
         if (windows.chooseEmployee) windows.chooseEmployee(*this);
-        // An employee with an access code proves it: the list alone never gives another's rights.
-        if (sale.idCamarero() != before &&
+        // An employee with an access code proves it: the list alone never gives another's
+        // rights. A chooser that took the code already says so, and so does a workstation
+        // set to switch without codes.
+        if (sale.idCamarero() != before && !sale.camareroaceptado &&
+            setting("cambioempleadolibre", "N") != "S" &&
             !db::scalar(shop(), "select coalesce(clavecamarero, '') from camareros where id_camarero = ?",
                         {sale.idCamarero()})
                  .toString()

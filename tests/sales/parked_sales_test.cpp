@@ -222,6 +222,30 @@ TEST_F(WaiterPicker, TheEmployeeAtWorkAndAnOpenWorkstationNeedNoCode) {
     EXPECT_EQ(v.sale.idCamarero(), 4);
 }
 
+TEST_F(WaiterPicker, ChangingEmployeeThroughThePhotosAsksTheCodeOnce) {
+    TFrmVentas& v = open();
+    const qlonglong venta = saleId();
+    TFrmVentas::windows.chooseEmployee = [this](TFrmVentas& s) {
+        TFrmCamVentPend w(&s);
+        w.ImageClick(button(w, "Luis"));
+    };
+    code = "2222";
+    const int seen = int(dialogs_->seen.size());
+    v.BitBtn3Click();
+    EXPECT_EQ(asked, QStringList({"Luis"}));
+    EXPECT_EQ(int(dialogs_->seen.size()), seen); // no second prompt on the keypad
+    EXPECT_EQ(v.sale.idCamarero(), 4);
+    EXPECT_EQ(shopScalar("select id_camarero from ventadirecta where id_venta = ?", {venta}).toInt(), 4);
+
+    // A wrong code leaves the sale with its employee.
+    v.sale.setCamarero(3, "Ana");
+    code = "9999";
+    asked.clear();
+    v.BitBtn3Click();
+    EXPECT_EQ(asked, QStringList({"Luis"}));
+    EXPECT_EQ(v.sale.idCamarero(), 3);
+}
+
 TEST_F(WaiterPicker, ButtonsSitSevenToARowWithASilhouetteWithoutPhoto) {
     shopExec("delete from camareros");
     for (int i = 1; i <= 30; ++i)
