@@ -10,6 +10,7 @@
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
+#include "db/dberror.h"
 #include "db/preparedsql.h"
 #include "db/sqltransaction.h"
 #include "widgets/dbnavigator.h"
@@ -233,7 +234,7 @@ void TFrmTarifas::creaprecios(const QString& id) {
     ProgressBar1->setRange(0, std::max(articles, 1));
     ProgressBar1->setValue(0);
     ProgressBar1->show();
-    {
+    try {
         SqlTransaction transaction(database);
         // A rate deleted earlier may have left rows under the same number: the new rate
         // starts from the catalogue, not from them.
@@ -246,6 +247,17 @@ void TFrmTarifas::creaprecios(const QString& id) {
                 "on duplicate key update id_tarifa = comg_tarifa.id_tarifa",
                 {id, Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro()});
         transaction.commit();
+    } catch (const DbError& e) {
+        // The navigator saved the rate a moment before: a rate without its price rows
+        // would stay half made, so it goes again and the user can make it anew.
+        try {
+            db::run(database, "delete from tarifa where id_tarifa = ?", {id});
+        } catch (const DbError&) {
+        }
+        ProgressBar1->hide();
+        ModHotel->Tarifa->refresh();
+        dialogs::ShowMessage("No se ha podido crear la tarifa / The rate could not be made:\n" + e.message());
+        return;
     }
     ProgressBar1->setValue(ProgressBar1->maximum());
     ProgressBar1->hide();

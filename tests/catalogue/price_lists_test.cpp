@@ -92,6 +92,21 @@ TEST_F(PriceLists, ANewRateGetsARowForEveryArticleSoldAtTheTillAtItsOwnPrice) {
     EXPECT_EQ(shown().size(), 3);
 }
 
+TEST_F(PriceLists, ARateWhosePricesCannotBeWrittenIsNotLeftHalfMade) {
+    shopExec("create trigger no_prices before insert on comg_tarifa for each row "
+             "signal sqlstate '45000' set message_text = 'prices refused'");
+    newRate("Terraza");
+    EXPECT_TRUE(
+        dialogs_->saw("No se ha podido crear la tarifa / The rate could not be made:\nprices refused"));
+    EXPECT_EQ(count("select count(*) from tarifa"), 0);
+    EXPECT_EQ(count("select count(*) from comg_tarifa"), 0);
+
+    // Once the prices can be written, the same rate is made whole.
+    shopExec("drop trigger no_prices");
+    EXPECT_EQ(newRate("Terraza"), "1");
+    EXPECT_EQ(count("select count(*) from comg_tarifa where id_tarifa = '1'"), 3);
+}
+
 TEST_F(PriceLists, EachBulkChangeWritesEveryRowOfTheSearchToTheCentAndStampsItsArticle) {
     const QString id = newRate("Terraza");
     TFrmTarifas& w = prices();
