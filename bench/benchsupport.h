@@ -1,9 +1,11 @@
 #pragma once
 #include "db/database.h"
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 // What the benchmarks share: sizes from the environment and the article keys of
 // the data they load.
@@ -26,6 +28,22 @@ inline qlonglong questions(QSqlDatabase db) {
     return db::scalar(db, "SELECT variable_value FROM information_schema.session_status "
                           "WHERE variable_name = 'QUESTIONS'")
         .toLongLong();
+}
+
+// One measured step: its time and the statements it sent.
+struct Sample {
+    double ms;
+    qlonglong statements;
+};
+
+// Runs the step and measures it; the second reading of the counter is not counted.
+inline Sample timed(QSqlDatabase db, const std::function<void()>& step) {
+    const qlonglong before = questions(db);
+    QElapsedTimer t;
+    t.start();
+    step();
+    const double ms = t.nsecsElapsed() / 1e6;
+    return {ms, questions(db) - before - 1};
 }
 
 } // namespace bench

@@ -20,10 +20,7 @@ namespace {
 using bench::articleSql;
 using bench::envInt;
 
-struct Sample {
-    double ms;
-    qlonglong statements;
-};
+using bench::Sample;
 
 void report(const char* what, QVector<Sample> samples) {
     if (samples.isEmpty()) return;
@@ -44,25 +41,7 @@ void report(const char* what, QVector<Sample> samples) {
 
 class CatalogueBench : public CatalogueTest {
   protected:
-    qlonglong questions() {
-        return db::scalar(ModHotel->zeltahotel(),
-                          "SELECT variable_value FROM information_schema.session_status "
-                          "WHERE variable_name = 'QUESTIONS'")
-            .toLongLong();
-    }
-    Sample timed(const std::function<void()>& step) {
-        if (overhead_ < 0) {
-            const qlonglong a = questions();
-            overhead_ = questions() - a;
-        }
-        const qlonglong before = questions();
-        QElapsedTimer t;
-        t.start();
-        step();
-        const double ms = t.nsecsElapsed() / 1e6;
-        return Sample{ms, questions() - before - overhead_};
-    }
-    qlonglong overhead_ = -1;
+    Sample timed(const std::function<void()>& step) { return bench::timed(ModHotel->zeltahotel(), step); }
 
     void load(int articles) {
         QElapsedTimer t;

@@ -2,6 +2,7 @@
 // years: a million earlier sales, two rooms of forty tables and a busy evening of
 // open sales. Reports the time and the statements each drawing and each seating
 // takes, and fails when one of their statements reads a whole table.
+#include "bench/benchsupport.h"
 #include "db/database.h"
 #include "dining/diningroom.h"
 #include "tests/dining/diningfixture.h"
@@ -19,10 +20,7 @@ int envInt(const char* name, int def) {
     return ok && v > 0 ? v : def;
 }
 
-struct Sample {
-    double ms;
-    qlonglong statements;
-};
+using bench::Sample;
 
 void report(const char* what, QVector<Sample> samples) {
     if (samples.isEmpty()) return;
@@ -39,20 +37,7 @@ void report(const char* what, QVector<Sample> samples) {
 
 class DiningMapBench : public DiningTest {
   protected:
-    qlonglong questions() {
-        return db::scalar(ModHotel->zeltahotel(),
-                          "SELECT variable_value FROM information_schema.session_status "
-                          "WHERE variable_name = 'QUESTIONS'")
-            .toLongLong();
-    }
-    Sample timed(const std::function<void()>& step) {
-        const qlonglong before = questions();
-        QElapsedTimer t;
-        t.start();
-        step();
-        const double ms = t.nsecsElapsed() / 1e6;
-        return Sample{ms, questions() - before - 1};
-    }
+    Sample timed(const std::function<void()>& step) { return bench::timed(ModHotel->zeltahotel(), step); }
 };
 
 TEST_F(DiningMapBench, DrawingAndSeating) {

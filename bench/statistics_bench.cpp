@@ -17,27 +17,8 @@
 
 class StatisticsBench : public TillTest {
   protected:
-    qlonglong questions() {
-        return db::scalar(
-                   ModHotel->zeltahotel(),
-                   "SELECT variable_value FROM information_schema.session_status WHERE variable_name = "
-                   "'QUESTIONS'")
-            .toLongLong();
-    }
-    struct Sample {
-        double ms;
-        qlonglong statements;
-    };
-    Sample timed(const std::function<void()>& step) {
-        const qlonglong a = questions();
-        const qlonglong overhead = questions() - a;
-        const qlonglong before = questions();
-        QElapsedTimer t;
-        t.start();
-        step();
-        const double ms = t.nsecsElapsed() / 1e6;
-        return {ms, questions() - before - overhead};
-    }
+    using Sample = bench::Sample;
+    Sample timed(const std::function<void()>& step) { return bench::timed(ModHotel->zeltahotel(), step); }
     void load(int saleLines) {
         const int sales = saleLines / 10;
         const int perDay = std::max(1, sales / 365);

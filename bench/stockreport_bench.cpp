@@ -3,6 +3,7 @@
 // beside them. Reports the time and the statements of opening the register (its four
 // lists) and of a search under each filter, and fails when a statement of the
 // register reads a table of movements (sale lines, tickets, cash movements).
+#include "bench/benchsupport.h"
 #include "db/database.h"
 #include "stock/unitstock.h"
 #include "tests/stock/countsfixture.h"
@@ -28,27 +29,8 @@ QString articleSql(const char* n) {
 
 class StockReportBench : public StockMovesTest {
   protected:
-    qlonglong questions() {
-        return db::scalar(
-                   ModHotel->zeltahotel(),
-                   "SELECT variable_value FROM information_schema.session_status WHERE variable_name = "
-                   "'QUESTIONS'")
-            .toLongLong();
-    }
-    struct Sample {
-        double ms;
-        qlonglong statements;
-    };
-    Sample timed(const std::function<void()>& step) {
-        const qlonglong a = questions();
-        const qlonglong overhead = questions() - a;
-        const qlonglong before = questions();
-        QElapsedTimer t;
-        t.start();
-        step();
-        const double ms = t.nsecsElapsed() / 1e6;
-        return {ms, questions() - before - overhead};
-    }
+    using Sample = bench::Sample;
+    Sample timed(const std::function<void()>& step) { return bench::timed(ModHotel->zeltahotel(), step); }
     void load(int articles, int saleLines) {
         const QString n = QString("seq_1_to_%1").arg(articles);
         shopExec("insert into almacen (id_empresa, id_almacen, nom_almacen) values ('001', '03', 'Terraza')");
@@ -78,7 +60,8 @@ class StockReportBench : public StockMovesTest {
             "select seq, " +
             articleSql("seq + 100") +
             ", concat('77', lpad(seq, 11, '0')), if(seq % 20 = 0, 'F', 'T'), "
-            "if(seq % 20 = 0, curdate() + interval (cast(seq % 400 as signed) - 200) day, null), if(seq % 20 = 0, null, "
+            "if(seq % 20 = 0, curdate() + interval (cast(seq % 400 as signed) - 200) day, null), if(seq % 20 "
+            "= 0, null, "
             "'01'), "
             "if(seq % 20 = 0, null, '02') from " +
             n + " where seq % 10 = 0");
