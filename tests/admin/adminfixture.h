@@ -17,10 +17,8 @@ class AdminTest : public DbTest {
     void SetUp() override {
         DbTest::SetUp();
         settings().WriteString("CONFIGURACION", "idioma", "es");
-        ModZelta = new Tmodzelta();
-        ModHotel = new TModHotel();
-        padre = new TFrmPadre(nullptr);
-        ASSERT_FALSE(padre->terminated()) << padre->startLog.join(" | ").toStdString();
+        padre = startProgram();
+        ASSERT_NE(padre, nullptr);
         shopExec("insert into camareros (id_camarero, nombre, activo, clavecamarero) values "
                  "(3, 'Ana', 'S', ?), (4, 'Luis', 'S', ?), (5, 'Eva', 'N', NULL)",
                  {employeecode::digest("1234"), employeecode::digest("5678")});

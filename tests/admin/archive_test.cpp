@@ -23,10 +23,8 @@ class ArchiveTest : public DbTest {
     void SetUp() override {
         DbTest::SetUp();
         settings().WriteString("CONFIGURACION", "idioma", "es");
-        ModZelta = new Tmodzelta();
-        ModHotel = new TModHotel();
-        padre = new TFrmPadre(nullptr);
-        ASSERT_FALSE(padre->terminated()) << padre->startLog.join(" | ").toStdString();
+        padre = startProgram();
+        ASSERT_NE(padre, nullptr);
         shopExec(
             "insert into camareros (id_camarero, nombre, activo) values (1, 'Ana', 'S'), (2, 'Luis', 'S'), "
             "(3, 'Eva', 'S')");

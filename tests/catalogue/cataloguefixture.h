@@ -16,10 +16,8 @@ class CatalogueTest : public DbTest {
     void SetUp() override {
         DbTest::SetUp();
         settings().WriteString("CONFIGURACION", "idioma", "es");
-        ModZelta = new Tmodzelta();
-        ModHotel = new TModHotel();
-        padre = new TFrmPadre(nullptr);
-        ASSERT_FALSE(padre->terminated()) << padre->startLog.join(" | ").toStdString();
+        padre = startProgram();
+        ASSERT_NE(padre, nullptr);
         padre->idioma = "es";
         shopExec(
             "insert into tipo_comg (id_tipo_comg, tipo_comg, cafeteria) values ('0001', 'Bebidas', 'S'), "

@@ -18,10 +18,8 @@ class RoadOfASale : public DbTest {
         settings().WriteString("CONFIGURACION", "NombreAlmacen", "Principal");
         settings().WriteString("CONFIGURACION", "checkcant1", "N");
         settings().WriteString("CONFIGURACION", "MostrarPantImprimir", "N");
-        ModZelta = new Tmodzelta();
-        ModHotel = new TModHotel();
-        padre = new TFrmPadre(nullptr);
-        ASSERT_FALSE(padre->terminated()) << padre->startLog.join(" | ").toStdString();
+        padre = startProgram();
+        ASSERT_NE(padre, nullptr);
         shopExec("insert into cajas (id_caja, nombre) values (1, 'Caja 1')");
         shopExec(
             "insert into almacen (id_empresa, id_almacen, nom_almacen) values ('001', '01', 'Principal')");

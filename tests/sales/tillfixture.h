@@ -45,10 +45,8 @@ class TillTest : public DbTest {
     void SetUp() override {
         DbTest::SetUp();
         settings().WriteString("CONFIGURACION", "idioma", "es");
-        ModZelta = new Tmodzelta();
-        ModHotel = new TModHotel();
-        padre = new TFrmPadre(nullptr);
-        ASSERT_FALSE(padre->terminated()) << padre->startLog.join(" | ").toStdString();
+        padre = startProgram();
+        ASSERT_NE(padre, nullptr);
         shopExec("insert into cajas (id_caja, nombre) values (1, 'Caja 1'), (2, 'Caja 2')");
         shopExec("insert into modo_pago (id_modo_pago, modo_pago, activo, defecto) values "
                  "('2', 'Tarjeta', 'Y', 'N'), ('3', 'Vale', 'N', 'N')");

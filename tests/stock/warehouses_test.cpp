@@ -110,10 +110,8 @@ class WarehouseLink : public DbTest {
     void SetUp() override {
         DbTest::SetUp();
         settings().WriteString("CONFIGURACION", "idioma", "es");
-        ModZelta = new Tmodzelta();
-        ModHotel = new TModHotel();
-        padre = new TFrmPadre(nullptr);
-        ASSERT_FALSE(padre->terminated()) << padre->startLog.join(" | ").toStdString();
+        padre = startProgram();
+        ASSERT_NE(padre, nullptr);
         shopExec(
             "insert into almacen (id_empresa, id_almacen, nom_almacen) values ('001', '01', 'Principal'), "
             "('001', '02', 'Trastienda')");

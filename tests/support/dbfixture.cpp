@@ -1,5 +1,6 @@
 #include "tests/support/dbfixture.h"
 
+#include "app/unitpadre.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
 #include "db/dberror.h"
@@ -89,6 +90,16 @@ void DbTest::connectModules() {
     db::open(c);
     QSqlDatabase h = db::configure(TModHotel::connectionName, TestServer::settings(shopName_));
     db::open(h);
+}
+
+TFrmPadre* DbTest::startProgram() {
+    ModZelta = new Tmodzelta();
+    ModHotel = new TModHotel();
+    auto* padre = new TFrmPadre(nullptr);
+    if (!padre->terminated()) return padre;
+    ADD_FAILURE() << "the program did not start: " << padre->startLog.join(" | ").toStdString();
+    delete padre;
+    return nullptr;
 }
 
 QSqlDatabase DbTest::shop() const {

@@ -31,6 +31,8 @@ class SettingsTest : public ::testing::Test {
     std::unique_ptr<DialogScript> dialogs_;
 };
 
+class TFrmPadre;
+
 class DbTest : public SettingsTest {
   protected:
     void SetUp() override;
@@ -40,6 +42,10 @@ class DbTest : public SettingsTest {
     void writeConnectionSettings(RegConfig& config);
     // Creates the data modules and connects them (without the main window).
     void connectModules();
+    // Starts the program on this test's databases as a workstation does once its
+    // settings are written: the two data modules and the main window (created, not
+    // shown). Null, with the test failed and the start's log shown, when it ended.
+    TFrmPadre* startProgram();
     QSqlDatabase shop() const;
     QSqlDatabase common() const;
     QVariant shopScalar(const QString& sql, const QVariantList& params = {}) const;

@@ -20,10 +20,8 @@ class TillTest : public DbTest {
         DbTest::SetUp();
         settings().WriteString("CONFIGURACION", "idioma", "es");
         settings().WriteString("CONFIGURACION", "NombreCaja", "Barra");
-        ModZelta = new Tmodzelta();
-        ModHotel = new TModHotel();
-        padre = new TFrmPadre(nullptr);
-        ASSERT_FALSE(padre->terminated()) << padre->startLog.join(" | ").toStdString();
+        padre = startProgram();
+        ASSERT_NE(padre, nullptr);
         shopExec("insert into cajas (id_caja, nombre, descripcion) values (1, 'Barra', 'Junto a la puerta'), "
                  "(2, 'Terraza', '')");
         shopExec("insert into camareros (id_camarero, nombre, activo, puedeimprimircierre) values "
