@@ -152,6 +152,8 @@ class TFrmVentas : public QDialog {
     // The current line, being edited, at a price with VAT: its net price at the line's
     // VAT and its stored amount follow, as for a line rung up.
     void priceLine(double gross);
+    // The stored amount of a line: net after discount, times quantity, with VAT.
+    static double lineAmount(double precio, double descuento, double cantidad, double avgiva);
 
     // ----- family and article buttons of the touch tab (unitventas_botones.cpp)
     // The family grid from that page offset: favourites (page 0) or previous, 16

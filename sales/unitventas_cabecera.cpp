@@ -217,8 +217,7 @@ void TFrmVentas::AdvGlowButton27Click() {
                     pvptiquet = lines.value(5).toDouble();
                     precio = TFrmFunciones::RestaIVAPVP(pvptiquet, vat);
                 }
-                const double total = TFrmFunciones::Redondea(
-                    2, TFrmFunciones::SumaIVA(TFrmFunciones::RestaDto(precio, descuento) * cantidad, vat));
+                const double total = lineAmount(precio, descuento, cantidad, vat);
                 changes << Change{
                     lines.value(0), precio, pvptiquet, total, secondTax ? lines.value(6).toDouble() : 0.0,
                     repriced};

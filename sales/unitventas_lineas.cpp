@@ -51,17 +51,6 @@ QString variationText(const QVariant& color, const QVariant& talla, const QVaria
 // A change of a sale found it closed: everything of the change is undone.
 struct SaleNotOpen {};
 
-// The stored amount of a line: net after discount, times quantity, with VAT.
-double lineAmount(double precio, double descuento, double cantidad, double avgiva) {
-    return TFrmFunciones::Redondea(
-        2, TFrmFunciones::SumaIVA(TFrmFunciones::RestaDto(precio, descuento) * cantidad, avgiva));
-}
-
-// A LIKE pattern that finds the text anywhere, the text itself taken literally.
-QString containing(const QString& text) {
-    return TFrmFunciones::likeContaining(text);
-}
-
 QString currency() {
     if (ModZelta) {
         Dataset& empresa = *ModZelta->empresa;
@@ -526,7 +515,7 @@ void TFrmVentas::calculabusqueda() {
         if (text.isEmpty()) return;
         sql += " AND " + where;
         for (int i = 0; i < times; ++i)
-            params << containing(text);
+            params << TFrmFunciones::likeContaining(text);
     };
     const QString product = EditProducto->text();
     const QString inner = product.trimmed();
@@ -621,6 +610,11 @@ void TFrmVentas::padClick(int tag) {
 }
 
 // ---------------------------------------------------------------- a line's price
+
+double TFrmVentas::lineAmount(double precio, double descuento, double cantidad, double avgiva) {
+    return TFrmFunciones::Redondea(
+        2, TFrmFunciones::SumaIVA(TFrmFunciones::RestaDto(precio, descuento) * cantidad, avgiva));
+}
 
 void TFrmVentas::priceLine(double gross) {
     const double vat = QLineas->number("avgiva");

@@ -45,11 +45,6 @@ QString amounts(const Options& o) {
         .arg(gross, net, cost, o.beneficioTotal ? gross : net);
 }
 
-// A text the user typed, matched anywhere and literally (no wildcards of its own).
-QString contains(const QString& text) {
-    return TFrmFunciones::likeContaining(text);
-}
-
 QString zlinesJoin() {
     return " join zlines zl on zl.id_venta = vc.id_venta and zl.id_linea = vc.id_linea";
 }
@@ -91,7 +86,8 @@ QueryBuilder saleConditions(const Filters& f, bool withState = true) {
                  {"cl.apellidos", f.apellidos},
                  {"cl.apellido2", f.apellido2}};
     for (const auto& box : boxes)
-        if (!box.text.isEmpty()) customer.where(box.column + " like ?", {contains(box.text)});
+        if (!box.text.isEmpty())
+            customer.where(box.column + " like ?", {TFrmFunciones::likeContaining(box.text)});
     if (!customer.isEmpty())
         b.where("v.dni in (select cl.dni from cliente cl where " + customer.sql() + ")", customer.values());
     dateConditions(b, f, "v.fecha_venta", "v.hora");
@@ -128,7 +124,7 @@ QueryBuilder lineConditions(const Filters& f, bool makerAndSupplier = true) {
     if (!f.producto.isEmpty())
         b.where("vc.id_complementog in (select c.id_complementog from complementog c where c.complementog "
                 "like ?)",
-                {contains(f.producto)});
+                {TFrmFunciones::likeContaining(f.producto)});
     QVariantList zValues;
     const QString z = zCondition(f, zValues);
     if (!z.isEmpty()) b.where(z, zValues);
