@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFrame>
+#include <QFuture>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
+#include <QThreadPool>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -481,7 +483,9 @@ class TFrmVentas : public QDialog {
     void closeDevices();
     void scannerRead();
     QByteArray scannerBuffer_;
-    QThread* threadpendientes = nullptr;
+    // The counter's runs share one kept thread, so its connection is opened once per screen.
+    QThreadPool counterThread_;
+    QFuture<void> threadpendientes;
 
     std::unique_ptr<Ui::TFrmVentas> ui;
     DatasetModel* linesModel_ = nullptr;

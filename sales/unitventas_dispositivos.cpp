@@ -12,7 +12,7 @@
 
 #include <QLocale>
 #include <QSerialPort>
-#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -68,6 +68,8 @@ void TFrmVentas::setupDevices() {
     connect(timerscaner, &QTimer::timeout, this, &TFrmVentas::timerscanerTimer);
     connect(scaner, &QSerialPort::readyRead, this, &TFrmVentas::scannerRead);
     connect(Timer1, &QTimer::timeout, this, &TFrmVentas::Timer1Timer);
+    counterThread_.setMaxThreadCount(1);
+    counterThread_.setExpiryTimeout(-1);
     cmbbalanza->setProperty("estado", "OFF");
     cmbbalanza->setStyleSheet("background: rgb(255, 0, 0);");
     connect(cmbbalanza, &QPushButton::clicked, this, &TFrmVentas::cmbbalanzaClick);
@@ -193,11 +195,11 @@ int TFrmVentas::threadpendientesExecute(qlonglong saleOnScreen) {
 
 void TFrmVentas::Timer1Timer() {
     sale.setFecha(QDate::currentDate());
-    if (threadpendientes) return; // one run at a time
+    if (threadpendientes.isRunning()) return; // one run at a time
     const qlonglong onScreen = sale.idVenta();
     // The screen waits for the run before it goes, so it is there for the answer.
     TFrmVentas* screen = this;
-    QThread* run = QThread::create([screen, onScreen] {
+    threadpendientes = QtConcurrent::run(&counterThread_, [screen, onScreen] {
         QString error;
         int count = 0;
         try {
@@ -216,20 +218,9 @@ void TFrmVentas::Timer1Timer() {
             },
             Qt::QueuedConnection);
     });
-    threadpendientes = run;
-    connect(run, &QThread::finished, this, [this, run] {
-        if (threadpendientes != run) return;
-        threadpendientes = nullptr;
-        run->deleteLater();
-    });
-    threadpendientes->start();
 }
 
 void TFrmVentas::threadpendientesCancelExecute() {
     Timer1->stop();
-    if (!threadpendientes) return;
-    threadpendientes->requestInterruption();
-    threadpendientes->wait();
-    delete threadpendientes;
-    threadpendientes = nullptr;
+    threadpendientes.waitForFinished();
 }
