@@ -126,7 +126,7 @@ ArticleListModel::ArticleListModel(QObject* parent) : QAbstractTableModel(parent
 QVector<QVector<QVariant>> ArticleListModel::readPage(int offset) const {
     QVariantList params = query_.params;
     params << pageSize << offset;
-    QSqlQuery& q = prepared::run(database_, query_.page(), params);
+    prepared::Result& q = prepared::run(database_, query_.page(), params);
     QVector<QVector<QVariant>> rows;
     const int columns = ArticleQuery::fields.size();
     while (q.next()) {
@@ -179,7 +179,7 @@ QVariant ArticleListModel::value(int row, const QString& field) const {
 QStringList ArticleListModel::allKeys() const {
     QStringList keys;
     if (!database_.isValid()) return keys;
-    QSqlQuery& q = prepared::run(database_, "SELECT c.id_complementog" + query_.from() + query_.orderBy(),
+    prepared::Result& q = prepared::run(database_, "SELECT c.id_complementog" + query_.from() + query_.orderBy(),
                                  query_.params);
     while (q.next())
         keys << q.value(0).toString();

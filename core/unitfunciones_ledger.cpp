@@ -208,7 +208,7 @@ int TFrmFunciones::linkLedgerToTicket(qlonglong idVenta, qlonglong idTiquet, con
 int TFrmFunciones::linkLedgerToTicket(QSqlDatabase database, qlonglong idVenta, qlonglong idTiquet,
                                       const QString& serie) {
     // The description keeps its column's width: a long one loses its end, not the ticket.
-    QSqlQuery& q =
+    prepared::Result& q =
         prepared::run(database,
                       "UPDATE pagoscobros SET id_tiquet = ?, serie_fac = ?, "
                       "descripcion = LEFT(CONCAT(COALESCE(descripcion, ''), ' Ticket ', ?, ?), 100) "

@@ -19,7 +19,7 @@ QSqlDatabase shopConnection() {
 }
 
 // Runs "... IN" followed by the list of values, each bound.
-QSqlQuery& runWithList(QSqlDatabase database, const QString& sqlUpToIn, const QStringList& values) {
+prepared::Result& runWithList(QSqlDatabase database, const QString& sqlUpToIn, const QStringList& values) {
     QStringList marks;
     QVariantList params;
     for (const QString& v : values) {
@@ -42,7 +42,7 @@ struct PackRow {
 
 // The rows of pack for each of the articles, in the order the server returns them.
 QHash<QString, QVector<PackRow>> packRows(QSqlDatabase database, const QStringList& articles) {
-    QSqlQuery& q = runWithList(
+    prepared::Result& q = runWithList(
         database, "SELECT id_complementog, id_complementog1, cantidad FROM pack WHERE id_complementog IN",
         articles);
     QHash<QString, QVector<PackRow>> rows;
@@ -109,12 +109,13 @@ QVector<Move> merged(const QVector<Move>& moves) {
 // row (or its article) is not there, and nothing was changed.
 bool moveRow(QSqlDatabase database, const Move& m, const QString& warehouse) {
     // The subtraction happens in the server, so what other workstations moved meanwhile is kept.
-    QSqlQuery& update = prepared::run(database,
-                                      "UPDATE almacen_complementg s JOIN complementog c "
-                                      "ON c.id_complementog = s.id_complementog "
-                                      "SET s.cantidad = s.cantidad - ?, c.date_mod = NOW() "
-                                      "WHERE s.id_complementog = ? AND s.variacion = ? AND s.id_almacen = ?",
-                                      {m.quantity, m.article, m.variation, warehouse});
+    prepared::Result& update =
+        prepared::run(database,
+                      "UPDATE almacen_complementg s JOIN complementog c "
+                      "ON c.id_complementog = s.id_complementog "
+                      "SET s.cantidad = s.cantidad - ?, c.date_mod = NOW() "
+                      "WHERE s.id_complementog = ? AND s.variacion = ? AND s.id_almacen = ?",
+                      {m.quantity, m.article, m.variation, warehouse});
     const int found = update.numRowsAffected();
     update.finish();
     if (found > 0) return true;
@@ -159,11 +160,24 @@ void TFrmFunciones::restastock(const QString& idComplementog, int variacion, dou
     restastock(idComplementog, variacion, cantidad, idAlmacen, PackKnown::Unknown);
 }
 
-void TFrmFunciones::restastock(const QString& idComplementog, int variacion, double cantidad,
-                               const QString& idAlmacen, PackKnown known) {
-    QSqlDatabase database = shopConnection();
-    const QVector<Move> moves =
-        merged(expand(database, Move{idComplementog, variacion, cantidad}, known == PackKnown::Unknown));
+namespace {
+
+// The sale is still open, and now stamped with the time of its latest line.
+bool stampOpenSale(QSqlDatabase database, qlonglong idVenta) {
+    prepared::Result& stamped =
+        prepared::run(database,
+                      "UPDATE ventadirecta SET fecha_venta = NOW(), hora = CURTIME() WHERE id_venta = ? "
+                      "AND COALESCE(cerrada, '') NOT IN ('S', 'R', 'I', 'A', 'O', 'C')",
+                      {idVenta});
+    const bool open = stamped.numRowsAffected() > 0;
+    stamped.finish();
+    return open;
+}
+
+void moveStock(QSqlDatabase database, const QString& idComplementog, int variacion, double cantidad,
+               const QString& idAlmacen, TFrmFunciones::PackKnown known) {
+    const QVector<Move> moves = merged(expand(database, Move{idComplementog, variacion, cantidad},
+                                              known == TFrmFunciones::PackKnown::Unknown));
     SqlTransaction transaction(database);
     // Articles whose stock row did not stamp them: moved by nothing, or their row was created.
     QStringList unstamped;
@@ -172,6 +186,42 @@ void TFrmFunciones::restastock(const QString& idComplementog, int variacion, dou
             unstamped << m.article;
     stamp(database, unstamped);
     transaction.commit();
+}
+
+} // namespace
+
+void TFrmFunciones::restastock(const QString& idComplementog, int variacion, double cantidad,
+                               const QString& idAlmacen, PackKnown known) {
+    moveStock(shopConnection(), idComplementog, variacion, cantidad, idAlmacen, known);
+}
+
+bool TFrmFunciones::restastockVenta(QSqlDatabase database, qlonglong idVenta, const QString& idComplementog,
+                                    int variacion, double cantidad, const QString& idAlmacen,
+                                    PackKnown known) {
+    SqlTransaction transaction(database);
+    if (known == PackKnown::NotAPack && cantidad != 0) {
+        // The usual line: its stock row, its article's stamp and the sale's time in one statement,
+        // which matches nothing when the sale was closed meanwhile.
+        prepared::Result& moved = prepared::run(
+            database,
+            "UPDATE almacen_complementg s JOIN complementog c ON c.id_complementog = s.id_complementog "
+            "JOIN ventadirecta v ON v.id_venta = ? AND COALESCE(v.cerrada, '') NOT IN ('S', 'R', 'I', 'A', "
+            "'O', 'C') "
+            "SET s.cantidad = s.cantidad - ?, c.date_mod = NOW(), v.fecha_venta = NOW(), v.hora = CURTIME() "
+            "WHERE s.id_complementog = ? AND s.variacion = ? AND s.id_almacen = ?",
+            {idVenta, cantidad, idComplementog, variacion, idAlmacen});
+        const bool done = moved.numRowsAffected() > 0;
+        moved.finish();
+        if (done) {
+            transaction.commit();
+            return true;
+        }
+    }
+    // A pack, a line that moves nothing, a missing stock row, or a closed sale.
+    if (!stampOpenSale(database, idVenta)) return false;
+    moveStock(database, idComplementog, variacion, cantidad, idAlmacen, known);
+    transaction.commit();
+    return true;
 }
 
 void TFrmFunciones::restaurastock(const QString& idComplementog, int variacion, double cantidad,
@@ -187,7 +237,7 @@ void TFrmFunciones::updatepreciocomprapack(const QString& idComplementog) {
     QStringList level{idComplementog};
     QSet<QString> seen{idComplementog};
     while (!level.isEmpty()) {
-        QSqlQuery& q = runWithList(
+        prepared::Result& q = runWithList(
             database, "SELECT DISTINCT id_complementog1, id_complementog FROM pack WHERE id_complementog1 IN",
             level);
         QStringList next;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
@@ -25,6 +26,13 @@ void updatepreciocomprapack(const QString& idComplementog);
 enum class PackKnown { Unknown, NotAPack };
 void restastock(const QString& idComplementog, int variacion, double cantidad, const QString& idAlmacen,
                 PackKnown known);
+// A sale line's stock, on the caller's connection and inside its transaction:
+// restastock, with the sale's time (fecha_venta, hora) stamped by the same
+// statement when the article is known not to be a pack and its stock row is
+// there. False when the sale is no longer open (another till closed it
+// meanwhile): the caller must then undo its line.
+bool restastockVenta(QSqlDatabase database, qlonglong idVenta, const QString& idComplementog, int variacion,
+                     double cantidad, const QString& idAlmacen, PackKnown known);
 struct PackCycle : std::runtime_error {
     explicit PackCycle(const QStringList& path); // the packs in order, the first one again last
     QStringList path;

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QMutex>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -21,6 +22,27 @@ QHash<QString, ConnectionSettings>& knownSettings() {
     static QHash<QString, ConnectionSettings> h;
     return h;
 }
+// The connections that run without autocommit.
+QSet<QString>& implicitTransactions() {
+    static QSet<QString> s;
+    return s;
+}
+
+QString threadSuffix() {
+    return QString("@%1").arg(reinterpret_cast<quintptr>(QThread::currentThread()));
+}
+
+QString workPrefix(const QString& mainName) {
+    return mainName + "#";
+}
+
+void closeAndRemove(const QString& name) {
+    {
+        QSqlDatabase d = QSqlDatabase::database(name, false);
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
 } // namespace
 
 QSqlDatabase configure(const QString& name, const ConnectionSettings& s) {
@@ -28,13 +50,9 @@ QSqlDatabase configure(const QString& name, const ConnectionSettings& s) {
         QMutexLocker lock(&settingsLock);
         knownSettings()[name] = s;
     }
-    if (QSqlDatabase::contains(name)) {
-        {
-            QSqlDatabase old = QSqlDatabase::database(name, false);
-            old.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
+    if (QSqlDatabase::contains(name)) closeAndRemove(name);
+    // This thread's work connections of the old settings are made again on their next use.
+    removeWorkConnections(name);
     QSqlDatabase d = QSqlDatabase::addDatabase("QMYSQL", name);
     d.setHostName(s.host);
     d.setPort(s.port);
@@ -73,6 +91,7 @@ void open(QSqlDatabase& d) {
     } catch (const DbError&) {
         run(d, QString("SET time_zone='%1'").arg(timeZoneOffset()));
     }
+    if (startsTransactionsItself(d)) run(d, "SET autocommit = 0");
 }
 
 bool tryOpen(QSqlDatabase& d, QString* error) {
@@ -100,20 +119,15 @@ namespace {
 struct ThreadConnections {
     QStringList names;
     ~ThreadConnections() {
-        for (const QString& n : names) {
-            {
-                QSqlDatabase d = QSqlDatabase::database(n, false);
-                d.close();
-            }
-            QSqlDatabase::removeDatabase(n);
-        }
+        for (const QString& n : names)
+            if (QSqlDatabase::contains(n)) closeAndRemove(n);
     }
 };
 QThreadStorage<ThreadConnections*> threadConnections;
 } // namespace
 
-QSqlDatabase threadConnection(const QString& mainName) {
-    QString name = QString("%1@%2").arg(mainName).arg(reinterpret_cast<quintptr>(QThread::currentThread()));
+namespace {
+QSqlDatabase connectionLike(const QString& mainName, const QString& name) {
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase d = QSqlDatabase::database(name, false);
         if (!d.isOpen()) open(d);
@@ -127,10 +141,36 @@ QSqlDatabase threadConnection(const QString& mainName) {
         s = knownSettings().value(mainName);
     }
     if (!threadConnections.hasLocalData()) threadConnections.setLocalData(new ThreadConnections);
-    threadConnections.localData()->names << name;
+    QStringList& names = threadConnections.localData()->names;
+    if (!names.contains(name)) names << name;
     QSqlDatabase d = configure(name, s);
     open(d);
     return d;
+}
+} // namespace
+
+QSqlDatabase threadConnection(const QString& mainName) {
+    return connectionLike(mainName, mainName + threadSuffix());
+}
+
+QSqlDatabase workConnection(const QString& mainName, const QString& purpose) {
+    const QString name = workPrefix(mainName) + purpose + threadSuffix();
+    {
+        QMutexLocker lock(&settingsLock);
+        implicitTransactions().insert(name);
+    }
+    return connectionLike(mainName, name);
+}
+
+bool startsTransactionsItself(const QSqlDatabase& d) {
+    QMutexLocker lock(&settingsLock);
+    return implicitTransactions().contains(d.connectionName());
+}
+
+void removeWorkConnections(const QString& mainName) {
+    const QString suffix = threadSuffix();
+    for (const QString& n : QSqlDatabase::connectionNames())
+        if (n.startsWith(workPrefix(mainName)) && n.endsWith(suffix)) closeAndRemove(n);
 }
 
 QSqlQuery run(QSqlDatabase d, const QString& sql, const QVariantList& params,

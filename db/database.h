@@ -29,6 +29,19 @@ ConnectionSettings settingsOf(const QSqlDatabase& database);
 // It is removed when the thread ends.
 QSqlDatabase threadConnection(const QString& mainConnectionName);
 
+// A second connection of the calling thread with the settings of a main one, for
+// one kind of short work that ends each unit in COMMIT or ROLLBACK. It runs
+// without autocommit: the server starts a transaction with the first statement
+// after each end, so a unit spends no statement starting one (a SqlTransaction on
+// it starts none). Every unit must end, reads included, or the server keeps its
+// tables locked against changes of their structure. It follows the main one when
+// that is configured again, and is removed when the thread ends.
+QSqlDatabase workConnection(const QString& mainConnectionName, const QString& purpose);
+// Whether the connection runs without autocommit (a work connection).
+bool startsTransactionsItself(const QSqlDatabase& database);
+// Closes and removes the calling thread's work connections of a main one.
+void removeWorkConnections(const QString& mainConnectionName);
+
 // Runs a statement with positional ("?") or named (":name") bound values.
 // Throws DbError with the server's message.
 QSqlQuery run(QSqlDatabase database, const QString& sql, const QVariantList& params = {},

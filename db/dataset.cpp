@@ -407,6 +407,11 @@ void Dataset::post() {
         if (saves_ != saves) return;
         throw;
     }
+    postWritten();
+}
+
+void Dataset::postWritten() {
+    if (state_ != State::Edit && state_ != State::Insert) return;
     ++saves_;
     rows_[current_] = buffer_;
     state_ = State::Browse;
@@ -547,6 +552,10 @@ QStringList Dataset::keyColumns() const {
 
 static const QString rowGone = QStringLiteral("El registro ha sido modificado o borrado por otro usuario / "
                                               "The record was changed or deleted by another user");
+
+QString Dataset::rowGoneMessage() {
+    return rowGone;
+}
 
 static QString ident(const QString& name) {
     return "`" + QString(name).replace("`", "``") + "`";

@@ -89,6 +89,12 @@ class Dataset : public QObject {
     void append(); // new row at the end, in Insert state
     void edit();
     void post();
+    // Ends the insert or edit as post() does, for a row the caller has written to the
+    // server itself (inside a transaction of its own, on another connection): no
+    // statement is sent and beforePost does not run.
+    void postWritten();
+    // The refusal of a save whose row was no longer there as it was read.
+    static QString rowGoneMessage();
     void cancel();
     void remove();
     // post/remove that report a silent abort as false instead of throwing it.

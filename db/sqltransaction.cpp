@@ -36,6 +36,12 @@ SqlTransaction::SqlTransaction(QSqlDatabase database, Join join)
         ++it->depth;
         return;
     }
+    // Without autocommit the server has started one already, or does with the next statement.
+    if (db::startsTransactionsItself(database_)) {
+        openTransactions.insert(key_, Open{1, false});
+        outermost_ = true;
+        return;
+    }
     // A transaction that other code holds is joined; starting one would commit its work.
     if (join == Join::AnyOpen && db::scalar(database_, "SELECT @@in_transaction").toInt() != 0) {
         foreign_ = true;

@@ -7,7 +7,9 @@
 // same connection joins it, so a service that keeps its own writes together
 // (the stock service) also works inside a larger write of its caller (a sale
 // line). Only the outermost guard commits; a guard left without commit() rolls
-// the whole transaction back (an inner one when the outer one commits).
+// the whole transaction back (an inner one when the outer one commits). On a
+// connection without autocommit (db::workConnection) the outermost guard starts
+// nothing: the server's transaction is already running, and it ends it.
 class SqlTransaction {
   public:
     enum class Join {

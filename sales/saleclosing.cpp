@@ -66,7 +66,7 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
     Result result;
 
     // The sale, held until the commit: no other workstation closes it meanwhile.
-    QSqlQuery& sale = prepared::run(
+    prepared::Result& sale = prepared::run(
         database, "SELECT cerrada, observaciones, dni FROM ventadirecta WHERE id_venta = ? FOR UPDATE",
         {r.idVenta});
     if (!sale.next())
@@ -81,7 +81,7 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
                           .arg(result.previousState));
     step(1);
 
-    QSqlQuery& amounts =
+    auto& amounts =
         prepared::run(database, amountsSql,
                       {r.idVenta, r.idVenta, r.idVenta, r.idVenta, r.modoPago, r.idCaja, r.serie, r.idVenta});
     // A sum the server cannot give (a line beyond what a double holds) must not close the

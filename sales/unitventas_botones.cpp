@@ -170,7 +170,7 @@ struct TFrmVentas::ButtonGrids : QObject {
     }
 
     // A family's button; touching it shows its articles and opens its sub-families.
-    void addFamily(QWidget* panel, int cell, const QSqlQuery& q) {
+    void addFamily(QWidget* panel, int cell, const prepared::Result& q) {
         const QString id = q.value(0).toString();
         const QString name = q.value(1).toString();
         const QString alias = q.value(2).toString();
@@ -276,11 +276,12 @@ void TFrmVentas::Creabotones(int offset) {
     grids_->freeButtons(Panel2);
     TFrmFunciones::LiberarMemoria();
     const QString order = orderColumn("ordercat", "id_tipo_comg", "tipo_comg");
-    QSqlQuery& q = prepared::run(shop(),
-                                 "SELECT id_tipo_comg, tipo_comg, alias, color, imagen FROM tipo_comg "
-                                 "WHERE padre IS NULL AND cafeteria = 'S' AND visibleen = '0' ORDER BY " +
-                                     order + " LIMIT ? OFFSET ?",
-                                 {familiesPerPage, std::max(0, offset)});
+    prepared::Result& q =
+        prepared::run(shop(),
+                      "SELECT id_tipo_comg, tipo_comg, alias, color, imagen FROM tipo_comg "
+                      "WHERE padre IS NULL AND cafeteria = 'S' AND visibleen = '0' ORDER BY " +
+                          order + " LIMIT ? OFFSET ?",
+                      {familiesPerPage, std::max(0, offset)});
     int cell = 1;
     QColor first = Qt::white;
     while (q.next()) {
@@ -354,11 +355,11 @@ QFrame* TFrmVentas::Creabotonessub(QFrame* panel, const QString& family, int off
     panel->setPalette(palette);
 
     const QString order = orderColumn("ordercat", "id_tipo_comg", "tipo_comg");
-    QSqlQuery& q = prepared::run(shop(),
-                                 "SELECT id_tipo_comg, tipo_comg, alias, color, imagen FROM tipo_comg "
-                                 "WHERE padre = ? AND cafeteria = 'S' AND visibleen = '0' ORDER BY " +
-                                     order + " LIMIT ? OFFSET ?",
-                                 {family, familiesPerPage, std::max(0, offset)});
+    prepared::Result& q = prepared::run(shop(),
+                                        "SELECT id_tipo_comg, tipo_comg, alias, color, imagen FROM tipo_comg "
+                                        "WHERE padre = ? AND cafeteria = 'S' AND visibleen = '0' ORDER BY " +
+                                            order + " LIMIT ? OFFSET ?",
+                                        {family, familiesPerPage, std::max(0, offset)});
     int cell = 1;
     while (q.next())
         grids_->addFamily(panel, cell++, q);
@@ -417,7 +418,7 @@ void TFrmVentas::BitBtnTipoClick(const QString& family, int offset) {
     const QString order = orderColumn("orderpro", "id_complementog", "complementog");
 
     QColor familyColour = Qt::white;
-    QSqlQuery* q;
+    prepared::Result* q;
     if (familia == "F") {
         // Favourites come from every family: each keeps its own family's colour.
         q = &prepared::run(shop(),

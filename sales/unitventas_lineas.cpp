@@ -127,7 +127,7 @@ bool TFrmVentas::readArticle(const QString& id, int variation, Article& a, bool 
                .arg(byBarcode ? "c.codbarras = ? AND c.cafeteria = 'S'" : "c.id_complementog = ?");
     params << variation << variation << id << Tmodzelta::idEmpresaCentro() << Tmodzelta::idCentro();
 
-    QSqlQuery& q = prepared::run(shop(), sql, params);
+    prepared::Result& q = prepared::run(shop(), sql, params);
     if (!q.next()) {
         q.finish();
         return false;
@@ -300,7 +300,7 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
                                                : TFrmFunciones::PackKnown::NotAPack);
             // The sale must still be open: the same statement says so (rows matched), so
             // a line never lands on a sale another till closed meanwhile.
-            QSqlQuery& stamped = prepared::run(
+            prepared::Result& stamped = prepared::run(
                 database,
                 "UPDATE ventadirecta SET fecha_venta = NOW(), hora = CURTIME() WHERE id_venta = ? "
                 "AND COALESCE(cerrada, '') NOT IN ('S', 'R', 'I', 'A', 'O', 'C')",
@@ -378,7 +378,7 @@ bool TFrmVentas::addByCode(const QString& code, bool articleCodes, int& variatio
     static const QString variations = "SELECT v.id_complementog, v.id, 1 AS rango FROM variaciones v "
                                       "JOIN complementog c ON c.id_complementog = v.id_complementog "
                                       "AND c.cafeteria = 'S' WHERE v.codbarras = ?";
-    QSqlQuery& q = articleCodes ? prepared::run(shop(),
+    prepared::Result& q = articleCodes ? prepared::run(shop(),
                                                 "SELECT id_complementog, 0, 0 AS rango FROM complementog "
                                                 "WHERE cafeteria = 'S' AND codbarras = ? UNION ALL " +
                                                     variations + " ORDER BY rango LIMIT 1",
@@ -422,7 +422,7 @@ void TFrmVentas::lineacodbarras() {
         bool isNumber = false;
         QLocale().toDouble(weight, &isNumber);
         if (isNumber) sale.setPendingQuantity(weight);
-        QSqlQuery& q = prepared::run(shop(),
+        prepared::Result& q = prepared::run(shop(),
                                      "SELECT id_complementog FROM complementog WHERE cafeteria = 'S' AND "
                                      "id_complementog = ? UNION ALL SELECT id_complementog FROM complementog "
                                      "WHERE cafeteria = 'S' AND idinterno = ? LIMIT 1",

@@ -306,7 +306,9 @@ TEST_F(MainWindow, TheSalesButtonLeadsToTheWindowOfWhatIsMissing) {
         // The sales screen shows its employee chooser first.
         const bool sales = QString(c.expected) == "TERMINAL DE VENTAS";
         ASSERT_EQ(dialogs_->seen.size(), sales ? 2 : 1) << c.expected;
-        if (sales) EXPECT_EQ(dialogs_->seen[0].dialogName, "FrmCamVentPend");
+        if (sales) {
+            EXPECT_EQ(dialogs_->seen[0].dialogName, "FrmCamVentPend");
+        }
         EXPECT_TRUE(ledTo(dialogs_->seen.last(), QString::fromUtf8(c.expected)))
             << c.expected << ": " << dialogs_->seen.last().text.toStdString();
     }

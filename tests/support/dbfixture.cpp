@@ -134,6 +134,7 @@ void DbTest::TearDown() {
     delete ModZelta;
     ModZelta = nullptr;
     for (const char* n : {TModHotel::connectionName, Tmodzelta::connectionName, "test-shop", "test-common"}) {
+        db::removeWorkConnections(n);
         if (QSqlDatabase::contains(n)) {
             {
                 QSqlDatabase d = QSqlDatabase::database(n, false);

@@ -1,0 +1,148 @@
+#include "core/unitmodhotel.h"
+#include "db/database.h"
+#include "db/dberror.h"
+#include "db/preparedsql.h"
+#include "tests/support/dbfixture.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+
+// The kept statements of the hot paths, which speak to the client library under
+// the Qt connection: what callers read must be what a Qt query reads, and a run
+// must cost one round trip.
+class KeptStatements : public DbTest {
+  protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        connectModules();
+        shopExec(
+            "create table kinds (id int not null primary key, t tinyint, tu tinyint unsigned, s smallint, "
+            "i int, iu int unsigned, b bigint, bu bigint unsigned, dec2 decimal(10,2), d double, "
+            "f float, c char(3), v varchar(40), tx text, bl longblob, da date, dt datetime, "
+            "ts timestamp null, tm time, y year)");
+        shopExec("insert into kinds values (1, -5, 200, -300, -70000, 4000000000, -9000000000, "
+                 "18000000000000000000, 1234.56, 0.1, 2.5, 'abc', 'Año 15\" \\'x\\'', 'un texto', "
+                 "x'00ff10', '2026-12-27', '2026-12-27 13:14:15', '2026-03-29 02:30:00', '12:34:56', 2026)");
+        shopExec("insert into kinds (id) values (2)");
+    }
+    QSqlDatabase connection() { return ModHotel->zeltahotel(); }
+
+    // The session's prepares, resets and executes, read as plain text so the reading adds none.
+    QList<qlonglong> statementCommands() {
+        QSqlQuery q(connection());
+        q.exec("select variable_value from information_schema.session_status where variable_name in "
+               "('COM_STMT_PREPARE', 'COM_STMT_RESET', 'COM_STMT_EXECUTE') order by variable_name desc");
+        QList<qlonglong> counts;
+        while (q.next())
+            counts << q.value(0).toLongLong();
+        return counts;
+    }
+
+    // Every column of every row, once through Qt and once kept, must agree in type and value.
+    void expectSameAsQt(const QString& sql) {
+        QSqlQuery qt = db::run(connection(), sql);
+        prepared::Result& kept = prepared::run(connection(), sql);
+        int row = 0;
+        while (qt.next()) {
+            ASSERT_TRUE(kept.next()) << sql.toStdString() << " row " << row;
+            ASSERT_EQ(kept.columnCount(), qt.record().count());
+            for (int c = 0; c < kept.columnCount(); ++c) {
+                const QVariant a = qt.value(c), b = kept.value(c);
+                const std::string where = sql.toStdString() + " row " + std::to_string(row) + " column " +
+                                          qt.record().fieldName(c).toStdString();
+                EXPECT_EQ(a.typeId(), b.typeId()) << where << ": " << a.typeName() << " / " << b.typeName();
+                EXPECT_EQ(a.isNull(), b.isNull()) << where;
+                EXPECT_EQ(a, b) << where << ": " << a.toString().toStdString() << " / "
+                                << b.toString().toStdString();
+            }
+            ++row;
+        }
+        EXPECT_FALSE(kept.next()) << sql.toStdString();
+        kept.finish();
+    }
+};
+
+TEST_F(KeptStatements, GiveTheValuesAndTypesOfAQtQuery) {
+    expectSameAsQt("select * from kinds order by id");
+    expectSameAsQt("select count(*), sum(d), sum(dec2), max(v), exists (select 1 from kinds where id = 1), "
+                   "cast(1.5 as decimal(5,2)), 'ñandú', null, curdate() + interval 0 day, 7 * 3, "
+                   "(select v from kinds where id = 99) from kinds");
+}
+
+TEST_F(KeptStatements, BindEveryKindOfValueAsGiven) {
+    shopExec("create table given (id int not null primary key, v varchar(60), i bigint, d double, da date, "
+             "dt datetime, bl blob)");
+    const QByteArray bytes("\x00\x01'\"\xff", 5);
+    prepared::run(connection(), "insert into given values (?, ?, ?, ?, ?, ?, ?)",
+                  {1, QString("O'Brien \"15\" ñ; drop table given"), qlonglong(-9000000000), 2.675,
+                   QDate(2026, 2, 28), QDateTime(QDate(2026, 12, 27), QTime(23, 59, 58)), bytes});
+    prepared::run(
+        connection(), "insert into given values (?, ?, ?, ?, ?, ?, ?)",
+        {2, QVariant(), true, QVariant(QMetaType(QMetaType::Double)), QVariant(), QVariant(), QVariant()});
+    QSqlQuery q = db::run(connection(), "select v, i, d, da, dt, bl from given order by id");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "O'Brien \"15\" ñ; drop table given");
+    EXPECT_EQ(q.value(1).toLongLong(), -9000000000);
+    EXPECT_EQ(q.value(2).toDouble(), 2.675);
+    EXPECT_EQ(q.value(3).toDate(), QDate(2026, 2, 28));
+    EXPECT_EQ(q.value(4).toDateTime(), QDateTime(QDate(2026, 12, 27), QTime(23, 59, 58)));
+    EXPECT_EQ(q.value(5).toByteArray(), bytes);
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.value(0).isNull());
+    EXPECT_EQ(q.value(1).toInt(), 1);
+    for (int c = 2; c < 6; ++c)
+        EXPECT_TRUE(q.value(c).isNull()) << c;
+
+    // A typed text is compared as text, never read as SQL.
+    EXPECT_EQ(
+        prepared::scalar(connection(), "select count(*) from given where v = ?", {QString("x' or '1'='1")})
+            .toInt(),
+        0);
+    EXPECT_EQ(prepared::run(connection(), "update given set i = i + 1 where id in (?, ?)", {1, 2})
+                  .numRowsAffected(),
+              2);
+}
+
+TEST_F(KeptStatements, RunInOneRoundTripAndPrepareOnce) {
+    const QString sql = "select v from kinds where id = ?";
+    prepared::scalar(connection(), sql, {1});
+    const QList<qlonglong> before = statementCommands();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(prepared::scalar(connection(), sql, {1 + i % 2}).toString(), i % 2 ? "" : "Año 15\" 'x'");
+    const QList<qlonglong> after = statementCommands();
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_EQ(after[0] - before[0], 0) << "resets";
+    EXPECT_EQ(after[1] - before[1], 0) << "prepares";
+    EXPECT_EQ(after[2] - before[2], 10) << "executes";
+}
+
+TEST_F(KeptStatements, RowsStayReadableWhileOtherStatementsRun) {
+    prepared::Result& rows = prepared::run(connection(), "select id from kinds order by id");
+    QList<int> seen;
+    while (rows.next()) {
+        seen << rows.value(0).toInt();
+        prepared::scalar(connection(), "select count(*) from kinds where id > ?", {seen.last()});
+        db::run(connection(), "DO 1");
+    }
+    EXPECT_EQ(seen, QList<int>({1, 2}));
+}
+
+TEST_F(KeptStatements, SayWhatTheServerRefusedAndSurviveAReconnection) {
+    try {
+        prepared::run(connection(), "insert into kinds (id) values (?)", {1});
+        FAIL() << "a duplicate key was taken";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isDuplicateKey()) << e.code();
+        EXPECT_TRUE(e.message().contains("Duplicate")) << e.message().toStdString();
+    }
+    EXPECT_THROW(prepared::run(connection(), "select id from kinds where id = ?", {}), DbError);
+    EXPECT_THROW(prepared::run(connection(), "select nothing from kinds"), DbError);
+
+    const QString sql = "select count(*) from kinds where id >= ?";
+    EXPECT_EQ(prepared::scalar(connection(), sql, {1}).toInt(), 2);
+    // The connection closed and opened again: the statement kept from before is made anew.
+    QSqlDatabase d = connection();
+    d.close();
+    db::open(d);
+    EXPECT_EQ(prepared::scalar(connection(), sql, {2}).toInt(), 1);
+}
