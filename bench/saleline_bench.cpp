@@ -96,36 +96,46 @@ class SaleLineBench : public SalesTest {
         const double ms = t.nsecsElapsed() / 1e6;
         const double cpuMs = double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
         const Sample after = counters();
+        tripMs_ << bareRoundTrip();
         return Sample{ms, cpuMs, after.statements - before.statements - overhead_.statements,
                       after.roundTrips - before.roundTrips - overhead_.roundTrips};
     }
+    // One bare round trip after every step, so the steps and the trips meet the same
+    // load of the machine.
+    QVector<double> tripMs_;
+
+    // A kept statement that does nothing: one packet there and one back.
+    static double bareRoundTrip() {
+        QElapsedTimer t;
+        t.start();
+        prepared::run(ModHotel->zeltahotel(), "DO 1").finish();
+        return t.nsecsElapsed() / 1e6;
+    }
     Sample overhead_{0, 0, -1, -1};
 
+    // Of the data module's connection and the line path's own one together.
     Sample counters() {
-        QSqlQuery q = db::run(ModHotel->zeltahotel(),
-                              "SELECT variable_name, variable_value FROM information_schema.session_status "
-                              "WHERE variable_name IN ('QUESTIONS', 'COM_STMT_PREPARE', 'COM_STMT_RESET')");
         Sample s{0, 0, 0, 0};
-        while (q.next()) {
-            const qlonglong v = q.value(1).toLongLong();
-            if (q.value(0).toString() == "QUESTIONS") s.statements = v;
-            s.roundTrips += v;
+        for (QSqlDatabase d : {ModHotel->zeltahotel(), TFrmVentas::lineConnection()}) {
+            QSqlQuery q =
+                db::run(d, "SELECT variable_name, variable_value FROM information_schema.session_status "
+                           "WHERE variable_name IN ('QUESTIONS', 'COM_STMT_PREPARE', 'COM_STMT_RESET')");
+            while (q.next()) {
+                const qlonglong v = q.value(1).toLongLong();
+                if (q.value(0).toString() == "QUESTIONS") s.statements += v;
+                s.roundTrips += v;
+            }
         }
         return s;
     }
 
-    // The median of a bare round trip on the data module's connection.
+    // The median of a bare round trip on the data module's connection, of those taken
+    // between the steps since the last report.
     void measureRoundTrip() {
-        QSqlDatabase d = ModHotel->zeltahotel();
-        QVector<double> ms;
-        for (int i = 0; i < 2000; ++i) {
-            QElapsedTimer t;
-            t.start();
-            db::run(d, "DO 1");
-            ms << t.nsecsElapsed() / 1e6;
-        }
-        roundTripMs = median(ms);
-        std::printf("one round trip (DO 1 on the same connection): median %.3f ms\n", roundTripMs);
+        roundTripMs = median(tripMs_);
+        std::printf("one round trip (DO 1 on the same connection, once after each step): median %.3f ms\n",
+                    roundTripMs);
+        tripMs_.clear();
     }
 
     // A count over its target fails the run (a benchmark's failure, not a test's).

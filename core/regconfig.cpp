@@ -62,19 +62,24 @@ bool isComment(const QString& line) {
 
 } // namespace
 
-static quint64 inodeOf(const QString& file) {
+RegConfig::FileState RegConfig::stateOf(const QString& file) {
     struct stat st;
-    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+    FileState s;
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return s;
+    s.exists = true;
+    s.size = qint64(st.st_size);
+    s.seconds = qint64(st.st_mtim.tv_sec);
+    s.nanoseconds = qint64(st.st_mtim.tv_nsec);
+    s.inode = quint64(st.st_ino);
+    return s;
 }
 
 void RegConfig::reload() const {
-    const QFileInfo fi(file_);
-    const quint64 inode = inodeOf(file_);
-    if (fi.exists() && fi.size() == size_ && fi.lastModified() == stamp_ && inode == inode_) return;
+    const FileState now = stateOf(file_);
+    if (now.exists && now == state_) return;
     lines_.clear();
-    size_ = fi.exists() ? fi.size() : -1;
-    stamp_ = fi.exists() ? fi.lastModified() : QDateTime();
-    inode_ = inode;
+    indexed_ = false;
+    state_ = now;
     QFile f(file_);
     if (!f.open(QIODevice::ReadOnly)) return;
     const QByteArray bytes = f.readAll();
@@ -94,27 +99,32 @@ void RegConfig::save() {
         f.write((lines_.join('\n') + '\n').toUtf8());
         f.commit();
     }
-    const QFileInfo fi(file_);
-    size_ = fi.exists() ? fi.size() : -1;
-    stamp_ = fi.exists() ? fi.lastModified() : QDateTime();
-    inode_ = inodeOf(file_);
+    state_ = stateOf(file_);
+    indexed_ = false;
 }
 
 int RegConfig::lineOf(const QString& section, const QString& name) const {
     reload();
-    bool inSection = false;
-    for (int i = 0; i < lines_.size(); ++i) {
-        const QString& line = lines_[i];
-        const QString header = sectionOf(line);
-        if (!header.isEmpty()) {
-            inSection = header.compare(section, Qt::CaseInsensitive) == 0;
-            continue;
+    if (!indexed_) {
+        // The first line of a name in its section counts, as a reader of the file sees it.
+        index_.clear();
+        QString current;
+        for (int i = 0; i < lines_.size(); ++i) {
+            const QString& line = lines_[i];
+            const QString header = sectionOf(line);
+            if (!header.isEmpty()) {
+                current = header.toLower();
+                continue;
+            }
+            if (current.isEmpty() || isComment(line)) continue;
+            const int eq = line.indexOf('=');
+            if (eq <= 0) continue;
+            const QString key = current + '\n' + line.left(eq).trimmed().toLower();
+            if (!index_.contains(key)) index_.insert(key, i);
         }
-        if (!inSection || isComment(line)) continue;
-        const int eq = line.indexOf('=');
-        if (eq > 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0) return i;
+        indexed_ = true;
     }
-    return -1;
+    return index_.value(section.toLower() + '\n' + name.toLower(), -1);
 }
 
 bool RegConfig::ValueExists(const QString& section, const QString& name) const {

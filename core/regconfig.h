@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -44,9 +45,23 @@ class RegConfig {
     void save();
     QString file_;
     mutable QStringList lines_;
-    // What the file was when it was last read: a save replaces the file, so another
-    // inode tells a change even within the same millisecond and at the same size.
-    mutable QDateTime stamp_;
-    mutable qint64 size_ = -1;
-    mutable quint64 inode_ = 0;
+    // What the file was when it was last read (one look at it, no time zones: the
+    // settings are read on every sale line): a save replaces the file, so another
+    // inode tells a change even within the same instant and at the same size.
+    struct FileState {
+        bool exists = false;
+        qint64 size = -1;
+        qint64 seconds = 0, nanoseconds = 0;
+        quint64 inode = 0;
+        bool operator==(const FileState& o) const {
+            return exists == o.exists && size == o.size && seconds == o.seconds &&
+                   nanoseconds == o.nanoseconds && inode == o.inode;
+        }
+    };
+    static FileState stateOf(const QString& file);
+    mutable FileState state_;
+    // Where each value's line is ("section\nname", lower case), made on the first
+    // look after the lines were read or changed.
+    mutable QHash<QString, int> index_;
+    mutable bool indexed_ = false;
 };

@@ -101,6 +101,9 @@ class TFrmVentas : public QDialog {
 
     // ----- sale total (the aggregate over the lines)
     void calculartotal();
+    // The line path's own connection, without autocommit: an article's read and its
+    // line's writes are one transaction that needs no statement to start.
+    static QSqlDatabase lineConnection();
 
     // ----- editing the lines (unitventas_edicion.cpp)
     // A touch on a cell of the lines grid, on the line touched: delete (0), combination
@@ -441,6 +444,15 @@ class TFrmVentas : public QDialog {
     bool mayAddLine();
     void addArticle(Article& a, int variacion);
     void writeLine(Article& a, double quantity);
+    // Ends the transaction a read of an article opened when no line follows it
+    // (nothing found, a refusal, a picker about to wait for the cashier).
+    void endLineRead();
+    bool lineReadOpen_ = false;
+    // Whether the screen's lines are the sale's lines as the server had them when
+    // the article was read: their totals agree to the cent.
+    bool heldLinesCurrent(const Article& a) const;
+    // The sale's total, unrounded, from the lines the screen holds, by the rule of calculartotal.
+    double heldLinesTotal() const;
     void askLinePrice();
     void scaleTicket(const QString& text);
     bool addByCode(const QString& code, bool articleCodes, int& variation, QString& article);

@@ -48,6 +48,13 @@ QString variationText(const QVariant& color, const QVariant& talla, const QVaria
     return text;
 }
 
+// Per line the gross amount with both taxes less its discount, summed by the server; rounded
+// once, by the same rule as the closing and the printed ticket.
+const QString saleLinesTotal =
+    "SUM(cantidad * (precio + ((precio * avgiva)/100) + ((precio * COALESCE(impuesto2, 0))/100)) - "
+    "((cantidad * (precio + ((precio * avgiva)/100) + ((precio * COALESCE(impuesto2, 0))/100)) * "
+    "descuento)/100))";
+
 // A change of a sale found it closed: everything of the change is undone.
 struct SaleNotOpen {};
 
@@ -70,7 +77,9 @@ struct TFrmVentas::Article {
     bool combinado1 = false, combinado = false, hasVariations = false, isPack = false,
          subjectToSecondTax = false;
     QVariant screenRate, tableRate, customerRate; // null: the rate has no price for the article
+    bool firstVariationExpires = false;           // the article's first variation has an expiry date
     int lastLine = 0;
+    double serverTotal = 0; // of the sale's lines on the server, as calculartotal sums them
     double stock = 0;
     QVariant mergeLine;
     bool variationFound = false;
@@ -102,11 +111,16 @@ bool TFrmVentas::readArticle(const QString& id, int variation, Article& a, bool 
         "<> ''), "
         "EXISTS (SELECT 1 FROM combinados k WHERE k.id_complementog = c.id_complementog AND k.pack_generado "
         "= ''), "
-        "EXISTS (SELECT 1 FROM variaciones va WHERE va.id_complementog = c.id_complementog), "
+        // Null without variations; else whether the first one has an expiry date.
+        "(SELECT va.caducidad IS NOT NULL FROM variaciones va WHERE va.id_complementog = c.id_complementog "
+        "ORDER BY va.id LIMIT 1), "
         "EXISTS (SELECT 1 FROM pack p WHERE p.id_complementog = c.id_complementog), "
         "(SELECT MAX(l.id_linea) FROM ventadir_comg l WHERE l.id_venta = ?), "
+        "(SELECT " +
+        saleLinesTotal +
+        " FROM ventadir_comg WHERE id_venta = ?), "
         "vv.id, vv.color, vv.talla, vv.lote, vv.caducidad";
-    QVariantList params{nullIfEmpty(sale.rateId()), sale.priceTable(), venta, venta, venta};
+    QVariantList params{nullIfEmpty(sale.rateId()), sale.priceTable(), venta, venta, venta, venta};
     if (checkStock) {
         // All warehouses together, as the refusal to sell without stock counts it.
         sql += ", (SELECT COALESCE(SUM(s.cantidad), 0) FROM almacen_complementg s "
@@ -127,9 +141,20 @@ bool TFrmVentas::readArticle(const QString& id, int variation, Article& a, bool 
                .arg(byBarcode ? "c.codbarras = ? AND c.cafeteria = 'S'" : "c.id_complementog = ?");
     params << variation << variation << id << Tmodzelta::idEmpresaCentro() << Tmodzelta::idCentro();
 
-    prepared::Result& q = prepared::run(shop(), sql, params);
+    // From here the line connection holds a transaction until the line is written or
+    // the read is ended.
+    lineReadOpen_ = true;
+    prepared::Result* found = nullptr;
+    try {
+        found = &prepared::run(lineConnection(), sql, params);
+    } catch (...) {
+        endLineRead();
+        throw;
+    }
+    prepared::Result& q = *found;
     if (!q.next()) {
         q.finish();
+        endLineRead();
         return false;
     }
     a = Article();
@@ -150,12 +175,14 @@ bool TFrmVentas::readArticle(const QString& id, int variation, Article& a, bool 
     a.subjectToSecondTax = q.value(14).toString() == "Y";
     a.combinado1 = q.value(15).toBool();
     a.combinado = q.value(16).toBool();
-    a.hasVariations = q.value(17).toBool();
+    a.hasVariations = !q.value(17).isNull();
+    a.firstVariationExpires = q.value(17).toInt() == 1;
     a.isPack = q.value(18).toBool();
     a.lastLine = q.value(19).toInt();
-    a.variationFound = !q.value(20).isNull();
-    if (a.variationFound) a.variationText = variationText(q.value(21), q.value(22), q.value(23), q.value(24));
-    int next = 25;
+    a.serverTotal = q.value(20).toDouble();
+    a.variationFound = !q.value(21).isNull();
+    if (a.variationFound) a.variationText = variationText(q.value(22), q.value(23), q.value(24), q.value(25));
+    int next = 26;
     if (checkStock) a.stock = q.value(next++).toDouble();
     if (merge) a.mergeLine = q.value(next++);
     q.finish();
@@ -177,7 +204,13 @@ void TFrmVentas::PonerLineas(const QString& idComplementog, int variacion) {
 }
 
 void TFrmVentas::addArticle(Article& a, int variacion) {
+    // Whatever way this ends without a line, the read's transaction ends with it.
+    struct EndRead {
+        TFrmVentas* w;
+        ~EndRead() { w->endLineRead(); }
+    } endRead{this};
     if (a.combinado1 && windows.chooseCombination) {
+        endLineRead(); // the picker waits for the cashier
         sale.articulocombinado.clear();
         windows.chooseCombination(*this, a.id);
         const QString chosen = sale.articulocombinado;
@@ -193,11 +226,8 @@ void TFrmVentas::addArticle(Article& a, int variacion) {
     } else {
         sale.variacion = 0;
         sale.descvariacion.clear();
-        QSqlQuery first =
-            db::run(shop(), "select caducidad from variaciones where id_complementog = ? order by id limit 1",
-                    {a.id});
-        const bool expires = first.next() && !first.value(0).isNull();
-        if (expires && a.fifo == "Y") {
+        endLineRead(); // a picker may wait for the cashier
+        if (a.firstVariationExpires && a.fifo == "Y") {
             // The lot that expires first goes first.
             QSqlQuery lot =
                 db::run(shop(),
@@ -225,89 +255,118 @@ void TFrmVentas::addArticle(Article& a, int variacion) {
     const double quantity = sale.pendingQuantityValue();
     sale.setPendingQuantity(QString());
     if (setting("ventasinstock", "Y") == "N" && a.stock < quantity) {
+        endLineRead();
         dialogs::ShowMessage("No hay suficiente stock");
         return;
     }
     writeLine(a, quantity);
 }
 
+namespace {
+
+// The columns a new line is written with, in the order of its statement's values.
+const char* const lineColumns[] = {
+    "id_venta",      "id_linea",      "id_complementog", "complementog",  "id_tipo_comg", "id_empresa",
+    "id_centro",     "id_almacen",    "cantidad",        "precio",        "pvptiquet",    "total",
+    "descuento",     "avgiva",        "impuesto2",       "precio_compra", "destino",      "variacion",
+    "observaciones", "bloque_cocina", "cocina",          "servido_cocina"};
+
+const QString& insertLineSql() {
+    static const QString sql = [] {
+        QStringList columns, marks;
+        for (const char* c : lineColumns) {
+            columns << c;
+            marks << "?";
+        }
+        return "INSERT INTO ventadir_comg (" + columns.join(", ") + ") VALUES (" + marks.join(", ") + ")";
+    }();
+    return sql;
+}
+
+} // namespace
+
+QSqlDatabase TFrmVentas::lineConnection() {
+    return db::workConnection(TModHotel::connectionName, "lines");
+}
+
+void TFrmVentas::endLineRead() {
+    if (!lineReadOpen_) return;
+    lineReadOpen_ = false;
+    try {
+        db::run(lineConnection(), "ROLLBACK");
+    } catch (const DbError&) {
+        // The connection is gone, and the server dropped the transaction with it.
+    }
+}
+
+bool TFrmVentas::heldLinesCurrent(const Article& a) const {
+    return QLineas->isOpen() && QLineas->state() == Dataset::State::Browse &&
+           QLineas->params().value(0).toLongLong() == sale.idVenta() &&
+           TFrmFunciones::Redondea(2, heldLinesTotal()) == TFrmFunciones::Redondea(2, a.serverTotal);
+}
+
 void TFrmVentas::writeLine(Article& a, double quantity) {
-    QSqlDatabase database = shop();
+    QSqlDatabase database = lineConnection();
     auto resync = [this] {
         if (QLineas->state() != Dataset::State::Browse) QLineas->cancel();
         QLineas->refresh();
     };
     const bool merge = checkincremento->isChecked() && !a.mergeLine.isNull();
+    const bool heldCurrent = heldLinesCurrent(a);
+    bool merged = false;
     int line = 0;
-    double lineQuantity = quantity;
+    double lineQuantity = quantity, lineTotal = 0;
+    QVariantList values;
     for (int attempt = 1;; ++attempt) {
         try {
-            // The line, its stock and the sale's time are kept together.
+            // The line, its stock and the sale's time are kept together; the article's read
+            // began the transaction.
             SqlTransaction transaction(database, SqlTransaction::Join::Guarded);
-            if (merge && QLineas->locate("id_linea", a.mergeLine)) {
-                QLineas->edit();
-                lineQuantity = QLineas->number("cantidad") + quantity;
-                QLineas->setValue("cantidad", lineQuantity);
-                QLineas->setValue("total", lineAmount(QLineas->number("precio"), QLineas->number("descuento"),
-                                                      lineQuantity, QLineas->number("avgiva")));
-                QLineas->post();
+            lineReadOpen_ = false; // the transaction ends it, one way or the other
+            merged = merge && QLineas->locate("id_linea", a.mergeLine);
+            if (merged) {
                 line = a.mergeLine.toInt();
+                lineQuantity = QLineas->number("cantidad") + quantity;
+                lineTotal = lineAmount(QLineas->number("precio"), QLineas->number("descuento"), lineQuantity,
+                                       QLineas->number("avgiva"));
+                prepared::Result& updated = prepared::run(
+                    database,
+                    "UPDATE ventadir_comg SET cantidad = ?, total = ? WHERE id_venta = ? AND id_linea = ?",
+                    {lineQuantity, lineTotal, sale.idVenta(), line});
+                const bool found = updated.numRowsAffected() > 0;
+                updated.finish();
+                if (!found) throw DbError(Dataset::rowGoneMessage(), QString(), 0);
             } else {
                 line = a.lastLine + 1;
-                QLineas->append();
-                const QList<std::pair<const char*, QVariant>> values = {
-                    {"id_venta", sale.idVenta()},
-                    {"id_linea", line},
-                    {"id_complementog", a.id},
-                    {"complementog", a.name},
-                    {"id_tipo_comg", a.family},
-                    {"id_empresa", Tmodzelta::idEmpresa()},
-                    {"id_centro", Tmodzelta::idCentro()},
-                    {"id_almacen", sale.idAlmacen()},
-                    {"cantidad", quantity},
-                    {"precio", a.net},
-                    {"pvptiquet", a.gross},
-                    {"total", lineAmount(a.net, 0, quantity, a.vat)},
-                    {"descuento", 0},
-                    {"avgiva", a.vat},
-                    // 0 rather than empty, so the sale's totals count the line.
-                    {"impuesto2", a.subjectToSecondTax ? a.secondTax : 0.0},
-                    {"precio_compra", a.cost},
-                    {"destino", "V"},
-                    {"variacion", sale.variacion},
-                    // Empty, not null: a line without a variation text is one that merges.
-                    {"observaciones", sale.descvariacion.isNull() ? QString("") : sale.descvariacion},
-                    {"bloque_cocina", a.course != 0 ? a.course : std::max(0, itemIndex(radiobloque)) + 1},
-                    {"cocina", 0},
-                    {"servido_cocina", 0},
-                };
-                for (const auto& [field, value] : values)
-                    QLineas->setValue(field, value);
+                values = {sale.idVenta(), line, a.id, a.name, a.family, Tmodzelta::idEmpresa(),
+                          Tmodzelta::idCentro(), sale.idAlmacen(), quantity, a.net, a.gross,
+                          lineAmount(a.net, 0, quantity, a.vat), 0, a.vat,
+                          // 0 rather than empty, so the sale's totals count the line.
+                          a.subjectToSecondTax ? a.secondTax : 0.0, a.cost, "V", sale.variacion,
+                          // Empty, not null: a line without a variation text is one that merges.
+                          sale.descvariacion.isNull() ? QString("") : sale.descvariacion,
+                          a.course != 0 ? a.course : std::max(0, itemIndex(radiobloque)) + 1, 0, 0};
                 for (int tries = 1;; ++tries) {
                     try {
-                        QLineas->post();
+                        prepared::run(database, insertLineSql(), values).finish();
                         break;
                     } catch (const DbError& e) {
                         // Another workstation put a line on this sale meanwhile: the next number.
                         if (!e.isDuplicateKey() || tries >= KeyWriter::maxTries) throw;
-                        line = std::max<qlonglong>(lineKeys.next(*QLineas).toLongLong(), line + 1);
-                        QLineas->setValue("id_linea", line);
+                        const qlonglong highest =
+                            db::scalar(shop(), lineKeys.rule(QLineas)->highest, {sale.idVenta()})
+                                .toLongLong();
+                        line = std::max<qlonglong>(highest + 1, line + 1);
+                        values[1] = line;
                     }
                 }
             }
-            TFrmFunciones::restastock(a.id, sale.variacion, quantity, sale.idAlmacen(),
-                                      a.isPack ? TFrmFunciones::PackKnown::Unknown
-                                               : TFrmFunciones::PackKnown::NotAPack);
-            // The sale must still be open: the same statement says so (rows matched), so
-            // a line never lands on a sale another till closed meanwhile.
-            prepared::Result& stamped = prepared::run(
-                database,
-                "UPDATE ventadirecta SET fecha_venta = NOW(), hora = CURTIME() WHERE id_venta = ? "
-                "AND COALESCE(cerrada, '') NOT IN ('S', 'R', 'I', 'A', 'O', 'C')",
-                {sale.idVenta()});
-            const bool open = stamped.numRowsAffected() > 0;
-            stamped.finish();
-            if (!open) throw SaleNotOpen();
+            // The sale must still be open: the stock's statement says so, so a line never
+            // lands on a sale another till closed meanwhile.
+            if (!TFrmFunciones::restastockVenta(
+                    database, sale.idVenta(), a.id, sale.variacion, quantity, sale.idAlmacen(),
+                    a.isPack ? TFrmFunciones::PackKnown::Unknown : TFrmFunciones::PackKnown::NotAPack))
+                throw SaleNotOpen();
             transaction.commit();
             break;
         } catch (const SaleNotOpen&) {
@@ -328,6 +387,21 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
                     .toInt();
         }
     }
+    // The screen's copy of the lines takes the line as written, without reading it back;
+    // when another till changed the sale meanwhile, it is read again with it.
+    if (!heldCurrent) {
+        QLineas->refresh();
+    } else if (merged) {
+        QLineas->edit();
+        QLineas->setValue("cantidad", lineQuantity);
+        QLineas->setValue("total", lineTotal);
+        QLineas->postWritten();
+    } else {
+        QLineas->append();
+        for (int i = 0; i < values.size(); ++i)
+            QLineas->setValue(lineColumns[i], values[i]);
+        QLineas->postWritten();
+    }
     // The data module's copy of the lines is read again when someone reads it.
     if (ModHotel->ventadir_comg->isOpen()) ModHotel->ventadir_comg->openDeferred();
 
@@ -342,7 +416,7 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
         }
     }
     QLineas->last();
-    calculartotal();
+    sale.setTotal(TFrmFunciones::Redondea(2, heldLinesTotal()));
     if (a.net == 0 && sale.pedirprecio && QLineas->locate("id_linea", line) && QLineas->number("precio") == 0)
         askLinePrice();
     if (a.options == "S" && QLineas->locate("id_linea", line) && windows.kitchenOptions)
@@ -378,12 +452,13 @@ bool TFrmVentas::addByCode(const QString& code, bool articleCodes, int& variatio
     static const QString variations = "SELECT v.id_complementog, v.id, 1 AS rango FROM variaciones v "
                                       "JOIN complementog c ON c.id_complementog = v.id_complementog "
                                       "AND c.cafeteria = 'S' WHERE v.codbarras = ?";
-    prepared::Result& q = articleCodes ? prepared::run(shop(),
-                                                "SELECT id_complementog, 0, 0 AS rango FROM complementog "
-                                                "WHERE cafeteria = 'S' AND codbarras = ? UNION ALL " +
-                                                    variations + " ORDER BY rango LIMIT 1",
-                                                {code, code})
-                                : prepared::run(shop(), variations + " LIMIT 1", {code});
+    prepared::Result& q = articleCodes
+                              ? prepared::run(shop(),
+                                              "SELECT id_complementog, 0, 0 AS rango FROM complementog "
+                                              "WHERE cafeteria = 'S' AND codbarras = ? UNION ALL " +
+                                                  variations + " ORDER BY rango LIMIT 1",
+                                              {code, code})
+                              : prepared::run(shop(), variations + " LIMIT 1", {code});
     const bool found = q.next();
     if (found) {
         article = q.value(0).toString();
@@ -422,11 +497,12 @@ void TFrmVentas::lineacodbarras() {
         bool isNumber = false;
         QLocale().toDouble(weight, &isNumber);
         if (isNumber) sale.setPendingQuantity(weight);
-        prepared::Result& q = prepared::run(shop(),
-                                     "SELECT id_complementog FROM complementog WHERE cafeteria = 'S' AND "
-                                     "id_complementog = ? UNION ALL SELECT id_complementog FROM complementog "
-                                     "WHERE cafeteria = 'S' AND idinterno = ? LIMIT 1",
-                                     {code, code});
+        prepared::Result& q =
+            prepared::run(shop(),
+                          "SELECT id_complementog FROM complementog WHERE cafeteria = 'S' AND "
+                          "id_complementog = ? UNION ALL SELECT id_complementog FROM complementog "
+                          "WHERE cafeteria = 'S' AND idinterno = ? LIMIT 1",
+                          {code, code});
         found = q.next();
         if (found) article = q.value(0).toString();
         q.finish();
@@ -627,15 +703,21 @@ void TFrmVentas::priceLine(double gross) {
 
 // ---------------------------------------------------------------- sale total
 
+double TFrmVentas::heldLinesTotal() const {
+    double total = 0;
+    for (int row = 0; row < QLineas->recordCount(); ++row) {
+        // A line without a price or a tax rate adds nothing, as in the server's sum.
+        if (QLineas->valueAt(row, "precio").isNull() || QLineas->valueAt(row, "avgiva").isNull()) continue;
+        total += TFrmFunciones::lineTotal(
+            QLineas->valueAt(row, "cantidad").toDouble(), QLineas->valueAt(row, "precio").toDouble(),
+            QLineas->valueAt(row, "descuento").toDouble(), QLineas->valueAt(row, "avgiva").toDouble(),
+            QLineas->valueAt(row, "impuesto2").toDouble());
+    }
+    return total;
+}
+
 void TFrmVentas::calculartotal() {
-    // Per line the gross amount with both taxes less its discount, summed by the server and
-    // rounded once here, by the same rule as the closing and the printed ticket.
     const QVariant total = prepared::scalar(
-        shop(),
-        "SELECT SUM(cantidad * (precio + ((precio * avgiva)/100) + ((precio * COALESCE(impuesto2, "
-        "0))/100)) - "
-        "((cantidad * (precio + ((precio * avgiva)/100) + ((precio * COALESCE(impuesto2, 0))/100)) * "
-        "descuento)/100)) FROM ventadir_comg WHERE id_venta = ?",
-        {sale.idVenta()});
+        shop(), "SELECT " + saleLinesTotal + " FROM ventadir_comg WHERE id_venta = ?", {sale.idVenta()});
     sale.setTotal(TFrmFunciones::Redondea(2, total.toDouble()));
 }

@@ -493,3 +493,129 @@ TEST_F(SaleLines, TheLinePathReadsNoWholeTable) {
                       << r.sql.toStdString();
     EXPECT_DOUBLE_EQ(lines(saleId())[0].cantidad, 2);
 }
+
+TEST_F(SaleLines, TheTotalFollowsTheLinesHeldAndCountsWhatAnotherTillChanged) {
+    // A customer subject to the second tax, and an article that has one.
+    shopExec("update complementog set impuesto2 = 5.2 where id_complementog = '00003'");
+    shopExec("insert into cliente (dni, nombre, sujetoimp2) values ('X1', 'Con recargo', 'Y')");
+    TFrmVentas& w = open();
+    shopExec("update ventadirecta set dni = 'X1' where id_venta = ?", {saleId()});
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"one line", [&] { w.PonerLineas("00001", 0); }},
+        {"three units",
+         [&] {
+             w.sale.setPendingQuantity("3");
+             w.PonerLineas("00002", 0);
+         }},
+        {"both taxes", [&] { w.PonerLineas("00003", 0); }},
+        {"a line another till added meanwhile",
+         [&] {
+             shopExec(
+                 "insert into ventadir_comg (id_venta, id_linea, id_complementog, cantidad, precio, avgiva, "
+                 "impuesto2, descuento) values (?, 4, '00002', 2, 1.20, 10, 0, 0)",
+                 {saleId()});
+             w.PonerLineas("00001", 0);
+         }},
+        {"a line another till removed meanwhile",
+         [&] {
+             shopExec("delete from ventadir_comg where id_venta = ? and id_linea = 1", {saleId()});
+             w.PonerLineas("00002", 0);
+         }},
+    };
+    QStringList shown;
+    for (const Step& s : steps) {
+        s.act();
+        shown << w.Edit2->text();
+        // The server's own sum of the stored lines says the same.
+        w.calculartotal();
+        EXPECT_EQ(w.Edit2->text(), shown.last()) << s.what;
+    }
+    // 10.00 at 21 % and 1.20 at 10 % (both with 1.5 % for the customer), 4.00 at 10 % and 5.2 %.
+    EXPECT_EQ(shown, QStringList({"12.25", "16.26", "20.87", "35.76", "24.85"}));
+    // The screen shows the lines the total counts.
+    EXPECT_EQ(w.QLineas->recordCount(), 5);
+}
+
+TEST_F(SaleLines, AnArticleReadThatAddsNoLineLeavesNoTransactionOpen) {
+    shopExec("insert into variaciones (id, id_complementog, codbarras, tipo, color, talla) values "
+             "(31, '00003', '7700031', 'T', 'Azul', 'S')");
+    settings().WriteString("CONFIGURACION", "ventasinstock", "N");
+    shopExec("update almacen_complementg set cantidad = 0 where id_complementog = '00002'");
+    TFrmVentas& w = open();
+    // While a picker waits for the cashier, and after each way a read ends without a line,
+    // nothing of the till holds the catalogue: a change of a table's structure goes through.
+    auto tablesFree = [this](const char* what) {
+        EXPECT_EQ(db::scalar(TFrmVentas::lineConnection(), "SELECT @@in_transaction").toInt(), 0) << what;
+        try {
+            db::run(shop(), "SET SESSION lock_wait_timeout = 2");
+            db::run(shop(), "ALTER TABLE complementog COMMENT = 'x'");
+        } catch (const DbError& e) {
+            ADD_FAILURE() << what << ": " << e.message().toStdString();
+        }
+    };
+    bool asked = false;
+    TFrmVentas::windows.chooseVariation = [&](TFrmVentas&, const QString&) {
+        asked = true;
+        tablesFree("while the variation picker waits");
+    };
+    scan("999999999");
+    tablesFree("a code not found");
+    w.PonerLineas("00002", 0);
+    EXPECT_TRUE(dialogs_->saw("No hay suficiente stock"));
+    tablesFree("no stock");
+    EXPECT_EQ(lines(saleId()).size(), 0);
+    w.PonerLineas("00003", 0); // no variation chosen: the article itself
+    EXPECT_TRUE(asked);
+    tablesFree("after the picker");
+    w.PonerLineas("00001", 0);
+    tablesFree("a line written");
+    EXPECT_EQ(lines(saleId()).size(), 2);
+}
+
+TEST_F(SaleLines, ALineForASaleAnotherTillClosedWritesNothing) {
+    article("00010", "Menú", "0002", 9, 9.90, 10, 0, "8410010", "");
+    shopExec("insert into pack (id_complementog, id_complementog1, cantidad) values ('00010', '00002', 1)");
+    stock("00010", 0, 5);
+    article("00011", "Sin existencias", "0002", 1, 1.10, 10, 0, "8410011", ""); // no stock row at all
+    struct Case {
+        const char* what;
+        QString article;
+        double quantity; // the pending quantity
+    };
+    const Case cases[] = {
+        {"an article", "00001", 1},
+        {"a pack", "00010", 1},
+        {"an article without a stock row", "00011", 1},
+        {"a line of nothing", "00001", 0},
+    };
+    TFrmVentas& w = open();
+    for (const Case& c : cases) {
+        const qlonglong closed = saleId();
+        w.PonerLineas("00003", 0);
+        shopExec("update ventadirecta set cerrada = 'S' where id_venta = ?", {closed});
+        const double before[] = {stockOf(c.article), stockOf("00002")};
+        const QString stamp =
+            shopScalar("select concat(fecha_venta, hora) from ventadirecta where id_venta = ?", {closed})
+                .toString();
+        dialogs_->seen.clear();
+        w.sale.setPendingQuantity(QString::number(c.quantity));
+        w.PonerLineas(c.article, 0);
+        EXPECT_TRUE(dialogs_->saw("no longer open")) << c.what;
+        EXPECT_EQ(lines(closed).size(), 1) << c.what;
+        EXPECT_DOUBLE_EQ(stockOf(c.article), before[0]) << c.what;
+        EXPECT_DOUBLE_EQ(stockOf("00002"), before[1]) << c.what;
+        EXPECT_EQ(
+            shopScalar("select count(*) from almacen_complementg where id_complementog = '00011'").toInt(), 0)
+            << c.what;
+        EXPECT_EQ(
+            shopScalar("select concat(fecha_venta, hora) from ventadirecta where id_venta = ?", {closed})
+                .toString(),
+            stamp)
+            << c.what;
+        EXPECT_NE(saleId(), closed) << c.what << ": the screen moves on to a new sale";
+    }
+}

@@ -15,6 +15,14 @@ QList<WholeRead> wholeTableReads(QSqlDatabase database, const QList<Statement>& 
     for (const Statement& s : statements) {
         if (seen.contains(s.sql)) continue;
         seen.insert(s.sql);
+        // An insert of values reads no table, though its plan says "ALL"; settings and
+        // statements without tables have no plan.
+        const QString text = s.sql.simplified();
+        if ((text.startsWith("INSERT", Qt::CaseInsensitive) &&
+             text.contains(" VALUES ", Qt::CaseInsensitive) &&
+             !text.contains("SELECT", Qt::CaseInsensitive)) ||
+            text.startsWith("SET ", Qt::CaseInsensitive) || text.startsWith("DO ", Qt::CaseInsensitive))
+            continue;
         QSqlQuery plan = db::run(database, "EXPLAIN " + s.sql, s.params);
         const QSqlRecord columns = plan.record();
         const int table = columns.indexOf("table"), type = columns.indexOf("type");
