@@ -243,6 +243,8 @@ bool TFrmPadre::createDatabasesIfNew() {
     }
 }
 
+TFrmPadre::ServerWaits TFrmPadre::serverWaits;
+
 bool TFrmPadre::connectCommon() {
     QSqlDatabase common = QSqlDatabase::database(Tmodzelta::connectionName, false);
     auto attempt = [&] {
@@ -256,12 +258,12 @@ bool TFrmPadre::connectCommon() {
     splashStep("Connecting, 2 . . .");
     startServer();
     QApplication::processEvents();
-    QThread::msleep(3000);
+    QThread::msleep(serverWaits.afterStart);
     if (attempt()) return true;
     splashStep("Connecting, 3 . . .");
     QElapsedTimer waited;
     waited.start();
-    while (!serverProcessRunning() && waited.elapsed() < 5000)
+    while (!serverProcessRunning() && waited.elapsed() < serverWaits.forProcess)
         QThread::msleep(10);
     if (serverProcessRunning()) {
         // The server may still be opening its files.
@@ -269,8 +271,8 @@ bool TFrmPadre::connectCommon() {
         ready.start();
         do {
             if (attempt()) return true;
-            QThread::msleep(200);
-        } while (ready.elapsed() < 10000);
+            QThread::msleep(std::min(200, serverWaits.forAnswer));
+        } while (ready.elapsed() < serverWaits.forAnswer);
     }
     splashStep("Connection Error.");
     return false;

@@ -178,6 +178,15 @@ class TFrmPadre : public MainWindowState {
 
     // What the start-up told the user, in order (splash steps and messages).
     QStringList startLog;
+    // How long the start waits for a local server it had to start, in milliseconds:
+    // after asking for it, for its process to appear, and for it to answer. A test
+    // that expects no server makes them short.
+    struct ServerWaits {
+        int afterStart = 3000;
+        int forProcess = 5000;
+        int forAnswer = 10000;
+    };
+    static ServerWaits serverWaits;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -3,6 +3,7 @@
 #include "core/unitfunciones_textos.h"
 #include "printing/unitfunciones_devices.h"
 #include "tests/admin/adminfixture.h"
+#include "tests/support/noserver.h"
 #include "tests/support/ptypair.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitcargando.h"
@@ -407,7 +408,7 @@ TEST_F(SettingsWindow, SalirSavesAndClosesThePorts) {
 }
 
 // No server answers at start: the settings window opens as the repair window.
-using RepairWindow = SettingsTest;
+using RepairWindow = NoServerTest;
 
 TEST_F(RepairWindow, WithNoServerTheStartOpensTheSettingsToMendTheConnection) {
     QTemporaryDir empty;

@@ -53,5 +53,5 @@ TEST_F(PoleGreeting, WithoutADisplayNothingIsSent) {
     padre = new TFrmPadre(nullptr);
     padre->show();
     EXPECT_FALSE(padre->visoractivo);
-    EXPECT_TRUE(pty_.received(1).isEmpty());
+    EXPECT_TRUE(pty_.silent());
 }

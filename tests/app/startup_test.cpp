@@ -4,12 +4,13 @@
 #include "db/database.h"
 #include "db/dberror.h"
 #include "tests/support/dbfixture.h"
+#include "tests/support/noserver.h"
 #include "widgets/unitcargando.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCoreApplication>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -158,7 +159,7 @@ TEST_F(ProgramStart, TheClockShowsTheWorkstationsDateAndTakesItAsWorkingDate) {
     EXPECT_TRUE(padre->lblfecha->text().contains(" - "));
 }
 
-using NoServer = SettingsTest;
+using NoServer = NoServerTest;
 
 // Nothing answers on the configured port: the splash walks through its tries and the program ends.
 TEST_F(NoServer, WithoutSettingsTheProgramTriesTheLocalServerAndEndsWhenNoneAnswers) {

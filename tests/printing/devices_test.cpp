@@ -89,7 +89,7 @@ TEST_F(CounterDevices, DrawerRefusesBadCodesAndPortsBeforeSending) {
     EXPECT_THROW(TFrmFunciones::EscapeCajon("27;112", dir_ + "/missing"), TFrmFunciones::DeviceError);
     // Blank codes: nothing is opened, so even a bad port says nothing.
     EXPECT_NO_THROW(TFrmFunciones::EscapeCajon("   ", "/tmp/nowhere"));
-    EXPECT_TRUE(received(1).isEmpty());
+    EXPECT_TRUE(pty_.silent());
 }
 
 TEST(DevicePaths, PortNamesMapToTheirDevices) {
@@ -192,7 +192,7 @@ TEST_F(CounterDevices, PoleDisplayErrors) {
     settings().WriteString("CONFIGURACION", "PuertoVisor", dir_ + "/x1");
     settings().WriteString("CONFIGURACION", "NcaracVisor", "veinte");
     EXPECT_THROW(TFrmFunciones::muestravisor("A", "B"), TFrmFunciones::DeviceError);
-    EXPECT_TRUE(received(1).isEmpty());
+    EXPECT_TRUE(pty_.silent());
     // A display that is not there is ignored.
     settings().WriteString("CONFIGURACION", "NcaracVisor", "20");
     TFrmFunciones::setVisorPort(dir_ + "/missing");

@@ -40,6 +40,10 @@ QByteArray PtyPair::received(int n) {
     return got;
 }
 
+bool PtyPair::silent() {
+    return peer_.bytesAvailable() == 0 && !peer_.waitForReadyRead(200);
+}
+
 void PtyPair::send(const QByteArray& bytes) {
     peer_.write(bytes);
     peer_.waitForBytesWritten(3000);

@@ -15,6 +15,9 @@ class PtyPair {
     QString device() const { return folder_ + "/x1"; }
     // What arrived at the peer until n bytes came or nothing more arrives.
     QByteArray received(int n);
+    // Whether nothing arrives at the peer for a short while: the program writes its
+    // ports at once, so a test that expects nothing need not wait for a slow device.
+    bool silent();
     // Sends bytes from the peer, as a device at that end does.
     void send(const QByteArray& bytes);
 
