@@ -300,10 +300,7 @@ QVariant Dataset::valueAt(int row, const QString& field) const {
         } restore{evalRow_, outer};
         return calc.value()(*this);
     }
-    int col = fieldIndex(field);
-    if ((state_ == State::Edit || state_ == State::Insert) && row == current_) return buffer_[col];
-    if (row < 0 || row >= rows_.size()) return QVariant();
-    return rows_[row][col];
+    return valueAt(row, fieldIndex(field));
 }
 
 void Dataset::requireEditing(const char* what) const {
@@ -319,6 +316,28 @@ void Dataset::setValue(const QString& field, const QVariant& v) {
     modified_[col] = true;
     emit rowChanged(current_);
     if (onFieldChange) onFieldChange(*this, fields_[col]);
+}
+
+void Dataset::setValues(const QList<QString>& fields, const QVariantList& values) {
+    requireEditing("setValues");
+    QVector<int> columns;
+    for (int i = 0; i < fields.size() && i < values.size(); ++i) {
+        const int col = fieldIndex(fields[i]);
+        buffer_[col] = values[i];
+        modified_[col] = true;
+        columns << col;
+    }
+    emit rowChanged(current_);
+    if (onFieldChange)
+        for (int col : columns)
+            onFieldChange(*this, fields_[col]);
+}
+
+QVariant Dataset::valueAt(int row, int column) const {
+    ensureLoaded();
+    if (row < 0 || row >= rows_.size() || column < 0 || column >= fields_.size()) return QVariant();
+    if (row == current_ && (state_ == State::Edit || state_ == State::Insert)) return buffer_[column];
+    return rows_[row][column];
 }
 
 void Dataset::addCalculatedField(const QString& field, Calculated fn) {

@@ -75,6 +75,10 @@ class Dataset : public QObject {
     bool hasField(const QString& field) const;
     QVariant value(const QString& field) const;
     QVariant valueAt(int row, const QString& field) const;
+    // The stored values of a column by its place (fieldColumn), for loops over many
+    // rows; calculated fields have no place.
+    int fieldColumn(const QString& field) const { return fieldIndex(field); }
+    QVariant valueAt(int row, int column) const;
     QString text(const QString& field) const { return value(field).toString(); }
     double number(const QString& field) const { return value(field).toDouble(); }
     int integer(const QString& field) const { return value(field).toInt(); }
@@ -84,6 +88,8 @@ class Dataset : public QObject {
     QVariant oldValue(const QString& field) const;
     // Only while editing or inserting.
     void setValue(const QString& field, const QVariant& value);
+    // Several fields at once: the change of the row is told once.
+    void setValues(const QList<QString>& fields, const QVariantList& values);
     void addCalculatedField(const QString& field, Calculated fn);
 
     void append(); // new row at the end, in Insert state

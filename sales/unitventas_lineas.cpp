@@ -393,13 +393,11 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
         QLineas->refresh();
     } else if (merged) {
         QLineas->edit();
-        QLineas->setValue("cantidad", lineQuantity);
-        QLineas->setValue("total", lineTotal);
+        QLineas->setValues({"cantidad", "total"}, {lineQuantity, lineTotal});
         QLineas->postWritten();
     } else {
         QLineas->append();
-        for (int i = 0; i < values.size(); ++i)
-            QLineas->setValue(lineColumns[i], values[i]);
+        QLineas->setValues(QList<QString>(std::begin(lineColumns), std::end(lineColumns)), values);
         QLineas->postWritten();
     }
     // The data module's copy of the lines is read again when someone reads it.
@@ -704,14 +702,17 @@ void TFrmVentas::priceLine(double gross) {
 // ---------------------------------------------------------------- sale total
 
 double TFrmVentas::heldLinesTotal() const {
+    const int cantidad = QLineas->fieldColumn("cantidad"), precio = QLineas->fieldColumn("precio"),
+              descuento = QLineas->fieldColumn("descuento"), avgiva = QLineas->fieldColumn("avgiva"),
+              impuesto2 = QLineas->fieldColumn("impuesto2");
     double total = 0;
     for (int row = 0; row < QLineas->recordCount(); ++row) {
+        const QVariant price = QLineas->valueAt(row, precio), vat = QLineas->valueAt(row, avgiva);
         // A line without a price or a tax rate adds nothing, as in the server's sum.
-        if (QLineas->valueAt(row, "precio").isNull() || QLineas->valueAt(row, "avgiva").isNull()) continue;
-        total += TFrmFunciones::lineTotal(
-            QLineas->valueAt(row, "cantidad").toDouble(), QLineas->valueAt(row, "precio").toDouble(),
-            QLineas->valueAt(row, "descuento").toDouble(), QLineas->valueAt(row, "avgiva").toDouble(),
-            QLineas->valueAt(row, "impuesto2").toDouble());
+        if (price.isNull() || vat.isNull()) continue;
+        total += TFrmFunciones::lineTotal(QLineas->valueAt(row, cantidad).toDouble(), price.toDouble(),
+                                          QLineas->valueAt(row, descuento).toDouble(), vat.toDouble(),
+                                          QLineas->valueAt(row, impuesto2).toDouble());
     }
     return total;
 }
