@@ -262,29 +262,6 @@ void TFrmVentas::addArticle(Article& a, int variacion) {
     writeLine(a, quantity);
 }
 
-namespace {
-
-// The columns a new line is written with, in the order of its statement's values.
-const char* const lineColumns[] = {
-    "id_venta",      "id_linea",      "id_complementog", "complementog",  "id_tipo_comg", "id_empresa",
-    "id_centro",     "id_almacen",    "cantidad",        "precio",        "pvptiquet",    "total",
-    "descuento",     "avgiva",        "impuesto2",       "precio_compra", "destino",      "variacion",
-    "observaciones", "bloque_cocina", "cocina",          "servido_cocina"};
-
-const QString& insertLineSql() {
-    static const QString sql = [] {
-        QStringList columns, marks;
-        for (const char* c : lineColumns) {
-            columns << c;
-            marks << "?";
-        }
-        return "INSERT INTO ventadir_comg (" + columns.join(", ") + ") VALUES (" + marks.join(", ") + ")";
-    }();
-    return sql;
-}
-
-} // namespace
-
 QSqlDatabase TFrmVentas::lineConnection() {
     return db::workConnection(TModHotel::connectionName, "lines");
 }
@@ -312,10 +289,12 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
         QLineas->refresh();
     };
     const bool merge = checkincremento->isChecked() && !a.mergeLine.isNull();
-    const bool heldCurrent = heldLinesCurrent(a);
+    // A picker that waited for the cashier ended the read: the sale may have changed since.
+    bool heldCurrent = lineReadOpen_ && heldLinesCurrent(a);
     bool merged = false;
     int line = 0;
     double lineQuantity = quantity, lineTotal = 0;
+    QStringList columns; // of a new line, and their values
     QVariantList values;
     for (int attempt = 1;; ++attempt) {
         try {
@@ -338,17 +317,45 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
                 if (!found) throw DbError(Dataset::rowGoneMessage(), QString(), 0);
             } else {
                 line = a.lastLine + 1;
-                values = {sale.idVenta(), line, a.id, a.name, a.family, Tmodzelta::idEmpresa(),
-                          Tmodzelta::idCentro(), sale.idAlmacen(), quantity, a.net, a.gross,
-                          lineAmount(a.net, 0, quantity, a.vat), 0, a.vat,
-                          // 0 rather than empty, so the sale's totals count the line.
-                          a.subjectToSecondTax ? a.secondTax : 0.0, a.cost, "V", sale.variacion,
-                          // Empty, not null: a line without a variation text is one that merges.
-                          sale.descvariacion.isNull() ? QString("") : sale.descvariacion,
-                          a.course != 0 ? a.course : std::max(0, itemIndex(radiobloque)) + 1, 0, 0};
+                const QList<std::pair<const char*, QVariant>> written = {
+                    {"id_venta", sale.idVenta()},
+                    {"id_linea", line},
+                    {"id_complementog", a.id},
+                    {"complementog", a.name},
+                    {"id_tipo_comg", a.family},
+                    {"id_empresa", Tmodzelta::idEmpresa()},
+                    {"id_centro", Tmodzelta::idCentro()},
+                    {"id_almacen", sale.idAlmacen()},
+                    {"cantidad", quantity},
+                    {"precio", a.net},
+                    {"pvptiquet", a.gross},
+                    {"total", lineAmount(a.net, 0, quantity, a.vat)},
+                    {"descuento", 0},
+                    {"avgiva", a.vat},
+                    // 0 rather than empty, so the sale's totals count the line.
+                    {"impuesto2", a.subjectToSecondTax ? a.secondTax : 0.0},
+                    {"precio_compra", a.cost},
+                    {"destino", "V"},
+                    {"variacion", sale.variacion},
+                    // Empty, not null: a line without a variation text is one that merges.
+                    {"observaciones", sale.descvariacion.isNull() ? QString("") : sale.descvariacion},
+                    {"bloque_cocina", a.course != 0 ? a.course : std::max(0, itemIndex(radiobloque)) + 1},
+                    {"cocina", 0},
+                    {"servido_cocina", 0},
+                };
+                columns.clear();
+                values.clear();
+                for (const auto& [column, value] : written) {
+                    columns << column;
+                    values << value;
+                }
                 for (int tries = 1;; ++tries) {
                     try {
-                        prepared::run(database, insertLineSql(), values).finish();
+                        prepared::run(database,
+                                      "INSERT INTO ventadir_comg (" + columns.join(", ") + ") VALUES (" +
+                                          QStringList(columns.size(), "?").join(", ") + ")",
+                                      values)
+                            .finish();
                         break;
                     } catch (const DbError& e) {
                         // Another workstation put a line on this sale meanwhile: the next number.
@@ -357,7 +364,8 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
                             db::scalar(shop(), lineKeys.rule(QLineas)->highest, {sale.idVenta()})
                                 .toLongLong();
                         line = std::max<qlonglong>(highest + 1, line + 1);
-                        values[1] = line;
+                        heldCurrent = false;
+                        values[columns.indexOf("id_linea")] = line;
                     }
                 }
             }
@@ -381,6 +389,7 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
             resync();
             // A deadlock rolled everything back: the whole line once more.
             if (e.code() != 1213 || attempt >= 3) throw;
+            heldCurrent = false;
             a.lastLine =
                 prepared::scalar(database, "SELECT MAX(id_linea) FROM ventadir_comg WHERE id_venta = ?",
                                  {sale.idVenta()})
@@ -397,7 +406,7 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
         QLineas->postWritten();
     } else {
         QLineas->append();
-        QLineas->setValues(QList<QString>(std::begin(lineColumns), std::end(lineColumns)), values);
+        QLineas->setValues(columns, values);
         QLineas->postWritten();
     }
     // The data module's copy of the lines is read again when someone reads it.

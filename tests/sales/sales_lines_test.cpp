@@ -619,3 +619,25 @@ TEST_F(SaleLines, ALineForASaleAnotherTillClosedWritesNothing) {
         EXPECT_NE(saleId(), closed) << c.what << ": the screen moves on to a new sale";
     }
 }
+
+TEST_F(SaleLines, ALineNumberAnotherTillTookMeanwhileGivesTheNextOne) {
+    shopExec("insert into variaciones (id, id_complementog, codbarras, tipo, color, talla) values "
+             "(41, '00003', '7700041', 'T', 'Verde', 'M')");
+    TFrmVentas& w = open();
+    w.PonerLineas("00001", 0);
+    // While the cashier looks at the variations, a waiter adds line 2 to the same sale.
+    TFrmVentas::windows.chooseVariation = [this](TFrmVentas&, const QString&) {
+        shopExec("insert into ventadir_comg (id_venta, id_linea, id_complementog, cantidad, precio, avgiva) "
+                 "values (?, 2, '00002', 1, 1.20, 10)",
+                 {saleId()});
+    };
+    w.PonerLineas("00003", 0);
+    const QList<Line> l = lines(saleId());
+    ASSERT_EQ(l.size(), 3);
+    EXPECT_EQ(l[1].articulo, "00002");
+    EXPECT_EQ(l[2].articulo, "00003");
+    EXPECT_DOUBLE_EQ(stockOf("00003"), 9);
+    // The screen shows the waiter's line too, and the total counts it.
+    EXPECT_EQ(w.QLineas->recordCount(), 3);
+    EXPECT_EQ(w.Edit2->text(), "17.82");
+}
