@@ -389,6 +389,12 @@ Result& run(QSqlDatabase database, const QString& sql, const QVariantList& param
     // only outside a transaction: inside one, the work before it is gone with the
     // connection and must not be half redone.
     if (!staleStatement(first.code()) || SqlTransaction::active(database)) throw first;
+    if (first.code() == 2006 || first.code() == 2013) {
+        // The connection itself is gone (the server restarted, or it was cut): a new one
+        // with the session set up as before, so the till carries on at its next statement.
+        database.close();
+        db::open(database);
+    }
     Statement& s = keptFor(database, sql, true);
     DbError second(QString(), sql, 0);
     if (!s.execute(params, second)) throw second;

@@ -2,6 +2,7 @@
 #include "db/database.h"
 #include "db/dberror.h"
 #include "db/preparedsql.h"
+#include "db/sqltransaction.h"
 #include "tests/support/dbfixture.h"
 
 #include <QDateTime>
@@ -145,4 +146,23 @@ TEST_F(KeptStatements, SayWhatTheServerRefusedAndSurviveAReconnection) {
     d.close();
     db::open(d);
     EXPECT_EQ(prepared::scalar(connection(), sql, {2}).toInt(), 1);
+}
+
+TEST_F(KeptStatements, ACutConnectionIsMadeAgainOutsideATransaction) {
+    const QString sql = "select count(*) from kinds where id >= ?";
+    EXPECT_EQ(prepared::scalar(connection(), sql, {1}).toInt(), 2);
+    auto cut = [this] {
+        const qlonglong id = db::scalar(connection(), "select connection_id()").toLongLong();
+        shopExec("KILL " + QString::number(id));
+    };
+    cut();
+    EXPECT_EQ(prepared::scalar(connection(), sql, {2}).toInt(), 1);
+    // The new connection has the session the shop expects.
+    EXPECT_EQ(db::scalar(connection(), "select @@session.character_set_client").toString(), "utf8mb4");
+
+    // Inside a transaction the work before the cut is gone: the statement is refused.
+    SqlTransaction transaction(connection());
+    prepared::run(connection(), "update kinds set i = 5 where id = ?", {1}).finish();
+    cut();
+    EXPECT_THROW(prepared::run(connection(), "update kinds set i = 6 where id = ?", {2}), DbError);
 }
