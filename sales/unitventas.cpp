@@ -536,6 +536,11 @@ Dataset& TFrmVentas::saleHeader(qlonglong id, bool reread) {
 void TFrmVentas::insertSale() {
     Dataset& v = *ModHotel->ventadirecta;
     if (!v.isOpen()) v.open();
+    // The new sale has no lines yet: the data module's lines need not be read for it.
+    struct Following {
+        Following() { ModHotel->followingNewSale(true); }
+        ~Following() { ModHotel->followingNewSale(false); }
+    } following;
     v.append(); // the sale's number and diners come from the data module
     const QDateTime now = QDateTime::currentDateTime();
     QVariant entidad;
@@ -557,7 +562,12 @@ void TFrmVentas::insertSale() {
     v.setValue("id_caja", sale.idCaja() > 0 ? QVariant(sale.idCaja()) : QVariant());
     v.setValue("tarifa", sale.tarifa());
     v.post(); // a number another workstation took meanwhile makes the module take the next
-    sale.setIdVenta(v.value("id_venta").toLongLong());
+    const qlonglong id = v.value("id_venta").toLongLong();
+    // Its header is as just written: the screen shows it without reading it back.
+    freshSale_ = id;
+    freshDiners_ = v.integer("comensales");
+    sale.setIdVenta(id);
+    freshSale_ = 0;
 }
 
 void TFrmVentas::openLines() {
@@ -586,7 +596,10 @@ void TFrmVentas::GuardarLineas(QChar mode) {
     sale.setCliente(QString());
     insertSale();
     sale.setTotal(0);
-    openLines();
+    // A sale just made has no lines to read.
+    QLineas->setParams({sale.idVenta()});
+    QLineas->openEmpty();
+    QLineas->last();
     if (FrmPadre && FrmPadre->visoractivo) {
         try {
             TFrmFunciones::muestravisor(setting("bienvenida", ""), setting("bienvenida2", ""));
