@@ -17,6 +17,7 @@
 #include "printing/unitfunciones_devices.h"
 #include "sales/scaletickets.h"
 #include "sales/unit2display.h"
+#include "sales/unitpagar.h"
 #include "sales/unitteclado.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
@@ -654,6 +655,8 @@ bool TFrmVentas::FormCloseQuery() {
 void TFrmVentas::FormClose() {
     if (finished_) return;
     finished_ = true;
+    // Payments a failed closing could not put on account get one more try before the screen goes.
+    if (pagar_) pagar_->writeHeldOnAccount();
     if (sale.idVenta() > 0) {
         const int lines =
             db::scalar(shop(), "select count(*) from ventadir_comg where id_venta = ?", {sale.idVenta()})
