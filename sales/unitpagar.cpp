@@ -10,6 +10,7 @@
 #include "db/dberror.h"
 #include "db/preparedsql.h"
 #include "db/sqltransaction.h"
+#include "sales/saleclosing.h"
 #include "sales/unitentradassalidascaja.h"
 #include "sales/unitventas.h"
 #include "sales/workstation.h"
@@ -174,8 +175,7 @@ bool Tfrmpagar::writeHeldOnAccount() {
         // They go in only while the sale is open, checked with the sale locked.
         const QVariant state =
             db::scalar(database, "SELECT cerrada FROM ventadirecta WHERE id_venta = ? FOR UPDATE", {venta});
-        static const QStringList closed = {"S", "R", "I", "A", "O", "C"};
-        if (closed.contains(state.toString().trimmed())) {
+        if (saleclosing::isClosedState(state.toString())) {
             transaction.rollback();
             held.clear();
             dialogs::alert(workstation::language() == "es"
