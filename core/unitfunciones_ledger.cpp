@@ -118,6 +118,46 @@ void TFrmFunciones::priceLedgerRow(QSqlDatabase database, LedgerRow& row, qlongl
     row.idPagoscobros = nextKey(database, after);
 }
 
+void TFrmFunciones::insertLedgerRows(QSqlDatabase database, QList<LedgerRow>& rows, double previous,
+                                     qlonglong firstKey) {
+    if (rows.isEmpty()) return;
+    for (LedgerRow& row : rows) {
+        const QChar kind = row.tipo.isEmpty() ? QChar() : row.tipo.at(0);
+        row.importe = Redondea(2, row.importe);
+        row.saldo = kind == 'V' ? previous : nextBalance(previous, kind, row.importe);
+        previous = row.saldo;
+    }
+    QString insert =
+        "INSERT INTO pagoscobros (id_pagoscobros, tipo, fecha, hora, descripcion, importe, saldo, "
+        "id_modo_pago, documento, id_camarero, id_caja, fecha_real, id_apcajas, tipo_doc, "
+        "id_venta, id_tiquet, id_factura, serie_fac) VALUES ";
+    for (int i = 0; i < rows.size(); ++i)
+        insert += QString(i ? ", " : "") + "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    qlonglong key = firstKey;
+    for (int attempt = 1;; ++attempt) {
+        QVariantList values;
+        for (int i = 0; i < rows.size(); ++i) {
+            const LedgerRow& row = rows[i];
+            values << key + i << row.tipo << dateOrNull(row.fecha)
+                   << (row.hora.isValid() ? QVariant(row.hora) : QVariant())
+                   << cutToColumn(row.descripcion, 100) << row.importe << row.saldo << row.idModoPago
+                   << row.documento << row.idCamarero << row.idCaja << dateOrNull(row.fechaReal)
+                   << row.idApcajas << row.tipoDoc << row.idVenta << row.idTiquet << row.idFactura
+                   << row.serieFac;
+        }
+        try {
+            prepared::run(database, insert, values);
+            break;
+        } catch (const DbError& e) {
+            // Another workstation took one of the numbers: all of them move above its.
+            if (!e.isDuplicateKey() || attempt >= keyTries) throw;
+            key = nextKey(database, key + rows.size() - 1);
+        }
+    }
+    for (int i = 0; i < rows.size(); ++i)
+        rows[i].idPagoscobros = key + i;
+}
+
 void TFrmFunciones::writeLedgerRow(QSqlDatabase database, LedgerRow& row) {
     if (inTransaction(database)) {
         // Part of a larger write (a closing, a ticket with its payments): the row

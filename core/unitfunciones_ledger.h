@@ -1,6 +1,7 @@
 #pragma once
 #include <QChar>
 #include <QDate>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QTime>
@@ -36,6 +37,11 @@ void writeLedgerRow(QSqlDatabase database, LedgerRow& row);
 // inside the transaction it holds: locks the till and gives the row its amount
 // in cents, its balance and the next key (above `after`, a key found taken).
 void priceLedgerRow(QSqlDatabase database, LedgerRow& row, qlonglong after = 0);
+// Rows of one till that their caller writes inside the transaction it holds,
+// with that till locked already (a closing writing the sale's payments): priced in
+// order from the till's balance before them (`previous`), keyed from `firstKey` up
+// and written in one statement. Sets each row's idPagoscobros and saldo.
+void insertLedgerRows(QSqlDatabase database, QList<LedgerRow>& rows, double previous, qlonglong firstKey);
 // A whole transaction of ours that the server chose as a deadlock victim is run again this often.
 inline constexpr int deadlockTries = 5;
 // Appends a ledger row on the shop connection. The till and session must be

@@ -274,14 +274,20 @@ void TModHotel::followSale(bool always) {
     bool justRead = followed_;
     followed_ = false;
     if (same && (!always || justRead)) return;
+    const bool none = newSale_ && ventadirecta->state() != Dataset::State::Edit;
     try {
         // A line being edited is saved first; a line the server refuses stays where it is.
         if (ventadir_comg->state() == Dataset::State::Edit ||
             ventadir_comg->state() == Dataset::State::Insert)
             if (!ventadir_comg->tryPost()) return;
-        ventadir_comg->setSql("select * from ventadir_comg where id_venta = ?");
+        const QString sql = "select * from ventadir_comg where id_venta = ?";
+        if (ventadir_comg->sql() != sql || !ventadir_comg->isOpen()) ventadir_comg->setSql(sql);
         ventadir_comg->setParams({id});
-        ventadir_comg->open();
+        // Read only when someone looks at them; a new sale's lines are not looked at before it has any.
+        if (none)
+            ventadir_comg->openDeferred();
+        else
+            ventadir_comg->open();
         linesOfSale_ = id;
         followed_ = !always;
     } catch (const DbError&) {

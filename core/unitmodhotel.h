@@ -49,8 +49,8 @@ class SqlTransaction;
     X(Comg_Tarifa, "select * from comg_tarifa")                                                              \
     X(Pack, "select * from pack")                                                                            \
     X(combinados, "select * from combinados")                                                                \
-    X(Tallas, "select * from tallas order by nombre")                                                       \
-    X(Colores, "select * from colores order by nombre")                                                     \
+    X(Tallas, "select * from tallas order by nombre")                                                        \
+    X(Colores, "select * from colores order by nombre")                                                      \
     X(fabricante, "select * from fabricante order by nombre")                                                \
     X(foto_complementog, "select * from foto_complementog")                                                  \
     X(historicoprecios, "select * from historicoprecios")                                                    \
@@ -137,6 +137,11 @@ class TModHotel : public QObject {
     [[noreturn]] static void missingData();
     // The workstation's series (CONFIGURACION/SerieFactura).
     static QString serieFactura();
+    // While a new sale is being appended and written, ventadir_comg follows it
+    // without reading: its lines are known to be none.
+    void followingNewSale(bool on) {
+        newSale_ = on;
+    }
     // The article window refreshes its list after an article is deleted (it sets this).
     std::function<void()> articleDeleted;
 
@@ -165,6 +170,7 @@ class TModHotel : public QObject {
 
     QHash<QString, Dataset*> byName_;
     QVariant linesOfSale_; // the sale whose lines ventadir_comg holds
+    bool newSale_ = false; // ventadirecta is appending a sale, which has no lines yet
     bool followed_ = false;
     // Read once per value shown, so that a grid's repaint runs no statements.
     mutable QHash<QString, QStringList> customers_;

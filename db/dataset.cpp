@@ -41,6 +41,10 @@ QString Dataset::table() const {
 void Dataset::open() {
     if (isOpen()) close();
     load();
+    opened();
+}
+
+void Dataset::opened() {
     state_ = State::Browse;
     current_ = rows_.isEmpty() ? -1 : 0;
     emit rowsReset();
@@ -52,6 +56,24 @@ void Dataset::openDeferred() {
     if (isOpen()) close();
     state_ = State::Browse;
     deferred_ = true;
+}
+
+void Dataset::openWith(const QStringList& fields, const QVector<QVector<QVariant>>& rows) {
+    if (isOpen()) close();
+    fields_ = fields;
+    for (int i = 0; i < fields_.size(); ++i)
+        if (!index_.contains(fields_[i].toLower())) index_[fields_[i].toLower()] = i;
+    rows_ = rows;
+    opened();
+}
+
+void Dataset::openEmpty() {
+    if (fields_.isEmpty()) {
+        open();
+        return;
+    }
+    const QStringList fields = fields_;
+    openWith(fields, {});
 }
 
 void Dataset::ensureLoaded() const {

@@ -45,6 +45,12 @@ class Dataset : public QObject {
     void open();
     // Marks the dataset open; its statement runs when it is first read.
     void openDeferred();
+    // Opens on rows read by another statement (one that read several things at once),
+    // as if the dataset's own statement had given them.
+    void openWith(const QStringList& fields, const QVector<QVector<QVariant>>& rows);
+    // Opens with no rows where they are known to be none (the lines of a sale just
+    // made), keeping the columns of its last reading; without one it reads as open().
+    void openEmpty();
     void close();
     // Runs a statement that returns no rows; returns the rows affected.
     int exec();
@@ -127,6 +133,7 @@ class Dataset : public QObject {
   private:
     void ensureLoaded() const;
     void load();
+    void opened(); // the rows are there: browse them from the first
     int fieldIndex(const QString& field) const;
     void requireEditing(const char* what) const;
     void writeInsert();

@@ -51,6 +51,36 @@ const QString amountsSql =
     // what the customer handed over: the change is a payment of its own, negative
     "(SELECT COALESCE(SUM(importe), 0) FROM pagoscobros WHERE id_venta = ? AND importe > 0)";
 
+// With payments to write: the till's balance and the ledger's next key. The till is
+// locked by then, and every writer of its rows takes that lock first, so the newest
+// committed balance is the one to build on.
+const QString ledgerSql = ", (SELECT saldo FROM pagoscobros WHERE id_pagoscobros = "
+                          "(SELECT MAX(id_pagoscobros) FROM pagoscobros WHERE id_caja = ?)), "
+                          "(SELECT COALESCE(MAX(id_pagoscobros), 0) + 1 FROM pagoscobros)";
+
+// Whether an article of the sale is at or under its minimum stock (in any warehouse).
+const QString minimumStockSql =
+    ", (SELECT EXISTS (SELECT 1 FROM almacen_complementg WHERE stock_minimo <> 0 AND stock_minimo >= "
+    "cantidad "
+    "AND id_complementog IN (SELECT id_complementog FROM ventadir_comg WHERE id_venta = ?)))";
+
+// The first method named by the payments being written, empty when none names one.
+QString firstMethod(const QList<TFrmFunciones::LedgerRow>& payments) {
+    for (const TFrmFunciones::LedgerRow& p : payments)
+        if (!p.idModoPago.trimmed().isEmpty()) return p.idModoPago;
+    return {};
+}
+
+// What the payments being written hand over, in cents (the change rows are negative).
+qint64 handedOverCents(const QList<TFrmFunciones::LedgerRow>& payments) {
+    qint64 cents = 0;
+    for (const TFrmFunciones::LedgerRow& p : payments) {
+        const qint64 c = std::llround(TFrmFunciones::Redondea(2, p.importe) * 100);
+        if (c > 0) cents += c;
+    }
+    return cents;
+}
+
 Result closeOnce(QSqlDatabase database, const Request& r) {
     // Read committed: the ticket number is read from what other workstations
     // committed, and linking the payments locks those rows only, never the gaps
@@ -65,15 +95,29 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
     SqlTransaction transaction(database, SqlTransaction::Join::Guarded);
     Result result;
 
-    // The sale, held until the commit: no other workstation closes it meanwhile.
-    prepared::Result& sale = prepared::run(
-        database, "SELECT cerrada, observaciones, dni FROM ventadirecta WHERE id_venta = ? FOR UPDATE",
-        {r.idVenta});
+    // The sale, held until the commit: no other workstation closes it meanwhile. With
+    // payments to write, their till is held in the same statement: its balance is built on.
+    const bool paying = !r.payments.isEmpty();
+    const int till = paying ? r.payments.first().idCaja : 0;
+    auto& sale =
+        paying ? prepared::run(database,
+                               "SELECT v.cerrada, v.observaciones, v.dni, c.id_caja FROM ventadirecta v "
+                               "LEFT JOIN cajas c ON c.id_caja = ? WHERE v.id_venta = ? FOR UPDATE",
+                               {till, r.idVenta})
+               : prepared::run(database,
+                               "SELECT cerrada, observaciones, dni FROM ventadirecta WHERE id_venta = ? "
+                               "FOR UPDATE",
+                               {r.idVenta});
     if (!sale.next())
         throw Refused(QString("La venta %1 ya no existe. / Sale %1 does not exist any more.").arg(r.idVenta));
     result.previousState = sale.value(0).toString();
     const QVariant observaciones = sale.value(1);
     const QVariant dni = sale.value(2);
+    // A till without its row in cajas, or payments of several tills, are priced row by
+    // row under the ledger's own locks.
+    bool tillHeld = paying && !sale.isNull(3);
+    for (const TFrmFunciones::LedgerRow& p : r.payments)
+        if (p.idCaja != till) tillHeld = false;
     sale.finish();
     if (isClosedState(result.previousState))
         throw Refused(QString("La venta %1 ya está cerrada (%2). / Sale %1 is closed already (%2).")
@@ -81,9 +125,22 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
                           .arg(result.previousState));
     step(1);
 
-    auto& amounts =
-        prepared::run(database, amountsSql,
-                      {r.idVenta, r.idVenta, r.idVenta, r.idVenta, r.modoPago, r.idCaja, r.serie, r.idVenta});
+    // The method of the ticket is the first one paid: of the payments recorded earlier,
+    // else of those being written, else the one chosen on the screen.
+    const QString heldMethod = firstMethod(r.payments);
+    QVariantList params{
+        r.idVenta, r.idVenta, r.idVenta, r.idVenta, heldMethod.isEmpty() ? r.modoPago : heldMethod,
+        r.idCaja,  r.serie,   r.idVenta};
+    QString sql = amountsSql;
+    if (tillHeld) {
+        sql += ledgerSql;
+        params << till;
+    }
+    if (r.checkMinimumStock) {
+        sql += minimumStockSql;
+        params << r.idVenta;
+    }
+    auto& amounts = prepared::run(database, sql, params);
     // A sum the server cannot give (a line beyond what a double holds) must not close the
     // sale as a ticket of 0.00.
     if (!amounts.next() || amounts.isNull(0) || amounts.isNull(1))
@@ -98,11 +155,18 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
                               "cannot be computed.")
                           .arg(r.idVenta));
     const QString paidWith = amounts.value(2).toString();
-    result.modoPago = paidWith.isEmpty() ? r.modoPago : paidWith;
+    result.modoPago = !paidWith.isEmpty() ? paidWith : !heldMethod.isEmpty() ? heldMethod : r.modoPago;
     const QVariant modoName = amounts.value(3);
     const QVariant session = amounts.value(4);
     qlonglong number = amounts.value(5).toLongLong();
-    const double handedOver = TFrmFunciones::Redondea(2, amounts.value(6).toDouble());
+    const double handedOver = TFrmFunciones::Redondea(
+        2, (std::llround(TFrmFunciones::Redondea(2, amounts.value(6).toDouble()) * 100) +
+            handedOverCents(r.payments)) /
+               100.0);
+    int column = 7;
+    const double previousBalance = tillHeld ? amounts.value(column++).toDouble() : 0;
+    const qlonglong firstKey = tillHeld ? amounts.value(column++).toLongLong() : 0;
+    if (r.checkMinimumStock) result.underMinimumStock = amounts.value(column++).toInt() != 0;
     amounts.finish();
     // Kept only when the customer paid more than the total, so the ticket shows it and the change.
     const QVariant pagadocliente =
@@ -146,10 +210,17 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
                   {r.idCamarero, orNull(result.modoPago), modoName, date, time, result.bi, r.serie, r.ticket,
                    r.ticket ? QVariant(number) : QVariant(), r.ticket, r.tarifa, pagadocliente, r.idVenta});
     step(4);
-    if (r.ticket) {
-        TFrmFunciones::linkLedgerToTicket(database, r.idVenta, number, r.serie);
-        step(5);
+    if (paying) {
+        QList<TFrmFunciones::LedgerRow> payments = r.payments;
+        if (tillHeld) {
+            TFrmFunciones::insertLedgerRows(database, payments, previousBalance, firstKey);
+        } else {
+            for (TFrmFunciones::LedgerRow& p : payments)
+                TFrmFunciones::writeLedgerRow(database, p);
+        }
     }
+    if (r.ticket) TFrmFunciones::linkLedgerToTicket(database, r.idVenta, number, r.serie);
+    if (r.ticket || paying) step(5);
     transaction.commit();
     step(6);
     return result;

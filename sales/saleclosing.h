@@ -1,5 +1,8 @@
 #pragma once
+#include "core/unitfunciones_ledger.h"
+
 #include <QDateTime>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
@@ -8,11 +11,13 @@
 
 class DbError;
 
-// Closing a sale: its state "S", its ticket numbered next in its series and the
-// payments the tender recorded linked to that ticket, in one transaction of the
-// connection given. A crash or a lost connection anywhere in it leaves the sale
-// open and its payments on account (with the sale, without a ticket). It reads
-// no shared dataset, so any thread may close a sale on a connection of its own.
+// Closing a sale: its state "S", its ticket numbered next in its series, the
+// payments the tender took written and, with those it recorded earlier, linked to
+// that ticket, in one transaction of the connection given. A crash or a lost
+// connection anywhere in it leaves the sale open with nothing of the closing
+// written (payments recorded earlier stay on account: with the sale, without a
+// ticket). It reads no shared dataset, so any thread may close a sale on a
+// connection of its own.
 namespace saleclosing {
 
 struct Request {
@@ -26,14 +31,20 @@ struct Request {
     QString idEmpresa; // company and centre of the ticket
     QString idCentro;
     QDateTime when = QDateTime::currentDateTime();
+    // Payments taken for this sale and not yet in the ledger: written in the
+    // closing, after the payments recorded earlier, with the till's running balance.
+    QList<TFrmFunciones::LedgerRow> payments;
+    // Also tell whether a line's article is at or under its minimum stock.
+    bool checkMinimumStock = false;
 };
 
 struct Result {
-    qlonglong idTiquet = 0; // 0 without a ticket
-    double bi = 0;          // net base of the lines
-    double total = 0;       // total of the lines with their taxes
-    QString modoPago;       // the method recorded: the first one paid, else the one chosen
-    QString previousState;  // the state the sale had before ("M" or "N")
+    qlonglong idTiquet = 0;         // 0 without a ticket
+    double bi = 0;                  // net base of the lines
+    double total = 0;               // total of the lines with their taxes
+    QString modoPago;               // the method recorded: the first one paid, else the one chosen
+    QString previousState;          // the state the sale had before ("M" or "N")
+    bool underMinimumStock = false; // asked with checkMinimumStock
 };
 
 // The sale cannot be closed as it stands (gone, or closed already); nothing was written.
@@ -64,7 +75,7 @@ bool isClosedState(const QString& cerrada);
 
 // Test seam: called after each statement of the closing transaction (1: the sale
 // locked, 2: its amounts read, 3: the ticket written, 4: the sale closed, 5: the
-// payments linked), before the commit, and once after it (6: committed).
+// payments written and linked), before the commit, and once after it (6: committed).
 extern std::function<void(int step)> afterStatement;
 
 } // namespace saleclosing

@@ -53,8 +53,9 @@ bool hasSeparator(const QString& text) {
 
 } // namespace
 
-TFrmEntradasSalidasCaja::TFrmEntradasSalidasCaja(QWidget* parent)
+TFrmEntradasSalidasCaja::TFrmEntradasSalidasCaja(QWidget* parent, const TillFacts* facts)
     : QDialog(parent), ui(std::make_unique<Ui::TFrmEntradasSalidasCaja>()) {
+    if (facts) facts_ = *facts;
     ui->setupUi(this);
     radiotipo = ui->radiotipo;
     radioPago = ui->radioPago;
@@ -119,14 +120,42 @@ void TFrmEntradasSalidasCaja::discardRow() {
 
 void TFrmEntradasSalidasCaja::FormCreate() {
     TFrmFunciones::cargartextos(this);
-    modo.clear();
-    abrircajon = true;
     radioPago->setAutoExclusive(false);
     radioCobro->setAutoExclusive(false);
+    startRow();
+}
+
+void TFrmEntradasSalidasCaja::startPayment(const TillFacts& facts) {
+    release();
+    paginas->setCurrentWidget(ui->panelprincipal);
+    sentCommand_.clear();
+    ventarapida.clear();
+    saleMustBeOpen = true;
+    facts_ = facts;
+    FrmEntradasSalidasCaja = this;
+    setProperty("shown", false);
+    startRow();
+}
+
+void TFrmEntradasSalidasCaja::release() {
+    Timer1->stop();
+    timercajon->stop();
+    discardRow();
+}
+
+void TFrmEntradasSalidasCaja::startRow() {
+    modo.clear();
+    abrircajon = true;
     setTipo(-1);
+    started_ = false;
+    posted_ = false;
+    idPagoscobros_ = 0;
+    importe_ = 0;
+    saldo_ = 0;
+    held_ = {};
 
     // A till name that names no till is as good as none: a row without a till is refused.
-    idCaja_ = workstation::tillId();
+    idCaja_ = facts_ ? facts_->idCaja : workstation::tillId();
     if (idCaja_.isEmpty()) {
         dialogs::ShowMessage(TextoMensaje("nocajatrabajo"));
         return;
@@ -138,17 +167,24 @@ void TFrmEntradasSalidasCaja::FormCreate() {
     pagos.append();
     started_ = true;
     const int employee = workstation::employee();
-    const QString session = TFrmFunciones::Dameapcajas(idCaja_);
+    QVariant session;
+    if (facts_) {
+        session = facts_->idApcajas.isNull() ? QVariant() : QVariant(facts_->idApcajas.toInt());
+    } else {
+        const QString open = TFrmFunciones::Dameapcajas(idCaja_);
+        if (!open.isEmpty()) session = open.toInt();
+    }
     pagos.setValue("tipo", "E");
     pagos.setValue("fecha", QDate::currentDate());
     pagos.setValue("hora", QTime::currentTime());
     pagos.setValue("id_caja", idCaja_.toInt());
     pagos.setValue("importe", 0.0);
     pagos.setValue("id_camarero", QString::number(employee));
-    pagos.setValue("id_apcajas", session.isEmpty() ? QVariant() : QVariant(session.toInt()));
-    lblempleado->setText(
-        db::scalar(ModHotel->zeltahotel(), "select nombre from camareros where id_camarero = ?", {employee})
-            .toString());
+    pagos.setValue("id_apcajas", session);
+    lblempleado->setText(facts_ ? facts_->employeeName
+                                : db::scalar(ModHotel->zeltahotel(),
+                                             "select nombre from camareros where id_camarero = ?", {employee})
+                                      .toString());
 }
 
 void TFrmEntradasSalidasCaja::setTipo(int tipo) {
@@ -183,31 +219,46 @@ void TFrmEntradasSalidasCaja::FormShow() {
 }
 
 void TFrmEntradasSalidasCaja::buildMethodButtons() {
-    qDeleteAll(botones);
-    botones.clear();
-    if (!ModHotel) return;
-    QSqlQuery q = db::run(ModHotel->zeltahotel(),
-                          "select id_modo_pago, modo_pago, defecto from modo_pago where activo = 'Y' "
-                          "order by id_modo_pago");
-    auto* grid = static_cast<QGridLayout*>(panelformas->layout());
-    while (q.next()) {
-        auto* b = new TBoton(q.value(1).toString(), panelformas);
-        b->datos << q.value(0).toString();
-        b->setObjectName("formapago" + q.value(0).toString());
-        b->setProperty("noTranslate", true);
-        b->setCheckable(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        b->setMinimumHeight(64);
-        // Three to a row; a tenth method starts a fourth row rather than hiding under another button.
-        const int n = int(botones.size());
-        grid->addWidget(b, n / 3, n % 3);
-        connect(b, &QPushButton::clicked, this, [this, b] { formasclick(b); });
-        botones << b;
-        if (q.value(2).toString() == "Y") {
-            b->setChecked(true);
-            if (rowPending()) row()->setValue("id_modo_pago", b->datos.value(0));
+    QList<TillFacts::Method> methods;
+    if (facts_) {
+        methods = facts_->methods;
+    } else if (ModHotel) {
+        QSqlQuery q = db::run(ModHotel->zeltahotel(),
+                              "select id_modo_pago, modo_pago, defecto from modo_pago where activo = 'Y' "
+                              "order by id_modo_pago");
+        while (q.next())
+            methods << TillFacts::Method{q.value(0).toString(), q.value(1).toString(),
+                                         q.value(2).toString() == "Y"};
+    }
+    // A window shown again for the next payment keeps its buttons while the methods are the same.
+    bool same = methods.size() == botones.size();
+    for (int i = 0; same && i < methods.size(); ++i)
+        same =
+            botones[i]->datos.value(0) == methods[i].id && botones[i]->property("method") == methods[i].name;
+    if (!same) {
+        qDeleteAll(botones);
+        botones.clear();
+        auto* grid = static_cast<QGridLayout*>(panelformas->layout());
+        for (const TillFacts::Method& m : methods) {
+            auto* b = new TBoton(m.name, panelformas);
+            b->datos << m.id;
+            b->setProperty("method", m.name);
+            b->setObjectName("formapago" + m.id);
+            b->setProperty("noTranslate", true);
+            b->setCheckable(true);
+            b->setFocusPolicy(Qt::NoFocus);
+            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            b->setMinimumHeight(64);
+            // Three to a row; a tenth method starts a fourth row rather than hiding under another button.
+            const int n = int(botones.size());
+            grid->addWidget(b, n / 3, n % 3);
+            connect(b, &QPushButton::clicked, this, [this, b] { formasclick(b); });
+            botones << b;
         }
+    }
+    for (int i = 0; i < methods.size(); ++i) {
+        botones[i]->setChecked(methods[i].byDefault);
+        if (methods[i].byDefault && rowPending()) row()->setValue("id_modo_pago", botones[i]->datos.value(0));
     }
 }
 
@@ -438,14 +489,24 @@ void TFrmEntradasSalidasCaja::TodosDerechaClick() {
     // The balance is taken while the till is locked, so two workstations never
     // build on the same previous row. A payment of a sale goes in only while the sale
     // is open, checked in the same transaction: one another till closed takes none.
+    static const QStringList closed = {"S", "R", "I", "A", "O", "C"};
     QSqlDatabase database = ModHotel->zeltahotel();
-    if (entry.idVenta.isNull() || !saleMustBeOpen) {
+    if (facts_) {
+        // Kept for the closing, which writes it with the sale locked; the sale as read for
+        // this tender already tells whether it may still be paid.
+        if (saleMustBeOpen && !entry.idVenta.isNull() && closed.contains(facts_->saleState.trimmed())) {
+            Timer1->stop();
+            refuse(QString("La venta %1 ya no está abierta; no se cobra.").arg(entry.idVenta.toString()),
+                   QString("Sale %1 is no longer open; no payment is taken.").arg(entry.idVenta.toString()));
+            return;
+        }
+        held_ = entry;
+    } else if (entry.idVenta.isNull() || !saleMustBeOpen) {
         TFrmFunciones::writeLedgerRow(database, entry);
     } else {
         SqlTransaction transaction(database);
         const QVariant state = db::scalar(
             database, "SELECT cerrada FROM ventadirecta WHERE id_venta = ? FOR UPDATE", {entry.idVenta});
-        static const QStringList closed = {"S", "R", "I", "A", "O", "C"};
         if (closed.contains(state.toString().trimmed())) {
             transaction.rollback();
             Timer1->stop();

@@ -1,10 +1,14 @@
 #pragma once
+#include "core/unitfunciones_ledger.h"
 #include "widgets/touchbutton.h"
 
 #include <QDialog>
+#include <QList>
 #include <QStringList>
 #include <QTimer>
+#include <QVariant>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TFrmEntradasSalidasCaja;
@@ -17,6 +21,20 @@ class QPlainTextEdit;
 class QRadioButton;
 class QStackedWidget;
 class QWidget;
+
+// What the cash window needs of this workstation's till, read once per sale by the
+// tender that opens it for each payment of that sale.
+struct TillFacts {
+    QString idCaja;     // empty: no till of the workstation's name
+    QVariant idApcajas; // the till's open session; null: none
+    QString employeeName;
+    struct Method {
+        QString id, name;
+        bool byDefault = false;
+    };
+    QList<Method> methods; // the active ones, in ascending id
+    QString saleState;     // cerrada of the sale being paid, as it was read
+};
 
 // One cash movement of this workstation's till, written as one ledger row: a
 // payment of the tender or a free cash in or out. Creating the window starts the
@@ -39,7 +57,8 @@ class TFrmEntradasSalidasCaja : public QDialog {
         QStringList datos;
     };
 
-    explicit TFrmEntradasSalidasCaja(QWidget* parent = nullptr);
+    // With facts, the row starts from them and "Aceptar" keeps it (see startPayment).
+    explicit TFrmEntradasSalidasCaja(QWidget* parent = nullptr, const TillFacts* facts = nullptr);
     ~TFrmEntradasSalidasCaja() override;
 
     void FormCreate();
@@ -62,6 +81,14 @@ class TFrmEntradasSalidasCaja : public QDialog {
     // A payment of a sale being finished goes in only while the sale is open; the
     // refund of an annulment belongs to a sale closed on purpose.
     bool saleMustBeOpen = true;
+
+    // The tender of the sales screen keeps one window for all its payments: each
+    // payment starts here, from the facts the tender read for the sale, and "Aceptar"
+    // hands the row back (heldRow) for the closing to write instead of writing it.
+    void startPayment(const TillFacts& facts);
+    const TFrmFunciones::LedgerRow& heldRow() const { return held_; }
+    // Done with this payment: a row left unsaved is discarded.
+    void release();
 
     // Chooses the movement type: 0 "Pago" (money out), 1 "Cobro" (money in); -1 none.
     void setTipo(int tipo);
@@ -105,6 +132,7 @@ class TFrmEntradasSalidasCaja : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void startRow();
     void buildMethodButtons();
     void amountEdited(const QString& text);
     bool amountKey(QKeyEvent* event);
@@ -124,7 +152,9 @@ class TFrmEntradasSalidasCaja : public QDialog {
     double importe_ = 0;
     double saldo_ = 0;
     QString idCaja_;
-    QString sentCommand_; // the cash machine's order now awaited
+    QString sentCommand_;            // the cash machine's order now awaited
+    std::optional<TillFacts> facts_; // given by the tender: nothing is read for the row
+    TFrmFunciones::LedgerRow held_;  // the payment accepted, kept for its writer
 };
 
 extern TFrmEntradasSalidasCaja* FrmEntradasSalidasCaja;

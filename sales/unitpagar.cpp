@@ -4,8 +4,13 @@
 #include "core/regconfig.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
+#include "db/database.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
+#include "db/dberror.h"
+#include "db/preparedsql.h"
+#include "db/sqltransaction.h"
+#include "sales/saleclosing.h"
 #include "sales/unitentradassalidascaja.h"
 #include "sales/unitventas.h"
 #include "sales/workstation.h"
@@ -14,6 +19,7 @@
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QSqlQuery>
 #include <QTimer>
 
 Tfrmpagar* frmpagar = nullptr;
@@ -75,7 +81,123 @@ void Tfrmpagar::showEvent(QShowEvent* event) {
     }
 }
 
+void Tfrmpagar::startSale(int venta, double amount, const QString& quickSale) {
+    // Payments a failed closing could not put on account belong to their own sale only.
+    if (!held.isEmpty() && heldFor_ != venta) writeHeldOnAccount();
+    if (heldFor_ != venta) held.clear();
+    Timer1->stop();
+    Timer2->stop();
+    modo = "venta";
+    idventa = venta;
+    importe = amount;
+    labelimporte->setText(workstation::formatAmount(amount));
+    autopago = true;
+    ventarapida = quickSale;
+    abrircajon = true;
+    pagada = false;
+    shown_ = false;
+    frmpagar = this;
+}
+
+namespace {
+
+// The till, its open session, the employee, the sale's state, the active payment
+// methods and the sale's payments so far, in one statement: kind 0, 1 and 2 rows.
+const char* const saleSql =
+    "SELECT 0 AS kind, '' AS sortkey, t.caja AS a, "
+    "(SELECT id_apcajas FROM apcajas WHERE id_caja = t.caja AND abierta = \"S\" ORDER BY id_apcajas DESC "
+    "LIMIT 1) AS b, t.nombre AS c, t.cerrada AS d, NULL AS fecha, NULL AS hora, NULL AS importe, 0 AS id "
+    "FROM (SELECT (SELECT id_caja FROM cajas WHERE nombre = ? LIMIT 1) AS caja, "
+    "(SELECT nombre FROM camareros WHERE id_camarero = ?) AS nombre, "
+    "(SELECT cerrada FROM ventadirecta WHERE id_venta = ?) AS cerrada) t "
+    "UNION ALL SELECT 1, id_modo_pago, id_modo_pago, modo_pago, defecto, NULL, NULL, NULL, NULL, 0 "
+    "FROM modo_pago WHERE activo = 'Y' "
+    "UNION ALL SELECT 2, '', p.id_modo_pago, m.modo_pago, p.descripcion, NULL, p.fecha, p.hora, p.importe, "
+    "p.id_pagoscobros FROM pagoscobros p LEFT JOIN modo_pago m ON m.id_modo_pago = p.id_modo_pago "
+    "WHERE p.id_venta = ? "
+    "ORDER BY kind, sortkey, id";
+
+} // namespace
+
+void Tfrmpagar::readSale() {
+    facts_ = {};
+    earlier_.clear();
+    earlierCents_ = 0;
+    const QString till = workstation::tillName();
+    auto& q =
+        prepared::run(ModHotel->zeltahotel(), saleSql, {till, workstation::employee(), idventa, idventa});
+    double sum = 0;
+    while (q.next()) {
+        switch (q.value(0).toInt()) {
+        case 0:
+            if (!till.isEmpty() && !q.isNull(2)) facts_.idCaja = q.value(2).toString();
+            facts_.idApcajas = q.isNull(3) ? QVariant() : QVariant(q.value(3).toInt());
+            facts_.employeeName = q.value(4).toString();
+            facts_.saleState = q.value(5).toString();
+            break;
+        case 1:
+            facts_.methods << TillFacts::Method{q.value(2).toString(), q.value(3).toString(),
+                                                q.value(4).toString() == "Y"};
+            break;
+        default:
+            earlier_ << QVector<QVariant>{q.value(6), q.value(7), q.value(2), q.value(3),
+                                          q.value(8), q.value(4), q.value(9)};
+            sum += q.value(8).toDouble();
+        }
+    }
+    q.finish();
+    earlierCents_ = workstation::cents(sum);
+}
+
+void Tfrmpagar::showHeld() {
+    // The payments so far and those taken now, as the grid shows the ledger's rows.
+    QVector<QVector<QVariant>> rows = earlier_;
+    for (const TFrmFunciones::LedgerRow& p : held) {
+        QString name;
+        for (const TillFacts::Method& m : facts_.methods)
+            if (m.id == p.idModoPago) name = m.name;
+        const QTime hora(p.hora.hour(), p.hora.minute(), p.hora.second());
+        rows << QVector<QVariant>{
+            p.fecha,   hora,          p.idModoPago, name.isEmpty() ? QVariant() : QVariant(name),
+            p.importe, p.descripcion, QVariant()};
+    }
+    pagos->openWith(
+        {"fecha", "hora", "id_modo_pago", "modo_pago", "importe", "descripcion", "id_pagoscobros"}, rows);
+    showTotals();
+}
+
+bool Tfrmpagar::writeHeldOnAccount() {
+    if (held.isEmpty()) return true;
+    QSqlDatabase database = ModHotel->zeltahotel();
+    const int venta = heldFor_ ? heldFor_ : idventa;
+    try {
+        SqlTransaction transaction(database);
+        // They go in only while the sale is open, checked with the sale locked.
+        const QVariant state =
+            db::scalar(database, "SELECT cerrada FROM ventadirecta WHERE id_venta = ? FOR UPDATE", {venta});
+        if (saleclosing::isClosedState(state.toString())) {
+            transaction.rollback();
+            held.clear();
+            dialogs::alert(workstation::language() == "es"
+                               ? QString("La venta %1 ya no está abierta; no se cobra.").arg(venta)
+                               : QString("Sale %1 is no longer open; no payment is taken.").arg(venta));
+            return true;
+        }
+        for (TFrmFunciones::LedgerRow& row : held)
+            TFrmFunciones::writeLedgerRow(database, row);
+        transaction.commit();
+    } catch (const DbError&) {
+        return false;
+    }
+    held.clear();
+    return true;
+}
+
 void Tfrmpagar::openPayments() {
+    if (holdPayments) {
+        showHeld();
+        return;
+    }
     const QString lookup = "select p.*, m.modo_pago from pagoscobros p "
                            "left join modo_pago m on m.id_modo_pago = p.id_modo_pago ";
     if (modo == "factura") {
@@ -104,11 +226,21 @@ void Tfrmpagar::showTotals() {
 }
 
 void Tfrmpagar::FormShow() {
+    if (holdPayments) {
+        readSale();
+        heldFor_ = idventa;
+    }
     openPayments();
     if (autopago) Timer2->start();
 }
 
 qint64 Tfrmpagar::paidCents() const {
+    if (holdPayments) {
+        qint64 cents = earlierCents_;
+        for (const TFrmFunciones::LedgerRow& p : held)
+            cents += workstation::cents(p.importe);
+        return cents;
+    }
     return total->isOpen() && !total->isEmpty() ? workstation::cents(total->number("total")) : 0;
 }
 
@@ -138,7 +270,7 @@ QString Tfrmpagar::description() const {
 }
 
 void Tfrmpagar::cmbnuevoClick() {
-    if (!total->isOpen()) openPayments();
+    if (!holdPayments && !total->isOpen()) openPayments();
     const double due = saldo();
     const QString amount = " " + workstation::formatAmount(due) + workstation::currency();
     workstation::showOnPoleDisplay(setting(due >= 0 ? "totalpagar" : "adevolver", ""), amount);
@@ -149,7 +281,19 @@ void Tfrmpagar::cmbnuevoClick() {
         abrircajon = false;
     }
 
-    auto caja = std::make_unique<TFrmEntradasSalidasCaja>(this);
+    // The sales screen's tender shows one cash window again for every payment.
+    std::unique_ptr<TFrmEntradasSalidasCaja> own;
+    TFrmEntradasSalidasCaja* caja = nullptr;
+    if (holdPayments) {
+        if (caja_)
+            caja_->startPayment(facts_);
+        else
+            caja_ = std::make_unique<TFrmEntradasSalidasCaja>(this, &facts_);
+        caja = caja_.get();
+    } else {
+        own = std::make_unique<TFrmEntradasSalidasCaja>(this);
+        caja = own.get();
+    }
     caja->modo = "pagar";
     caja->saleMustBeOpen = modo == "venta";
     caja->setTipo(1);
@@ -166,13 +310,18 @@ void Tfrmpagar::cmbnuevoClick() {
         row->setValue("descripcion", description());
     }
     if (ventarapida == "S") caja->ventarapida = "S";
-    const int result = dialogs::runModal(caja.get());
-    if (result != QDialog::Accepted || !caja->posted()) {
+    const int result = dialogs::runModal(caja);
+    const bool taken = result == QDialog::Accepted && caja->posted();
+    if (!taken) {
         // A payment given up stops the automatic round; the cashier goes on by hand.
         autopago = false;
         abrircajon = false;
     }
-    caja.reset();
+    if (holdPayments) {
+        if (taken) held << caja->heldRow();
+        caja->release();
+    }
+    own.reset();
 
     if (abrircajon && cuandoabro == "D") {
         workstation::openDrawer();
@@ -200,7 +349,7 @@ void Tfrmpagar::Timer1Timer() {
 void Tfrmpagar::cmbaceptarClick() {
     Timer1->stop();
     Timer2->stop();
-    if (!total->isOpen()) openPayments();
+    if (!holdPayments && !total->isOpen()) openPayments();
     pagada = dueCents() == 0;
     if (modo == "venta" && FrmVentas) FrmVentas->sale.aceptado = pagada;
     if (modo == "factura" && ModHotel) {

@@ -1,5 +1,9 @@
 #pragma once
+#include "core/unitfunciones_ledger.h"
+#include "sales/unitentradassalidascaja.h"
+
 #include <QDialog>
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -47,6 +51,19 @@ class Tfrmpagar : public QDialog {
     // by the caller) gets Pagada.
     bool pagada = false;
 
+    // The sales screen's tender keeps the payments it takes (held) for the closing,
+    // which writes them in its own transaction; otherwise each payment is written
+    // as it is taken. That tender is built once and made ready for each sale with
+    // startSale; it reads the till, session, employee, payment methods and the
+    // sale's earlier payments once per sale.
+    bool holdPayments = false;
+    QList<TFrmFunciones::LedgerRow> held;
+    void startSale(int venta, double amount, const QString& quickSale);
+    // Writes the payments held on account of the sale (the tender was left unpaid,
+    // or its closing failed), while the sale is open. False when the server could
+    // not take them: they stay held for the sale's next tender.
+    bool writeHeldOnAccount();
+
     QLabel* labelimporte;
     QLabel* DBText1; // Entregado
     QLabel* DBText2; // Pendiente
@@ -71,8 +88,16 @@ class Tfrmpagar : public QDialog {
     qint64 paidCents() const;
     qint64 dueCents() const;
 
+    void readSale();
+    void showHeld();
+
     std::unique_ptr<Ui::Tfrmpagar> ui;
     bool shown_ = false;
+    TillFacts facts_;                    // as read for the sale being paid
+    QVector<QVector<QVariant>> earlier_; // its payments recorded before this tender
+    qint64 earlierCents_ = 0;
+    int heldFor_ = 0; // the sale the held payments belong to
+    std::unique_ptr<TFrmEntradasSalidasCaja> caja_;
 };
 
 extern Tfrmpagar* frmpagar;

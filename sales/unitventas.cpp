@@ -17,6 +17,7 @@
 #include "printing/unitfunciones_devices.h"
 #include "sales/scaletickets.h"
 #include "sales/unit2display.h"
+#include "sales/unitpagar.h"
 #include "sales/unitteclado.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
@@ -536,6 +537,11 @@ Dataset& TFrmVentas::saleHeader(qlonglong id, bool reread) {
 void TFrmVentas::insertSale() {
     Dataset& v = *ModHotel->ventadirecta;
     if (!v.isOpen()) v.open();
+    // The new sale has no lines yet: the data module's lines need not be read for it.
+    struct Following {
+        Following() { ModHotel->followingNewSale(true); }
+        ~Following() { ModHotel->followingNewSale(false); }
+    } following;
     v.append(); // the sale's number and diners come from the data module
     const QDateTime now = QDateTime::currentDateTime();
     QVariant entidad;
@@ -557,7 +563,12 @@ void TFrmVentas::insertSale() {
     v.setValue("id_caja", sale.idCaja() > 0 ? QVariant(sale.idCaja()) : QVariant());
     v.setValue("tarifa", sale.tarifa());
     v.post(); // a number another workstation took meanwhile makes the module take the next
-    sale.setIdVenta(v.value("id_venta").toLongLong());
+    const qlonglong id = v.value("id_venta").toLongLong();
+    // Its header is as just written: the screen shows it without reading it back.
+    freshSale_ = id;
+    freshDiners_ = v.integer("comensales");
+    sale.setIdVenta(id);
+    freshSale_ = 0;
 }
 
 void TFrmVentas::openLines() {
@@ -586,7 +597,10 @@ void TFrmVentas::GuardarLineas(QChar mode) {
     sale.setCliente(QString());
     insertSale();
     sale.setTotal(0);
-    openLines();
+    // A sale just made has no lines to read.
+    QLineas->setParams({sale.idVenta()});
+    QLineas->openEmpty();
+    QLineas->last();
     if (FrmPadre && FrmPadre->visoractivo) {
         try {
             TFrmFunciones::muestravisor(setting("bienvenida", ""), setting("bienvenida2", ""));
@@ -641,6 +655,8 @@ bool TFrmVentas::FormCloseQuery() {
 void TFrmVentas::FormClose() {
     if (finished_) return;
     finished_ = true;
+    // Payments a failed closing could not put on account get one more try before the screen goes.
+    if (pagar_) pagar_->writeHeldOnAccount();
     if (sale.idVenta() > 0) {
         const int lines =
             db::scalar(shop(), "select count(*) from ventadir_comg where id_venta = ?", {sale.idVenta()})

@@ -26,6 +26,7 @@ class DatasetModel;
 class ScaleTickets;
 class TouchButton;
 class TBoton;
+class Tfrmpagar;
 class QSerialPort;
 class QThread;
 
@@ -432,6 +433,17 @@ class TFrmVentas : public QDialog {
     bool tender(double amount);
     bool roomCharge();
     void startNextSale(qlonglong finished);
+    void minimumStockAlert();
+    // The tender of this screen, built at its first use and shown again for every sale.
+    Tfrmpagar* pagar_ = nullptr;
+    // What the closing just learned, so the next sale does not ask again: the series'
+    // next ticket (0: not known) and whether an article is at minimum stock (-1: not known).
+    qlonglong knownFor_ = 0; // the sale they were learned from
+    qlonglong knownNextTicket_ = 0;
+    int knownUnderMinimum_ = -1;
+    // A sale just made: its header is as written, with no customer and no table.
+    qlonglong freshSale_ = 0;
+    int freshDiners_ = 0;
     // The sale on the screen was closed meanwhile (by another till, or by a closing whose
     // answer was lost): says so and moves to a new sale.
     void saleNoLongerOpen(qlonglong id);

@@ -140,6 +140,12 @@ bool TFrmVentas::headerEvent(QObject* watched, QEvent* event) {
 // The diners, the customer's name and the table's name of the sale as stored.
 void TFrmVentas::showHeader() {
     if (sale.idVenta() <= 0) return;
+    if (sale.idVenta() == freshSale_) {
+        DBText6->setText(QString::number(freshDiners_));
+        DBText3->setText(QString());
+        DBText1->setText(QString());
+        return;
+    }
     QSqlQuery q =
         db::run(shop(),
                 "select v.comensales, coalesce(trim(concat(coalesce(c.nombre, ''), ' ', "

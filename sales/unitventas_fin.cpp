@@ -180,15 +180,16 @@ void TFrmVentas::keyPressEvent(QKeyEvent* event) {
 // ---------------------------------------------------------------- finish with a ticket
 
 bool TFrmVentas::tender(double amount) {
-    Tfrmpagar pagar(this);
-    pagar.modo = "venta";
-    pagar.labelimporte->setText(workstation::formatAmount(amount));
-    pagar.importe = amount;
-    pagar.idventa = int(sale.idVenta());
-    pagar.autopago = true;
-    if (setting("ventarapida", "N") == "S") pagar.ventarapida = "S";
+    if (!pagar_) {
+        pagar_ = new Tfrmpagar(this);
+        // Its payments are written by the closing, in the same transaction.
+        pagar_->holdPayments = true;
+    }
+    pagar_->startSale(int(sale.idVenta()), amount, setting("ventarapida", "N") == "S" ? "S" : "");
     sale.aceptado = true;
-    dialogs::runModal(&pagar);
+    dialogs::runModal(pagar_);
+    // Left unpaid: what was paid stays on account of the sale.
+    if (!sale.aceptado) pagar_->writeHeldOnAccount();
     return sale.aceptado;
 }
 
@@ -287,11 +288,20 @@ bool TFrmVentas::closeSale(QChar mode) {
     request.modoPago = sale.modopago;
     request.idEmpresa = Tmodzelta::idEmpresaCentro();
     request.idCentro = Tmodzelta::idCentro();
+    // The payments the tender took for this sale are written by the closing.
+    const bool paying = mode == 't' && pagar_ && pagar_->idventa == id && !pagar_->held.isEmpty();
+    if (paying) request.payments = pagar_->held;
+    request.checkMinimumStock = mode == 't' && setting("AvisosStock", "S") == "S";
+    // A closing that wrote nothing leaves what was paid on account of the sale.
+    auto keepPayments = [this, paying] {
+        if (paying) pagar_->writeHeldOnAccount();
+    };
     saleclosing::Result closed;
     try {
         closed = saleclosing::close(shop(), request);
     } catch (const saleclosing::Refused& e) {
         dialogs::ShowMessage(e.text);
+        keepPayments();
         saleHeader(id, true);
         return false;
     } catch (const DbError& e) {
@@ -307,6 +317,7 @@ bool TFrmVentas::closeSale(QChar mode) {
             }
         }
         if (!committed) {
+            keepPayments();
             if (lost)
                 dialogs::ShowMessage(QString(lostWhileClosing).arg(id));
             else
@@ -323,10 +334,24 @@ bool TFrmVentas::closeSale(QChar mode) {
             return false;
         }
         closed = *committed;
+        // The closing that was committed could not say whether an article is at minimum stock.
+        request.checkMinimumStock = false;
     }
-    // The shared header shows the sale as it was closed.
-    saleHeader(id, true);
-    sale.setNextTicket(nextTicketNumber(request.serie), request.serie);
+    if (paying) pagar_->held.clear();
+    if (mode == 't' && closed.idTiquet > 0) {
+        // The closing read the sale and numbered its ticket: nothing of it is read again.
+        knownFor_ = id;
+        knownNextTicket_ = closed.idTiquet + 1;
+        sale.setNextTicket(knownNextTicket_, request.serie);
+    } else {
+        // The shared header shows the sale as it was closed.
+        saleHeader(id, true);
+        sale.setNextTicket(nextTicketNumber(request.serie), request.serie);
+    }
+    if (request.checkMinimumStock) {
+        knownFor_ = id;
+        knownUnderMinimum_ = closed.underMinimumStock ? 1 : 0;
+    }
     if (mode == 'f') {
         windows.invoice(*this, dni);
         if (sale.facturacancelada) {
@@ -352,11 +377,20 @@ void TFrmVentas::saleNoLongerOpen(qlonglong id) {
 
 void TFrmVentas::startNextSale(qlonglong finished) {
     const QString serie = TModHotel::serieFactura();
-    sale.setNextTicket(nextTicketNumber(serie), serie);
+    const bool known = knownFor_ == finished;
+    const qlonglong next = known ? knownNextTicket_ : 0;
+    const int under = known ? knownUnderMinimum_ : -1;
+    knownFor_ = 0;
+    knownNextTicket_ = 0;
+    knownUnderMinimum_ = -1;
+    sale.setNextTicket(next > 0 ? next : nextTicketNumber(serie), serie);
     sale.setTotal(0);
     GuardarLineas('n');
     if (radiobloque->isVisible()) setItemIndex(radiobloque, 0);
-    avisostockminimo(finished);
+    if (under < 0)
+        avisostockminimo(finished);
+    else if (under > 0)
+        minimumStockAlert();
 }
 
 // ---------------------------------------------------------------- charge to a guest's room
@@ -610,10 +644,13 @@ void TFrmVentas::avisostockminimo(qlonglong idVenta) {
                          "(SELECT id_complementog FROM ventadir_comg WHERE id_venta = ?))",
                          {idVenta})
             .toInt() != 0;
-    if (under)
-        dialogs::alert(byLanguage("Existen productos en Stock Mínimo",
-                                  "There are some products under minimum stock value",
-                                  "De minimum stock is bereikt voor sommige producten"));
+    if (under) minimumStockAlert();
+}
+
+void TFrmVentas::minimumStockAlert() {
+    dialogs::alert(byLanguage("Existen productos en Stock Mínimo",
+                              "There are some products under minimum stock value",
+                              "De minimum stock is bereikt voor sommige producten"));
 }
 
 void TFrmVentas::cmbbitcoinClick() {

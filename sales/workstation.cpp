@@ -119,7 +119,14 @@ bool parseAmount(const QString& text, double& amount) {
     // "1.250,00"): groups of three digits after the first.
     const QString group = QRegularExpression::escape(locale.groupSeparator());
     const QString point = QRegularExpression::escape(locale.decimalPoint());
-    const QRegularExpression grouped("^[+-]?\\d{1,3}(" + group + "\\d{3})+(" + point + "\\d*)?$");
+    // Every key typed into an amount is read here: the pattern is made once per pair of separators.
+    static thread_local QString patternOf;
+    static thread_local QRegularExpression grouped;
+    const QString pattern = "^[+-]?\\d{1,3}(" + group + "\\d{3})+(" + point + "\\d*)?$";
+    if (pattern != patternOf) {
+        grouped = QRegularExpression(pattern);
+        patternOf = pattern;
+    }
     if (!group.isEmpty() && grouped.match(t).hasMatch()) {
         t.remove(locale.groupSeparator());
         t.replace(locale.decimalPoint(), ".");

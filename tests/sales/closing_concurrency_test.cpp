@@ -18,7 +18,8 @@
 
 // Eight workstations close sales at the same moment on two tills of one series,
 // each on a database connection of its own: every ticket number is given once,
-// none is skipped, and each till's running balance stays right.
+// none is skipped, and each till's running balance stays right, whether the
+// payments were recorded before the closing or written by it.
 class ClosingConcurrency : public DbTest {
   protected:
     static constexpr int workers = 8;
@@ -62,12 +63,18 @@ class ClosingConcurrency : public DbTest {
             for (int i = 0; i < salesEach; ++i) {
                 const int venta = 101 + worker * salesEach + i;
                 const int caja = tillOf(worker);
+                saleclosing::Request request;
+                // Half of the workstations of each till hand the payments to the closing,
+                // which writes them in its own transaction; the others record them first.
+                const bool handed = worker / 2 % 2 == 1;
                 for (double importe : {20.0, -7.35}) {
                     TFrmFunciones::LedgerRow row =
                         tenderscript::salePayment(venta, importe, "1", caja, caja == 1 ? 7 : 8);
-                    TFrmFunciones::writeLedgerRow(database, row);
+                    if (handed)
+                        request.payments << row;
+                    else
+                        TFrmFunciones::writeLedgerRow(database, row);
                 }
-                saleclosing::Request request;
                 request.idVenta = venta;
                 request.serie = "F";
                 request.idCamarero = worker + 1;

@@ -712,3 +712,134 @@ TEST_F(Finishing, AClosingWhoseAnswerWasLostIsFoundCommitted) {
     ASSERT_EQ(report::paperJobs().size(), 1);
     EXPECT_TRUE(pdfText(report::paperJobs()[0].file).contains("Ticket F-1"));
 }
+
+// The screen keeps one tender for all its sales: each sale's tender shows that sale's
+// amount and payments only, never what the one before showed.
+TEST_F(Finishing, EachSalesTenderShowsThatSaleAloneAndTheNextTicketNumber) {
+    TFrmVentas& w = open();
+    struct Shown {
+        double importe = 0;
+        QString label, paid, due;
+        int payments = -1;
+    };
+    QList<Shown> shown;
+    auto look = [this, &shown] {
+        dialogs_->modal([&shown](QDialog* d) {
+            auto* t = qobject_cast<Tfrmpagar*>(d);
+            EXPECT_TRUE(t) << "the tender was expected";
+            if (!t) return int(QDialog::Rejected);
+            t->show();
+            shown << Shown{t->importe, t->labelimporte->text(), t->DBText1->text(), t->DBText2->text(),
+                           t->pagos->recordCount()};
+            t->Timer2Timer();
+            if (t->Timer1->isActive()) t->Timer1Timer();
+            if (t->isVisible()) t->cmbaceptarClick();
+            return t->result();
+        });
+    };
+
+    w.PonerLineas("00001", 0); // 12.10
+    look();
+    tenderscript::cashWindow(*dialogs_, {"20", ""});
+    tenderscript::cashWindow(*dialogs_, {"", ""});
+    w.BitBtn1Click();
+    EXPECT_EQ(w.Label4->text(), "2");
+
+    // Part of the second sale is paid, then the cashier leaves: that part stays on account.
+    w.PonerLineas("00003", 0); // 4.40
+    w.PonerLineas("00003", 0);
+    const qlonglong second = saleId();
+    look();
+    tenderscript::cashWindow(*dialogs_, {"5", ""});
+    tenderscript::cashWindow(*dialogs_, {"x", ""});
+    w.BitBtn1Click();
+    EXPECT_EQ(saleField(second, "cerrada"), "M");
+    EXPECT_EQ(onAccount(second), 1);
+
+    look();
+    tenderscript::cashWindow(*dialogs_, {"", "Tarjeta"});
+    w.BitBtn1Click();
+    EXPECT_EQ(dialogs_->pending(), 0);
+
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_DOUBLE_EQ(shown[0].importe, 12.10);
+    EXPECT_EQ(shown[0].label, amount(12.10));
+    EXPECT_EQ(shown[0].payments, 0);
+    EXPECT_DOUBLE_EQ(shown[1].importe, 8.80);
+    EXPECT_EQ(shown[1].label, amount(8.80));
+    EXPECT_EQ(shown[1].paid, amount(0));
+    EXPECT_EQ(shown[1].due, amount(8.80));
+    EXPECT_EQ(shown[1].payments, 0);
+    // Shown again, it finds what was paid on account.
+    EXPECT_EQ(shown[2].label, amount(8.80));
+    EXPECT_EQ(shown[2].paid, amount(5));
+    EXPECT_EQ(shown[2].due, amount(3.80));
+    EXPECT_EQ(shown[2].payments, 1);
+
+    EXPECT_EQ(saleField(second, "cerrada"), "S");
+    EXPECT_EQ(saleField(second, "id_tiquet"), "2");
+    EXPECT_EQ(saleField(second, "id_modo_pago"), "1"); // the first method paid
+    EXPECT_EQ(shopScalar("select count(*) from pagoscobros where id_venta = ? and id_tiquet = 2 and "
+                         "descripcion = ?",
+                         {second, QString("Venta %1 Ticket F2").arg(second)})
+                  .toInt(),
+              2);
+    EXPECT_DOUBLE_EQ(
+        shopScalar("select importe from pagoscobros where id_venta = ? order by id_pagoscobros desc "
+                   "limit 1",
+                   {second})
+            .toDouble(),
+        3.80);
+    EXPECT_EQ(saleId(), second + 1);
+    EXPECT_EQ(w.Label4->text(), "3");
+}
+
+// The server refuses the payments the closing writes: nothing of the closing is
+// written, the sale stays open and says so, and the payments taken are kept for
+// the next try, which closes the sale with them.
+TEST_F(Finishing, APaymentTheServerRefusesLeavesTheSaleOpenAndNothingWritten) {
+    TFrmVentas& w = open();
+    w.PonerLineas("00001", 0); // 12.10
+    const qlonglong venta = saleId();
+    // The till's running balance before the sale's payments.
+    const double balance =
+        shopScalar("select coalesce((select saldo from pagoscobros where id_caja = (select "
+                   "id_caja from ventadirecta where id_venta = ?) order by id_pagoscobros "
+                   "desc limit 1), 0)",
+                   {venta})
+            .toDouble();
+    shopExec("create trigger no_payments before insert on pagoscobros for each row "
+             "signal sqlstate '45000' set message_text = 'payments refused'");
+    tenderPays({{"20", ""}, {"", ""}});
+    w.BitBtn1Click();
+    EXPECT_TRUE(dialogs_->saw(QString("No se ha podido cerrar la venta %1; sigue abierta.").arg(venta)));
+    EXPECT_TRUE(dialogs_->saw("payments refused"));
+    EXPECT_EQ(saleField(venta, "cerrada"), "M");
+    EXPECT_EQ(saleField(venta, "id_tiquet").toInt(), 0);
+    EXPECT_EQ(tickets(), 0);
+    EXPECT_EQ(shopScalar("select count(*) from pagoscobros where id_venta = ?", {venta}).toInt(), 0);
+    EXPECT_EQ(saleId(), venta) << "the sale stays on the screen";
+
+    shopExec("drop trigger no_payments");
+    dialogs_->seen.clear();
+    tenderPays({}); // what was taken pays it already
+    w.BitBtn1Click();
+    EXPECT_EQ(dialogs_->pending(), 0);
+    EXPECT_EQ(saleField(venta, "cerrada"), "S");
+    EXPECT_EQ(tickets(), 1);
+    QSqlQuery q = db::run(ModHotel->zeltahotel(),
+                          "select importe, saldo, id_tiquet from pagoscobros where id_venta = ? order by "
+                          "id_pagoscobros",
+                          {venta});
+    QList<double> amounts, balances;
+    while (q.next()) {
+        amounts << q.value(0).toDouble();
+        balances << q.value(1).toDouble();
+        EXPECT_EQ(q.value(2).toInt(), 1);
+    }
+    EXPECT_EQ(amounts, (QList<double>{20, -7.90}));
+    ASSERT_EQ(balances.size(), 2);
+    EXPECT_DOUBLE_EQ(balances[0], TFrmFunciones::Redondea(2, balance + 20));
+    EXPECT_DOUBLE_EQ(balances[1], TFrmFunciones::Redondea(2, balance + 12.10));
+    EXPECT_EQ(saleId(), venta + 1);
+}
