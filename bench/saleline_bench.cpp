@@ -131,11 +131,17 @@ class SaleLineBench : public SalesTest {
 
     // The median of a bare round trip on the data module's connection, of those taken
     // between the steps since the last report.
+    // The figures are multiples of it; a burst of trips one after another, the quickest
+    // a trip gets, is printed beside it.
     void measureRoundTrip() {
         roundTripMs = median(tripMs_);
-        std::printf("one round trip (DO 1 on the same connection, once after each step): median %.3f ms\n",
-                    roundTripMs);
         tripMs_.clear();
+        QVector<double> burst;
+        for (int i = 0; i < 2000; ++i)
+            burst << bareRoundTrip();
+        std::printf("one round trip (DO 1 on the same connection): median %.3f ms once after each step "
+                    "(the unit below), %.3f ms in a burst of 2000\n",
+                    roundTripMs, median(burst));
     }
 
     // A count over its target fails the run (a benchmark's failure, not a test's).
@@ -312,12 +318,7 @@ TEST_F(SaleLineBench, ClosingSales) {
     planaudit::Recording recording;
     QList<planaudit::Statement> closing;
     auto keep = [&closing, &recording] {
-        // Settings have no plan, and an insert of values reads no table (its plan says "ALL" all the same).
-        for (const planaudit::Statement& st : recording.statements) {
-            const QString sql = st.sql.simplified();
-            const bool values = sql.startsWith("INSERT", Qt::CaseInsensitive) && sql.contains(" VALUES ");
-            if (!sql.startsWith("SET", Qt::CaseInsensitive) && !values) closing << st;
-        }
+        closing << recording.statements;
         recording.statements.clear();
     };
 
