@@ -166,3 +166,32 @@ TEST_F(KeptStatements, ACutConnectionIsMadeAgainOutsideATransaction) {
     cut();
     EXPECT_THROW(prepared::run(connection(), "update kinds set i = 6 where id = ?", {2}), DbError);
 }
+
+// A connection of its own for short units of work, without autocommit.
+TEST_F(KeptStatements, AWorkConnectionsUnitNeedsNoStartAndFollowsItsMainConnection) {
+    QSqlDatabase work = db::workConnection(TModHotel::connectionName, "test");
+    auto count = [this] { return shopScalar("select count(*) from kinds").toInt(); };
+    {
+        SqlTransaction unit(work);
+        prepared::run(work, "insert into kinds (id) values (?)", {3}).finish();
+        EXPECT_EQ(count(), 2) << "not seen before the commit";
+        unit.commit();
+    }
+    EXPECT_EQ(count(), 3);
+    {
+        // A read opens the unit; a guard left without commit takes everything back.
+        prepared::scalar(work, "select count(*) from kinds");
+        SqlTransaction unit(work);
+        prepared::run(work, "insert into kinds (id) values (?)", {4}).finish();
+    }
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(db::scalar(work, "select @@autocommit").toInt(), 0);
+
+    // The main connection is set up for another database: the work connection follows it.
+    db::ConnectionSettings elsewhere = db::settingsOf(connection());
+    elsewhere.database = commonName_;
+    db::configure(TModHotel::connectionName, elsewhere);
+    QSqlDatabase moved = db::workConnection(TModHotel::connectionName, "test");
+    EXPECT_EQ(db::scalar(moved, "select database()").toString(), commonName_);
+    EXPECT_EQ(db::scalar(moved, "select @@autocommit").toInt(), 0);
+}
