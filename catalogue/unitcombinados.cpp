@@ -34,14 +34,6 @@ TFrmCombinados* FrmCombinados = nullptr;
 
 namespace {
 
-QString language() {
-    return FrmPadre ? FrmPadre->idioma : QStringLiteral("es");
-}
-
-QString es(const QString& spanish, const QString& english) {
-    return language() == "es" ? spanish : english;
-}
-
 // The width of an article's name: a generated name is cut to it.
 constexpr int nameWidth = 100;
 
@@ -127,10 +119,10 @@ void TFrmCombinados::FormCreate() {
         "where cb.id_tipo_comg = ? and cb.id_complementog = ? order by c.complementog");
     qcombinados->setTable("combinados");
     qcombinados->setParams({base_.familia, base_.id});
-    qcombinados->addCalculatedField("editar",
-                                    [](const Dataset&) -> QVariant { return es("Editar", "Edit"); });
-    qcombinados->addCalculatedField("eliminar",
-                                    [](const Dataset&) -> QVariant { return es("Eliminar", "Delete"); });
+    qcombinados->addCalculatedField(
+        "editar", [](const Dataset&) -> QVariant { return spanishOrEnglish("Editar", "Edit"); });
+    qcombinados->addCalculatedField(
+        "eliminar", [](const Dataset&) -> QVariant { return spanishOrEnglish("Eliminar", "Delete"); });
     try {
         qcombinados->open();
     } catch (const DbError&) {
@@ -144,7 +136,8 @@ void TFrmCombinados::FormCreate() {
     });
 
     qcandidatos->setSql("select id_complementog, complementog from complementog where 1 = 0");
-    qcandidatos->addCalculatedField("anadir", [](const Dataset&) -> QVariant { return es("Añadir", "Add"); });
+    qcandidatos->addCalculatedField(
+        "anadir", [](const Dataset&) -> QVariant { return spanishOrEnglish("Añadir", "Add"); });
     setupGrid(GridCandidatos, qcandidatos, {"id_complementog", "complementog", "anadir"},
               {"Id", "Producto", "Añadir"});
     connect(GridCandidatos, &QTableView::clicked, this, [this](const QModelIndex& i) {
@@ -191,9 +184,9 @@ bool TFrmCombinados::RadioTipoClick(const QString& kind) {
                 .toInt();
         // The multiple-choice rows cannot be got back: a slip of the finger must not lose them.
         if (multiple > 0 &&
-            !dialogs::askYesNo(
-                es(QString("Se eliminarán %1 opciones de combinación múltiple. ¿Continuar?").arg(multiple),
-                   QString("%1 multiple combination options will be deleted. Continue?").arg(multiple)))) {
+            !dialogs::askYesNo(spanishOrEnglish(
+                QString("Se eliminarán %1 opciones de combinación múltiple. ¿Continuar?").arg(multiple),
+                QString("%1 multiple combination options will be deleted. Continue?").arg(multiple)))) {
             aplicarTipo();
             return false;
         }

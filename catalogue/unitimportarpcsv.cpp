@@ -25,17 +25,7 @@
 
 Tfrmimportarpcsv* frmimportarpcsv = nullptr;
 
-namespace {
-
-QString language() {
-    return FrmPadre ? FrmPadre->idioma : QStringLiteral("es");
-}
-
-QString es(const QString& spanish, const QString& english) {
-    return language() == "es" ? spanish : english;
-}
-
-} // namespace
+namespace {} // namespace
 
 Tfrmimportarpcsv::Tfrmimportarpcsv(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::Tfrmimportarpcsv>()) {
@@ -88,7 +78,8 @@ void Tfrmimportarpcsv::FormCreate() {
         warehouseIds_ << warehouses->valueAt(r, "id_almacen").toString();
     }
     campos->setColumnCount(2);
-    campos->setHorizontalHeaderLabels({es("Campo del fichero", "File field"), es("Campo", "Field")});
+    campos->setHorizontalHeaderLabels(
+        {spanishOrEnglish("Campo del fichero", "File field"), spanishOrEnglish("Campo", "Field")});
     campos->horizontalHeader()->setStretchLastSection(true);
     campos->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     panelprincipal->hide();
@@ -113,7 +104,7 @@ void Tfrmimportarpcsv::BtnBuscarFicheroClick() {
 bool Tfrmimportarpcsv::BtnAbrirClick() {
     QFile file(EditFichero->text());
     if (EditFichero->text().isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        dialogs::alert(es("No se puede abrir el fichero: ", "The file can not be opened: ") +
+        dialogs::alert(spanishOrEnglish("No se puede abrir el fichero: ", "The file can not be opened: ") +
                        EditFichero->text() +
                        (file.errorString().isEmpty() ? QString() : " (" + file.errorString() + ")"));
         return false;
@@ -166,24 +157,25 @@ bool Tfrmimportarpcsv::BtnImportarClick() {
     o.separator = comboseparador->currentText().isEmpty() ? QChar(';') : comboseparador->currentText()[0];
     o.quoted = checkcomillas->isChecked();
 
-    QString refused = articlecsv::refusal(o, language());
+    QString refused = articlecsv::refusal(o, windowLanguage());
     if (refused.isEmpty() && checkstock->isChecked()) {
         const int w = comboalmacen->currentIndex();
         o.warehouse = w > 0 && w < warehouseIds_.size() ? warehouseIds_[w] : QString();
         if (o.warehouse.isEmpty())
-            refused = es("Elija el almacén cuyo stock se importa: no se ha importado nada",
-                         "Choose the warehouse whose stock is imported: nothing was imported");
+            refused = spanishOrEnglish("Elija el almacén cuyo stock se importa: no se ha importado nada",
+                                       "Choose the warehouse whose stock is imported: nothing was imported");
         // Setting stock is the right of employees who may change it in the article window.
         QSqlQuery r =
             db::run(ModHotel->zeltahotel(), "select cambiastock from camareros where id_camarero = ?",
                     {FrmPadre ? FrmPadre->idcamarero : 0});
         const bool allowed = r.next() && r.value(0).toString() != "N" && !r.value(0).toString().isEmpty();
         if (refused.isEmpty() && !allowed)
-            refused = es("No tiene permiso para modificar el stock: no se ha importado nada",
-                         "You are not allowed to change stock: nothing was imported");
+            refused = spanishOrEnglish("No tiene permiso para modificar el stock: no se ha importado nada",
+                                       "You are not allowed to change stock: nothing was imported");
     }
     if (refused.isEmpty() && fileLines.size() <= (o.firstLineNames ? 1 : 0))
-        refused = es("El fichero no tiene líneas que importar", "The file has no lines to import");
+        refused =
+            spanishOrEnglish("El fichero no tiene líneas que importar", "The file has no lines to import");
     if (!refused.isEmpty()) {
         dialogs::ShowMessage(refused);
         return false;
@@ -203,26 +195,28 @@ bool Tfrmimportarpcsv::BtnImportarClick() {
     panelprogreso->show();
 
     int done = 0;
-    result = articlecsv::import(fileLines, o, language(), [&](int line, const articlecsv::Result& sofar) {
-        ++done;
-        progreso->setValue(line);
-        // The counters and the bar stay live without slowing a large file down.
-        if (done % 50 == 0 || line + 1 == fileLines.size()) {
-            LabelActualizados->setText(QString::number(sofar.updated + sofar.created));
-            LabelErrores->setText(QString::number(sofar.failed));
-            QCoreApplication::processEvents();
-        }
-        return !cancelRequested;
-    });
+    result =
+        articlecsv::import(fileLines, o, windowLanguage(), [&](int line, const articlecsv::Result& sofar) {
+            ++done;
+            progreso->setValue(line);
+            // The counters and the bar stay live without slowing a large file down.
+            if (done % 50 == 0 || line + 1 == fileLines.size()) {
+                LabelActualizados->setText(QString::number(sofar.updated + sofar.created));
+                LabelErrores->setText(QString::number(sofar.failed));
+                QCoreApplication::processEvents();
+            }
+            return !cancelRequested;
+        });
     LabelActualizados->setText(QString::number(result.updated + result.created));
     LabelErrores->setText(QString::number(result.failed));
     for (const QString& l : result.log)
         memolog->appendPlainText(l);
-    QString summary = result.summary(language());
+    QString summary = result.summary(windowLanguage());
     if (result.cancelled)
-        summary = es("Importación cancelada tras la línea %1. ", "Import cancelled after line %1. ")
-                      .arg(result.lastLine) +
-                  summary;
+        summary =
+            spanishOrEnglish("Importación cancelada tras la línea %1. ", "Import cancelled after line %1. ")
+                .arg(result.lastLine) +
+            summary;
     LabelResumen->setText(summary);
     BtnCancelarImport->hide();
     BtnOk->show();

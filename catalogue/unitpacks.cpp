@@ -40,10 +40,6 @@ class ReadOnlyCells : public QStyledItemDelegate {
     }
 };
 
-QString language() {
-    return FrmPadre ? FrmPadre->idioma : QStringLiteral("es");
-}
-
 } // namespace
 
 TFrmPacks::TFrmPacks(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmPacks>()) {
@@ -246,7 +242,7 @@ bool TFrmPacks::BtnAceptarClick() {
     if (!qbusqueda->isOpen() || qbusqueda->recNo() < 0 || articulo_.isEmpty()) return false;
     const QString component = qbusqueda->text("id_complementog");
     if (wouldContainItself(articulo_, component)) {
-        dialogs::ShowMessage(language() == "es"
+        dialogs::ShowMessage(windowLanguage() == "es"
                                  ? "Un producto no puede contenerse a sí mismo: " +
                                        qbusqueda->text("complementog")
                                  : "A product can not contain itself: " + qbusqueda->text("complementog"));

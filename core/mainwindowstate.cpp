@@ -25,3 +25,11 @@ bool MainWindowState::IsConnectedToInternet() {
     if (!info) return true; // no way to tell: let the caller try
     return info->reachability() == QNetworkInformation::Reachability::Online;
 }
+
+QString windowLanguage() {
+    return FrmPadre ? FrmPadre->idioma : QStringLiteral("es");
+}
+
+QString spanishOrEnglish(const QString& spanish, const QString& english) {
+    return windowLanguage() == "es" ? spanish : english;
+}

@@ -50,3 +50,8 @@ class MainWindowState : public QWidget {
 extern QChar modoteclado;
 
 extern MainWindowState* FrmPadre;
+
+// The language of the windows' texts, as the main window holds it ("es" before there is one).
+QString windowLanguage();
+// The Spanish text when the windows speak Spanish, else the English one.
+QString spanishOrEnglish(const QString& spanish, const QString& english);

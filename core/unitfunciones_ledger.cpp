@@ -55,20 +55,42 @@ qlonglong nextKey(QSqlDatabase database, qlonglong after = 0) {
 }
 
 // Writes the priced row, taking the next key while another workstation's row holds it.
-void insertPriced(QSqlDatabase database, TFrmFunciones::LedgerRow& row) {
-    const QString insert =
+// An insert of `rows` ledger rows, and the values of one of them under its key.
+QString ledgerInsert(int rows) {
+    QString insert =
         "INSERT INTO pagoscobros (id_pagoscobros, tipo, fecha, hora, descripcion, importe, saldo, "
         "id_modo_pago, documento, id_camarero, id_caja, fecha_real, id_apcajas, tipo_doc, "
-        "id_venta, id_tiquet, id_factura, serie_fac) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        "id_venta, id_tiquet, id_factura, serie_fac) VALUES ";
+    for (int i = 0; i < rows; ++i)
+        insert += QString(i ? ", " : "") + "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    return insert;
+}
+
+QVariantList ledgerValues(const TFrmFunciones::LedgerRow& row, qlonglong key) {
+    return {key,
+            row.tipo,
+            dateOrNull(row.fecha),
+            row.hora.isValid() ? QVariant(row.hora) : QVariant(),
+            TFrmFunciones::cutToColumn(row.descripcion, 100),
+            row.importe,
+            row.saldo,
+            row.idModoPago,
+            row.documento,
+            row.idCamarero,
+            row.idCaja,
+            dateOrNull(row.fechaReal),
+            row.idApcajas,
+            row.tipoDoc,
+            row.idVenta,
+            row.idTiquet,
+            row.idFactura,
+            row.serieFac};
+}
+
+void insertPriced(QSqlDatabase database, TFrmFunciones::LedgerRow& row) {
     for (int attempt = 1;; ++attempt) {
         try {
-            db::run(database, insert,
-                    {row.idPagoscobros, row.tipo, dateOrNull(row.fecha),
-                     row.hora.isValid() ? QVariant(row.hora) : QVariant(),
-                     TFrmFunciones::cutToColumn(row.descripcion, 100), row.importe, row.saldo, row.idModoPago,
-                     row.documento, row.idCamarero, row.idCaja, dateOrNull(row.fechaReal), row.idApcajas,
-                     row.tipoDoc, row.idVenta, row.idTiquet, row.idFactura, row.serieFac});
+            db::run(database, ledgerInsert(1), ledgerValues(row, row.idPagoscobros));
             return;
         } catch (const DbError& e) {
             if (!e.isDuplicateKey() || attempt >= keyTries) throw;
@@ -127,24 +149,12 @@ void TFrmFunciones::insertLedgerRows(QSqlDatabase database, QList<LedgerRow>& ro
         row.saldo = kind == 'V' ? previous : nextBalance(previous, kind, row.importe);
         previous = row.saldo;
     }
-    QString insert =
-        "INSERT INTO pagoscobros (id_pagoscobros, tipo, fecha, hora, descripcion, importe, saldo, "
-        "id_modo_pago, documento, id_camarero, id_caja, fecha_real, id_apcajas, tipo_doc, "
-        "id_venta, id_tiquet, id_factura, serie_fac) VALUES ";
-    for (int i = 0; i < rows.size(); ++i)
-        insert += QString(i ? ", " : "") + "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    const QString insert = ledgerInsert(int(rows.size()));
     qlonglong key = firstKey;
     for (int attempt = 1;; ++attempt) {
         QVariantList values;
-        for (int i = 0; i < rows.size(); ++i) {
-            const LedgerRow& row = rows[i];
-            values << key + i << row.tipo << dateOrNull(row.fecha)
-                   << (row.hora.isValid() ? QVariant(row.hora) : QVariant())
-                   << cutToColumn(row.descripcion, 100) << row.importe << row.saldo << row.idModoPago
-                   << row.documento << row.idCamarero << row.idCaja << dateOrNull(row.fechaReal)
-                   << row.idApcajas << row.tipoDoc << row.idVenta << row.idTiquet << row.idFactura
-                   << row.serieFac;
-        }
+        for (int i = 0; i < rows.size(); ++i)
+            values << ledgerValues(rows[i], key + i);
         try {
             prepared::run(database, insert, values);
             break;

@@ -164,11 +164,11 @@ namespace {
 
 // The sale is still open, and now stamped with the time of its latest line.
 bool stampOpenSale(QSqlDatabase database, qlonglong idVenta) {
-    prepared::Result& stamped =
-        prepared::run(database,
-                      "UPDATE ventadirecta SET fecha_venta = NOW(), hora = CURTIME() WHERE id_venta = ? "
-                      "AND COALESCE(cerrada, '') NOT IN ('S', 'R', 'I', 'A', 'O', 'C')",
-                      {idVenta});
+    prepared::Result& stamped = prepared::run(
+        database,
+        "UPDATE ventadirecta SET fecha_venta = NOW(), hora = CURTIME() WHERE id_venta = ? AND " +
+            TModHotel::saleOpenSql(),
+        {idVenta});
     const bool open = stamped.numRowsAffected() > 0;
     stamped.finish();
     return open;
@@ -205,10 +205,10 @@ bool TFrmFunciones::restastockVenta(QSqlDatabase database, qlonglong idVenta, co
         prepared::Result& moved = prepared::run(
             database,
             "UPDATE almacen_complementg s JOIN complementog c ON c.id_complementog = s.id_complementog "
-            "JOIN ventadirecta v ON v.id_venta = ? AND COALESCE(v.cerrada, '') NOT IN ('S', 'R', 'I', 'A', "
-            "'O', 'C') "
-            "SET s.cantidad = s.cantidad - ?, c.date_mod = NOW(), v.fecha_venta = NOW(), v.hora = CURTIME() "
-            "WHERE s.id_complementog = ? AND s.variacion = ? AND s.id_almacen = ?",
+            "JOIN ventadirecta v ON v.id_venta = ? AND " +
+                TModHotel::saleOpenSql("v.cerrada") +
+                " SET s.cantidad = s.cantidad - ?, c.date_mod = NOW(), v.fecha_venta = NOW(), "
+                "v.hora = CURTIME() WHERE s.id_complementog = ? AND s.variacion = ? AND s.id_almacen = ?",
             {idVenta, cantidad, idComplementog, variacion, idAlmacen});
         const bool done = moved.numRowsAffected() > 0;
         moved.finish();

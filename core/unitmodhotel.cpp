@@ -54,6 +54,10 @@ void TModHotel::missingData() {
     throw Abort();
 }
 
+QString TModHotel::saleOpenSql(const QString& column) {
+    return "COALESCE(" + column + ", '') NOT IN ('S', 'R', 'I', 'A', 'O', 'C')";
+}
+
 QString TModHotel::serieFactura() {
     return RegConfig::current().ReadString("CONFIGURACION", "SerieFactura", "F");
 }

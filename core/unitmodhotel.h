@@ -137,6 +137,9 @@ class TModHotel : public QObject {
     [[noreturn]] static void missingData();
     // The workstation's series (CONFIGURACION/SerieFactura).
     static QString serieFactura();
+    // The condition, in SQL, that a sale (its `cerrada` column, as named) is still open:
+    // not closed with a ticket, an invoice or any of the other endings.
+    static QString saleOpenSql(const QString& column = QStringLiteral("cerrada"));
     // While a new sale is being appended and written, ventadir_comg follows it
     // without reading: its lines are known to be none.
     void followingNewSale(bool on) {

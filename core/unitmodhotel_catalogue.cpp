@@ -23,10 +23,6 @@ bool blank(const Dataset& d, const QString& field) {
     return d.value(field).toString().trimmed().isEmpty();
 }
 
-QString language() {
-    return FrmPadre ? FrmPadre->idioma : QStringLiteral("es");
-}
-
 // The web shop removes what is queued here at its next push, but only while a shop is connected.
 bool webShopActive(Dataset* opencart) {
     if (!opencart->isOpen()) opencart->open();
@@ -230,7 +226,7 @@ void TModHotel::setArticleRules() {
     };
 
     complementog->beforeDelete = [this](Dataset& d) {
-        if (!dialogs::askYesNo(language() == "es" ? "Borrar" : "Delete", "Vek", QMessageBox::Warning))
+        if (!dialogs::askYesNo(windowLanguage() == "es" ? "Borrar" : "Delete", "Vek", QMessageBox::Warning))
             throw Abort();
         // Whether the article goes or is only retired is settled before anything is
         // removed: a retired article keeps all its rows.
@@ -445,7 +441,7 @@ void TModHotel::setFamilyRules() {
                        {key})
                 .toInt();
         if (active > 0) {
-            dialogs::alert(language() == "es"
+            dialogs::alert(windowLanguage() == "es"
                                ? "No es posible eliminar la categoria porque existen productos vinculados"
                                : "Can not delete category because there are related products");
             throw Abort();

@@ -615,10 +615,11 @@ void TFrmVentas::AparcarTiquet() {
     if (sale.idVenta() <= 0) return;
     const qlonglong id = sale.idVenta();
     // Only a sale still open is parked: one another till closed keeps its state.
-    QSqlQuery parked = db::run(shop(),
-                               "UPDATE ventadirecta SET cerrada = 'N', id_camarero = ? WHERE id_venta = ? "
-                               "AND COALESCE(cerrada, '') NOT IN ('S', 'R', 'I', 'A', 'O', 'C')",
-                               {sale.idCamarero(), id});
+    QSqlQuery parked =
+        db::run(shop(),
+                "UPDATE ventadirecta SET cerrada = 'N', id_camarero = ? WHERE id_venta = ? AND " +
+                    TModHotel::saleOpenSql(),
+                {sale.idCamarero(), id});
     if (parked.numRowsAffected() == 0 &&
         db::scalar(shop(), "SELECT COUNT(*) FROM ventadirecta WHERE id_venta = ?", {id}).toInt() > 0)
         dialogs::ShowMessage(QString("La venta %1 ya no está abierta; no se aparca.\n"

@@ -58,13 +58,7 @@ const QString impresoGeneral = QStringLiteral(
 const QString cocinaGeneral = QStringLiteral(
     "Ya se ha impreso el ticket de cocina, no dispone de sufientes privilegios para realizar esta accion");
 
-// The text of the workstation's language among the Spanish, English and Dutch ones.
-QString byLanguage(const QString& es, const QString& en, const QString& nl = {}) {
-    const QString language = workstation::language();
-    if (language == "en") return en;
-    if (language == "nl" && !nl.isEmpty()) return nl;
-    return es;
-}
+using workstation::byLanguage;
 
 // The stored amount of a line as SQL over its columns, with the discount percent bound:
 // net after discount, times quantity, with VAT (the second tax is not part of it), to the

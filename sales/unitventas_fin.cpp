@@ -46,13 +46,7 @@ QSqlDatabase shop() {
     return ModHotel->zeltahotel();
 }
 
-// A text of the screen in the workstation's language: Spanish, English or Dutch.
-QString byLanguage(const char* es, const char* en, const char* nl) {
-    const QString language = workstation::language();
-    if (language == "en") return QString::fromUtf8(en);
-    if (language == "nl") return QString::fromUtf8(nl);
-    return QString::fromUtf8(es);
-}
+using workstation::byLanguage;
 
 Dataset* company() {
     if (!ModZelta) return nullptr;
@@ -486,8 +480,8 @@ void TFrmVentas::finalizarotros(QChar letter) {
         // A sale another workstation finished meanwhile keeps the state it got there.
         const int changed = db::run(shop(),
                                     "update ventadirecta set id_camarero = ?, cerrada = ?, fecha_venta = ?, "
-                                    "hora = ?, serie = ? where id_venta = ? and (cerrada is null or cerrada "
-                                    "not in ('S', 'R', 'I', 'A', 'O', 'C'))",
+                                    "hora = ?, serie = ? where id_venta = ? and " +
+                                        TModHotel::saleOpenSql(),
                                     {sale.idCamarero(), QString(letter), now.date(), now.time(),
                                      TModHotel::serieFactura(), venta})
                                 .numRowsAffected();

@@ -79,7 +79,8 @@ struct TFrmVentas::Article {
     QVariant screenRate, tableRate, customerRate; // null: the rate has no price for the article
     bool firstVariationExpires = false;           // the article's first variation has an expiry date
     int lastLine = 0;
-    double serverTotal = 0; // of the sale's lines on the server, as calculartotal sums them
+    double serverTotal = 0;    // of the sale's lines on the server, as calculartotal sums them
+    bool stockChecked = false; // the workstation sells only what is in stock: `stock` was read
     double stock = 0;
     QVariant mergeLine;
     bool variationFound = false;
@@ -183,6 +184,7 @@ bool TFrmVentas::readArticle(const QString& id, int variation, Article& a, bool 
     a.variationFound = !q.value(21).isNull();
     if (a.variationFound) a.variationText = variationText(q.value(22), q.value(23), q.value(24), q.value(25));
     int next = 26;
+    a.stockChecked = checkStock;
     if (checkStock) a.stock = q.value(next++).toDouble();
     if (merge) a.mergeLine = q.value(next++);
     q.finish();
@@ -254,7 +256,7 @@ void TFrmVentas::addArticle(Article& a, int variacion) {
 
     const double quantity = sale.pendingQuantityValue();
     sale.setPendingQuantity(QString());
-    if (setting("ventasinstock", "Y") == "N" && a.stock < quantity) {
+    if (a.stockChecked && a.stock < quantity) {
         endLineRead();
         dialogs::ShowMessage("No hay suficiente stock");
         return;

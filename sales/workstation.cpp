@@ -21,6 +21,13 @@ QString language() {
     return code.isEmpty() ? QStringLiteral("es") : code;
 }
 
+QString byLanguage(const QString& es, const QString& en, const QString& nl) {
+    const QString code = language();
+    if (code == "en") return en;
+    if (code == "nl" && !nl.isEmpty()) return nl;
+    return es;
+}
+
 int employee() {
     return FrmPadre ? FrmPadre->idcamarero : 0;
 }

@@ -10,6 +10,9 @@ namespace workstation {
 
 // The language of the windows ("es", "en", "nl"...).
 QString language();
+// The text of the workstation's language among the Spanish, English and Dutch ones
+// (Spanish for Dutch when there is no Dutch one).
+QString byLanguage(const QString& es, const QString& en, const QString& nl = {});
 // The employee now working (TFrmPadre.idcamarero); 0 before anyone logged in.
 int employee();
 // The company's currency text.
