@@ -233,6 +233,12 @@ bool isClosedState(const QString& cerrada) {
     return closed.contains(cerrada.trimmed());
 }
 
+bool lockOpenSale(QSqlDatabase database, qlonglong idVenta) {
+    const QVariant state =
+        db::scalar(database, "SELECT cerrada FROM ventadirecta WHERE id_venta = ? FOR UPDATE", {idVenta});
+    return !isClosedState(state.toString());
+}
+
 Result close(QSqlDatabase database, const Request& request) {
     for (int attempt = 1;; ++attempt) {
         try {

@@ -72,6 +72,9 @@ bool connectionLost(const DbError& error, QSqlDatabase database);
 
 // Sale states that end a sale on the screen: no closing starts from them.
 bool isClosedState(const QString& cerrada);
+// Holds the sale's row until the caller's transaction ends, so no other till closes
+// it meanwhile; false when it is closed already.
+bool lockOpenSale(QSqlDatabase database, qlonglong idVenta);
 
 // Test seam: called after each statement of the closing transaction (1: the sale
 // locked, 2: its amounts read, 3: the ticket written, 4: the sale closed, 5: the

@@ -1,4 +1,5 @@
 #include "sales/unitentradassalidascaja.h"
+#include "sales/saleclosing.h"
 
 #include "core/dialogs.h"
 #include "core/regconfig.h"
@@ -489,12 +490,11 @@ void TFrmEntradasSalidasCaja::TodosDerechaClick() {
     // The balance is taken while the till is locked, so two workstations never
     // build on the same previous row. A payment of a sale goes in only while the sale
     // is open, checked in the same transaction: one another till closed takes none.
-    static const QStringList closed = {"S", "R", "I", "A", "O", "C"};
     QSqlDatabase database = ModHotel->zeltahotel();
     if (facts_) {
         // Kept for the closing, which writes it with the sale locked; the sale as read for
         // this tender already tells whether it may still be paid.
-        if (saleMustBeOpen && !entry.idVenta.isNull() && closed.contains(facts_->saleState.trimmed())) {
+        if (saleMustBeOpen && !entry.idVenta.isNull() && saleclosing::isClosedState(facts_->saleState)) {
             Timer1->stop();
             refuse(QString("La venta %1 ya no está abierta; no se cobra.").arg(entry.idVenta.toString()),
                    QString("Sale %1 is no longer open; no payment is taken.").arg(entry.idVenta.toString()));
@@ -505,9 +505,7 @@ void TFrmEntradasSalidasCaja::TodosDerechaClick() {
         TFrmFunciones::writeLedgerRow(database, entry);
     } else {
         SqlTransaction transaction(database);
-        const QVariant state = db::scalar(
-            database, "SELECT cerrada FROM ventadirecta WHERE id_venta = ? FOR UPDATE", {entry.idVenta});
-        if (closed.contains(state.toString().trimmed())) {
+        if (!saleclosing::lockOpenSale(database, entry.idVenta.toLongLong())) {
             transaction.rollback();
             Timer1->stop();
             refuse(QString("La venta %1 ya no está abierta; no se cobra.").arg(entry.idVenta.toString()),

@@ -173,9 +173,7 @@ bool Tfrmpagar::writeHeldOnAccount() {
     try {
         SqlTransaction transaction(database);
         // They go in only while the sale is open, checked with the sale locked.
-        const QVariant state =
-            db::scalar(database, "SELECT cerrada FROM ventadirecta WHERE id_venta = ? FOR UPDATE", {venta});
-        if (saleclosing::isClosedState(state.toString())) {
+        if (!saleclosing::lockOpenSale(database, venta)) {
             transaction.rollback();
             held.clear();
             dialogs::alert(workstation::language() == "es"

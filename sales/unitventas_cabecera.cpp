@@ -176,9 +176,7 @@ void TFrmVentas::AdvGlowButton27Click() {
     QString rateText;
     try {
         SqlTransaction transaction(database);
-        const QVariant state =
-            db::scalar(database, "select cerrada from ventadirecta where id_venta = ? for update", {venta});
-        if (saleclosing::isClosedState(state.toString())) {
+        if (!saleclosing::lockOpenSale(database, venta)) {
             transaction.rollback();
             saleNoLongerOpen(venta);
             return;

@@ -76,9 +76,7 @@ struct SaleClosedMeanwhile {};
 template <typename Writes> bool together(Dataset* lines, qlonglong idVenta, Writes&& writes) {
     try {
         SqlTransaction transaction(lines->database());
-        const QVariant state = db::scalar(
-            lines->database(), "select cerrada from ventadirecta where id_venta = ? for update", {idVenta});
-        if (saleclosing::isClosedState(state.toString())) {
+        if (!saleclosing::lockOpenSale(lines->database(), idVenta)) {
             transaction.rollback();
             lines->refresh();
             return false;
@@ -478,9 +476,7 @@ void TFrmVentas::CancelarVenta() {
         SqlTransaction transaction(database);
         // Held until the commit: a sale another till closed (its ticket issued) is not
         // cancelled, and its stock stays where that closing left it.
-        const QVariant state =
-            db::scalar(database, "select cerrada from ventadirecta where id_venta = ? for update", {id});
-        if (saleclosing::isClosedState(state.toString())) {
+        if (!saleclosing::lockOpenSale(database, id)) {
             transaction.rollback();
             throw SaleClosedMeanwhile();
         }
