@@ -451,6 +451,9 @@ class TFrmVentas : public QDialog {
 
     // Lines (unitventas_lineas.cpp).
     struct Article;
+    // Whether the article's read looks up the customer's rate and second tax, and the
+    // table's rate: as the last read found the sale's customer and its table.
+    bool lineReadsCustomer_ = false, lineReadsTableRate_ = false;
     // By id, or by the article's bar code.
     bool readArticle(const QString& key, int variation, Article& a, bool byBarcode = false);
     bool mayAddLine();

@@ -34,10 +34,6 @@ QSqlDatabase shop() {
     return ModHotel->zeltahotel();
 }
 
-QVariant nullIfEmpty(const QString& text) {
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
 // "-" and each of colour, size, lot and expiry that the variation has.
 QString variationText(const QVariant& color, const QVariant& talla, const QVariant& lote,
                       const QVariant& caducidad) {
@@ -89,106 +85,142 @@ struct TFrmVentas::Article {
 
 // Everything the line needs, in one statement the server answers from its keys:
 // the article, its rate prices, the customer's second tax, what kind of article it
-// is, the sale's last line and, when asked, its stock and the line it merges into.
+// is, the sale's last line and total and, when asked, its stock and the line it
+// merges into.
+// The customer's and the table's rates are looked up only when the sale has a
+// customer or its table a rate, as the last read found; the read tells whether it
+// still does, and is made again at once when that changed.
 bool TFrmVentas::readArticle(const QString& id, int variation, Article& a, bool byBarcode) {
     const bool checkStock = setting("ventasinstock", "Y") == "N";
     const bool merge = checkincremento->isChecked();
     const qlonglong venta = sale.idVenta();
-    QString sql =
-        "SELECT c.id_complementog, c.complementog, c.id_tipo_comg, c.avgiva, c.precio, c.pvp, "
-        "c.precio_compra, "
-        "c.solicitaopciones, c.bloque_cocina, c.impuesto2, c.fifo, "
-        "(SELECT t.pvptarifa FROM comg_tarifa t WHERE t.id_tarifa = ? AND t.id_complementog = "
-        "c.id_complementog), "
-        "(SELECT t.pvptarifa FROM mesa m JOIN comg_tarifa t ON t.id_tarifa = m.id_tarifa "
-        "AND t.id_complementog = c.id_complementog WHERE m.num_mesa = ? AND m.id_tarifa <> ''), "
-        "(SELECT t.pvptarifa FROM ventadirecta v JOIN cliente cl ON cl.dni = v.dni "
-        "JOIN tipo_cliente tc ON tc.id_tipo_cliente = cl.id_tipo_cliente "
-        "JOIN comg_tarifa t ON t.id_tarifa = tc.id_tarifa AND t.id_complementog = c.id_complementog "
-        "WHERE v.id_venta = ? AND v.dni <> '' AND cl.id_tipo_cliente <> ''), "
-        "(SELECT cl.sujetoimp2 FROM ventadirecta v JOIN cliente cl ON cl.dni = v.dni "
-        "WHERE v.id_venta = ? AND v.dni <> ''), "
-        "EXISTS (SELECT 1 FROM combinados k WHERE k.id_complementog = c.id_complementog AND k.pack_generado "
-        "<> ''), "
-        "EXISTS (SELECT 1 FROM combinados k WHERE k.id_complementog = c.id_complementog AND k.pack_generado "
-        "= ''), "
-        // Null without variations; else whether the first one has an expiry date.
-        "(SELECT va.caducidad IS NOT NULL FROM variaciones va WHERE va.id_complementog = c.id_complementog "
-        "ORDER BY va.id LIMIT 1), "
-        "EXISTS (SELECT 1 FROM pack p WHERE p.id_complementog = c.id_complementog), "
-        "(SELECT MAX(l.id_linea) FROM ventadir_comg l WHERE l.id_venta = ?), "
-        "(SELECT " +
-        saleLinesTotal +
-        " FROM ventadir_comg WHERE id_venta = ?), "
-        "vv.id, vv.color, vv.talla, vv.lote, vv.caducidad";
-    QVariantList params{nullIfEmpty(sale.rateId()), sale.priceTable(), venta, venta, venta, venta};
-    if (checkStock) {
-        // All warehouses together, as the refusal to sell without stock counts it.
-        sql += ", (SELECT COALESCE(SUM(s.cantidad), 0) FROM almacen_complementg s "
-               "WHERE s.id_complementog = c.id_complementog AND s.variacion = ?)";
-        params << variation;
-    }
-    if (merge) {
-        // Lines with a variation text or a note are never merged.
-        sql += ", (SELECT l.id_linea FROM ventadir_comg l WHERE l.id_venta = ? "
-               "AND l.id_complementog = c.id_complementog AND l.variacion = ? AND l.observaciones = '' "
-               "AND (l.nota = '' OR l.nota IS NULL) ORDER BY l.id_linea LIMIT 1)";
-        params << venta << variation;
-    }
-    // By bar code only articles sold at the till are found; the bar-code read saves the sale line a
-    // statement.
-    sql += QString(" FROM complementog c LEFT JOIN variaciones vv ON vv.id = ? AND ? <> 0 WHERE %1 "
-                   "ORDER BY (c.id_empresa = ? AND c.id_centro = ?) DESC LIMIT 1")
-               .arg(byBarcode ? "c.codbarras = ? AND c.cafeteria = 'S'" : "c.id_complementog = ?");
-    params << variation << variation << id << Tmodzelta::idEmpresaCentro() << Tmodzelta::idCentro();
+    const QString screenRate = sale.rateId();
 
     // From here the line connection holds a transaction until the line is written or
     // the read is ended.
     lineReadOpen_ = true;
-    prepared::Result* found = nullptr;
     try {
-        found = &prepared::run(lineConnection(), sql, params);
+        for (int pass = 1;; ++pass) {
+            // The statement's text follows what the read needs, each shape kept once.
+            const int shape = (byBarcode ? 1 : 0) | (checkStock ? 2 : 0) | (merge ? 4 : 0) |
+                              (variation != 0 ? 8 : 0) | (!screenRate.isEmpty() ? 16 : 0) |
+                              (lineReadsTableRate_ ? 32 : 0) | (lineReadsCustomer_ ? 64 : 0);
+            static QHash<int, QString> shapes;
+            QString& sql = shapes[shape];
+            if (sql.isEmpty()) {
+                auto rate = [](bool wanted, const char* id) {
+                    return wanted ? QString("(SELECT t.pvptarifa FROM comg_tarifa t WHERE t.id_tarifa = %1 "
+                                            "AND t.id_complementog = c.id_complementog), ")
+                                        .arg(id)
+                                  : QString("NULL, ");
+                };
+                sql = "SELECT c.id_complementog, c.complementog, c.id_tipo_comg, c.avgiva, c.precio, c.pvp, "
+                      "c.precio_compra, c.solicitaopciones, c.bloque_cocina, c.impuesto2, c.fifo, " +
+                      rate(shape & 16, "?") + rate(shape & 32, "m.id_tarifa") +
+                      (shape & 64 ? "(SELECT t.pvptarifa FROM cliente cl JOIN tipo_cliente tc ON "
+                                    "tc.id_tipo_cliente = cl.id_tipo_cliente JOIN comg_tarifa t ON t.id_tarifa = "
+                                    "tc.id_tarifa AND t.id_complementog = c.id_complementog WHERE cl.dni = v.dni "
+                                    "AND v.dni <> '' AND cl.id_tipo_cliente <> ''), "
+                                    "(SELECT cl.sujetoimp2 FROM cliente cl WHERE cl.dni = v.dni AND v.dni <> ''), "
+                                  : "NULL, NULL, ") +
+                      // 1: a combination that makes a pack, 2: one that opens its partners. By its
+                      // index even where the table is small, as the line's other reads go.
+                      "(SELECT BIT_OR(CASE WHEN k.pack_generado <> '' THEN 1 WHEN k.pack_generado = '' "
+                      "THEN 2 ELSE 0 END) FROM combinados k FORCE INDEX (combinados_articulo) "
+                      "WHERE k.id_complementog = c.id_complementog), "
+                      // Null without variations; else whether the first one has an expiry date.
+                      "(SELECT va.caducidad IS NOT NULL FROM variaciones va WHERE va.id_complementog = "
+                      "c.id_complementog ORDER BY va.id LIMIT 1), "
+                      "EXISTS (SELECT 1 FROM pack p WHERE p.id_complementog = c.id_complementog), "
+                      "(SELECT MAX(l.id_linea) FROM ventadir_comg l WHERE l.id_venta = ?), "
+                      "(SELECT " +
+                      saleLinesTotal + " FROM ventadir_comg WHERE id_venta = ?), v.dni, m.id_tarifa";
+                if (shape & 8) sql += ", vv.id, vv.color, vv.talla, vv.lote, vv.caducidad";
+                // All warehouses together, as the refusal to sell without stock counts it.
+                if (shape & 2)
+                    sql += ", (SELECT COALESCE(SUM(s.cantidad), 0) FROM almacen_complementg s "
+                           "WHERE s.id_complementog = c.id_complementog AND s.variacion = ?)";
+                // Lines with a variation text or a note are never merged.
+                if (shape & 4)
+                    sql += ", (SELECT l.id_linea FROM ventadir_comg l WHERE l.id_venta = ? "
+                           "AND l.id_complementog = c.id_complementog AND l.variacion = ? AND l.observaciones "
+                           "= '' AND (l.nota = '' OR l.nota IS NULL) ORDER BY l.id_linea LIMIT 1)";
+                sql += " FROM complementog c LEFT JOIN ventadirecta v ON v.id_venta = ? "
+                       "LEFT JOIN mesa m ON m.num_mesa = ? AND m.id_tarifa <> ''";
+                if (shape & 8) sql += " LEFT JOIN variaciones vv ON vv.id = ?";
+                // By bar code only articles sold at the till are found; the bar-code read saves the
+                // sale line a statement.
+                sql += QString(" WHERE %1 ORDER BY (c.id_empresa = ? AND c.id_centro = ?) DESC LIMIT 1")
+                           .arg(shape & 1 ? "c.codbarras = ? AND c.cafeteria = 'S'" : "c.id_complementog = ?");
+            }
+            QVariantList params;
+            if (shape & 16) params << screenRate;
+            params << venta << venta;
+            if (shape & 2) params << variation;
+            if (shape & 4) params << venta << variation;
+            params << venta << sale.priceTable();
+            if (shape & 8) params << variation;
+            params << id << Tmodzelta::idEmpresaCentro() << Tmodzelta::idCentro();
+
+            prepared::Result& q = prepared::run(lineConnection(), sql, params);
+            if (!q.next()) {
+                q.finish();
+                endLineRead();
+                return false;
+            }
+            // The customer and the table as they are now; when the read left out what
+            // they bring, once more with it.
+            const bool customer = !q.value(20).toString().isEmpty(), tableRate = !q.value(21).isNull();
+            if (customer != lineReadsCustomer_ || tableRate != lineReadsTableRate_) {
+                lineReadsCustomer_ = customer;
+                lineReadsTableRate_ = tableRate;
+                if (pass == 1) {
+                    q.finish();
+                    continue;
+                }
+            }
+            a = Article();
+            a.id = q.value(0).toString();
+            a.name = q.value(1).toString();
+            a.family = q.value(2).toString();
+            a.vat = q.value(3).toDouble();
+            a.net = q.value(4).toDouble();
+            a.gross = q.value(5).toDouble();
+            a.cost = q.value(6).toDouble();
+            a.options = q.value(7).toString();
+            a.course = q.value(8).toInt();
+            a.secondTax = q.value(9).toDouble();
+            a.fifo = q.value(10).toString();
+            a.screenRate = q.value(11);
+            a.tableRate = q.value(12);
+            a.customerRate = q.value(13);
+            a.subjectToSecondTax = q.value(14).toString() == "Y";
+            const int kinds = q.value(15).toInt();
+            a.combinado1 = kinds & 1;
+            a.combinado = kinds & 2;
+            a.hasVariations = !q.value(16).isNull();
+            a.firstVariationExpires = q.value(16).toInt() == 1;
+            a.isPack = q.value(17).toBool();
+            a.lastLine = q.value(18).toInt();
+            a.serverTotal = q.value(19).toDouble();
+            int next = 22;
+            if (shape & 8) {
+                a.variationFound = !q.value(next).isNull();
+                if (a.variationFound)
+                    a.variationText =
+                        variationText(q.value(next + 1), q.value(next + 2), q.value(next + 3), q.value(next + 4));
+                next += 5;
+            }
+            a.stockChecked = checkStock;
+            if (checkStock) a.stock = q.value(next++).toDouble();
+            if (merge) a.mergeLine = q.value(next++);
+            q.finish();
+            return true;
+        }
     } catch (...) {
         endLineRead();
         throw;
     }
-    prepared::Result& q = *found;
-    if (!q.next()) {
-        q.finish();
-        endLineRead();
-        return false;
-    }
-    a = Article();
-    a.id = q.value(0).toString();
-    a.name = q.value(1).toString();
-    a.family = q.value(2).toString();
-    a.vat = q.value(3).toDouble();
-    a.net = q.value(4).toDouble();
-    a.gross = q.value(5).toDouble();
-    a.cost = q.value(6).toDouble();
-    a.options = q.value(7).toString();
-    a.course = q.value(8).toInt();
-    a.secondTax = q.value(9).toDouble();
-    a.fifo = q.value(10).toString();
-    a.screenRate = q.value(11);
-    a.tableRate = q.value(12);
-    a.customerRate = q.value(13);
-    a.subjectToSecondTax = q.value(14).toString() == "Y";
-    a.combinado1 = q.value(15).toBool();
-    a.combinado = q.value(16).toBool();
-    a.hasVariations = !q.value(17).isNull();
-    a.firstVariationExpires = q.value(17).toInt() == 1;
-    a.isPack = q.value(18).toBool();
-    a.lastLine = q.value(19).toInt();
-    a.serverTotal = q.value(20).toDouble();
-    a.variationFound = !q.value(21).isNull();
-    if (a.variationFound) a.variationText = variationText(q.value(22), q.value(23), q.value(24), q.value(25));
-    int next = 26;
-    a.stockChecked = checkStock;
-    if (checkStock) a.stock = q.value(next++).toDouble();
-    if (merge) a.mergeLine = q.value(next++);
-    q.finish();
-    return true;
 }
 
 bool TFrmVentas::mayAddLine() {
