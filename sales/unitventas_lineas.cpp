@@ -117,12 +117,13 @@ bool TFrmVentas::readArticle(const QString& id, int variation, Article& a, bool 
                 sql = "SELECT c.id_complementog, c.complementog, c.id_tipo_comg, c.avgiva, c.precio, c.pvp, "
                       "c.precio_compra, c.solicitaopciones, c.bloque_cocina, c.impuesto2, c.fifo, " +
                       rate(shape & 16, "?") + rate(shape & 32, "m.id_tarifa") +
-                      (shape & 64 ? "(SELECT t.pvptarifa FROM cliente cl JOIN tipo_cliente tc ON "
-                                    "tc.id_tipo_cliente = cl.id_tipo_cliente JOIN comg_tarifa t ON t.id_tarifa = "
-                                    "tc.id_tarifa AND t.id_complementog = c.id_complementog WHERE cl.dni = v.dni "
-                                    "AND v.dni <> '' AND cl.id_tipo_cliente <> ''), "
-                                    "(SELECT cl.sujetoimp2 FROM cliente cl WHERE cl.dni = v.dni AND v.dni <> ''), "
-                                  : "NULL, NULL, ") +
+                      (shape & 64
+                           ? "(SELECT t.pvptarifa FROM cliente cl JOIN tipo_cliente tc ON "
+                             "tc.id_tipo_cliente = cl.id_tipo_cliente JOIN comg_tarifa t ON t.id_tarifa = "
+                             "tc.id_tarifa AND t.id_complementog = c.id_complementog WHERE cl.dni = v.dni "
+                             "AND v.dni <> '' AND cl.id_tipo_cliente <> ''), "
+                             "(SELECT cl.sujetoimp2 FROM cliente cl WHERE cl.dni = v.dni AND v.dni <> ''), "
+                           : "NULL, NULL, ") +
                       // 1: a combination that makes a pack, 2: one that opens its partners. By its
                       // index even where the table is small, as the line's other reads go.
                       "(SELECT BIT_OR(CASE WHEN k.pack_generado <> '' THEN 1 WHEN k.pack_generado = '' "
@@ -142,16 +143,18 @@ bool TFrmVentas::readArticle(const QString& id, int variation, Article& a, bool 
                            "WHERE s.id_complementog = c.id_complementog AND s.variacion = ?)";
                 // Lines with a variation text or a note are never merged.
                 if (shape & 4)
-                    sql += ", (SELECT l.id_linea FROM ventadir_comg l WHERE l.id_venta = ? "
-                           "AND l.id_complementog = c.id_complementog AND l.variacion = ? AND l.observaciones "
-                           "= '' AND (l.nota = '' OR l.nota IS NULL) ORDER BY l.id_linea LIMIT 1)";
+                    sql +=
+                        ", (SELECT l.id_linea FROM ventadir_comg l WHERE l.id_venta = ? "
+                        "AND l.id_complementog = c.id_complementog AND l.variacion = ? AND l.observaciones "
+                        "= '' AND (l.nota = '' OR l.nota IS NULL) ORDER BY l.id_linea LIMIT 1)";
                 sql += " FROM complementog c LEFT JOIN ventadirecta v ON v.id_venta = ? "
                        "LEFT JOIN mesa m ON m.num_mesa = ? AND m.id_tarifa <> ''";
                 if (shape & 8) sql += " LEFT JOIN variaciones vv ON vv.id = ?";
                 // By bar code only articles sold at the till are found; the bar-code read saves the
                 // sale line a statement.
-                sql += QString(" WHERE %1 ORDER BY (c.id_empresa = ? AND c.id_centro = ?) DESC LIMIT 1")
-                           .arg(shape & 1 ? "c.codbarras = ? AND c.cafeteria = 'S'" : "c.id_complementog = ?");
+                sql +=
+                    QString(" WHERE %1 ORDER BY (c.id_empresa = ? AND c.id_centro = ?) DESC LIMIT 1")
+                        .arg(shape & 1 ? "c.codbarras = ? AND c.cafeteria = 'S'" : "c.id_complementog = ?");
             }
             QVariantList params;
             if (shape & 16) params << screenRate;
@@ -207,8 +210,8 @@ bool TFrmVentas::readArticle(const QString& id, int variation, Article& a, bool 
             if (shape & 8) {
                 a.variationFound = !q.value(next).isNull();
                 if (a.variationFound)
-                    a.variationText =
-                        variationText(q.value(next + 1), q.value(next + 2), q.value(next + 3), q.value(next + 4));
+                    a.variationText = variationText(q.value(next + 1), q.value(next + 2), q.value(next + 3),
+                                                    q.value(next + 4));
                 next += 5;
             }
             a.stockChecked = checkStock;
@@ -322,6 +325,10 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
         if (QLineas->state() != Dataset::State::Browse) QLineas->cancel();
         QLineas->refresh();
     };
+    // The sale's highest line number as committed now, other tills' lines included.
+    auto highestLine = [this] {
+        return db::scalar(shop(), lineKeys.rule(QLineas)->highest, {sale.idVenta()}).toLongLong();
+    };
     const bool merge = checkincremento->isChecked() && !a.mergeLine.isNull();
     // A picker that waited for the cashier ended the read: the sale may have changed since.
     bool heldCurrent = lineReadOpen_ && heldLinesCurrent(a);
@@ -394,10 +401,7 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
                     } catch (const DbError& e) {
                         // Another workstation put a line on this sale meanwhile: the next number.
                         if (!e.isDuplicateKey() || tries >= KeyWriter::maxTries) throw;
-                        const qlonglong highest =
-                            db::scalar(shop(), lineKeys.rule(QLineas)->highest, {sale.idVenta()})
-                                .toLongLong();
-                        line = std::max<qlonglong>(highest + 1, line + 1);
+                        line = std::max<qlonglong>(highestLine() + 1, line + 1);
                         heldCurrent = false;
                         values[columns.indexOf("id_linea")] = line;
                     }
@@ -424,10 +428,7 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
             // A deadlock rolled everything back: the whole line once more.
             if (e.code() != 1213 || attempt >= 3) throw;
             heldCurrent = false;
-            a.lastLine =
-                prepared::scalar(database, "SELECT MAX(id_linea) FROM ventadir_comg WHERE id_venta = ?",
-                                 {sale.idVenta()})
-                    .toInt();
+            a.lastLine = int(highestLine());
         }
     }
     // The screen's copy of the lines takes the line as written, without reading it back;

@@ -488,12 +488,16 @@ TEST_F(SaleLines, TheLinePathReadsNoWholeTable) {
     scan("00002xyz");          // a weight label
     w.PonerLineas("01500", 0); // a pack
     // A screen rate, a table with a rate and a customer whose type has one.
-    shopExec("insert into tarifa (id_tarifa, nombre) values ('2', 'Terraza'), ('3', 'Salón'), ('4', 'Socios')");
-    shopExec("insert into comg_tarifa (id_tarifa, id_complementog, pvptarifa) select t.seq, lpad(1000 + a.seq, 5, "
-             "'0'), 2 from seq_2_to_4 t, seq_1_to_2000 a");
+    shopExec(
+        "insert into tarifa (id_tarifa, nombre) values ('2', 'Terraza'), ('3', 'Salón'), ('4', 'Socios')");
+    shopExec(
+        "insert into comg_tarifa (id_tarifa, id_complementog, pvptarifa) select t.seq, lpad(1000 + a.seq, 5, "
+        "'0'), 2 from seq_2_to_4 t, seq_1_to_2000 a");
     shopExec("insert into mesa (num_mesa, descripcion, id_tarifa) values ('05', 'Mesa 5', '3')");
-    shopExec("insert into tipo_cliente (id_tipo_cliente, tipo_cliente, id_tarifa) values ('11', 'Socio', '4')");
-    shopExec("insert into cliente (dni, nombre, id_tipo_cliente, sujetoimp2) values ('111A', 'Socio', '11', 'Y')");
+    shopExec(
+        "insert into tipo_cliente (id_tipo_cliente, tipo_cliente, id_tarifa) values ('11', 'Socio', '4')");
+    shopExec(
+        "insert into cliente (dni, nombre, id_tipo_cliente, sujetoimp2) values ('111A', 'Socio', '11', 'Y')");
     shopExec("update ventadirecta set dni = '111A' where id_venta = ?", {saleId()});
     for (const char* t : {"comg_tarifa", "mesa", "cliente", "tipo_cliente"})
         shopExec(QString("analyze table %1").arg(t));
