@@ -25,8 +25,6 @@
 
 Tfrmimportarpcsv* frmimportarpcsv = nullptr;
 
-namespace {} // namespace
-
 Tfrmimportarpcsv::Tfrmimportarpcsv(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::Tfrmimportarpcsv>()) {
     ui->setupUi(this);

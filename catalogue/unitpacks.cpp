@@ -242,10 +242,9 @@ bool TFrmPacks::BtnAceptarClick() {
     if (!qbusqueda->isOpen() || qbusqueda->recNo() < 0 || articulo_.isEmpty()) return false;
     const QString component = qbusqueda->text("id_complementog");
     if (wouldContainItself(articulo_, component)) {
-        dialogs::ShowMessage(windowLanguage() == "es"
-                                 ? "Un producto no puede contenerse a sí mismo: " +
-                                       qbusqueda->text("complementog")
-                                 : "A product can not contain itself: " + qbusqueda->text("complementog"));
+        dialogs::ShowMessage(spanishOrEnglish("Un producto no puede contenerse a sí mismo: ",
+                                              "A product can not contain itself: ") +
+                             qbusqueda->text("complementog"));
         return false;
     }
     if (qpack->state() != Dataset::State::Insert) {

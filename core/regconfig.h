@@ -1,5 +1,4 @@
 #pragma once
-#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>

@@ -103,14 +103,6 @@ bool inTransaction(QSqlDatabase database) {
     return db::scalar(database, "SELECT @@in_transaction").toInt() != 0;
 }
 
-void rollbackQuietly(QSqlDatabase database) {
-    try {
-        db::run(database, "ROLLBACK");
-    } catch (const DbError&) {
-        // The connection is gone; the server has dropped the transaction with it.
-    }
-}
-
 } // namespace
 
 void TFrmFunciones::priceLedgerRow(QSqlDatabase database, LedgerRow& row, qlonglong after) {
@@ -186,10 +178,10 @@ void TFrmFunciones::writeLedgerRow(QSqlDatabase database, LedgerRow& row) {
             row = tried;
             return;
         } catch (const DbError& e) {
-            rollbackQuietly(database);
+            db::rollbackQuietly(database);
             if (!e.isDeadlock() || attempt >= deadlockTries) throw;
         } catch (...) {
-            rollbackQuietly(database);
+            db::rollbackQuietly(database);
             throw;
         }
     }

@@ -226,7 +226,7 @@ void TModHotel::setArticleRules() {
     };
 
     complementog->beforeDelete = [this](Dataset& d) {
-        if (!dialogs::askYesNo(windowLanguage() == "es" ? "Borrar" : "Delete", "Vek", QMessageBox::Warning))
+        if (!dialogs::askYesNo(spanishOrEnglish("Borrar", "Delete"), "Vek", QMessageBox::Warning))
             throw Abort();
         // Whether the article goes or is only retired is settled before anything is
         // removed: a retired article keeps all its rows.
@@ -441,9 +441,9 @@ void TModHotel::setFamilyRules() {
                        {key})
                 .toInt();
         if (active > 0) {
-            dialogs::alert(windowLanguage() == "es"
-                               ? "No es posible eliminar la categoria porque existen productos vinculados"
-                               : "Can not delete category because there are related products");
+            dialogs::alert(
+                spanishOrEnglish("No es posible eliminar la categoria porque existen productos vinculados",
+                                 "Can not delete category because there are related products"));
             throw Abort();
         }
         // Retired articles still name the family: it is retired with its children and links intact.

@@ -155,7 +155,7 @@ QSqlDatabase threadConnection(const QString& mainName) {
 
 QSqlDatabase workConnection(const QString& mainName, const QString& purpose) {
     const QString name = workPrefix(mainName) + purpose + threadSuffix();
-    {
+    if (!QSqlDatabase::contains(name)) {
         QMutexLocker lock(&settingsLock);
         implicitTransactions().insert(name);
     }
@@ -216,6 +216,14 @@ QString quote(const QSqlDatabase& d, const QString& text) {
 bool isLocalHost(const QString& host) {
     QString h = host.trimmed().toLower();
     return h.isEmpty() || h == "127.0.0.1" || h == "localhost" || h == "::1";
+}
+
+void rollbackQuietly(QSqlDatabase database) {
+    try {
+        run(database, "ROLLBACK");
+    } catch (const DbError&) {
+        // The connection is gone, and the server dropped the transaction with it.
+    }
 }
 
 } // namespace db

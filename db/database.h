@@ -42,6 +42,10 @@ bool startsTransactionsItself(const QSqlDatabase& database);
 // Closes and removes the calling thread's work connections of a main one.
 void removeWorkConnections(const QString& mainConnectionName);
 
+// Ends the connection's transaction without its changes; a connection that is gone
+// has had its transaction dropped by the server, so that is no error.
+void rollbackQuietly(QSqlDatabase database);
+
 // Runs a statement with positional ("?") or named (":name") bound values.
 // Throws DbError with the server's message.
 QSqlQuery run(QSqlDatabase database, const QString& sql, const QVariantList& params = {},

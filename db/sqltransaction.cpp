@@ -19,14 +19,6 @@ QString keyOf(const QSqlDatabase& database) {
     return database.connectionName();
 }
 
-void rollbackQuietly(QSqlDatabase database) {
-    try {
-        db::run(database, "ROLLBACK");
-    } catch (const DbError&) {
-        // The connection is gone, and the server dropped the transaction with it.
-    }
-}
-
 } // namespace
 
 SqlTransaction::SqlTransaction(QSqlDatabase database, Join join)
@@ -59,7 +51,7 @@ SqlTransaction::~SqlTransaction() {
     if (!done_) it->failed = true;
     if (--it->depth > 0) return;
     openTransactions.erase(it);
-    if (!done_) rollbackQuietly(database_);
+    if (!done_) db::rollbackQuietly(database_);
 }
 
 void SqlTransaction::commit() {
@@ -70,13 +62,13 @@ void SqlTransaction::commit() {
     const bool failed = it != openTransactions.end() && it->failed;
     if (it != openTransactions.end()) openTransactions.erase(it);
     if (failed) {
-        rollbackQuietly(database_);
+        db::rollbackQuietly(database_);
         throw ProgramError("A part of the transaction failed; nothing was saved");
     }
     try {
         db::run(database_, "COMMIT");
     } catch (...) {
-        rollbackQuietly(database_);
+        db::rollbackQuietly(database_);
         throw;
     }
 }
@@ -92,7 +84,7 @@ void SqlTransaction::rollback() {
         return;
     }
     openTransactions.erase(it);
-    rollbackQuietly(database_);
+    db::rollbackQuietly(database_);
 }
 
 bool SqlTransaction::active(const QSqlDatabase& database) {

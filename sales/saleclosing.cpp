@@ -14,6 +14,15 @@ namespace saleclosing {
 
 std::function<void(int step)> afterStatement;
 
+const QString linesTotalSql =
+    "SUM(cantidad * (precio + ((precio * avgiva)/100) + ((precio * COALESCE(impuesto2, 0))/100)) - "
+    "((cantidad * (precio + ((precio * avgiva)/100) + ((precio * COALESCE(impuesto2, 0))/100)) * "
+    "descuento)/100))";
+
+const QString underMinimumStockSql =
+    "EXISTS (SELECT 1 FROM almacen_complementg WHERE stock_minimo <> 0 AND stock_minimo >= cantidad "
+    "AND id_complementog IN (SELECT id_complementog FROM ventadir_comg WHERE id_venta = ?))";
+
 namespace {
 
 // A wait for another workstation's lock that ran out: the whole closing may run again.
@@ -37,9 +46,9 @@ const QString amountsSql =
     "SELECT "
     "(SELECT COALESCE(SUM(cantidad * precio * (1 - descuento / 100)), 0) "
     " FROM ventadir_comg WHERE id_venta = ?), "
-    "(SELECT COALESCE(SUM(cantidad * (precio + ((precio * avgiva)/100) + ((precio * "
-    "COALESCE(impuesto2, 0))/100)) - ((cantidad * (precio + ((precio * avgiva)/100) + ((precio * "
-    "COALESCE(impuesto2, 0))/100)) * descuento)/100)), 0) FROM ventadir_comg WHERE id_venta = ?), "
+    "(SELECT COALESCE(" +
+    saleclosing::linesTotalSql +
+    ", 0) FROM ventadir_comg WHERE id_venta = ?), "
     // the method the sale was paid with first, and its name
     "(SELECT id_modo_pago FROM pagoscobros WHERE id_venta = ? AND id_modo_pago <> '' "
     " ORDER BY id_pagoscobros LIMIT 1), "
@@ -57,12 +66,6 @@ const QString amountsSql =
 const QString ledgerSql = ", (SELECT saldo FROM pagoscobros WHERE id_pagoscobros = "
                           "(SELECT MAX(id_pagoscobros) FROM pagoscobros WHERE id_caja = ?)), "
                           "(SELECT COALESCE(MAX(id_pagoscobros), 0) + 1 FROM pagoscobros)";
-
-// Whether an article of the sale is at or under its minimum stock (in any warehouse).
-const QString minimumStockSql =
-    ", (SELECT EXISTS (SELECT 1 FROM almacen_complementg WHERE stock_minimo <> 0 AND stock_minimo >= "
-    "cantidad "
-    "AND id_complementog IN (SELECT id_complementog FROM ventadir_comg WHERE id_venta = ?)))";
 
 // The first method named by the payments being written, empty when none names one.
 QString firstMethod(const QList<TFrmFunciones::LedgerRow>& payments) {
@@ -137,7 +140,7 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
         params << till;
     }
     if (r.checkMinimumStock) {
-        sql += minimumStockSql;
+        sql += ", (SELECT " + saleclosing::underMinimumStockSql + ")";
         params << r.idVenta;
     }
     auto& amounts = prepared::run(database, sql, params);

@@ -20,6 +20,14 @@ class DbError;
 // connection of its own.
 namespace saleclosing {
 
+// The sale's total over its lines, for a query on ventadir_comg: per line the gross
+// amount with both taxes less its discount, summed (null without lines). Rounded once
+// by Redondea, by the closing, the sales screen and the printed ticket alike.
+extern const QString linesTotalSql;
+// Whether an article of the sale (bound: id_venta) is at or under its minimum stock,
+// in any warehouse.
+extern const QString underMinimumStockSql;
+
 struct Request {
     qlonglong idVenta = 0;
     bool ticket = true; // false: closed for invoicing (state "S", no ticket)

@@ -4,7 +4,6 @@
 #include "core/regconfig.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
-#include "db/database.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
@@ -19,7 +18,6 @@
 
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QSqlQuery>
 #include <QTimer>
 
 Tfrmpagar* frmpagar = nullptr;

@@ -28,7 +28,6 @@ class TouchButton;
 class TBoton;
 class Tfrmpagar;
 class QSerialPort;
-class QThread;
 
 // The sales screen: the full-screen touch window in which a cashier or waiter
 // builds one sale at a time. While it is open there is always exactly one open

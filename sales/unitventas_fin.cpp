@@ -632,12 +632,7 @@ void TFrmVentas::Cmb_ImprimirClick() {
 void TFrmVentas::avisostockminimo(qlonglong idVenta) {
     if (setting("AvisosStock", "S") != "S") return;
     const bool under =
-        prepared::scalar(shop(),
-                         "SELECT EXISTS (SELECT 1 FROM almacen_complementg WHERE stock_minimo <> 0 AND "
-                         "stock_minimo >= cantidad AND id_complementog IN "
-                         "(SELECT id_complementog FROM ventadir_comg WHERE id_venta = ?))",
-                         {idVenta})
-            .toInt() != 0;
+        prepared::scalar(shop(), "SELECT " + saleclosing::underMinimumStockSql, {idVenta}).toInt() != 0;
     if (under) minimumStockAlert();
 }
 

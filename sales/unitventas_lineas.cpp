@@ -14,6 +14,7 @@
 #include "db/preparedsql.h"
 #include "db/sqltransaction.h"
 #include "printing/unitfunciones_devices.h"
+#include "sales/saleclosing.h"
 #include "sales/scaletickets.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
@@ -43,13 +44,6 @@ QString variationText(const QVariant& color, const QVariant& talla, const QVaria
     if (!caducidad.isNull()) text += "-" + QLocale().toString(caducidad.toDate(), QLocale::ShortFormat);
     return text;
 }
-
-// Per line the gross amount with both taxes less its discount, summed by the server; rounded
-// once, by the same rule as the closing and the printed ticket.
-const QString saleLinesTotal =
-    "SUM(cantidad * (precio + ((precio * avgiva)/100) + ((precio * COALESCE(impuesto2, 0))/100)) - "
-    "((cantidad * (precio + ((precio * avgiva)/100) + ((precio * COALESCE(impuesto2, 0))/100)) * "
-    "descuento)/100))";
 
 // A change of a sale found it closed: everything of the change is undone.
 struct SaleNotOpen {};
@@ -135,7 +129,8 @@ bool TFrmVentas::readArticle(const QString& id, int variation, Article& a, bool 
                       "EXISTS (SELECT 1 FROM pack p WHERE p.id_complementog = c.id_complementog), "
                       "(SELECT MAX(l.id_linea) FROM ventadir_comg l WHERE l.id_venta = ?), "
                       "(SELECT " +
-                      saleLinesTotal + " FROM ventadir_comg WHERE id_venta = ?), v.dni, m.id_tarifa";
+                      saleclosing::linesTotalSql +
+                      " FROM ventadir_comg WHERE id_venta = ?), v.dni, m.id_tarifa";
                 if (shape & 8) sql += ", vv.id, vv.color, vv.talla, vv.lote, vv.caducidad";
                 // All warehouses together, as the refusal to sell without stock counts it.
                 if (shape & 2)
@@ -306,11 +301,7 @@ QSqlDatabase TFrmVentas::lineConnection() {
 void TFrmVentas::endLineRead() {
     if (!lineReadOpen_) return;
     lineReadOpen_ = false;
-    try {
-        db::run(lineConnection(), "ROLLBACK");
-    } catch (const DbError&) {
-        // The connection is gone, and the server dropped the transaction with it.
-    }
+    db::rollbackQuietly(lineConnection());
 }
 
 bool TFrmVentas::heldLinesCurrent(const Article& a) const {
@@ -763,6 +754,7 @@ double TFrmVentas::heldLinesTotal() const {
 
 void TFrmVentas::calculartotal() {
     const QVariant total = prepared::scalar(
-        shop(), "SELECT " + saleLinesTotal + " FROM ventadir_comg WHERE id_venta = ?", {sale.idVenta()});
+        shop(), "SELECT " + saleclosing::linesTotalSql + " FROM ventadir_comg WHERE id_venta = ?",
+        {sale.idVenta()});
     sale.setTotal(TFrmFunciones::Redondea(2, total.toDouble()));
 }
