@@ -54,7 +54,6 @@ qlonglong nextKey(QSqlDatabase database, qlonglong after = 0) {
     return std::max(after + 1, highest);
 }
 
-// Writes the priced row, taking the next key while another workstation's row holds it.
 // An insert of `rows` ledger rows, and the values of one of them under its key.
 QString ledgerInsert(int rows) {
     QString insert =
@@ -87,6 +86,7 @@ QVariantList ledgerValues(const TFrmFunciones::LedgerRow& row, qlonglong key) {
             row.serieFac};
 }
 
+// Writes the priced row, taking the next key while another workstation's row holds it.
 void insertPriced(QSqlDatabase database, TFrmFunciones::LedgerRow& row) {
     for (int attempt = 1;; ++attempt) {
         try {
@@ -97,6 +97,16 @@ void insertPriced(QSqlDatabase database, TFrmFunciones::LedgerRow& row) {
             row.idPagoscobros = nextKey(database, row.idPagoscobros);
         }
     }
+}
+
+// The row's amount rounded and its balance after the till's previous one. Every
+// marker carries the till's balance: the one that starts a session starts from what
+// the last closing kept in the till, less what was withdrawn since, and the closing
+// marker carries the session's balance.
+void priceOn(TFrmFunciones::LedgerRow& row, double previous) {
+    const QChar kind = row.tipo.isEmpty() ? QChar() : row.tipo.at(0);
+    row.importe = TFrmFunciones::Redondea(2, row.importe);
+    row.saldo = kind == 'V' ? previous : nextBalance(previous, kind, row.importe);
 }
 
 bool inTransaction(QSqlDatabase database) {
@@ -119,16 +129,7 @@ void TFrmFunciones::priceLedgerRow(QSqlDatabase database, LedgerRow& row, qlongl
     if (last.next()) previous = last.value(0).toDouble();
     last.finish();
 
-    const QChar kind = row.tipo.isEmpty() ? QChar() : row.tipo.at(0);
-    row.importe = Redondea(2, row.importe);
-    if (kind == 'V') {
-        // Every marker carries the till's balance: the one that starts a session starts
-        // from what the last closing kept in the till, less what was withdrawn since, and
-        // the closing marker carries the session's balance.
-        row.saldo = previous;
-    } else {
-        row.saldo = nextBalance(previous, kind, row.importe);
-    }
+    priceOn(row, previous);
     row.idPagoscobros = nextKey(database, after);
 }
 
@@ -136,9 +137,7 @@ void TFrmFunciones::insertLedgerRows(QSqlDatabase database, QList<LedgerRow>& ro
                                      qlonglong firstKey) {
     if (rows.isEmpty()) return;
     for (LedgerRow& row : rows) {
-        const QChar kind = row.tipo.isEmpty() ? QChar() : row.tipo.at(0);
-        row.importe = Redondea(2, row.importe);
-        row.saldo = kind == 'V' ? previous : nextBalance(previous, kind, row.importe);
+        priceOn(row, previous);
         previous = row.saldo;
     }
     const QString insert = ledgerInsert(int(rows.size()));

@@ -54,8 +54,13 @@ void TModHotel::missingData() {
     throw Abort();
 }
 
+const QStringList& TModHotel::closedSaleStates() {
+    static const QStringList states = {"S", "R", "I", "A", "O", "C"};
+    return states;
+}
+
 QString TModHotel::saleOpenSql(const QString& column) {
-    return "COALESCE(" + column + ", '') NOT IN ('S', 'R', 'I', 'A', 'O', 'C')";
+    return "COALESCE(" + column + ", '') NOT IN ('" + closedSaleStates().join("', '") + "')";
 }
 
 QString TModHotel::serieFactura() {

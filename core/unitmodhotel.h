@@ -140,6 +140,8 @@ class TModHotel : public QObject {
     // The condition, in SQL, that a sale (its `cerrada` column, as named) is still open:
     // not closed with a ticket, an invoice or any of the other endings.
     static QString saleOpenSql(const QString& column = QStringLiteral("cerrada"));
+    // The `cerrada` values of a sale that has ended (with a ticket, an invoice or otherwise).
+    static const QStringList& closedSaleStates();
     // While a new sale is being appended and written, ventadir_comg follows it
     // without reading: its lines are known to be none.
     void followingNewSale(bool on) {

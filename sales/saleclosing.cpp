@@ -2,13 +2,14 @@
 
 #include "core/unitfunciones_ledger.h"
 #include "core/unitfunciones_money.h"
+#include "core/unitmodhotel.h"
 #include "db/database.h"
 #include "db/dberror.h"
 #include "db/preparedsql.h"
 #include "db/sqltransaction.h"
+#include "sales/workstation.h"
 
 #include <QSqlQuery>
-#include <cmath>
 
 namespace saleclosing {
 
@@ -78,7 +79,7 @@ QString firstMethod(const QList<TFrmFunciones::LedgerRow>& payments) {
 qint64 handedOverCents(const QList<TFrmFunciones::LedgerRow>& payments) {
     qint64 cents = 0;
     for (const TFrmFunciones::LedgerRow& p : payments) {
-        const qint64 c = std::llround(TFrmFunciones::Redondea(2, p.importe) * 100);
+        const qint64 c = workstation::cents(p.importe);
         if (c > 0) cents += c;
     }
     return cents;
@@ -162,10 +163,8 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
     const QVariant modoName = amounts.value(3);
     const QVariant session = amounts.value(4);
     qlonglong number = amounts.value(5).toLongLong();
-    const double handedOver = TFrmFunciones::Redondea(
-        2, (std::llround(TFrmFunciones::Redondea(2, amounts.value(6).toDouble()) * 100) +
-            handedOverCents(r.payments)) /
-               100.0);
+    const double handedOver =
+        workstation::fromCents(workstation::cents(amounts.value(6).toDouble()) + handedOverCents(r.payments));
     int column = 7;
     const double previousBalance = tillHeld ? amounts.value(column++).toDouble() : 0;
     const qlonglong firstKey = tillHeld ? amounts.value(column++).toLongLong() : 0;
@@ -232,14 +231,26 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
 } // namespace
 
 bool isClosedState(const QString& cerrada) {
-    static const QStringList closed = {"S", "R", "I", "A", "O", "C"};
-    return closed.contains(cerrada.trimmed());
+    return TModHotel::closedSaleStates().contains(cerrada.trimmed());
 }
 
 bool lockOpenSale(QSqlDatabase database, qlonglong idVenta) {
     const QVariant state =
         db::scalar(database, "SELECT cerrada FROM ventadirecta WHERE id_venta = ? FOR UPDATE", {idVenta});
     return !isClosedState(state.toString());
+}
+
+bool writePaymentsWhileOpen(QSqlDatabase database, qlonglong idVenta,
+                            QList<TFrmFunciones::LedgerRow>& payments) {
+    SqlTransaction transaction(database);
+    if (!lockOpenSale(database, idVenta)) {
+        transaction.rollback();
+        return false;
+    }
+    for (TFrmFunciones::LedgerRow& row : payments)
+        TFrmFunciones::writeLedgerRow(database, row);
+    transaction.commit();
+    return true;
 }
 
 Result close(QSqlDatabase database, const Request& request) {

@@ -83,6 +83,10 @@ bool isClosedState(const QString& cerrada);
 // Holds the sale's row until the caller's transaction ends, so no other till closes
 // it meanwhile; false when it is closed already.
 bool lockOpenSale(QSqlDatabase database, qlonglong idVenta);
+// Writes payments of the sale to the ledger in one transaction, while the sale is
+// open (checked with it held); false, with nothing written, when it is closed.
+bool writePaymentsWhileOpen(QSqlDatabase database, qlonglong idVenta,
+                            QList<TFrmFunciones::LedgerRow>& payments);
 
 // Test seam: called after each statement of the closing transaction (1: the sale
 // locked, 2: its amounts read, 3: the ticket written, 4: the sale closed, 5: the

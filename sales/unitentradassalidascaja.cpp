@@ -8,7 +8,6 @@
 #include "core/unitmodhotel.h"
 #include "db/database.h"
 #include "db/dataset.h"
-#include "db/sqltransaction.h"
 #include "sales/touchkeys.h"
 #include "sales/workstation.h"
 
@@ -504,16 +503,14 @@ void TFrmEntradasSalidasCaja::TodosDerechaClick() {
     } else if (entry.idVenta.isNull() || !saleMustBeOpen) {
         TFrmFunciones::writeLedgerRow(database, entry);
     } else {
-        SqlTransaction transaction(database);
-        if (!saleclosing::lockOpenSale(database, entry.idVenta.toLongLong())) {
-            transaction.rollback();
+        QList<TFrmFunciones::LedgerRow> rows{entry};
+        if (!saleclosing::writePaymentsWhileOpen(database, entry.idVenta.toLongLong(), rows)) {
             Timer1->stop();
             refuse(QString("La venta %1 ya no está abierta; no se cobra.").arg(entry.idVenta.toString()),
                    QString("Sale %1 is no longer open; no payment is taken.").arg(entry.idVenta.toString()));
             return;
         }
-        TFrmFunciones::writeLedgerRow(database, entry);
-        transaction.commit();
+        entry = rows.first();
     }
     Timer1->stop();
     posted_ = true;

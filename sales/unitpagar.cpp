@@ -8,7 +8,6 @@
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
 #include "db/preparedsql.h"
-#include "db/sqltransaction.h"
 #include "sales/saleclosing.h"
 #include "sales/unitentradassalidascaja.h"
 #include "sales/unitventas.h"
@@ -169,19 +168,13 @@ bool Tfrmpagar::writeHeldOnAccount() {
     QSqlDatabase database = ModHotel->zeltahotel();
     const int venta = heldFor_ ? heldFor_ : idventa;
     try {
-        SqlTransaction transaction(database);
-        // They go in only while the sale is open, checked with the sale locked.
-        if (!saleclosing::lockOpenSale(database, venta)) {
-            transaction.rollback();
+        if (!saleclosing::writePaymentsWhileOpen(database, venta, held)) {
             held.clear();
             dialogs::alert(workstation::language() == "es"
                                ? QString("La venta %1 ya no está abierta; no se cobra.").arg(venta)
                                : QString("Sale %1 is no longer open; no payment is taken.").arg(venta));
             return true;
         }
-        for (TFrmFunciones::LedgerRow& row : held)
-            TFrmFunciones::writeLedgerRow(database, row);
-        transaction.commit();
     } catch (const DbError&) {
         return false;
     }

@@ -61,7 +61,8 @@ class Tfrmpagar : public QDialog {
     void startSale(int venta, double amount, const QString& quickSale);
     // Writes the payments held on account of the sale (the tender was left unpaid,
     // or its closing failed), while the sale is open. False when the server could
-    // not take them: they stay held for the sale's next tender.
+    // not take them: they stay held while the tender stays on their sale (a tender
+    // made ready for another sale drops them).
     bool writeHeldOnAccount();
 
     QLabel* labelimporte;
