@@ -195,22 +195,28 @@ void TFrmFunciones::restastock(const QString& idComplementog, int variacion, dou
     moveStock(shopConnection(), idComplementog, variacion, cantidad, idAlmacen, known);
 }
 
+prepared::Part TFrmFunciones::saleStockPart(qlonglong idVenta, const QString& idComplementog, int variacion,
+                                            double cantidad, const QString& idAlmacen) {
+    // The order of the tables is given: the server's own search for it costs more
+    // than the update.
+    static const QString sql =
+        "UPDATE almacen_complementg s STRAIGHT_JOIN complementog c ON c.id_complementog = ? "
+        "STRAIGHT_JOIN ventadirecta v ON v.id_venta = ? AND " +
+        TModHotel::saleOpenSql("v.cerrada") +
+        " SET s.cantidad = s.cantidad - ?, c.date_mod = NOW(), v.fecha_venta = NOW(), "
+        "v.hora = CURTIME() WHERE s.id_complementog = ? AND s.variacion = ? AND s.id_almacen = ?";
+    return {sql, {idComplementog, idVenta, cantidad, idComplementog, variacion, idAlmacen}, true};
+}
+
 bool TFrmFunciones::restastockVenta(QSqlDatabase database, qlonglong idVenta, const QString& idComplementog,
                                     int variacion, double cantidad, const QString& idAlmacen,
                                     PackKnown known) {
     SqlTransaction transaction(database);
     if (known == PackKnown::NotAPack && cantidad != 0) {
         // The usual line: its stock row, its article's stamp and the sale's time in one statement,
-        // which matches nothing when the sale was closed meanwhile. The order of the tables is
-        // given: the server's own search for it costs more than the update.
-        static const QString sql =
-            "UPDATE almacen_complementg s STRAIGHT_JOIN complementog c ON c.id_complementog = ? "
-            "STRAIGHT_JOIN ventadirecta v ON v.id_venta = ? AND " +
-            TModHotel::saleOpenSql("v.cerrada") +
-            " SET s.cantidad = s.cantidad - ?, c.date_mod = NOW(), v.fecha_venta = NOW(), "
-            "v.hora = CURTIME() WHERE s.id_complementog = ? AND s.variacion = ? AND s.id_almacen = ?";
-        prepared::Result& moved = prepared::run(
-            database, sql, {idComplementog, idVenta, cantidad, idComplementog, variacion, idAlmacen});
+        // which matches nothing when the sale was closed meanwhile.
+        const prepared::Part part = saleStockPart(idVenta, idComplementog, variacion, cantidad, idAlmacen);
+        prepared::Result& moved = prepared::run(database, part.sql, part.params);
         const bool done = moved.numRowsAffected() > 0;
         moved.finish();
         if (done) {

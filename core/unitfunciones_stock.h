@@ -1,4 +1,6 @@
 #pragma once
+#include "db/preparedsql.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -33,6 +35,12 @@ void restastock(const QString& idComplementog, int variacion, double cantidad, c
 // meanwhile): the caller must then undo its line.
 bool restastockVenta(QSqlDatabase database, qlonglong idVenta, const QString& idComplementog, int variacion,
                      double cantidad, const QString& idAlmacen, PackKnown known);
+// That one statement, for a caller that sends it together with its line: for an
+// article that is not a pack and a quantity that is not 0. It matches nothing when
+// the sale is no longer open or the stock row is missing; restastockVenta then
+// tells which, and moves the stock the general way.
+prepared::Part saleStockPart(qlonglong idVenta, const QString& idComplementog, int variacion, double cantidad,
+                             const QString& idAlmacen);
 struct PackCycle : std::runtime_error {
     explicit PackCycle(const QStringList& path); // the packs in order, the first one again last
     QStringList path;

@@ -376,8 +376,9 @@ Statement& keptFor(QSqlDatabase& database, const QString& sql, bool fresh) {
 
 } // namespace
 
-Result& run(QSqlDatabase database, const QString& sql, const QVariantList& params) {
-    if (recorder) recorder(sql, params);
+namespace {
+
+Result& runUnrecorded(QSqlDatabase database, const QString& sql, const QVariantList& params) {
     DbError first(QString(), sql, 0);
     try {
         Statement* s = &keptFor(database, sql, false);
@@ -399,6 +400,48 @@ Result& run(QSqlDatabase database, const QString& sql, const QVariantList& param
     DbError second(QString(), sql, 0);
     if (!s.execute(params, second)) throw second;
     return s.result();
+}
+
+// What a part that matched nothing signals: the server's code for a signal of
+// our own, and a text with the part's index after it.
+constexpr int unmatchedCode = 1644;
+const QString unmatchedText = QStringLiteral("no row matched by part ");
+
+} // namespace
+
+Result& run(QSqlDatabase database, const QString& sql, const QVariantList& params) {
+    if (recorder) recorder(sql, params);
+    return runUnrecorded(database, sql, params);
+}
+
+int runTogether(QSqlDatabase database, const QList<Part>& parts, bool commit) {
+    // One compound statement, kept like any other: the server runs its statements
+    // in turn, and stops with a signal of its own at a part that matched nothing.
+    QString sql = QStringLiteral("BEGIN NOT ATOMIC ");
+    QVariantList params;
+    for (int i = 0; i < parts.size(); ++i) {
+        if (recorder) recorder(parts[i].sql, parts[i].params);
+        sql += parts[i].sql + "; ";
+        if (parts[i].mustMatch)
+            sql +=
+                QString("IF ROW_COUNT() = 0 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = '%1%2'; END IF; ")
+                    .arg(unmatchedText)
+                    .arg(i);
+        params += parts[i].params;
+    }
+    if (commit) sql += QStringLiteral("COMMIT; ");
+    sql += QStringLiteral("END");
+    try {
+        runUnrecorded(database, sql, params).finish();
+    } catch (const DbError& e) {
+        if (e.code() == unmatchedCode && e.message().startsWith(unmatchedText)) {
+            bool ok = false;
+            const int part = e.message().mid(unmatchedText.size()).toInt(&ok);
+            if (ok) return part;
+        }
+        throw;
+    }
+    return -1;
 }
 
 QVariant scalar(QSqlDatabase database, const QString& sql, const QVariantList& params) {

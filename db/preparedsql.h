@@ -41,6 +41,21 @@ class Result {
 // server's message, like db::run.
 Result& run(QSqlDatabase database, const QString& sql, const QVariantList& params = {});
 
+// One statement of several sent to the server together.
+struct Part {
+    QString sql;
+    QVariantList params;
+    // The statements after it are not run when it changes no row.
+    bool mustMatch = false;
+};
+
+// Runs the statements one after the other on the server in one round trip, and
+// with commit the caller's transaction's COMMIT after them. Returns -1 when every
+// one ran, or the index of the first part that must match and matched nothing:
+// the parts before it ran, none after it, nothing was committed. A refusal throws
+// DbError with the server's message; the parts before the refused one ran.
+int runTogether(QSqlDatabase database, const QList<Part>& parts, bool commit);
+
 // The first column of the first row, or an invalid QVariant when there is none.
 QVariant scalar(QSqlDatabase database, const QString& sql, const QVariantList& params = {});
 

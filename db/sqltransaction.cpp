@@ -73,6 +73,24 @@ void SqlTransaction::commit() {
     }
 }
 
+int SqlTransaction::commitTogether(const QList<prepared::Part>& parts) {
+    if (done_) throw ProgramError("The transaction has ended already");
+    auto it = openTransactions.find(key_);
+    const bool together =
+        outermost_ && it != openTransactions.end() && !it->failed && db::startsTransactionsItself(database_);
+    if (!together) {
+        const int unmatched = prepared::runTogether(database_, parts, false);
+        if (unmatched < 0) commit();
+        return unmatched;
+    }
+    const int unmatched = prepared::runTogether(database_, parts, true);
+    if (unmatched < 0) {
+        done_ = true;
+        openTransactions.remove(key_);
+    }
+    return unmatched;
+}
+
 void SqlTransaction::rollback() {
     if (done_) return;
     done_ = true;

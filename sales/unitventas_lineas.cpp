@@ -335,18 +335,15 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
             SqlTransaction transaction(database, SqlTransaction::Join::Guarded);
             lineReadOpen_ = false; // the transaction ends it, one way or the other
             merged = merge && QLineas->locate("id_linea", a.mergeLine);
+            prepared::Part row;
             if (merged) {
                 line = a.mergeLine.toInt();
                 lineQuantity = QLineas->number("cantidad") + quantity;
                 lineTotal = lineAmount(QLineas->number("precio"), QLineas->number("descuento"), lineQuantity,
                                        QLineas->number("avgiva"));
-                prepared::Result& updated = prepared::run(
-                    database,
-                    "UPDATE ventadir_comg SET cantidad = ?, total = ? WHERE id_venta = ? AND id_linea = ?",
-                    {lineQuantity, lineTotal, sale.idVenta(), line});
-                const bool found = updated.numRowsAffected() > 0;
-                updated.finish();
-                if (!found) throw DbError(Dataset::rowGoneMessage(), QString(), 0);
+                row = {"UPDATE ventadir_comg SET cantidad = ?, total = ? WHERE id_venta = ? AND id_linea = ?",
+                       {lineQuantity, lineTotal, sale.idVenta(), line},
+                       true};
             } else {
                 line = a.lastLine + 1;
                 const QList<std::pair<const char*, QVariant>> written = {
@@ -381,28 +378,58 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
                     columns << column;
                     values << value;
                 }
-                for (int tries = 1;; ++tries) {
+                row = {"INSERT INTO ventadir_comg (" + columns.join(", ") + ") VALUES (" +
+                           QStringList(columns.size(), "?").join(", ") + ")",
+                       values};
+            }
+            // Another workstation put a line on this sale meanwhile: the next number.
+            auto nextNumber = [&] {
+                line = std::max<qlonglong>(highestLine() + 1, line + 1);
+                heldCurrent = false;
+                row.params[columns.indexOf("id_linea")] = values[columns.indexOf("id_linea")] = line;
+            };
+            // The usual line goes to the server in one trip: its stock, which also stamps the
+            // sale's time and so proves the sale still open, the line and the commit.
+            bool stockMoved = false;
+            if (!a.isPack && quantity != 0) {
+                try {
+                    const int unmatched = transaction.commitTogether(
+                        {TFrmFunciones::saleStockPart(sale.idVenta(), a.id, sale.variacion, quantity,
+                                                      sale.idAlmacen()),
+                         row});
+                    if (unmatched < 0) break;
+                    if (unmatched == 1) throw DbError(Dataset::rowGoneMessage(), QString(), 0);
+                    // No stock row to move, or the sale is closed: nothing was written, the
+                    // general way below tells which.
+                } catch (const DbError& e) {
+                    // The stock went before the line, which is written below with the next number.
+                    if (merged || !e.isDuplicateKey()) throw;
+                    stockMoved = true;
+                    nextNumber();
+                }
+            }
+            if (merged) {
+                prepared::Result& updated = prepared::run(database, row.sql, row.params);
+                const bool found = updated.numRowsAffected() > 0;
+                updated.finish();
+                if (!found) throw DbError(Dataset::rowGoneMessage(), QString(), 0);
+            } else {
+                for (int tries = stockMoved ? 2 : 1;; ++tries) {
                     try {
-                        prepared::run(database,
-                                      "INSERT INTO ventadir_comg (" + columns.join(", ") + ") VALUES (" +
-                                          QStringList(columns.size(), "?").join(", ") + ")",
-                                      values)
-                            .finish();
+                        prepared::run(database, row.sql, row.params).finish();
                         break;
                     } catch (const DbError& e) {
-                        // Another workstation put a line on this sale meanwhile: the next number.
                         if (!e.isDuplicateKey() || tries >= KeyWriter::maxTries) throw;
-                        line = std::max<qlonglong>(highestLine() + 1, line + 1);
-                        heldCurrent = false;
-                        values[columns.indexOf("id_linea")] = line;
+                        nextNumber();
                     }
                 }
             }
             // The sale must still be open: the stock's statement says so, so a line never
             // lands on a sale another till closed meanwhile.
-            if (!TFrmFunciones::restastockVenta(
-                    database, sale.idVenta(), a.id, sale.variacion, quantity, sale.idAlmacen(),
-                    a.isPack ? TFrmFunciones::PackKnown::Unknown : TFrmFunciones::PackKnown::NotAPack))
+            if (!stockMoved && !TFrmFunciones::restastockVenta(database, sale.idVenta(), a.id, sale.variacion,
+                                                               quantity, sale.idAlmacen(),
+                                                               a.isPack ? TFrmFunciones::PackKnown::Unknown
+                                                                        : TFrmFunciones::PackKnown::NotAPack))
                 throw SaleNotOpen();
             transaction.commit();
             break;

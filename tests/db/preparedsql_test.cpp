@@ -195,3 +195,73 @@ TEST_F(KeptStatements, AWorkConnectionsUnitNeedsNoStartAndFollowsItsMainConnecti
     EXPECT_EQ(db::scalar(moved, "select database()").toString(), commonName_);
     EXPECT_EQ(db::scalar(moved, "select @@autocommit").toInt(), 0);
 }
+
+// The last statements of a unit and its commit, sent to the server in one trip.
+TEST_F(KeptStatements, StatementsSentTogetherRunInOneTripAndStopAtAPartThatMatchesNothing) {
+    QSqlDatabase work = db::workConnection(TModHotel::connectionName, "test");
+    auto executes = [&work] {
+        return db::scalar(work, "select variable_value from information_schema.session_status where "
+                                "variable_name = 'COM_STMT_EXECUTE'")
+            .toLongLong();
+    };
+    auto seenElsewhere = [this](const QString& sql) { return shopScalar(sql).toString(); };
+    const prepared::Part raise{"update kinds set i = i + ? where id = ?", {1, 1}, true};
+    auto add = [](int id) {
+        // A value that looks like the end of the block changes nothing of it.
+        return prepared::Part{"insert into kinds (id, v) values (?, ?)", {id, "x'; END; COMMIT; --"}};
+    };
+    const prepared::Part nowhere{"update kinds set i = 0 where id = ?", {99}, true};
+
+    for (int id : {3, 4}) {
+        prepared::scalar(work, "select count(*) from kinds"); // a read opens the unit
+        SqlTransaction unit(work);
+        const qlonglong before = executes();
+        EXPECT_EQ(unit.commitTogether({raise, add(id)}), -1);
+        EXPECT_EQ(executes() - before, 1) << "one trip, the commit in it";
+        EXPECT_FALSE(SqlTransaction::active(work));
+    }
+    // Committed: another connection sees both units.
+    EXPECT_EQ(seenElsewhere("select concat(i, ' ', (select count(*) from kinds), ' ', "
+                            "(select v from kinds where id = 4)) from kinds where id = 1"),
+              "-69998 4 x'; END; COMMIT; --");
+
+    {
+        // A part that matches nothing stops the rest; the unit stays open with what ran before it.
+        SqlTransaction unit(work);
+        EXPECT_EQ(unit.commitTogether({raise, nowhere, add(5)}), 1);
+        EXPECT_TRUE(SqlTransaction::active(work));
+        EXPECT_EQ(db::scalar(work, "select count(*) from kinds where id = 5").toInt(), 0);
+        EXPECT_EQ(db::scalar(work, "select i from kinds where id = 1").toInt(), -69997);
+        EXPECT_EQ(seenElsewhere("select i from kinds where id = 1"), "-69998") << "not committed";
+        // The first part matching nothing: nothing ran at all.
+        EXPECT_EQ(unit.commitTogether({nowhere, add(6)}), 0);
+        EXPECT_EQ(db::scalar(work, "select count(*) from kinds where id = 6").toInt(), 0);
+    } // left without commit: taken back
+    EXPECT_EQ(seenElsewhere("select concat(i, ' ', (select count(*) from kinds)) from kinds where id = 1"),
+              "-69998 4");
+
+    {
+        // A refused part: the server's error, the parts before it ran, nothing committed.
+        SqlTransaction unit(work);
+        try {
+            unit.commitTogether({raise, add(2)});
+            FAIL() << "a duplicate key was taken";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.isDuplicateKey()) << e.code() << " " << e.message().toStdString();
+        }
+        EXPECT_EQ(db::scalar(work, "select i from kinds where id = 1").toInt(), -69997);
+        // The caller may go on and commit what ran.
+        unit.commit();
+    }
+    EXPECT_EQ(seenElsewhere("select i from kinds where id = 1"), "-69997");
+
+    // On a connection with autocommit the parts run inside the guard's transaction and its
+    // own commit follows.
+    {
+        SqlTransaction unit(connection());
+        EXPECT_EQ(unit.commitTogether({raise, add(7)}), -1);
+        EXPECT_FALSE(SqlTransaction::active(connection()));
+    }
+    EXPECT_EQ(seenElsewhere("select concat(i, ' ', (select count(*) from kinds)) from kinds where id = 1"),
+              "-69996 5");
+}

@@ -659,3 +659,27 @@ TEST_F(SaleLines, ALineNumberAnotherTillTookMeanwhileGivesTheNextOne) {
     EXPECT_EQ(w.QLineas->recordCount(), 3);
     EXPECT_EQ(w.Edit2->text(), "17.82");
 }
+
+TEST_F(SaleLines, ALineToGrowThatAnotherTillDeletedMeanwhileWritesNothing) {
+    shopExec("insert into variaciones (id, id_complementog, codbarras, tipo, color, talla) values "
+             "(41, '00003', '7700041', 'T', 'Verde', 'M')");
+    TFrmVentas& w = open();
+    w.checkincremento->setChecked(true);
+    TFrmVentas::windows.chooseVariation = [](TFrmVentas&, const QString&) {};
+    w.PonerLineas("00003", 0);
+    ASSERT_EQ(lines(saleId()).size(), 1);
+    // While the cashier looks at the variations, a waiter deletes the line the article would grow.
+    TFrmVentas::windows.chooseVariation = [this](TFrmVentas&, const QString&) {
+        shopExec("delete from ventadir_comg where id_venta = ?", {saleId()});
+    };
+    try {
+        w.PonerLineas("00003", 0);
+        FAIL() << "the line was grown";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), Dataset::rowGoneMessage());
+    }
+    EXPECT_TRUE(lines(saleId()).isEmpty());
+    EXPECT_DOUBLE_EQ(stockOf("00003"), 9) << "the second unit's stock is not taken";
+    EXPECT_EQ(w.QLineas->recordCount(), 0);
+    EXPECT_EQ(db::scalar(TFrmVentas::lineConnection(), "SELECT @@in_transaction").toInt(), 0);
+}
