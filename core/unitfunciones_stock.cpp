@@ -212,19 +212,6 @@ bool TFrmFunciones::restastockVenta(QSqlDatabase database, qlonglong idVenta, co
                                     int variacion, double cantidad, const QString& idAlmacen,
                                     PackKnown known) {
     SqlTransaction transaction(database);
-    if (known == PackKnown::NotAPack && cantidad != 0) {
-        // The usual line: its stock row, its article's stamp and the sale's time in one statement,
-        // which matches nothing when the sale was closed meanwhile.
-        const prepared::Part part = saleStockPart(idVenta, idComplementog, variacion, cantidad, idAlmacen);
-        prepared::Result& moved = prepared::run(database, part.sql, part.params);
-        const bool done = moved.numRowsAffected() > 0;
-        moved.finish();
-        if (done) {
-            transaction.commit();
-            return true;
-        }
-    }
-    // A pack, a line that moves nothing, a missing stock row, or a closed sale.
     if (!stampOpenSale(database, idVenta)) return false;
     moveStock(database, idComplementog, variacion, cantidad, idAlmacen, known);
     transaction.commit();

@@ -29,15 +29,15 @@ enum class PackKnown { Unknown, NotAPack };
 void restastock(const QString& idComplementog, int variacion, double cantidad, const QString& idAlmacen,
                 PackKnown known);
 // A sale line's stock, on the caller's connection and inside its transaction:
-// restastock, with the sale's time (fecha_venta, hora) stamped by the same
-// statement when the article is known not to be a pack and its stock row is
-// there. False when the sale is no longer open (another till closed it
+// the sale's time (fecha_venta, hora) stamped, then restastock. False, with
+// nothing moved, when the sale is no longer open (another till closed it
 // meanwhile): the caller must then undo its line.
 bool restastockVenta(QSqlDatabase database, qlonglong idVenta, const QString& idComplementog, int variacion,
                      double cantidad, const QString& idAlmacen, PackKnown known);
-// That one statement, for a caller that sends it together with its line: for an
-// article that is not a pack and a quantity that is not 0. It matches nothing when
-// the sale is no longer open or the stock row is missing; restastockVenta then
+// The usual line's stock in one statement, for a caller that sends it together with
+// its line: for an article that is not a pack and a quantity that is not 0. It takes
+// the stock row, stamps the article and stamps the sale's time, and matches nothing
+// when the sale is no longer open or the stock row is missing; restastockVenta then
 // tells which, and moves the stock the general way.
 prepared::Part saleStockPart(qlonglong idVenta, const QString& idComplementog, int variacion, double cantidad,
                              const QString& idAlmacen);

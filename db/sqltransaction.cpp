@@ -76,8 +76,8 @@ void SqlTransaction::commit() {
 int SqlTransaction::commitTogether(const QList<prepared::Part>& parts) {
     if (done_) throw ProgramError("The transaction has ended already");
     auto it = openTransactions.find(key_);
-    const bool together =
-        outermost_ && it != openTransactions.end() && !it->failed && db::startsTransactionsItself(database_);
+    // Only the guard that began the transaction ends it, and not when a part of it failed.
+    const bool together = outermost_ && it != openTransactions.end() && !it->failed;
     if (!together) {
         const int unmatched = prepared::runTogether(database_, parts, false);
         if (unmatched < 0) commit();

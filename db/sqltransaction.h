@@ -29,10 +29,9 @@ class SqlTransaction {
     // The outermost guard commits; an inner one only marks its part as done.
     void commit();
     // The transaction's last statements and its commit in one round trip where this
-    // guard ends the server's transaction itself (the outermost on a connection
-    // without autocommit), else the statements and then commit(). Returns -1 when
-    // it committed, or the index of the first part that must match and matched
-    // nothing (prepared::runTogether): the transaction is still open.
+    // guard ends the transaction (the outermost), else the statements and then
+    // commit(). Returns -1 when it committed, or the index of the first part that must
+    // match and matched nothing (prepared::runTogether): the transaction is still open.
     int commitTogether(const QList<prepared::Part>& parts);
     // Rolls back now (the outermost guard) or marks the transaction to be rolled back.
     void rollback();

@@ -326,8 +326,8 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
     bool merged = false;
     int line = 0;
     double lineQuantity = quantity, lineTotal = 0;
-    QStringList columns; // of a new line, and their values
-    QVariantList values;
+    QStringList columns; // of a new line, its values in the line's statement
+    prepared::Part row;  // the line's insert, or the merged line's update
     for (int attempt = 1;; ++attempt) {
         try {
             // The line, its stock and the sale's time are kept together; the article's read
@@ -335,7 +335,6 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
             SqlTransaction transaction(database, SqlTransaction::Join::Guarded);
             lineReadOpen_ = false; // the transaction ends it, one way or the other
             merged = merge && QLineas->locate("id_linea", a.mergeLine);
-            prepared::Part row;
             if (merged) {
                 line = a.mergeLine.toInt();
                 lineQuantity = QLineas->number("cantidad") + quantity;
@@ -373,7 +372,7 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
                     {"servido_cocina", 0},
                 };
                 columns.clear();
-                values.clear();
+                QVariantList values;
                 for (const auto& [column, value] : written) {
                     columns << column;
                     values << value;
@@ -386,7 +385,7 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
             auto nextNumber = [&] {
                 line = std::max<qlonglong>(highestLine() + 1, line + 1);
                 heldCurrent = false;
-                row.params[columns.indexOf("id_linea")] = values[columns.indexOf("id_linea")] = line;
+                row.params[columns.indexOf("id_linea")] = line;
             };
             // The usual line goes to the server in one trip: its stock, which also stamps the
             // sale's time and so proves the sale still open, the line and the commit.
@@ -424,8 +423,8 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
                     }
                 }
             }
-            // The sale must still be open: the stock's statement says so, so a line never
-            // lands on a sale another till closed meanwhile.
+            // The sale must still be open: the general way stamps it first and says so, so a
+            // line never lands on a sale another till closed meanwhile.
             if (!stockMoved && !TFrmFunciones::restastockVenta(database, sale.idVenta(), a.id, sale.variacion,
                                                                quantity, sale.idAlmacen(),
                                                                a.isPack ? TFrmFunciones::PackKnown::Unknown
@@ -459,7 +458,7 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
         QLineas->postWritten();
     } else {
         QLineas->append();
-        QLineas->setValues(columns, values);
+        QLineas->setValues(columns, row.params);
         QLineas->postWritten();
     }
     // The data module's copy of the lines is read again when someone reads it.

@@ -255,8 +255,7 @@ TEST_F(KeptStatements, StatementsSentTogetherRunInOneTripAndStopAtAPartThatMatch
     }
     EXPECT_EQ(seenElsewhere("select i from kinds where id = 1"), "-69997");
 
-    // On a connection with autocommit the parts run inside the guard's transaction and its
-    // own commit follows.
+    // On a connection with autocommit the guard's own transaction is committed the same way.
     {
         SqlTransaction unit(connection());
         EXPECT_EQ(unit.commitTogether({raise, add(7)}), -1);
