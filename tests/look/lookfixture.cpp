@@ -80,6 +80,12 @@ QList<QWidget*> visibleControls(QWidget* window) {
     return out;
 }
 
+RegisteredWindow registered(const QString& windowClass) {
+    for (const RegisteredWindow& entry : registeredWindows())
+        if (entry.windowClass == windowClass) return entry;
+    return {};
+}
+
 QStringList gridMisfits(QTableView* grid) {
     QStringList out;
     QHeaderView* header = grid->horizontalHeader();
@@ -171,6 +177,12 @@ void LookTest::installShippedEnglish() {
     QFile copy(path);
     ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
     copy.write(shipped.readAll());
+}
+
+void LookTest::restartIn(const QString& code) {
+    padre_.reset();
+    setLanguage(code);
+    if (code == "en") installShippedEnglish();
 }
 
 TFrmPadre* LookTest::mainWindow() {

@@ -22,6 +22,9 @@ class LookTest : public DbTest {
     void setLanguage(const QString& code);
     // The shipped English file copied beside the program, as an installation has it.
     void installShippedEnglish();
+    // The main window to start anew in the language (which it reads as it starts), with
+    // the shipped texts installed for English.
+    void restartIn(const QString& code);
     // The main window, created and shown maximized on the first call.
     TFrmPadre* mainWindow();
 
@@ -41,6 +44,8 @@ class LookTest : public DbTest {
     QString language_ = "es";
 };
 
+// The registered window of the class (an empty entry when there is none).
+RegisteredWindow registered(const QString& windowClass);
 // The controls of a window a user reads or presses, on the pages now shown.
 QList<QWidget*> visibleControls(QWidget* window);
 // The columns of the grid that cut their header's caption, or (but for a column that

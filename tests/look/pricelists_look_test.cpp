@@ -5,16 +5,6 @@
 
 #include <QCoreApplication>
 
-namespace {
-
-RegisteredWindow registered(const QString& windowClass) {
-    for (const RegisteredWindow& entry : registeredWindows())
-        if (entry.windowClass == windowClass) return entry;
-    return {};
-}
-
-} // namespace
-
 class PriceListsOnScreen : public LookTest {
   protected:
     void SetUp() override {

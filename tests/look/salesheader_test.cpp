@@ -4,16 +4,6 @@
 
 #include <QCoreApplication>
 
-namespace {
-
-RegisteredWindow registered(const QString& windowClass) {
-    for (const RegisteredWindow& entry : registeredWindows())
-        if (entry.windowClass == windowClass) return entry;
-    return {};
-}
-
-} // namespace
-
 class SalesHeaderOnScreen : public LookTest {};
 
 // The header of a sale with its customer and table shows whole, with its new buttons.

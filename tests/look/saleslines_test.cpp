@@ -7,16 +7,6 @@
 #include <QHeaderView>
 #include <utility>
 
-namespace {
-
-RegisteredWindow salesScreen() {
-    for (const RegisteredWindow& entry : registeredWindows())
-        if (entry.windowClass == "TFrmVentas") return entry;
-    return {};
-}
-
-} // namespace
-
 class SalesLinesOnScreen : public LookTest {};
 
 // A line with a discount of 10.00, a dozen units and a three-figure price shows every
@@ -24,10 +14,8 @@ class SalesLinesOnScreen : public LookTest {};
 // finger can hit, in both languages.
 TEST_F(SalesLinesOnScreen, EveryValueAndCaptionShowsWholeAndTheRowActionsAreTouchSized) {
     for (const char* code : {"es", "en"}) {
-        padre_.reset(); // the main window reads the language as it starts
-        setLanguage(code);
-        if (QString(code) == "en") installShippedEnglish();
-        std::unique_ptr<QWidget> window = open(salesScreen());
+        restartIn(code);
+        std::unique_ptr<QWidget> window = open(registered("TFrmVentas"));
         auto* sales = qobject_cast<TFrmVentas*>(window.get());
         ASSERT_TRUE(sales);
         for (const char* barcode : {"84100003", "84100001"}) {

@@ -6,16 +6,6 @@
 
 #include <QCoreApplication>
 
-namespace {
-
-RegisteredWindow statisticsWindow() {
-    for (const RegisteredWindow& entry : registeredWindows())
-        if (entry.windowClass == "TFrmConsultas") return entry;
-    return {};
-}
-
-} // namespace
-
 class StatisticsOnScreen : public LookTest {
   protected:
     void TearDown() override {
@@ -40,7 +30,7 @@ TEST_F(StatisticsOnScreen, ThePagesAndTheZPanelsShowWhole) {
         padre_.reset();
         setLanguage(code);
         if (QString(code) == "en") installShippedEnglish();
-        std::unique_ptr<QWidget> window = open(statisticsWindow());
+        std::unique_ptr<QWidget> window = open(registered("TFrmConsultas"));
         auto* w = qobject_cast<TFrmConsultas*>(window.get());
         ASSERT_TRUE(w);
         w->radiogrupo[4]->setChecked(true);

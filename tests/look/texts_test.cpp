@@ -12,12 +12,6 @@ QStringList fileLines(const QString& path) {
     return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
-RegisteredWindow registered(const QString& windowClass) {
-    for (const RegisteredWindow& entry : registeredWindows())
-        if (entry.windowClass == windowClass) return entry;
-    return {};
-}
-
 } // namespace
 
 class WindowsInEnglish : public LookTest {
