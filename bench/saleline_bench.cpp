@@ -12,6 +12,7 @@
 #include "tests/sales/tenderscript.h"
 #include "tests/support/planaudit.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -88,6 +89,7 @@ class SaleLineBench : public SalesTest {
             const Sample b = counters();
             overhead_ = {0, 0, b.statements - a.statements, b.roundTrips - a.roundTrips};
         }
+        idle();
         const Sample before = counters();
         const std::clock_t cpu = std::clock();
         QElapsedTimer t;
@@ -100,6 +102,14 @@ class SaleLineBench : public SalesTest {
         return Sample{ms, cpuMs, after.statements - before.statements - overhead_.statements,
                       after.roundTrips - before.roundTrips - overhead_.roundTrips};
     }
+    // What the event loop does while the till waits for the next key: the events the
+    // windows posted (repaints, layouts, deferred deletes) are delivered. Without it they
+    // pile up through the whole run, and every post scans the pile to merge with it.
+    static void idle() {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     // One bare round trip after every step, so the steps and the trips meet the same
     // load of the machine.
     QVector<double> tripMs_;

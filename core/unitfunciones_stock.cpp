@@ -195,17 +195,23 @@ void TFrmFunciones::restastock(const QString& idComplementog, int variacion, dou
     moveStock(shopConnection(), idComplementog, variacion, cantidad, idAlmacen, known);
 }
 
-prepared::Part TFrmFunciones::saleStockPart(qlonglong idVenta, const QString& idComplementog, int variacion,
-                                            double cantidad, const QString& idAlmacen) {
-    // The order of the tables is given: the server's own search for it costs more
-    // than the update.
-    static const QString sql =
-        "UPDATE almacen_complementg s STRAIGHT_JOIN complementog c ON c.id_complementog = ? "
-        "STRAIGHT_JOIN ventadirecta v ON v.id_venta = ? AND " +
-        TModHotel::saleOpenSql("v.cerrada") +
-        " SET s.cantidad = s.cantidad - ?, c.date_mod = NOW(), v.fecha_venta = NOW(), "
-        "v.hora = CURTIME() WHERE s.id_complementog = ? AND s.variacion = ? AND s.id_almacen = ?";
-    return {sql, {idComplementog, idVenta, cantidad, idComplementog, variacion, idAlmacen}, true};
+QList<prepared::Part> TFrmFunciones::saleStockParts(qlonglong idVenta, const QString& idComplementog,
+                                                    int variacion, double cantidad,
+                                                    const QString& idAlmacen) {
+    // One table a statement, in the order the general way takes them: a join of the three
+    // costs the server more than the three apart. The sale first, so a closed sale leaves
+    // everything as it was.
+    static const QString sale = "UPDATE ventadirecta SET fecha_venta = NOW(), hora = CURTIME() "
+                                "WHERE id_venta = ? AND " +
+                                TModHotel::saleOpenSql();
+    return {
+        {sale, {idVenta}, true},
+        {"UPDATE almacen_complementg SET cantidad = cantidad - ? "
+         "WHERE id_complementog = ? AND variacion = ? AND id_almacen = ?",
+         {cantidad, idComplementog, variacion, idAlmacen},
+         true},
+        {"UPDATE complementog SET date_mod = NOW() WHERE id_complementog = ?", {idComplementog}},
+    };
 }
 
 bool TFrmFunciones::restastockVenta(QSqlDatabase database, qlonglong idVenta, const QString& idComplementog,

@@ -34,13 +34,14 @@ void restastock(const QString& idComplementog, int variacion, double cantidad, c
 // meanwhile): the caller must then undo its line.
 bool restastockVenta(QSqlDatabase database, qlonglong idVenta, const QString& idComplementog, int variacion,
                      double cantidad, const QString& idAlmacen, PackKnown known);
-// The usual line's stock in one statement, for a caller that sends it together with
-// its line: for an article that is not a pack and a quantity that is not 0. It takes
-// the stock row, stamps the article and stamps the sale's time, and matches nothing
-// when the sale is no longer open or the stock row is missing; restastockVenta then
-// tells which, and moves the stock the general way.
-prepared::Part saleStockPart(qlonglong idVenta, const QString& idComplementog, int variacion, double cantidad,
-                             const QString& idAlmacen);
+// The usual line's stock, for a caller that sends it together with its line: for an
+// article that is not a pack and a quantity that is not 0. It stamps the sale's time,
+// takes the stock row and stamps the article; the first part matches nothing when
+// the sale is no longer open (nothing was changed), the second when the stock row is
+// missing (the sale was stamped, nothing else). restastockVenta then tells which,
+// and moves the stock the general way.
+QList<prepared::Part> saleStockParts(qlonglong idVenta, const QString& idComplementog, int variacion,
+                                     double cantidad, const QString& idAlmacen);
 struct PackCycle : std::runtime_error {
     explicit PackCycle(const QStringList& path); // the packs in order, the first one again last
     QStringList path;

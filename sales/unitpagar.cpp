@@ -58,9 +58,20 @@ Tfrmpagar::Tfrmpagar(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     model->setColumns({"fecha", "hora", "modo_pago", "importe", "descripcion"},
                       {"Fecha", "Hora", "Forma de Pago", "Importe", "Descripcion"});
     gridpagos->setModel(model);
-    // Each column as wide as its caption and the payments it shows; the description takes the rest.
-    gridpagos->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Each column as wide as its caption and the payments it shows; the description takes the
+    // rest. Measured when the payments or the captions change: a header sizing itself to its
+    // contents measures them again at every show and hide of the window, twice a sale.
+    gridpagos->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     gridpagos->horizontalHeader()->setStretchLastSection(true);
+    auto changed = [this] {
+        columnsFitted_ = false;
+        if (isVisible()) fitColumns();
+    };
+    connect(model, &QAbstractItemModel::modelReset, this, changed);
+    connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(model, &QAbstractItemModel::dataChanged, this, changed);
+    connect(model, &QAbstractItemModel::headerDataChanged, this, changed);
 
     TFrmFunciones::cargartextos(this);
     frmpagar = this;
@@ -70,12 +81,19 @@ Tfrmpagar::~Tfrmpagar() {
     if (frmpagar == this) frmpagar = nullptr;
 }
 
+void Tfrmpagar::fitColumns() {
+    gridpagos->resizeColumnsToContents();
+    columnsFitted_ = true;
+}
+
 void Tfrmpagar::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!shown_) {
         shown_ = true;
         FormShow();
     }
+    // Changed while the window was hidden: measured now, in the window's own style and font.
+    if (!columnsFitted_) fitColumns();
 }
 
 void Tfrmpagar::startSale(int venta, double amount, const QString& quickSale) {

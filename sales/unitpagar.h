@@ -91,9 +91,11 @@ class Tfrmpagar : public QDialog {
 
     void readSale();
     void showHeld();
+    void fitColumns();
 
     std::unique_ptr<Ui::Tfrmpagar> ui;
     bool shown_ = false;
+    bool columnsFitted_ = false;         // to the payments and captions the grid shows now
     TillFacts facts_;                    // as read for the sale being paid
     QVector<QVector<QVariant>> earlier_; // its payments recorded before this tender
     qint64 earlierCents_ = 0;

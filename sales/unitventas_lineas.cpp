@@ -387,19 +387,20 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
                 heldCurrent = false;
                 row.params[columns.indexOf("id_linea")] = line;
             };
-            // The usual line goes to the server in one trip: its stock, which also stamps the
-            // sale's time and so proves the sale still open, the line and the commit.
+            // The usual line goes to the server in one trip: the sale's time, which proves the
+            // sale still open, its stock, the line and the commit.
             bool stockMoved = false;
             if (!a.isPack && quantity != 0) {
                 try {
-                    const int unmatched = transaction.commitTogether(
-                        {TFrmFunciones::saleStockPart(sale.idVenta(), a.id, sale.variacion, quantity,
-                                                      sale.idAlmacen()),
-                         row});
+                    QList<prepared::Part> parts = TFrmFunciones::saleStockParts(
+                        sale.idVenta(), a.id, sale.variacion, quantity, sale.idAlmacen());
+                    const int rowPart = int(parts.size());
+                    parts << row;
+                    const int unmatched = transaction.commitTogether(parts);
                     if (unmatched < 0) break;
-                    if (unmatched == 1) throw DbError(Dataset::rowGoneMessage(), QString(), 0);
-                    // No stock row to move, or the sale is closed: nothing was written, the
-                    // general way below tells which.
+                    if (unmatched == rowPart) throw DbError(Dataset::rowGoneMessage(), QString(), 0);
+                    // The sale is closed, or its stock row missing: neither stock nor line was
+                    // written, the general way below tells which.
                 } catch (const DbError& e) {
                     // The stock went before the line, which is written below with the next number.
                     if (merged || !e.isDuplicateKey()) throw;

@@ -1,0 +1,54 @@
+#include "sales/unitentradassalidascaja.h"
+#include "sales/unitpagar.h"
+#include "sales/unitventas.h"
+#include "tests/look/lookfixture.h"
+#include "tests/sales/tenderscript.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+class TenderOnScreen : public LookTest {};
+
+// The tender's grid shows the caption and value of every payment whole: as the payments
+// are taken while it is shown, and when the same window comes back for the next sale
+// with a payment wider than the last sale's, in both languages.
+TEST_F(TenderOnScreen, ThePaymentsGridShowsEveryPaymentWholeAsTheyAreTaken) {
+    shopExec("insert into modo_pago (id_modo_pago, modo_pago, activo, defecto) values ('1', 'Contado', 'Y', "
+             "'Y'), ('7', 'Tarjeta regalo de la casa', 'Y', 'N') on duplicate key update modo_pago = "
+             "values(modo_pago), activo = 'Y', defecto = values(defecto)");
+    for (const char* code : {"es", "en"}) {
+        restartIn(code);
+        std::unique_ptr<QWidget> window = open(registered("TFrmVentas"));
+        auto* sales = qobject_cast<TFrmVentas*>(window.get());
+        ASSERT_TRUE(sales);
+        sales->Cmb_Imprimir->click(); // no ticket printed
+
+        for (const char* method : {"", "Tarjeta regalo de la casa"}) {
+            sales->EditBarras->setText("84100003");
+            sales->lineacodbarras();
+            QStringList faults;
+            dialogs_->modal([&faults](QDialog* d) {
+                auto* t = qobject_cast<Tfrmpagar*>(d);
+                EXPECT_TRUE(t) << "the tender was expected";
+                if (!t) return int(QDialog::Rejected);
+                t->show();
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(t));
+                t->Timer2Timer(); // the cash window takes the payments
+                QCoreApplication::processEvents();
+                EXPECT_GT(t->pagos->recordCount(), 0);
+                faults = gridMisfits(t->gridpagos);
+                if (t->Timer1->isActive()) t->Timer1Timer();
+                if (t->isVisible()) t->cmbaceptarClick();
+                return t->result();
+            });
+            // Part in cash, the rest with the method's button.
+            tenderscript::cashWindow(*dialogs_, {"200", ""});
+            tenderscript::cashWindow(*dialogs_, {"", method});
+            sales->BitBtn1Click();
+            EXPECT_EQ(dialogs_->pending(), 0) << code << " " << method;
+            EXPECT_TRUE(faults.isEmpty()) << code << " " << method << ":\n"
+                                          << faults.join("\n").toStdString();
+        }
+        window->hide();
+    }
+}
