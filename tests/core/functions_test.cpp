@@ -2,7 +2,9 @@
 #include "core/unitfunciones_text.h"
 
 #include <QLocale>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 TEST(SqlLiterals, DatesAndTimesUseTheServersForm) {
     EXPECT_EQ(TFrmFunciones::TrataFecha(QDate(2024, 3, 5)), "2024-03-05");
@@ -23,8 +25,26 @@ TEST(SqlLiterals, AmountsAreRoundedAndWrittenWithAPointWhateverTheLocale) {
 
 TEST(Rounding, HalfAwayFromZeroOnTheDecimalValue) {
     const std::tuple<double, int, double> cases[] = {
-        {2.505, 2, 2.51},    {1.495, 0, 1},    {2.5, 0, 3}, {-2.5, 0, -3},      {0.125, 2, 0.13},
-        {12.5941, 2, 12.59}, {1.005, 2, 1.01}, {0, 2, 0},   {-1.005, 2, -1.01}, {1.23456, 7, 1.23456}};
+        {2.505, 2, 2.51},
+        {1.495, 0, 1},
+        {2.5, 0, 3},
+        {-2.5, 0, -3},
+        {0.125, 2, 0.13},
+        {12.5941, 2, 12.59},
+        {1.005, 2, 1.01},
+        {0, 2, 0},
+        {-1.005, 2, -1.01},
+        {1.23456, 7, 1.23456},
+        // a sum's error is below the 15 digits the value is read at
+        {0.1 + 0.2, 2, 0.3},
+        {100.49999999999999, 0, 101},
+        {2.675 * 3, 2, 8.03},
+        // a tie in the 16th digit goes away from zero, as does the rounding after it
+        {17284242887701250.0, 0, 17284242887701300.0},
+        {-17284242887701250.0, 0, -17284242887701300.0}};
     for (auto [v, d, expected] : cases)
         EXPECT_DOUBLE_EQ(TFrmFunciones::Redondea(d, v), expected) << v << " at " << d;
+    EXPECT_TRUE(std::isnan(TFrmFunciones::Redondea(2, std::nan(""))));
+    EXPECT_EQ(TFrmFunciones::Redondea(2, -std::numeric_limits<double>::infinity()),
+              -std::numeric_limits<double>::infinity());
 }
