@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QTimer>
+#include <algorithm>
 
 Tfrmpagar* frmpagar = nullptr;
 
@@ -82,7 +83,29 @@ Tfrmpagar::~Tfrmpagar() {
 }
 
 void Tfrmpagar::fitColumns() {
-    gridpagos->resizeColumnsToContents();
+    // A column measured once for what it holds: its caption stays and most of its values
+    // repeat from sale to sale (the day, the methods), and measuring text is the cost.
+    QAbstractItemModel* model = gridpagos->model();
+    if (fittedWidths_.size() > 256) fittedWidths_.clear();
+    if (captionWidths_.size() > 64) captionWidths_.clear();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const QString caption = model->headerData(column, Qt::Horizontal).toString();
+        QString key = QString::number(column) + '\n' + caption;
+        for (int row = 0; row < model->rowCount(); ++row)
+            key += '\n' + model->index(row, column).data().toString();
+        auto known = fittedWidths_.constFind(key);
+        if (known == fittedWidths_.cend()) {
+            // As wide as the widest of its values and its caption, as the grid sizes a column
+            // to its contents; a caption is measured once.
+            auto captionWidth = captionWidths_.constFind(caption);
+            if (captionWidth == captionWidths_.cend())
+                captionWidth =
+                    captionWidths_.insert(caption, gridpagos->horizontalHeader()->sectionSizeHint(column));
+            const int values = static_cast<const QAbstractItemView*>(gridpagos)->sizeHintForColumn(column);
+            known = fittedWidths_.insert(key, std::max(values, captionWidth.value()));
+        }
+        gridpagos->setColumnWidth(column, known.value());
+    }
     columnsFitted_ = true;
 }
 

@@ -3,6 +3,7 @@
 #include "sales/unitentradassalidascaja.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -95,6 +96,8 @@ class Tfrmpagar : public QDialog {
 
     std::unique_ptr<Ui::Tfrmpagar> ui;
     bool shown_ = false;
+    QHash<QString, int> fittedWidths_;   // of a column, by its caption and values
+    QHash<QString, int> captionWidths_;  // of a caption
     bool columnsFitted_ = false;         // to the payments and captions the grid shows now
     TillFacts facts_;                    // as read for the sale being paid
     QVector<QVector<QVariant>> earlier_; // its payments recorded before this tender
