@@ -462,9 +462,13 @@ class TFrmVentas : public QDialog {
     // (nothing found, a refusal, a picker about to wait for the cashier).
     void endLineRead();
     bool lineReadOpen_ = false;
+    // Whether the screen holds the lines of the sale on the screen.
+    bool heldLinesForSale() const;
     // Whether the screen's lines are the sale's lines as the server had them when
     // the article was read: their totals agree to the cent.
     bool heldLinesCurrent(const Article& a) const;
+    // The highest line number of the lines the screen holds (0 without lines).
+    qlonglong heldHighestLine() const;
     // The sale's total, unrounded, from the lines the screen holds, by the rule of calculartotal.
     double heldLinesTotal() const;
     void askLinePrice();

@@ -68,7 +68,7 @@ struct TFrmVentas::Article {
          subjectToSecondTax = false;
     QVariant screenRate, tableRate, customerRate; // null: the rate has no price for the article
     bool firstVariationExpires = false;           // the article's first variation has an expiry date
-    int lastLine = 0;
+    int lastLine = 0;                             // -1: not read, the screen holds the sale's lines
     double serverTotal = 0;    // of the sale's lines on the server, as calculartotal sums them
     bool stockChecked = false; // the workstation sells only what is in stock: `stock` was read
     double stock = 0;
@@ -79,8 +79,8 @@ struct TFrmVentas::Article {
 
 // Everything the line needs, in one statement the server answers from its keys:
 // the article, its rate prices, the customer's second tax, what kind of article it
-// is, the sale's last line and total and, when asked, its stock and the line it
-// merges into.
+// is, the sale's total (and its last line, for a sale the screen does not hold)
+// and, when asked, its stock and the line it merges into.
 // The customer's and the table's rates are looked up only when the sale has a
 // customer or its table a rate, as the last read found; the read tells whether it
 // still does, and is made again at once when that changed.
@@ -89,6 +89,9 @@ bool TFrmVentas::readArticle(const QString& id, int variation, Article& a, bool 
     const bool merge = checkincremento->isChecked();
     const qlonglong venta = sale.idVenta();
     const QString screenRate = sale.rateId();
+    // The sale's highest line is the screen's when the screen holds the sale's lines and
+    // they prove current (the line reads the server's otherwise).
+    const bool screenHoldsSale = heldLinesForSale();
 
     // From here the line connection holds a transaction until the line is written or
     // the read is ended.
@@ -98,7 +101,8 @@ bool TFrmVentas::readArticle(const QString& id, int variation, Article& a, bool 
             // The statement's text follows what the read needs, each shape kept once.
             const int shape = (byBarcode ? 1 : 0) | (checkStock ? 2 : 0) | (merge ? 4 : 0) |
                               (variation != 0 ? 8 : 0) | (!screenRate.isEmpty() ? 16 : 0) |
-                              (lineReadsTableRate_ ? 32 : 0) | (lineReadsCustomer_ ? 64 : 0);
+                              (lineReadsTableRate_ ? 32 : 0) | (lineReadsCustomer_ ? 64 : 0) |
+                              (screenHoldsSale ? 128 : 0);
             static QHash<int, QString> shapes;
             QString& sql = shapes[shape];
             if (sql.isEmpty()) {
@@ -126,10 +130,11 @@ bool TFrmVentas::readArticle(const QString& id, int variation, Article& a, bool 
                       // Null without variations; else whether the first one has an expiry date.
                       "(SELECT va.caducidad IS NOT NULL FROM variaciones va WHERE va.id_complementog = "
                       "c.id_complementog ORDER BY va.id LIMIT 1), "
-                      "EXISTS (SELECT 1 FROM pack p WHERE p.id_complementog = c.id_complementog), "
-                      "(SELECT MAX(l.id_linea) FROM ventadir_comg l WHERE l.id_venta = ?), "
-                      "(SELECT " +
-                      saleclosing::linesTotalSql +
+                      "EXISTS (SELECT 1 FROM pack p WHERE p.id_complementog = c.id_complementog), " +
+                      QString(shape & 128
+                                  ? "NULL, "
+                                  : "(SELECT MAX(l.id_linea) FROM ventadir_comg l WHERE l.id_venta = ?), ") +
+                      "(SELECT " + saleclosing::linesTotalSql +
                       " FROM ventadir_comg WHERE id_venta = ?), v.dni, m.id_tarifa";
                 if (shape & 8) sql += ", vv.id, vv.color, vv.talla, vv.lote, vv.caducidad";
                 // All warehouses together, as the refusal to sell without stock counts it.
@@ -153,7 +158,8 @@ bool TFrmVentas::readArticle(const QString& id, int variation, Article& a, bool 
             }
             QVariantList params;
             if (shape & 16) params << screenRate;
-            params << venta << venta;
+            if (!(shape & 128)) params << venta;
+            params << venta;
             if (shape & 2) params << variation;
             if (shape & 4) params << venta << variation;
             params << venta << sale.priceTable();
@@ -199,7 +205,7 @@ bool TFrmVentas::readArticle(const QString& id, int variation, Article& a, bool 
             a.hasVariations = !q.value(16).isNull();
             a.firstVariationExpires = q.value(16).toInt() == 1;
             a.isPack = q.value(17).toBool();
-            a.lastLine = q.value(18).toInt();
+            a.lastLine = q.isNull(18) && screenHoldsSale ? -1 : q.value(18).toInt();
             a.serverTotal = q.value(19).toDouble();
             int next = 22;
             if (shape & 8) {
@@ -304,10 +310,22 @@ void TFrmVentas::endLineRead() {
     db::rollbackQuietly(lineConnection());
 }
 
-bool TFrmVentas::heldLinesCurrent(const Article& a) const {
+bool TFrmVentas::heldLinesForSale() const {
     return QLineas->isOpen() && QLineas->state() == Dataset::State::Browse &&
-           QLineas->params().value(0).toLongLong() == sale.idVenta() &&
+           QLineas->params().value(0).toLongLong() == sale.idVenta();
+}
+
+bool TFrmVentas::heldLinesCurrent(const Article& a) const {
+    return heldLinesForSale() &&
            TFrmFunciones::Redondea(2, heldLinesTotal()) == TFrmFunciones::Redondea(2, a.serverTotal);
+}
+
+qlonglong TFrmVentas::heldHighestLine() const {
+    const int column = QLineas->fieldColumn("id_linea");
+    qlonglong highest = 0;
+    for (int row = 0; row < QLineas->recordCount(); ++row)
+        highest = std::max(highest, QLineas->valueAt(row, column).toLongLong());
+    return highest;
 }
 
 void TFrmVentas::writeLine(Article& a, double quantity) {
@@ -323,6 +341,9 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
     const bool merge = checkincremento->isChecked() && !a.mergeLine.isNull();
     // A picker that waited for the cashier ended the read: the sale may have changed since.
     bool heldCurrent = lineReadOpen_ && heldLinesCurrent(a);
+    // Lines another till added with nothing to pay leave the totals agreeing: their
+    // numbers are found taken, and the line takes the next one.
+    if (a.lastLine < 0) a.lastLine = int(heldCurrent ? heldHighestLine() : highestLine());
     bool merged = false;
     int line = 0;
     double lineQuantity = quantity, lineTotal = 0;

@@ -660,6 +660,33 @@ TEST_F(SaleLines, ALineNumberAnotherTillTookMeanwhileGivesTheNextOne) {
     EXPECT_EQ(w.Edit2->text(), "17.82");
 }
 
+// A line of nothing to pay that another till added leaves the sale's total as the screen
+// has it: its number is found taken, the new line takes the next one, and the screen
+// shows both.
+TEST_F(SaleLines, ALineOfNothingAnotherTillAddedKeepsItsNumberAndShows) {
+    TFrmVentas& w = open();
+    w.PonerLineas("00001", 0);
+    const QString total = w.Edit2->text();
+    shopExec("insert into ventadir_comg (id_venta, id_linea, id_complementog, cantidad, precio, avgiva) "
+             "values (?, 2, '00002', 1, 0, 10)",
+             {saleId()});
+    w.PonerLineas("00003", 0);
+    const QList<Line> l = lines(saleId());
+    ASSERT_EQ(l.size(), 3);
+    EXPECT_EQ(l[1].linea, 2);
+    EXPECT_EQ(l[1].articulo, "00002");
+    EXPECT_EQ(l[2].linea, 3);
+    EXPECT_EQ(l[2].articulo, "00003");
+    EXPECT_DOUBLE_EQ(stockOf("00003"), 9);
+    EXPECT_EQ(w.QLineas->recordCount(), 3);
+    EXPECT_NE(w.Edit2->text(), total);
+    // The next line is numbered from the screen's lines, which now hold the other till's.
+    w.PonerLineas("00001", 0);
+    ASSERT_EQ(lines(saleId()).size(), 4);
+    EXPECT_EQ(lines(saleId())[3].linea, 4);
+    EXPECT_EQ(w.QLineas->recordCount(), 4);
+}
+
 TEST_F(SaleLines, ALineToGrowThatAnotherTillDeletedMeanwhileWritesNothing) {
     shopExec("insert into variaciones (id, id_complementog, codbarras, tipo, color, talla) values "
              "(41, '00003', '7700041', 'T', 'Verde', 'M')");
