@@ -638,6 +638,24 @@ TEST_F(SaleLines, ALineForASaleAnotherTillClosedWritesNothing) {
     }
 }
 
+// Lines rung up within one second stamp the sale with the time it already has: the
+// stamp still proves the sale open, and the line goes to the server in its one trip
+// (the read, then the sale, the stock, the article and the line sent together).
+TEST_F(SaleLines, ALineInTheSameSecondAsTheLastStillGoesInOneTrip) {
+    TFrmVentas& w = open();
+    db::run(TFrmVentas::lineConnection(), "SET timestamp = UNIX_TIMESTAMP(NOW())");
+    w.PonerLineas("00001", 0);
+    planaudit::Recording recording;
+    w.PonerLineas("00002", 0);
+    db::run(TFrmVentas::lineConnection(), "SET timestamp = DEFAULT");
+    ASSERT_EQ(lines(saleId()).size(), 2);
+    EXPECT_DOUBLE_EQ(stockOf("00002"), 9);
+    QStringList sent;
+    for (const planaudit::Statement& st : recording.statements)
+        sent << st.sql.left(40);
+    EXPECT_EQ(sent.size(), 5) << sent.join("\n").toStdString();
+}
+
 TEST_F(SaleLines, ALineNumberAnotherTillTookMeanwhileGivesTheNextOne) {
     shopExec("insert into variaciones (id, id_complementog, codbarras, tipo, color, talla) values "
              "(41, '00003', '7700041', 'T', 'Verde', 'M')");
