@@ -291,8 +291,8 @@ TEST_F(SaleLineBench, RingingUpLines) {
     recording.statements.clear();
     w.checkincremento->setChecked(false);
     w.PonerLineas(codes[0], 0);
-    std::printf("\nstatements through the prepared layer for one new line (the last two go to the\n"
-                "server together with the commit, as one statement):\n");
+    std::printf("\nstatements through the prepared layer for one new line (all but the read go to\n"
+                "the server together with the commit, as one statement):\n");
     for (const planaudit::Statement& s : recording.statements)
         std::printf("  %s\n", qPrintable(s.sql.simplified().left(150)));
 
