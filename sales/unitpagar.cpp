@@ -88,7 +88,10 @@ void Tfrmpagar::fitColumns() {
     QAbstractItemModel* model = gridpagos->model();
     if (fittedWidths_.size() > 256) fittedWidths_.clear();
     if (captionWidths_.size() > 64) captionWidths_.clear();
-    for (int column = 0; column < model->columnCount(); ++column) {
+    // The last column takes the rest of the width and cuts a long description, as it always
+    // has: given its own width it would push the grid into scrolling sideways.
+    const int fitted = model->columnCount() - (gridpagos->horizontalHeader()->stretchLastSection() ? 1 : 0);
+    for (int column = 0; column < fitted; ++column) {
         const QString caption = model->headerData(column, Qt::Horizontal).toString();
         QString key = QString::number(column) + '\n' + caption;
         for (int row = 0; row < model->rowCount(); ++row)

@@ -47,4 +47,7 @@ TEST(Rounding, HalfAwayFromZeroOnTheDecimalValue) {
     EXPECT_TRUE(std::isnan(TFrmFunciones::Redondea(2, std::nan(""))));
     EXPECT_EQ(TFrmFunciones::Redondea(2, -std::numeric_limits<double>::infinity()),
               -std::numeric_limits<double>::infinity());
+    // The largest amounts round past the largest double at 15 digits: never to nothing.
+    EXPECT_GT(TFrmFunciones::Redondea(0, std::numeric_limits<double>::max()), 1e308);
+    EXPECT_LT(TFrmFunciones::Redondea(0, -std::numeric_limits<double>::max()), -1e308);
 }

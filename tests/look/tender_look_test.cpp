@@ -5,6 +5,7 @@
 #include "tests/sales/tenderscript.h"
 
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QTest>
 
 class TenderOnScreen : public LookTest {};
@@ -51,4 +52,47 @@ TEST_F(TenderOnScreen, ThePaymentsGridShowsEveryPaymentWholeAsTheyAreTaken) {
         }
         window->hide();
     }
+}
+
+// A payment with a long description: the description's column takes the rest of the
+// grid's width and cuts it, the other columns stay whole and the grid does not scroll
+// sideways.
+TEST_F(TenderOnScreen, ALongDescriptionIsCutWithinTheGrid) {
+    std::unique_ptr<QWidget> window = open(registered("TFrmVentas"));
+    auto* sales = qobject_cast<TFrmVentas*>(window.get());
+    ASSERT_TRUE(sales);
+    sales->Cmb_Imprimir->click(); // no ticket printed
+    sales->EditBarras->setText("84100003");
+    sales->lineacodbarras();
+    QStringList faults;
+    int overflow = -1;
+    dialogs_->modal([&](QDialog* d) {
+        auto* t = qobject_cast<Tfrmpagar*>(d);
+        EXPECT_TRUE(t) << "the tender was expected";
+        if (!t) return int(QDialog::Rejected);
+        t->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(t));
+        t->Timer2Timer();
+        QCoreApplication::processEvents();
+        EXPECT_GT(t->pagos->recordCount(), 0);
+        faults = gridMisfits(t->gridpagos);
+        overflow = t->gridpagos->horizontalHeader()->length() - t->gridpagos->viewport()->width();
+        if (t->Timer1->isActive()) t->Timer1Timer();
+        if (t->isVisible()) t->cmbaceptarClick();
+        return t->result();
+    });
+    dialogs_->modal([](QDialog* d) {
+        auto* w = qobject_cast<TFrmEntradasSalidasCaja*>(d);
+        EXPECT_TRUE(w) << "the cash window was expected";
+        if (!w) return int(QDialog::Rejected);
+        w->show();
+        w->DBEdit3->setText(QString("Entrega a cuenta de la reserva del salón grande ").repeated(4));
+        w->TodosDerechaClick();
+        return w->result();
+    });
+    sales->BitBtn1Click();
+    EXPECT_EQ(dialogs_->pending(), 0);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    EXPECT_LE(overflow, 0) << "the grid is wider than its window by " << overflow << " pixels";
+    window->hide();
 }

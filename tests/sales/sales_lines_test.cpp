@@ -638,6 +638,29 @@ TEST_F(SaleLines, ALineForASaleAnotherTillClosedWritesNothing) {
     }
 }
 
+// An article the warehouse has no stock row for, on an open sale: the line goes in with
+// its stock row made at minus the quantity, and the article and the sale are stamped.
+TEST_F(SaleLines, AnArticleWithoutAStockRowGetsOneOnAnOpenSale) {
+    article("00011", "Sin existencias", "0002", 1, 1.10, 10, 0, "8410011", ""); // no stock row at all
+    TFrmVentas& w = open();
+    w.PonerLineas("00001", 0);
+    const qlonglong sale = saleId();
+    shopExec("update ventadirecta set fecha_venta = '2020-01-01', hora = '08:00:00' where id_venta = ?",
+             {sale});
+    w.PonerLineas("00011", 0);
+    const QList<Line> l = lines(sale);
+    ASSERT_EQ(l.size(), 2);
+    EXPECT_EQ(l[1].articulo, "00011");
+    EXPECT_DOUBLE_EQ(stockOf("00011"), -1);
+    EXPECT_EQ(shopScalar("select count(*) from almacen_complementg where id_complementog = '00011'").toInt(),
+              1);
+    EXPECT_TRUE(stamped("00011"));
+    EXPECT_GT(shopScalar("select fecha_venta from ventadirecta where id_venta = ?", {sale}).toDate(),
+              QDate(2020, 1, 1));
+    EXPECT_EQ(w.QLineas->recordCount(), 2);
+    EXPECT_EQ(saleId(), sale);
+}
+
 // Lines rung up within one second stamp the sale with the time it already has: the
 // stamp still proves the sale open, and the line goes to the server in its one trip
 // (the read, then the sale, the stock, the article and the line sent together).
