@@ -57,13 +57,14 @@ double fifteenDigits(double value) {
         }
     }
     if (significant <= 15) return value;
-    if (significant == 16 && last == '5') return QString::number(value, 'g', 15).toDouble();
-    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
-    double back = 0;
-    // Past the largest double once written at 15 digits: Qt's reading gives the infinity.
-    if (std::from_chars(text, written.ptr, back).ec != std::errc())
-        return QString::number(value, 'g', 15).toDouble();
-    return back;
+    if (significant != 16 || last != '5') {
+        const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+        double back = 0;
+        // Refused only past the largest double once written at 15 digits, where Qt's
+        // reading below gives the infinity.
+        if (std::from_chars(text, written.ptr, back).ec == std::errc()) return back;
+    }
+    return QString::number(value, 'g', 15).toDouble();
 }
 
 } // namespace

@@ -7,8 +7,29 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QTest>
+#include <functional>
 
-class TenderOnScreen : public LookTest {};
+class TenderOnScreen : public LookTest {
+  protected:
+    // The next tender as the cashier works it: shown, its cash windows taking the
+    // payments, then looked at by look while still on screen, then accepted.
+    void tenderLookedAt(std::function<void(Tfrmpagar*)> look) {
+        dialogs_->modal([look](QDialog* d) {
+            auto* t = qobject_cast<Tfrmpagar*>(d);
+            EXPECT_TRUE(t) << "the tender was expected";
+            if (!t) return int(QDialog::Rejected);
+            t->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(t));
+            t->Timer2Timer(); // the cash window takes the payments
+            QCoreApplication::processEvents();
+            EXPECT_GT(t->pagos->recordCount(), 0);
+            look(t);
+            if (t->Timer1->isActive()) t->Timer1Timer();
+            if (t->isVisible()) t->cmbaceptarClick();
+            return t->result();
+        });
+    }
+};
 
 // The tender's grid shows the caption and value of every payment whole: as the payments
 // are taken while it is shown, and when the same window comes back for the next sale
@@ -28,20 +49,7 @@ TEST_F(TenderOnScreen, ThePaymentsGridShowsEveryPaymentWholeAsTheyAreTaken) {
             sales->EditBarras->setText("84100003");
             sales->lineacodbarras();
             QStringList faults;
-            dialogs_->modal([&faults](QDialog* d) {
-                auto* t = qobject_cast<Tfrmpagar*>(d);
-                EXPECT_TRUE(t) << "the tender was expected";
-                if (!t) return int(QDialog::Rejected);
-                t->show();
-                EXPECT_TRUE(QTest::qWaitForWindowExposed(t));
-                t->Timer2Timer(); // the cash window takes the payments
-                QCoreApplication::processEvents();
-                EXPECT_GT(t->pagos->recordCount(), 0);
-                faults = gridMisfits(t->gridpagos);
-                if (t->Timer1->isActive()) t->Timer1Timer();
-                if (t->isVisible()) t->cmbaceptarClick();
-                return t->result();
-            });
+            tenderLookedAt([&faults](Tfrmpagar* t) { faults = gridMisfits(t->gridpagos); });
             // Part in cash, the rest with the method's button.
             tenderscript::cashWindow(*dialogs_, {"200", ""});
             tenderscript::cashWindow(*dialogs_, {"", method});
@@ -66,20 +74,9 @@ TEST_F(TenderOnScreen, ALongDescriptionIsCutWithinTheGrid) {
     sales->lineacodbarras();
     QStringList faults;
     int overflow = -1;
-    dialogs_->modal([&](QDialog* d) {
-        auto* t = qobject_cast<Tfrmpagar*>(d);
-        EXPECT_TRUE(t) << "the tender was expected";
-        if (!t) return int(QDialog::Rejected);
-        t->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(t));
-        t->Timer2Timer();
-        QCoreApplication::processEvents();
-        EXPECT_GT(t->pagos->recordCount(), 0);
+    tenderLookedAt([&](Tfrmpagar* t) {
         faults = gridMisfits(t->gridpagos);
         overflow = t->gridpagos->horizontalHeader()->length() - t->gridpagos->viewport()->width();
-        if (t->Timer1->isActive()) t->Timer1Timer();
-        if (t->isVisible()) t->cmbaceptarClick();
-        return t->result();
     });
     dialogs_->modal([](QDialog* d) {
         auto* w = qobject_cast<TFrmEntradasSalidasCaja*>(d);
