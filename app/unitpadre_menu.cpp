@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QUrl>
 #include <functional>
 
@@ -256,8 +257,12 @@ void TFrmPadre::openMenuWindow(TouchButton* button, const QString& windowClass, 
         return;
     }
     if (auto* dialog = qobject_cast<QDialog*>(window)) {
+        // The menu alone frees a window it runs modally, once the run is over; the window
+        // may have freed itself on the way (its own close handling), hence the guard.
+        QPointer<QDialog> guard(dialog);
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         dialogs::runModal(dialog);
-        delete dialog;
+        delete guard.data();
         return;
     }
     window->setAttribute(Qt::WA_DeleteOnClose);

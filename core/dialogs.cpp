@@ -60,8 +60,14 @@ int runModal(QDialog* dialog) {
     call.kind = Kind::Modal;
     call.caption = dialog->windowTitle();
     call.dialog = dialog;
-    if (handler()) return handler()(call);
-    return dialog->exec();
+    // A modal run of a dialog that frees itself on close deletes it as the run ends, and a
+    // runner that then reads or deletes it (the menu does) would end the program.
+    const bool freesItself = dialog->testAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    const int result = handler() ? handler()(call) : dialog->exec();
+    // Dropped by Qt if the runner deletes the dialog first.
+    if (freesItself) dialog->deleteLater();
+    return result;
 }
 
 void alert(const QString& text, const QString& caption) {

@@ -38,7 +38,10 @@ void ShowMessage(const QString& text);
 // Yes/No question with the application title; true for Yes.
 bool askYesNo(const QString& text, const QString& caption = QString(),
               QMessageBox::Icon icon = QMessageBox::Warning);
-// Shows a dialog modally and returns its result code.
+// Shows a dialog modally and returns its result code. The dialog is never deleted during
+// its modal run, even one that frees itself on close: whoever runs it may still read it
+// afterwards, and may delete it. One that frees itself on close and that its runner does
+// not delete is freed when the event loop next runs.
 int runModal(QDialog* dialog);
 // Short notice that disappears by itself (the main window's pop-up).
 void alert(const QString& text, const QString& caption = QString());
