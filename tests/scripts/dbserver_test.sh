@@ -5,7 +5,8 @@
 set -uo pipefail
 script=$1
 vekbin=$2
-port=$3
+# The first free port from the one given: another run of the tests may hold it.
+port=$("$(dirname "$script")/freeport" "$3") || exit 1
 tmp=$(mktemp -d)
 export VEK_DB_DIR=$tmp/server VEK_DB_PORT=$port VEK_CONFIG_DIR=$tmp/config VEK_BIN=$vekbin VEK_DB_FAST=1
 trap '"$script" stop >/dev/null 2>&1; rm -rf "$tmp"' EXIT
