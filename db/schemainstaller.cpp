@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <atomic>
 
 namespace schema {
 
@@ -261,14 +262,6 @@ void ensureRecordTable(QSqlDatabase server, const QString& database) {
                         .arg(ident(database), recordTable));
 }
 
-void rollbackAndRethrow(QSqlDatabase server) {
-    try {
-        db::run(server, "rollback");
-    } catch (const DbError&) {
-    }
-    throw;
-}
-
 // Marks a database as this program's before any table of the build is made, so that
 // a start after an interruption knows it may finish it.
 void markMade(QSqlDatabase server, const Target& t, bool withSample) {
@@ -294,8 +287,9 @@ void makeDatabase(QSqlDatabase server, const Target& t, bool withSample) {
 }
 
 // Runs what is left of the schema files: a table that exists is kept (a table is
-// made whole or not at all), and each data statement runs together with its row in
-// the record, so that it runs exactly once however often the build is stopped.
+// made whole or not at all), and each data statement runs in one transaction with its
+// row in the record, so that it runs exactly once however often the build is stopped
+// and however many workstations finish it.
 void buildDatabase(QSqlDatabase server, const Target& t, bool withSample) {
     const QStringList existing = tablesOf(server, t.name);
     QStringList done = buildMarks(server, t.name);
@@ -308,22 +302,37 @@ void buildDatabase(QSqlDatabase server, const Target& t, bool withSample) {
             if (QString table = createdTable(statement); !table.isEmpty()) {
                 if (existing.contains(table)) continue;
                 step(where);
-                db::run(server, statement);
+                // Another workstation finishing the same build may have made it meanwhile.
+                static const QRegularExpression create(R"(^\s*create\s+table\s+(?!if\s+not\s+exists))",
+                                                       QRegularExpression::CaseInsensitiveOption);
+                db::run(server, QString(statement).replace(create, "CREATE TABLE IF NOT EXISTS "));
                 continue;
             }
             const QString mark = stepMark + file + " #" + QString::number(i);
             if (done.contains(mark)) continue;
             step(where);
+            // The record goes first: it holds off another workstation at the same step
+            // until this one commits, and then refuses it.
             db::run(server, "start transaction");
             try {
-                db::run(server, statement);
-                step(where + " recorded");
                 db::run(server,
                         QString("insert into %1 (name, applied_at) values (?, now())").arg(recordTable),
                         {mark});
+                if (buildMarks(server, t.name).contains(completeMark)) {
+                    // Another workstation finished the whole build meanwhile.
+                    db::rollbackQuietly(server);
+                    return;
+                }
+                step(where + " recorded");
+                db::run(server, statement);
                 db::run(server, "commit");
+            } catch (const DbError& e) {
+                db::rollbackQuietly(server);
+                if (!e.isDuplicateKey() || !buildMarks(server, t.name).contains(mark)) throw;
+                // That step ran on another workstation while this one waited.
             } catch (...) {
-                rollbackAndRethrow(server);
+                db::rollbackQuietly(server);
+                throw;
             }
         }
     }
@@ -344,7 +353,8 @@ void markComplete(QSqlDatabase server, const Target& t) {
                 {madeMark, completeMark});
         db::run(server, "commit");
     } catch (...) {
-        rollbackAndRethrow(server);
+        db::rollbackQuietly(server);
+        throw;
     }
 }
 
@@ -374,7 +384,8 @@ QStringList applyMigrations(QSqlDatabase server, const Target& t) {
                     {file});
             db::run(server, "commit");
         } catch (...) {
-            rollbackAndRethrow(server);
+            db::rollbackQuietly(server);
+            throw;
         }
         applied << t.which + "/" + file;
     }
@@ -388,7 +399,9 @@ Result ensureDatabases(const db::ConnectionSettings& settings, const QString& sh
     Result r;
     db::ConnectionSettings s = settings;
     s.database.clear();
-    const QString name = "vek-schema-installer";
+    // A name of its own for each call: two workstations in one process (the tests) may both be at it.
+    static std::atomic<int> calls{0};
+    const QString name = "vek-schema-installer-" + QString::number(++calls);
     {
         QSqlDatabase server = db::configure(name, s);
         try {

@@ -107,7 +107,7 @@ const char* const stopPoints[] = {"shop/create",
                                   "shop/complete"};
 std::string stopPointName(const ::testing::TestParamInfo<const char*>& info) {
     static const char* const names[] = {"BeforeTheShopDatabaseIsMade", "AmidTheCommonTables",
-                                        "AmidTheShopTables",           "BetweenASeedRowAndItsRecord",
+                                        "AmidTheShopTables",           "BetweenASeedsRecordAndItsRows",
                                         "HalfWayThroughAMigration",    "BeforeTheLastMark"};
     return names[info.index];
 }

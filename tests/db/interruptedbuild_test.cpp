@@ -78,8 +78,8 @@ TEST_F(InterruptedBuild, AFirstBuildStoppedAtEveryStepInTurnIsFinishedByTheStart
     schema::setBuildHook({});
     ASSERT_TRUE(finished);
     EXPECT_GT(stoppedAt.size(), 150);
-    // Stops fell in the tables, the seed rows (between a row and its record too), each migration and the
-    // marks.
+    // Stops fell in the tables, the seed rows (between a row's record and the row too), each migration and
+    // the marks.
     for (const char* step : {"common/create", "common/made", "common/common.sql#3",
                              "common/common-seed.sql#1 recorded", "shop/shop.sql#40", "shop/shop-seed.sql#2",
                              "shop/shop-seed.sql#2 recorded", "shop/016a-staff-privilege-key.sql#3",
@@ -117,6 +117,26 @@ TEST_F(InterruptedBuild, AFirstBuildStoppedBeforeTheShopDatabaseWasMadeMakesItNe
     schema::setBuildHook({});
     EXPECT_THROW(start(false), DbError); // a start that may not create databases still finds none
     start();
+    expectLikeTheReference();
+}
+
+// Two workstations finish the same stopped build at once: the second makes every table and
+// row while the first is between two of its steps; the first then finds them made and
+// adds no row twice.
+TEST_F(InterruptedBuild, TwoWorkstationsFinishingTheSameBuildLeaveEachRowOnce) {
+    schema::setBuildHook([](const QString& step) {
+        if (step == "shop/shop.sql#20") throw Stopped{};
+    });
+    EXPECT_THROW(start(), Stopped);
+    bool otherRan = false;
+    schema::setBuildHook([&](const QString& step) {
+        if (step != "shop/shop.sql#40" || otherRan) return;
+        otherRan = true;
+        start(false);
+    });
+    start(false);
+    schema::setBuildHook({});
+    EXPECT_TRUE(otherRan);
     expectLikeTheReference();
 }
 
