@@ -177,40 +177,45 @@ void TFrmPadre::FormCreate() {
     hs.database = shop;
     db::configure(TModHotel::connectionName, hs);
 
-    if (!connectCommon()) {
-        // Without the common database nothing below can work: say so, let the
-        // connection be mended for the next start, and end.
-        dialogs::ShowMessage("Connection Error.");
-        openRepairWindow();
-        terminate();
-        return;
-    }
-
-    QSqlDatabase hotel = QSqlDatabase::database(TModHotel::connectionName, false);
-    QString why;
-    // A first build stopped after the common database leaves the shop's still to make.
-    const bool opened = db::tryOpen(hotel, &why) ||
-                        (why.contains("Unknown database") && createDatabasesIfNew() && db::tryOpen(hotel));
-    if (!opened) {
-        startLog << "Connection Error.";
-        dialogs::ShowMessage("Connection Error.");
-        QApplication::processEvents();
-        openRepairWindow();
-        terminate();
-        return;
-    }
     try {
-        // A build this program left unfinished is finished, and the schema changes
-        // shipped with this version are applied once, before anything reads a table.
-        schema::ensureDatabases(db::settingsOf(hotel), shop, common, false, false);
+        if (!connectCommon()) {
+            // Without the common database nothing below can work: say so, let the
+            // connection be mended for the next start, and end.
+            dialogs::ShowMessage("Connection Error.");
+            openRepairWindow();
+            terminate();
+            return;
+        }
+
+        QSqlDatabase hotel = QSqlDatabase::database(TModHotel::connectionName, false);
+        QString why;
+        // A first build stopped after the common database leaves the shop's still to make.
+        const bool opened = db::tryOpen(hotel, &why) || (why.contains("Unknown database") &&
+                                                         createDatabasesIfNew() && db::tryOpen(hotel));
+        if (!opened) {
+            startLog << "Connection Error.";
+            dialogs::ShowMessage("Connection Error.");
+            QApplication::processEvents();
+            openRepairWindow();
+            terminate();
+            return;
+        }
+        try {
+            // A build this program left unfinished is finished, and the schema changes
+            // shipped with this version are applied once, before anything reads a table.
+            schema::ensureDatabases(db::settingsOf(hotel), shop, common, false, false);
+        } catch (const schema::MissingTables&) {
+            throw;
+        } catch (const DbError& e) {
+            dialogs::ShowMessage(e.message());
+            terminate();
+            return;
+        }
     } catch (const schema::MissingTables& e) {
+        // Found while connecting (beside a missing database) or while finishing the build.
         startLog << missingTablesText(e);
         dialogs::ShowMessage(missingTablesText(e));
         openRepairWindow();
-        terminate();
-        return;
-    } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
         terminate();
         return;
     }
@@ -259,6 +264,8 @@ bool TFrmPadre::createDatabasesIfNew() {
         schema::ensureDatabases(db::settingsOf(common), hotel.databaseName(), common.databaseName(),
                                 createWithSample, true);
         return true;
+    } catch (const schema::MissingTables&) {
+        throw; // a database of another kind: no further try mends that
     } catch (const DbError&) {
         return false; // told by the connection tries that follow
     }

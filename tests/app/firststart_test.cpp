@@ -121,10 +121,12 @@ INSTANTIATE_TEST_SUITE_P(Points, FirstStartStopped, ::testing::ValuesIn(stopPoin
 TEST_F(FirstStart, ADatabaseOfAnotherKindIsNamedWithWhatItLacksAndTheSettingsWindowOpens) {
     struct Case {
         const char* setting;
-        const char* lacking; // one of the tables it names
+        const char* lacking;   // one of the tables it names
+        bool noCommon = false; // and no common database under its name either
     };
-    for (const Case& c : {Case{"nombrebd", "camarero_priv"}, Case{"nombrebdzelta", "empresa"}}) {
-        SCOPED_TRACE(c.setting);
+    for (const Case& c : {Case{"nombrebd", "camarero_priv"}, Case{"nombrebdzelta", "empresa"},
+                          Case{"nombrebd", "camarero_priv", true}}) {
+        SCOPED_TRACE(std::string(c.setting) + (c.noCommon ? " without a common database" : ""));
         const QString other = shopName_ + "_other";
         DropDatabases dropOther{server_, {other}};
         db::run(server_, "create database `" + other + "`");
@@ -134,6 +136,7 @@ TEST_F(FirstStart, ADatabaseOfAnotherKindIsNamedWithWhatItLacksAndTheSettingsWin
         const QString before = schemaSignature(server_, other);
         writeConnectionSettings(settings());
         settings().WriteString("CONFIGURACION", c.setting, other);
+        if (c.noCommon) settings().WriteString("CONFIGURACION", "nombrebdzelta", newCommon_);
         dialogs_->seen.clear();
 
         start();
@@ -149,5 +152,6 @@ TEST_F(FirstStart, ADatabaseOfAnotherKindIsNamedWithWhatItLacksAndTheSettingsWin
         EXPECT_TRUE(sawSettingsWindow());
         end();
         EXPECT_EQ(schemaSignature(server_, other).toStdString(), before.toStdString());
+        EXPECT_FALSE(schema::databaseExists(server_, newCommon_));
     }
 }
