@@ -140,6 +140,18 @@ TEST_F(InterruptedBuild, TwoWorkstationsFinishingTheSameBuildLeaveEachRowOnce) {
     expectLikeTheReference();
 }
 
+// The sample catalogue asked for at the first start comes with the finished build, though
+// the start that finishes it does not ask.
+TEST_F(InterruptedBuild, AStoppedBuildWithTheSampleCatalogueIsFinishedWithIt) {
+    schema::setBuildHook([](const QString& step) {
+        if (step == "shop/shop-seed.sql#3") throw Stopped{};
+    });
+    EXPECT_THROW(schema::ensureDatabases(TestServer::settings(), shop2_, common2_, true), Stopped);
+    schema::setBuildHook({});
+    start(false);
+    EXPECT_GE(scalar("select count(*) from `" + shop2_ + "`.complementog").toInt(), 10);
+}
+
 // A database an earlier version made whole carries no marks (and the common one no
 // record at all): it is taken as complete and marked, and its data stays as it was.
 TEST_F(InterruptedBuild, ADatabaseAnEarlierVersionMadeWholeIsTakenAsCompleteAndKeepsItsData) {
