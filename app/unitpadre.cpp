@@ -129,6 +129,16 @@ static void openRepairWindow() {
     }
 }
 
+// A database of another kind under the configured name: most likely a wrong name
+// or server, so the settings window follows, as after a failed connection.
+static QString missingTablesText(const schema::MissingTables& e) {
+    const QString name = e.database();
+    return QString("A la base de datos \"%1\" le faltan tablas de este programa: revise la conexión. / "
+                   "The database \"%1\" lacks tables of this program: check the connection.\n"
+                   "Faltan / Missing: %2.")
+        .arg(name, e.tables().join(", "));
+}
+
 void TFrmPadre::FormCreate() {
     // The global failure handler is the application's (VekApplication::notify).
     idioma = "es";
@@ -167,30 +177,45 @@ void TFrmPadre::FormCreate() {
     hs.database = shop;
     db::configure(TModHotel::connectionName, hs);
 
-    if (!connectCommon()) {
-        // Without the common database nothing below can work: say so, let the
-        // connection be mended for the next start, and end.
-        dialogs::ShowMessage("Connection Error.");
-        openRepairWindow();
-        terminate();
-        return;
-    }
-
-    QSqlDatabase hotel = QSqlDatabase::database(TModHotel::connectionName, false);
-    QString why;
-    if (!db::tryOpen(hotel, &why)) {
-        startLog << "Connection Error.";
-        dialogs::ShowMessage("Connection Error.");
-        QApplication::processEvents();
-        openRepairWindow();
-        terminate();
-        return;
-    }
     try {
-        // Schema changes shipped with this version, each applied once.
-        schema::ensureDatabases(db::settingsOf(hotel), shop, common, false, false);
-    } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        if (!connectCommon()) {
+            // Without the common database nothing below can work: say so, let the
+            // connection be mended for the next start, and end.
+            dialogs::ShowMessage("Connection Error.");
+            openRepairWindow();
+            terminate();
+            return;
+        }
+
+        QSqlDatabase hotel = QSqlDatabase::database(TModHotel::connectionName, false);
+        QString why;
+        // A first build stopped after the common database leaves the shop's still to make.
+        const bool opened = db::tryOpen(hotel, &why) || (why.contains("Unknown database") &&
+                                                         createDatabasesIfNew() && db::tryOpen(hotel));
+        if (!opened) {
+            startLog << "Connection Error.";
+            dialogs::ShowMessage("Connection Error.");
+            QApplication::processEvents();
+            openRepairWindow();
+            terminate();
+            return;
+        }
+        try {
+            // A build this program left unfinished is finished, and the schema changes
+            // shipped with this version are applied once, before anything reads a table.
+            schema::ensureDatabases(db::settingsOf(hotel), shop, common, false, false);
+        } catch (const schema::MissingTables&) {
+            throw;
+        } catch (const DbError& e) {
+            dialogs::ShowMessage(e.message());
+            terminate();
+            return;
+        }
+    } catch (const schema::MissingTables& e) {
+        // Found while connecting (beside a missing database) or while finishing the build.
+        startLog << missingTablesText(e);
+        dialogs::ShowMessage(missingTablesText(e));
+        openRepairWindow();
         terminate();
         return;
     }
@@ -229,15 +254,18 @@ void TFrmPadre::FormCreate() {
 
 // A server of our own that holds neither database is a new installation: both are
 // created. A missing database on a server that holds the other one is a wrong name,
-// not an invitation to start an empty shop.
+// not an invitation to start an empty shop, unless the other is the rest of a first
+// build that was stopped.
 bool TFrmPadre::createDatabasesIfNew() {
     QSqlDatabase common = QSqlDatabase::database(Tmodzelta::connectionName, false);
     QSqlDatabase hotel = QSqlDatabase::database(TModHotel::connectionName, false);
     if (!db::isLocalHost(common.hostName())) return false;
     try {
-        auto r = schema::ensureDatabases(db::settingsOf(common), hotel.databaseName(), common.databaseName(),
-                                         createWithSample, true);
-        return r.createdCommon;
+        schema::ensureDatabases(db::settingsOf(common), hotel.databaseName(), common.databaseName(),
+                                createWithSample, true);
+        return true;
+    } catch (const schema::MissingTables&) {
+        throw; // a database of another kind: no further try mends that
     } catch (const DbError&) {
         return false; // told by the connection tries that follow
     }

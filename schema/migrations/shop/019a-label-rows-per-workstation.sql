@@ -3,5 +3,5 @@
 -- and never the rows others (or the till's totals) keep there. Rows from before
 -- keep an empty name and belong to no workstation's list.
 ALTER TABLE auxiliar
-  ADD COLUMN puesto VARCHAR(64) NOT NULL DEFAULT '',
-  ADD KEY auxiliar_puesto (puesto, id);
+  ADD COLUMN IF NOT EXISTS puesto VARCHAR(64) NOT NULL DEFAULT '',
+  ADD KEY IF NOT EXISTS auxiliar_puesto (puesto, id);

@@ -3,8 +3,8 @@
 ALTER TABLE albaran DROP PRIMARY KEY, ADD PRIMARY KEY (id_albaran, id_proveedor);
 -- Each line gets an id of its own, so that storing or taking back one line's
 -- stock marks that line alone; lines are found by their note and supplier.
-ALTER TABLE alb_comg ADD COLUMN id_linea INT NOT NULL AUTO_INCREMENT UNIQUE,
-  ADD KEY alb_comg_albaran_proveedor (id_albaran, id_proveedor);
+ALTER TABLE alb_comg ADD COLUMN IF NOT EXISTS id_linea INT NOT NULL AUTO_INCREMENT UNIQUE,
+  ADD KEY IF NOT EXISTS alb_comg_albaran_proveedor (id_albaran, id_proveedor);
 -- A supplier invoice row gets an id, so that saving or deleting one invoice
 -- never touches another of the same number and supplier.
-ALTER TABLE pfactura ADD COLUMN id_pfactura INT NOT NULL AUTO_INCREMENT UNIQUE;
+ALTER TABLE pfactura ADD COLUMN IF NOT EXISTS id_pfactura INT NOT NULL AUTO_INCREMENT UNIQUE;
