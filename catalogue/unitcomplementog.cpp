@@ -4,6 +4,7 @@
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
 #include "core/unitfunciones_money.h"
+#include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
@@ -519,7 +520,7 @@ void TFrmComplementoG::edittipoChange() {
         openWith(qbuscacat,
                  "select id_tipo_comg, tipo_comg from tipo_comg where cafeteria = 'S' and tipo_comg like ? "
                  "order by tipo_comg",
-                 {"%" + text + "%"});
+                 {TFrmFunciones::likeContaining(text)});
     } catch (const DbError& e) {
         dialogs::alert(e.message());
         return;
