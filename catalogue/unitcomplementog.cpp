@@ -14,6 +14,7 @@
 #include "db/sqltransaction.h"
 #include "printing/reportengine.h"
 #include "printing/unitfunciones_devices.h"
+#include "widgets/columnwidth.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
@@ -241,6 +242,7 @@ TFrmComplementoG::TFrmComplementoG(QWidget* parent)
     });
     connect(FechaDesde, &QDateEdit::dateChanged, this, &TFrmComplementoG::loadVentas);
     connect(FechaHasta, &QDateEdit::dateChanged, this, &TFrmComplementoG::loadVentas);
+    limitToColumn(DBMemoHtml, &article(), "html");
     connect(DBMemoHtml, &QPlainTextEdit::textChanged, this, [this] {
         htmlpreview->setHtml(DBMemoHtml->toPlainText());
         Dataset& a = article();
@@ -644,6 +646,7 @@ void TFrmComplementoG::bindFields() {
             QStringList{"precio", "avgiva", "impuesto2", "precio_compra", "peso", "pvr", "sort_order"}
                 .contains(field);
         QLineEdit* edit = l.edit;
+        if (!number) limitToColumn(edit, &article(), field);
         connect(l.edit, &QLineEdit::textEdited, this, [this, field, number, edit](const QString& text) {
             Dataset& a = article();
             if (!a.isOpen() || (a.recNo() < 0 && a.state() != Dataset::State::Insert)) return;
