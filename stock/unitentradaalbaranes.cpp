@@ -16,6 +16,7 @@
 #include "stock/albaranes.h"
 #include "stock/stockrules.h"
 #include "stock/unitproveedores.h"
+#include "widgets/columnwidth.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
@@ -89,6 +90,7 @@ TFrmEntradaAlbaranes::TFrmEntradaAlbaranes(QWidget* parent)
     DateAlbaran = ui->DateAlbaran;
     ComboProveedor = ui->ComboProveedor;
     EditObservaciones = ui->EditObservaciones;
+    limitToColumn(EditObservaciones, ModHotel->Albaran, "observaciones");
     LblIdAlbaran = ui->LblIdAlbaran;
     LblFecha = ui->LblFecha;
     LblProveedor = ui->LblProveedor;
