@@ -11,6 +11,7 @@
 #include "db/dberror.h"
 #include "db/sqltransaction.h"
 #include "printing/unitfunciones_devices.h"
+#include "widgets/columnwidth.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/touchbutton.h"
 
@@ -166,6 +167,7 @@ TFrmCamareros::TFrmCamareros(QWidget* parent) : QDialog(parent), ui(std::make_un
     connect(checkpriv, &QListWidget::itemChanged, this, [this] {
         if (!showing_) checkprivClickCheck();
     });
+    limitToColumn(DBEdit2, camareros(), "nombre");
     connect(DBEdit2, &QLineEdit::textEdited, this, [this](const QString& text) {
         startEdit();
         camareros()->setValue("nombre", text);

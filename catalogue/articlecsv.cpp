@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/stockdocuments.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
 #include "db/dataset.h"
@@ -225,6 +226,16 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
         return int(QMessageBox::Ok);
     });
 
+    // A text longer than its column refuses its line: cut, a key or a name would
+    // quietly stand for another article or family.
+    auto refuseLonger = [&language](const QString& value, int width, const QString& title) {
+        if (width > 0 && TFrmFunciones::cutToColumn(value, width) != value)
+            throw LineError{es(language, "el texto de %1 pasa de los %2 caracteres que admite",
+                               "the text of %1 is longer than the %2 characters it holds")
+                                .arg(title)
+                                .arg(width)};
+    };
+
     const int first = o.firstLineNames ? 1 : 0;
     for (int i = first; i < fileLines.size(); ++i) {
         result.lastLine = i;
@@ -280,9 +291,11 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
                                 values.push_back({columnOf().value(title), number});
                             }
                         } else if (title == "Categoría") {
+                            refuseLonger(value, families->fieldWidth("tipo_comg"), title);
                             familyName = value;
                         } else if (columnOf().contains(title)) {
                             const QString column = columnOf().value(title);
+                            refuseLonger(value, article.fieldWidth(column), title);
                             // A found article keeps its keys: rewriting them would cut it off
                             // from its stock, rates and sales.
                             if (found && (column == "id_complementog" || column == keyColumn)) continue;

@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/unitfunciones_money.h"
+#include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_stock.h"
 #include "core/unitfunciones_text.h"
 #include "core/unitfunciones_textos.h"
@@ -233,8 +234,8 @@ void TFrmCombinados::buscar() {
         params << family;
     }
     if (!EditProducto->text().isEmpty()) {
-        sql += " and c.complementog like concat('%', ?, '%')";
-        params << EditProducto->text();
+        sql += " and c.complementog like ?";
+        params << TFrmFunciones::likeContaining(EditProducto->text());
     }
     sql += " order by c.complementog";
     try {

@@ -4,6 +4,7 @@
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
 #include "core/unitfunciones_money.h"
+#include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
@@ -13,6 +14,7 @@
 #include "db/sqltransaction.h"
 #include "printing/reportengine.h"
 #include "printing/unitfunciones_devices.h"
+#include "widgets/columnwidth.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
@@ -240,6 +242,7 @@ TFrmComplementoG::TFrmComplementoG(QWidget* parent)
     });
     connect(FechaDesde, &QDateEdit::dateChanged, this, &TFrmComplementoG::loadVentas);
     connect(FechaHasta, &QDateEdit::dateChanged, this, &TFrmComplementoG::loadVentas);
+    limitToColumn(DBMemoHtml, &article(), "html");
     connect(DBMemoHtml, &QPlainTextEdit::textChanged, this, [this] {
         htmlpreview->setHtml(DBMemoHtml->toPlainText());
         Dataset& a = article();
@@ -519,7 +522,7 @@ void TFrmComplementoG::edittipoChange() {
         openWith(qbuscacat,
                  "select id_tipo_comg, tipo_comg from tipo_comg where cafeteria = 'S' and tipo_comg like ? "
                  "order by tipo_comg",
-                 {"%" + text + "%"});
+                 {TFrmFunciones::likeContaining(text)});
     } catch (const DbError& e) {
         dialogs::alert(e.message());
         return;
@@ -643,6 +646,7 @@ void TFrmComplementoG::bindFields() {
             QStringList{"precio", "avgiva", "impuesto2", "precio_compra", "peso", "pvr", "sort_order"}
                 .contains(field);
         QLineEdit* edit = l.edit;
+        if (!number) limitToColumn(edit, &article(), field);
         connect(l.edit, &QLineEdit::textEdited, this, [this, field, number, edit](const QString& text) {
             Dataset& a = article();
             if (!a.isOpen() || (a.recNo() < 0 && a.state() != Dataset::State::Insert)) return;

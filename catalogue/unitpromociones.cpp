@@ -8,6 +8,7 @@
 #include "db/dataset.h"
 #include "db/dberror.h"
 #include "db/sqltransaction.h"
+#include "widgets/columnwidth.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
@@ -117,6 +118,7 @@ void TFrmPromociones::linkOtherFields() {
     connect(DBSpinEdit1, &QDoubleSpinBox::valueChanged, this, [this](double v) { writeField("dto", v); });
     connect(DBDateEdit1, &QDateEdit::dateChanged, this, [this](QDate v) { writeField("fecha_inicio", v); });
     connect(DBDateEdit2, &QDateEdit::dateChanged, this, [this](QDate v) { writeField("fecha_fin", v); });
+    limitToColumn(DBMemo1, coupons(), "observaciones");
     connect(DBMemo1, &QPlainTextEdit::textChanged, this,
             [this] { writeField("observaciones", DBMemo1->toPlainText()); });
     connect(DBRadioGroup1_0, &QRadioButton::toggled, this, [this](bool on) {

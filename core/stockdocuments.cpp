@@ -316,10 +316,10 @@ void searchProducts(Dataset& into, const QString& warehouse, const QString& text
     if (!into.isEmpty()) return;
     into.close();
     into.setSql(base.arg(exclude,
-                         "and (c.complementog like concat('%', ?, '%') or ac.id_complementog = ? or "
+                         "and (c.complementog like ? or ac.id_complementog = ? or "
                          "c.idinterno = ? or c.codbarras = ? or exists (select 1 from tipo_comg f where "
-                         "f.id_tipo_comg = c.id_tipo_comg and f.tipo_comg like concat('%', ?, '%')))"));
-    const QString like = TFrmFunciones::likeLiteral(text);
+                         "f.id_tipo_comg = c.id_tipo_comg and f.tipo_comg like ?))"));
+    const QString like = TFrmFunciones::likeContaining(text);
     into.setParams(params({like, text, text, text, like}));
     into.open();
 }

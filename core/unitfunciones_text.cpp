@@ -1,5 +1,7 @@
 #include "core/unitfunciones_text.h"
 
+#include "db/columnwidth.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -65,6 +67,12 @@ QString TFrmFunciones::cutToColumn(const QString& text, int characters) {
         end = next;
     }
     return text.left(end);
+}
+
+QString TFrmFunciones::cutToColumnOf(QSqlDatabase database, const QString& table, const QString& column,
+                                     const QString& text) {
+    const int width = db::columnWidth(database, table, column);
+    return width > 0 ? cutToColumn(text, width) : text;
 }
 
 QString TFrmFunciones::Rellena(const QString& text, const QString& fill, int length, bool left) {

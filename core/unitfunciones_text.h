@@ -1,6 +1,7 @@
 #pragma once
 #include <QDate>
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
 #include <QTime>
 
@@ -29,6 +30,11 @@ QString Rellena(const QString& text, const QString& fill, int length, bool left)
 // between whole characters: an emoji or an accented letter made of several code
 // points is kept whole or left out, never split into "?".
 QString cutToColumn(const QString& text, int characters);
+// The text cut with cutToColumn to what the table's column holds (db::columnWidth);
+// the whole text when the column has no width. For text from files, readers and
+// peers that goes into a statement of its own, not through a bound field.
+QString cutToColumnOf(QSqlDatabase database, const QString& table, const QString& column,
+                      const QString& text);
 QString RellenaAntiguo(const QString& text, const QString& fill, int length);
 QString NumerosSolo(const QString& text);
 QString QuitarSubCadena(const QString& part, const QString& text);

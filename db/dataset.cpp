@@ -1,5 +1,6 @@
 #include "db/dataset.h"
 
+#include "db/columnwidth.h"
 #include "db/database.h"
 #include "db/dberror.h"
 #include "db/values.h"
@@ -299,6 +300,16 @@ QVariant Dataset::value(const QString& field) const {
     if (state_ == State::Edit || state_ == State::Insert) return buffer_[col];
     if (current_ < 0 || rows_.isEmpty()) return QVariant();
     return rows_[std::min<int>(current_, rows_.size() - 1)][col];
+}
+
+int Dataset::fieldWidth(const QString& field) const {
+    const QString t = table();
+    if (t.isEmpty() || calculated_.contains(field.toLower())) return 0;
+    try {
+        return db::columnWidth(database(), t, field);
+    } catch (const DbError&) {
+        return 0; // the server is not there to say: the save will tell
+    }
 }
 
 QVariant Dataset::oldValue(const QString& field) const {

@@ -11,6 +11,7 @@
 #include "dining/dayplanner.h"
 #include "dining/reservations.h"
 #include "printing/unitfunciones_print.h"
+#include "widgets/columnwidth.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
@@ -130,6 +131,7 @@ TFrmPlanningHora::TFrmPlanningHora(QWidget* parent)
     connect(DBLookupComboBox1, &QComboBox::activated, this, &TFrmPlanningHora::horaInicioChange);
     connect(DBLookupComboBox2, &QComboBox::activated, this, &TFrmPlanningHora::horaFinChange);
     connect(DBLookupComboBox3, &QComboBox::activated, this, &TFrmPlanningHora::mesaChange);
+    limitToColumn(DBMemo1, ModHotel->ReservaHora, "observaciones");
     connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] {
         if (!showing_) write("observaciones", DBMemo1->toPlainText());
     });

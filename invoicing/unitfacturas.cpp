@@ -6,6 +6,7 @@
 #include "core/regconfig.h"
 #include "core/unitfunciones_ledger.h"
 #include "core/unitfunciones_money.h"
+#include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
@@ -189,8 +190,9 @@ void TFrmFacturas::busqueda() {
     if (combomostrar->currentIndex() == 2) where += " and f.pagada = 'N'";
     if (!editcliente->text().trimmed().isEmpty())
         where += " and f.dni in (select dni from cliente where nombre like ?)",
-            p << "%" + editcliente->text().trimmed() + "%";
-    if (!editobs->text().isEmpty()) where += " and f.observaciones like ?", p << "%" + editobs->text() + "%";
+            p << TFrmFunciones::likeContaining(editcliente->text().trimmed());
+    if (!editobs->text().isEmpty())
+        where += " and f.observaciones like ?", p << TFrmFunciones::likeContaining(editobs->text());
     if (comboforma->currentIndex() > 0) {
         where += " and (f.id_factura, f.serie) in (select id_factura, serie_fac from pagoscobros where "
                  "id_modo_pago = ?)";

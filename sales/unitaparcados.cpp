@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
@@ -138,7 +139,7 @@ void TFrmAparcados::buscar() {
     const QString customer = Edit1->text().trimmed();
     if (!customer.isEmpty()) {
         sql += " and v.dni in (select dni from cliente where nombre like ?)";
-        params << "%" + customer + "%";
+        params << TFrmFunciones::likeContaining(customer);
     }
     const QString number = Edit2->text().trimmed();
     if (!number.isEmpty()) {

@@ -23,6 +23,7 @@
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
 #include "sales/workstation.h"
+#include "widgets/columnwidth.h"
 #include "widgets/touchbutton.h"
 
 #include "ui_unitventas.h"
@@ -243,15 +244,7 @@ void TFrmVentas::setupLineEditing() {
     connect(ui->btntecladoobs, &QPushButton::clicked, this, &TFrmVentas::tecladoTactilClick);
     connect(DBEdit3, &QLineEdit::textChanged, this, [this] { DBEdit3->setStyleSheet(QString()); });
     // The note is as long as the line's column holds.
-    connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] {
-        constexpr int longest = 250;
-        const QString text = DBMemo1->toPlainText();
-        const QString held = TFrmFunciones::cutToColumn(text, longest);
-        if (held.size() == text.size()) return;
-        QSignalBlocker block(DBMemo1);
-        DBMemo1->setPlainText(held);
-        DBMemo1->moveCursor(QTextCursor::End);
-    });
+    limitToColumn(DBMemo1, QLineas, "observaciones");
 }
 
 void TFrmVentas::fitLineColumns() {

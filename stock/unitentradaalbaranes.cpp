@@ -1,9 +1,10 @@
 #include "stock/unitentradaalbaranes.h"
 
-#include "core/labellist.h"
 #include "core/dialogs.h"
+#include "core/labellist.h"
 #include "core/regconfig.h"
 #include "core/unitfunciones_money.h"
+#include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
@@ -15,6 +16,7 @@
 #include "stock/albaranes.h"
 #include "stock/stockrules.h"
 #include "stock/unitproveedores.h"
+#include "widgets/columnwidth.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
@@ -88,6 +90,7 @@ TFrmEntradaAlbaranes::TFrmEntradaAlbaranes(QWidget* parent)
     DateAlbaran = ui->DateAlbaran;
     ComboProveedor = ui->ComboProveedor;
     EditObservaciones = ui->EditObservaciones;
+    limitToColumn(EditObservaciones, ModHotel->Albaran, "observaciones");
     LblIdAlbaran = ui->LblIdAlbaran;
     LblFecha = ui->LblFecha;
     LblProveedor = ui->LblProveedor;
@@ -285,7 +288,8 @@ void TFrmEntradaAlbaranes::Buscar() {
             "id_complementog in (select id_complementog from complementog where complementog like ? or "
             "id_complementog = ? or idinterno = ? or codbarras = ?) or id_tipo_comg in (select id_tipo_comg "
             "from tipo_comg where tipo_comg like ?))";
-        params << "%" + product + "%" << product << product << product << "%" + product + "%";
+        params << TFrmFunciones::likeContaining(product) << product << product << product
+               << TFrmFunciones::likeContaining(product);
     }
     if (RadioSi->isChecked())
         sql +=
@@ -296,7 +300,7 @@ void TFrmEntradaAlbaranes::Buscar() {
                "where id_albaran is not null and id_proveedor is not null)";
     if (!Edit1->text().isEmpty()) {
         sql += " and a.id_albaran like ?";
-        params << "%" + Edit1->text() + "%";
+        params << TFrmFunciones::likeContaining(Edit1->text());
     }
     sql += " and a.fecha_albaran >= ? and a.fecha_albaran <= ? order by a.id_albaran";
     params << DateDesde->date().toString("yyyy-MM-dd") << DateHasta->date().toString("yyyy-MM-dd");
@@ -486,7 +490,8 @@ void TFrmEntradaAlbaranes::CalculaLimite() {
                       "(s.complementog like ? or s.id_complementog = ? or c.idinterno = ? or "
                       "c.codbarras = ? or s.id_tipo_comg in (select id_tipo_comg from tipo_comg where "
                       "tipo_comg like ?))";
-        QVariantList params = common + QVariantList{"%" + text + "%", text, text, text, "%" + text + "%"};
+        QVariantList params = common + QVariantList{TFrmFunciones::likeContaining(text), text, text, text,
+                                                    TFrmFunciones::likeContaining(text)};
         if (CheckVinculados->isChecked()) {
             sql += " and exists (select 1 from pproveedor p where p.id_complementog = s.id_complementog and "
                    "p.id_proveedor = ?)";

@@ -2,6 +2,7 @@
 
 #include "core/dialogs.h"
 #include "core/regconfig.h"
+#include "core/stockdocuments.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
@@ -10,7 +11,6 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
-#include "core/stockdocuments.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
@@ -28,7 +28,6 @@ namespace {
 QSqlDatabase shop() {
     return ModHotel->zeltahotel();
 }
-
 
 void fillWarehouses(QComboBox* combo, bool all) {
     combo->clear();
@@ -189,8 +188,8 @@ void TFrmInventario::Buscar() {
         params << warehouse;
     }
     if (!EditIdInventario->text().isEmpty()) {
-        sql += " and id_inventario like concat('%', ?, '%')";
-        params << EditIdInventario->text();
+        sql += " and id_inventario like ?";
+        params << TFrmFunciones::likeContaining(EditIdInventario->text());
     }
     sql += " and fecha_inventario >= ? and fecha_inventario <= ?";
     params << DateDesde->date() << DateHasta->date();
@@ -200,10 +199,11 @@ void TFrmInventario::Buscar() {
             " and exists (select 1 from inventario_complementg l join complementog c on c.id_complementog = "
             "l.id_complementog left join tipo_comg f on f.id_tipo_comg = c.id_tipo_comg where "
             "l.id_inventario = "
-            "inventario.id_inventario and (l.complementog like concat('%', ?, '%') or c.id_complementog = ? "
+            "inventario.id_inventario and (l.complementog like ? or c.id_complementog = ? "
             "or "
-            "c.idinterno = ? or c.codbarras = ? or f.tipo_comg like concat('%', ?, '%')))";
-        params << product << product << product << product << product;
+            "c.idinterno = ? or c.codbarras = ? or f.tipo_comg like ?))";
+        params << TFrmFunciones::likeContaining(product) << product << product << product
+               << TFrmFunciones::likeContaining(product);
     }
     sql += " order by id_inventario_n, id_inventario";
     TFrmFunciones::AbrirQuery(*counts, sql, params);

@@ -1,6 +1,7 @@
 #include "stock/unittraspasoalmacenes.h"
 
 #include "core/dialogs.h"
+#include "core/stockdocuments.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
@@ -8,7 +9,7 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
-#include "core/stockdocuments.h"
+#include "widgets/columnwidth.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
@@ -26,7 +27,6 @@ namespace {
 QSqlDatabase shop() {
     return ModHotel->zeltahotel();
 }
-
 
 // Warehouses by "id - name" (the filters, with an empty item first) or by name.
 void fillWarehouses(QComboBox* combo, bool filter) {
@@ -61,6 +61,7 @@ TFrmTraspasoAlmacenes::TFrmTraspasoAlmacenes(QWidget* parent)
     DateNuevo = ui->DateNuevo;
     EditNuevoId = ui->EditNuevoId;
     EditObservaciones = ui->EditObservaciones;
+    limitToColumn(EditObservaciones, ModHotel->traspaso, "observaciones");
     BtnGuardarCabecera = ui->BtnGuardarCabecera;
     BtnCancelarCabecera = ui->BtnCancelarCabecera;
     LabelId = ui->LabelId;
@@ -264,7 +265,7 @@ void TFrmTraspasoAlmacenes::BtnGuardarCabeceraClick() {
     t->setValue("id_almacen_destino", to);
     // The date chosen is the transfer's date.
     t->setValue("fecha", DateNuevo->date());
-    t->setValue("observaciones", EditObservaciones->text().left(150));
+    t->setValue("observaciones", EditObservaciones->text());
     if (t->isNull("id_empresa") || t->text("id_empresa").isEmpty()) {
         t->setValue("id_empresa", db::scalar(shop(),
                                              "select coalesce(max(id_empresa), '') from almacen where "

@@ -14,6 +14,7 @@
 #include "printing/unitfunciones_print.h"
 #include "tills/reporteditor.h"
 #include "tills/reportpreview.h"
+#include "widgets/columnwidth.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
@@ -69,6 +70,7 @@ TFrmReports::TFrmReports(QWidget* parent) : QDialog(parent), ui(std::make_unique
 
     TablaReports = new Dataset("TablaReports", TModHotel::connectionName, this);
     TablaReports->setTable("reports");
+    limitToColumn(DBEdit1, TablaReports, "mascara");
     model_ = new DatasetModel(TablaReports, this);
     model_->setColumns({"orden", "descripcion"}, {"Order", "Description"});
     DBGrid1->setModel(model_);

@@ -156,7 +156,10 @@ QString OpencartPush::scriptUrl(const QString& opencarturl, const QString& scrip
 }
 
 void OpencartPush::logRow(const QString& item, const QString& result) {
-    db::run(db_, "insert into opencart_log (fecha, item, resultado) values (now(), ?, ?)", {item, result});
+    // The shop's reply is the peer's to size: the log keeps what its columns hold.
+    db::run(db_, "insert into opencart_log (fecha, item, resultado) values (now(), ?, ?)",
+            {TFrmFunciones::cutToColumnOf(db_, "opencart_log", "item", item),
+             TFrmFunciones::cutToColumnOf(db_, "opencart_log", "resultado", result)});
 }
 
 void OpencartPush::writeResult(const QString& reply) {

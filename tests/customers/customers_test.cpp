@@ -310,14 +310,17 @@ TEST_F(DocumentReader, ABrokenReplyOrNoReplyIsSaidInsteadOfWaitingForever) {
 TEST_F(Customers, WhatTheReaderSaysFillsTheCurrentCustomerCutToItsColumns) {
     TFrmClientes* w = open();
     ASSERT_TRUE(w->showCustomer("22222222B"));
-    const QString longName = QString(74, 'N') + QString::fromUtf8("😀"); // 76 code units: cut before the emoji
-    emit w->gesvi->finished({{"nombre", longName}, {"fecha_nacimiento", "1980-05-21"}, {"sexo", "M"}});
+    // The column holds 75 characters as the server counts them: the face is one, kept
+    // whole at the edge, and what follows it is cut.
+    const QString kept = QString(74, 'N') + QString::fromUtf8("😀");
+    emit w->gesvi->finished({{"nombre", kept + "NN"}, {"fecha_nacimiento", "1980-05-21"}, {"sexo", "M"}});
     EXPECT_EQ(ModHotel->Cliente->state(), Dataset::State::Edit);
-    EXPECT_EQ(ModHotel->Cliente->text("nombre"), QString(74, 'N'));
+    EXPECT_EQ(ModHotel->Cliente->text("nombre"), kept);
     press(w->JvDBNavigator1, DbNavigator::Post);
     EXPECT_EQ(shopScalar("select fecha_nacimiento from cliente where dni = '22222222B'").toDate(),
               QDate(1980, 5, 21));
     EXPECT_EQ(shopScalar("select sexo from cliente where dni = '22222222B'").toString(), "M");
+    EXPECT_EQ(shopScalar("select nombre from cliente where dni = '22222222B'").toString(), kept);
 }
 
 #include "customers/customermailing.h"
