@@ -484,8 +484,8 @@ class TFrmVentas : public QDialog {
     void setupLineEditing();
     // Sizes the lines grid's columns to their values and captions in the window's language and fonts.
     void fitLineColumns();
-    // The current employee's privilege column ("N" when the employee has no row).
-    QString privilegio(const char* column);
+    // Whether the current employee has that right (none when the shop does not know him).
+    bool permitido(const char* column);
     // The printed-ticket and kitchen checks: false (after the refusal in the alert)
     // when the action is not allowed.
     bool permiteTicketImpreso(const QString& refusal);

@@ -349,7 +349,7 @@ void TFrmVentas::AdvGlowButton32Click() {
 
 void TFrmVentas::Label19Click() {
     // The workstation's warehouse is a setting of the screen: it needs the right to configure it.
-    if (privilegio("configurarventas") == "N") {
+    if (!permitido("configurarventas")) {
         dialogs::alert(byLanguage("No dispone de sufientes privilegios para realizar esta accion",
                                   "You do not have privileges to do this action."));
         return;

@@ -129,7 +129,7 @@ void TFrmVentas::setupFinishing() {
 bool TFrmVentas::FormKeyDown(int key) {
     // A key obeys the same privilege as the button it stands for; an employee without
     // a row has none.
-    const auto allowed = [this](const char* column) { return privilegio(column) != "N"; };
+    const auto allowed = [this](const char* column) { return permitido(column); };
     const std::pair<int, std::function<void()>> keys[] = {
         {Qt::Key_F1,
          [&] {
