@@ -424,11 +424,7 @@ void TFrmVentas::BtnBorrarlineaClick() {
         return;
     if (QLineas->recordCount() == 1) {
         // Deleting the last line cancels the sale: that needs the right to cancel too.
-        if (!permitido("cancelartiquet")) {
-            dialogs::alert(byLanguage("No dispone de sufientes privilegios para realizar esta accion",
-                                      "You do not have privileges to do this action."));
-            return;
-        }
+        if (!mayAct("cancelartiquet")) return;
         CancelarVenta();
         return;
     }

@@ -119,6 +119,19 @@ TEST_F(RightsAtTheTill, EachRightLeftUntickedIsRefusedThroughEveryWayIn) {
          Effect::AsksToCancel, true},
         {"cancelartiquet", "the last line's Delete key", 1, [](TFrmVentas& w) { key(w, Qt::Key_Delete); },
          Effect::AsksToCancel, true},
+        // The buttons below are hidden from who lacks the right; their actions refuse too.
+        {"finalizarventas", "the button Finalizar Venta", 2, [](TFrmVentas& w) { w.BitBtn1->click(); },
+         Effect::GoesOn, true},
+        {"finrotura", "the button Finalizar como Rotura", 2, [](TFrmVentas& w) { w.cmbrotura->click(); },
+         Effect::GoesOn, true},
+        {"fininvitacion", "the button Finalizar como Invitación", 2,
+         [](TFrmVentas& w) { w.cmbinvitacion->click(); }, Effect::GoesOn, true},
+        {"finautoconsumo", "the button Finalizar como Auto Consumo", 2,
+         [](TFrmVentas& w) { w.cmbautoconsumo->click(); }, Effect::GoesOn, true},
+        {"finotros", "the button Finalizar como Otros Conceptos", 2,
+         [](TFrmVentas& w) { w.cmbotros->click(); }, Effect::GoesOn, true},
+        {"abrircajon", "the button Abrir Caja de Dinero", 2, [](TFrmVentas& w) { w.BitBtnCajon->click(); },
+         Effect::GoesOn, true},
         {"finalizarventas", "the F1 key", 2, [](TFrmVentas& w) { key(w, Qt::Key_F1); }, Effect::GoesOn,
          false},
         {"finalizarventas", "the F2 key", 2, [](TFrmVentas& w) { key(w, Qt::Key_F2); }, Effect::GoesOn,
@@ -147,7 +160,9 @@ TEST_F(RightsAtTheTill, EachRightLeftUntickedIsRefusedThroughEveryWayIn) {
             return false;
         case Effect::GoesOn:
             // The tender, the code prompt, the rate window or the closing's question came up.
-            return !dialogs_->seen.isEmpty();
+            for (const DialogScript::Seen& s : dialogs_->seen)
+                if (!s.text.contains("privilegios")) return true;
+            return false;
         case Effect::RemovesTheTaxes:
             return shopScalar("select max(avgiva) from ventadir_comg where id_venta = ?", {venta})
                        .toDouble() == 0;
@@ -235,4 +250,36 @@ TEST_F(RightsAtTheTill, TheUpdateKeepsEveryRightAsTheWindowShowedIt) {
     key(w, Qt::Key_F9);
     EXPECT_FALSE(dialogs_->saw("¿Cancelar Venta?"));
     EXPECT_EQ(saleField(saleId(), "cerrada"), "M");
+}
+
+TEST_F(RightsAtTheTill, TheDrawerOpensOnlyForAnEmployeeWhoseCodeCarriesTheRight) {
+    for (const bool ticked : {false, true}) {
+        // The employee at the screen may open it; the one who types the code decides.
+        const QString name = ticked ? "Con cajon" : "Sin cajon";
+        const QString code = ticked ? "4242" : "2424";
+        {
+            TFrmCamareros w;
+            testgrid::press(w.DBNavigator1, DbNavigator::Insert);
+            QTest::keyClicks(w.DBEdit2, name);
+            QTest::keyClicks(w.DBEdit3, code);
+            for (const staffrights::Right& r : staffrights::rights())
+                if (ticked || QString(r.column) != "abrircajon") w.privilegeBox(r.column)->click();
+            testgrid::press(w.DBNavigator1, DbNavigator::Post);
+        }
+        TFrmVentas& w = saleAs(3, 1);
+        dialogs_->seen.clear();
+        dialogs_->modal([code](QDialog* d) {
+            auto* pad = qobject_cast<TFrmTeclado*>(d);
+            if (!pad) return int(QDialog::Rejected);
+            pad->Edit1->setText(code);
+            pad->SpeedButtonEntrarClick();
+            return pad->result();
+        });
+        key(w, Qt::Key_F3);
+        EXPECT_EQ(w.Label11->text(), name) << "the code was taken";
+        EXPECT_EQ(dialogs_->saw("No dispone de sufientes privilegios para realizar esta accion"), !ticked)
+            << name.toStdString();
+        EXPECT_EQ(w.BitBtnCajon->isHidden(), !ticked) << name.toStdString();
+        screen.reset();
+    }
 }
