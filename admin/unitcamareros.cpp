@@ -266,14 +266,11 @@ void TFrmCamareros::showDenied() {
         checkpriv->item(i)->setCheckState(Qt::Checked);
     if (any && !inserting) {
         try {
-            QSqlQuery q =
-                db::run(ModHotel->zeltahotel(), "select priv from camarero_priv where id_camarero = ?",
-                        {ds->value("id_camarero")});
-            QSet<QString> denied;
-            while (q.next())
-                denied << q.value(0).toString().trimmed();
+            // Read as the menu reads them, so a row an older installation wrote as "5" shows too.
+            const QSet<int> denied =
+                staffrights::menuDenials(ModHotel->zeltahotel(), ds->integer("id_camarero")).tags;
             for (int i = 0; i < checkpriv->count(); ++i)
-                if (denied.contains(checkpriv->item(i)->text().left(2)))
+                if (denied.contains(checkpriv->item(i)->text().left(2).toInt()))
                     checkpriv->item(i)->setCheckState(Qt::Unchecked);
         } catch (const DbError&) {
             // The list stays as far as it got; the next change of row reads it again.

@@ -484,10 +484,10 @@ bool TFrmVentas::roomCharge() {
 void TFrmVentas::finalizarsincobro(QChar letter) {
     const qlonglong venta = sale.idVenta();
     if (venta <= 0 || QLineas->isEmpty()) return;
-    if (!mayAct(closingRight(letter))) return;
     if (!permiteTicketImpreso(
             "Ya se ha impreso el ticket, no dispone de sufientes privilegios para realizar esta accion"))
         return;
+    if (!mayAct(closingRight(letter))) return;
     tender(0);
     avisostockminimo(venta);
     if (!sale.aceptado) return;
