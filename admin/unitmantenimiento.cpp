@@ -2,6 +2,7 @@
 
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
+#include "core/staffrights.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
@@ -241,14 +242,9 @@ void Tfrmmantenimiento::btnrecuperaClick() {
 bool Tfrmmantenimiento::consoleAllowed(int idCamarero) {
     if (!ModHotel || idCamarero <= 0) return false;
     try {
-        QSqlDatabase d = ModHotel->zeltahotel();
-        if (!db::scalar(d, "select 1 from camareros where id_camarero = ?", {idCamarero}).isValid())
-            return false;
         // Denied the system section (60) or this window (69): no console either.
-        return !db::scalar(
-                    d, "select 1 from camarero_priv where id_camarero = ? and priv in ('60', '69') limit 1",
-                    {idCamarero})
-                    .isValid();
+        const staffrights::MenuDenials denied = staffrights::menuDenials(ModHotel->zeltahotel(), idCamarero);
+        return denied.known && !denied.tags.contains(60) && !denied.tags.contains(69);
     } catch (const DbError&) {
         return false;
     }

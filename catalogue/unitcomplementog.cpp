@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/staffrights.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
@@ -375,13 +376,9 @@ void TFrmComplementoG::FormCreate() {
     if (web->isEmpty() || web->text("activo") != "Y") Radioopencart->hide();
 
     // Rights of the employee logged in at this workstation; none known, none given.
-    QSqlQuery r = db::run(ModHotel->zeltahotel(),
-                          "select verpreciocompra, cambiastock from camareros where id_camarero = ?",
-                          {FrmPadre ? FrmPadre->idcamarero : 0});
-    if (r.next()) {
-        verPrecioCompra = r.value(0).toString() != "N";
-        cambiaStock = r.value(1).toString() != "N";
-    }
+    const int employee = FrmPadre ? FrmPadre->idcamarero : 0;
+    verPrecioCompra = staffrights::has(ModHotel->zeltahotel(), employee, "verpreciocompra");
+    cambiaStock = staffrights::has(ModHotel->zeltahotel(), employee, "cambiastock");
     for (int c : {8, 9, 10})
         JvDBGrid1->setColumnHidden(c, !verPrecioCompra);
     for (QWidget* w :

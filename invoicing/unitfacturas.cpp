@@ -4,6 +4,7 @@
 #include "core/mailservice.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/staffrights.h"
 #include "core/unitfunciones_ledger.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_sql.h"
@@ -124,10 +125,7 @@ TFrmFacturas::TFrmFacturas(QWidget* parent) : QDialog(parent), ui(std::make_uniq
         comboforma->addItem(q.value(0).toString() + " - " + q.value(1).toString());
 
     // Who may annul: the employee logged in, denied when unknown.
-    const QString anular = db::scalar(shop(), "select anularfacturas from camareros where id_camarero = ?",
-                                      {FrmPadre ? FrmPadre->idcamarero : 0})
-                               .toString();
-    btnanular->setVisible(anular.trimmed() != "N" && !anular.isEmpty());
+    btnanular->setVisible(staffrights::has(shop(), FrmPadre ? FrmPadre->idcamarero : 0, "anularfacturas"));
 
     for (QLineEdit* e : {Edit1, editcliente, editserie, editobs})
         connect(e, &QLineEdit::textChanged, this, &TFrmFacturas::busqueda);

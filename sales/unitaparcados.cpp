@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/staffrights.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
@@ -112,10 +113,7 @@ void TFrmAparcados::FormCreate() {
         DateTimePicker1->setDate(from);
         DateTimePicker2->setDate(to);
         const int waiter = FrmVentas ? FrmVentas->sale.idCamarero() : 0;
-        const QString finalizar =
-            db::scalar(shop(), "select finalizarventas from camareros where id_camarero = ?", {waiter})
-                .toString();
-        cmbfacturar->setVisible(finalizar != "N");
+        cmbfacturar->setVisible(staffrights::has(shop(), waiter, "finalizarventas"));
     } catch (const DbError& e) {
         dialogs::ShowMessage(e.message());
     }

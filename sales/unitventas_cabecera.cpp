@@ -349,11 +349,7 @@ void TFrmVentas::AdvGlowButton32Click() {
 
 void TFrmVentas::Label19Click() {
     // The workstation's warehouse is a setting of the screen: it needs the right to configure it.
-    if (privilegio("configurarventas") == "N") {
-        dialogs::alert(byLanguage("No dispone de sufientes privilegios para realizar esta accion",
-                                  "You do not have privileges to do this action."));
-        return;
-    }
+    if (!mayAct("configurarventas")) return;
     DBCtrlGrid1->clear();
     QSqlQuery q = db::run(shop(), "select id_almacen, nom_almacen from almacen order by id_almacen");
     while (q.next()) {

@@ -5,6 +5,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/staffrights.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_stock.h"
 #include "core/unitfunciones_text.h"
@@ -294,20 +295,15 @@ bool TFrmVentas::tieneComponentes(int row) {
 
 // ---------------------------------------------------------------- checks
 
-QString TFrmVentas::privilegio(const char* column) {
-    // The column comes from this file's own calls, never from outside.
-    const QVariant value = db::scalar(
-        shop(), QString("select coalesce(%1, '') from camareros where id_camarero = ?").arg(column),
-        {sale.idCamarero()});
-    // An employee without a row has no privileges.
-    return value.isValid() ? value.toString() : QStringLiteral("N");
+bool TFrmVentas::permitido(const char* column) {
+    return staffrights::has(shop(), sale.idCamarero(), column);
 }
 
 bool TFrmVentas::permiteTicketImpreso(const QString& refusal) {
     const bool printed =
         db::scalar(shop(), "select imppretiquet from ventadirecta where id_venta = ?", {sale.idVenta()})
             .toString() == "S";
-    if (!printed || privilegio("modtraspreticket") != "N") return true;
+    if (!printed || permitido("modtraspreticket")) return true;
     dialogs::alert(refusal);
     return false;
 }
@@ -323,7 +319,7 @@ bool TFrmVentas::permiteCocina(const QString& refusal, bool wholeSale) {
                   : db::scalar(shop(), "select cocina from ventadir_comg where id_venta = ? and id_linea = ?",
                                {sale.idVenta(), QLineas->value("id_linea")})
                         .toDouble();
-    if (cocina == 0 || privilegio("modtiquet") != "N") return true;
+    if (cocina == 0 || permitido("modtiquet")) return true;
     dialogs::alert(refusal);
     return false;
 }
@@ -343,7 +339,7 @@ void TFrmVentas::DBGrid1CellClick(int column) {
         break;
     }
     case 4:
-        if (privilegio("preciomanual") != "N") BitBtnPrecioManualClick();
+        if (permitido("preciomanual")) BitBtnPrecioManualClick();
         break;
     case 5:
         AdvGlowButton18Click();
@@ -403,7 +399,7 @@ void TFrmVentas::cambiarCantidad(int step) {
 
 void TFrmVentas::BtnBorrarlineaClick() {
     if (!QLineas->isOpen() || QLineas->isEmpty()) return;
-    if (privilegio("borrarlinea") == "N") {
+    if (!permitido("borrarlinea")) {
         dialogs::alert(byLanguage("No dispone de sufientes privilegios para realizar esta accion",
                                   "You do not have privileges to delete items."));
         return;
@@ -420,6 +416,8 @@ void TFrmVentas::BtnBorrarlineaClick() {
                        "delete it.")))
         return;
     if (QLineas->recordCount() == 1) {
+        // Deleting the last line cancels the sale: that needs the right to cancel too.
+        if (!mayAct("cancelartiquet")) return;
         CancelarVenta();
         return;
     }
@@ -572,7 +570,7 @@ void TFrmVentas::cerrarPanelAcciones() {
 
 void TFrmVentas::AdvGlowButton18Click() {
     if (!QLineas->isOpen() || QLineas->isEmpty()) return;
-    if (privilegio("invitacion") == "N") return;
+    if (!permitido("invitacion")) return;
     if (!permiteTicketImpreso(impresoGeneral)) return;
     descuentototal = false;
     abrirPanel(Paneldto, QLineas->text("complementog"));
@@ -580,7 +578,7 @@ void TFrmVentas::AdvGlowButton18Click() {
 
 void TFrmVentas::cmb_descuentototalClick() {
     if (!QLineas->isOpen() || QLineas->isEmpty()) return;
-    if (privilegio("invitacion") == "N") return;
+    if (!permitido("invitacion")) return;
     if (!permiteTicketImpreso(impresoGeneral)) return;
     descuentototal = true;
     QLineas->first();
@@ -722,7 +720,7 @@ void TFrmVentas::cmd_promocionClick() {
 
 void TFrmVentas::AdvGlowButton29Click() {
     if (!QLineas->isOpen() || QLineas->isEmpty()) return;
-    if (privilegio("eliminarimpuestos") == "N") return;
+    if (!permitido("eliminarimpuestos")) return;
     if (!permiteTicketImpreso(impresoGeneral)) return;
     QSqlDatabase database = QLineas->database();
     if (!together(QLineas, sale.idVenta(), [&] {
@@ -791,7 +789,7 @@ void TFrmVentas::moverLinea(int step) {
 // ---------------------------------------------------------------- rate
 
 void TFrmVentas::BitBtnCambTarifaClick() {
-    if (privilegio("cambiartarifa") == "N") return;
+    if (!permitido("cambiartarifa")) return;
     TFrmCambioTarifa window(this);
     dialogs::runModal(&window);
 }

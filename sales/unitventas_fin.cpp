@@ -124,12 +124,36 @@ void TFrmVentas::setupFinishing() {
     connect(cmbbitcoin, &QPushButton::clicked, this, &TFrmVentas::cmbbitcoinClick);
 }
 
+// ---------------------------------------------------------------- rights
+
+bool TFrmVentas::mayAct(const char* column) {
+    if (permitido(column)) return true;
+    // A code typed at a prompt may have changed the employee: the screen shows what this one may do.
+    permisoscamareros();
+    dialogs::alert(byLanguage("No dispone de sufientes privilegios para realizar esta accion",
+                              "You do not have privileges to do this action."));
+    return false;
+}
+
+const char* TFrmVentas::closingRight(QChar letter) {
+    switch (letter.unicode()) {
+    case 'R':
+        return "finrotura";
+    case 'I':
+        return "fininvitacion";
+    case 'A':
+        return "finautoconsumo";
+    default:
+        return "finotros";
+    }
+}
+
 // ---------------------------------------------------------------- keys
 
 bool TFrmVentas::FormKeyDown(int key) {
     // A key obeys the same privilege as the button it stands for; an employee without
     // a row has none.
-    const auto allowed = [this](const char* column) { return privilegio(column) != "N"; };
+    const auto allowed = [this](const char* column) { return permitido(column); };
     const std::pair<int, std::function<void()>> keys[] = {
         {Qt::Key_F1,
          [&] {
@@ -191,9 +215,11 @@ void TFrmVentas::BitBtn1Click() {
     const qlonglong venta = sale.idVenta();
     sale.aceptado = true;
     if (venta <= 0 || QLineas->isEmpty()) return;
+    if (!mayAct("finalizarventas")) return;
     sale.facturacancelada = false;
     // The employee who finishes is the one whose code is typed; without a valid code nothing is finished.
     if (setting("IDCamareroVentasFin", "N") == "S" && !askEmployeeCode()) return;
+    if (!mayAct("finalizarventas")) return;
 
     if (sale.cargoHabitacion()) {
         if (!roomCharge()) return;
@@ -461,6 +487,7 @@ void TFrmVentas::finalizarsincobro(QChar letter) {
     if (!permiteTicketImpreso(
             "Ya se ha impreso el ticket, no dispone de sufientes privilegios para realizar esta accion"))
         return;
+    if (!mayAct(closingRight(letter))) return;
     tender(0);
     avisostockminimo(venta);
     if (!sale.aceptado) return;
@@ -475,6 +502,7 @@ void TFrmVentas::finalizarotros(QChar letter) {
     const qlonglong venta = sale.idVenta();
     if (venta <= 0 || QLineas->isEmpty()) return;
     if (setting("IDCamareroVentasFin", "N") == "S" && !askEmployeeCode()) return;
+    if (!mayAct(closingRight(letter))) return;
     const QDateTime now = QDateTime::currentDateTime();
     try {
         // A sale another workstation finished meanwhile keeps the state it got there.
@@ -506,10 +534,13 @@ void TFrmVentas::finalizarotros(QChar letter) {
 // ---------------------------------------------------------------- drawer and documents
 
 void TFrmVentas::BitBtnCajonClick() {
+    if (!mayAct("abrircajon")) return;
     if (setting("IDCamareroCajon", "N") == "S") {
         sale.camareroaceptado = false;
         askEmployeeCode();
         if (!sale.camareroaceptado) return;
+        // The drawer opens for whoever typed the code, with that employee's right.
+        if (!mayAct("abrircajon")) return;
     }
     if (setting("modoapertura", "1") == "1") {
         try {

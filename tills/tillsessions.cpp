@@ -1,6 +1,7 @@
 #include "tills/tillsessions.h"
 
 #include "core/mainwindowstate.h"
+#include "core/staffrights.h"
 #include "core/unitfunciones_ledger.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitmodhotel.h"
@@ -255,9 +256,7 @@ Outcome withdraw(int idcaja, double amount, const QString& idModoPago, const Sta
 }
 
 bool mayPrintClosing(int idcamarero) {
-    QVariant right =
-        db::scalar(shop(), "SELECT puedeimprimircierre FROM camareros WHERE id_camarero = ?", {idcamarero});
-    return !right.isNull() && right.toString().trimmed() == "Y";
+    return staffrights::has(shop(), idcamarero, "puedeimprimircierre");
 }
 
 } // namespace tillsessions

@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/staffrights.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
@@ -243,14 +244,8 @@ QString TFrmReports::findTemplate(const QString& mascara, const QString& lang) {
 bool TFrmReports::maintenanceAllowed(int idCamarero) {
     QSqlDatabase shop = QSqlDatabase::database(TModHotel::connectionName, false);
     try {
-        if (db::scalar(shop, "select count(*) from camareros where id_camarero = ?", {idCamarero}).toInt() ==
-            0)
-            return false;
-        return db::scalar(
-                   shop,
-                   "select count(*) from camarero_priv where id_camarero = ? and trim(priv) in ('60', '61')",
-                   {idCamarero})
-                   .toInt() == 0;
+        const staffrights::MenuDenials denied = staffrights::menuDenials(shop, idCamarero);
+        return denied.known && !denied.tags.contains(60) && !denied.tags.contains(61);
     } catch (const DbError&) {
         return false;
     }

@@ -330,10 +330,14 @@ TEST_F(Finishing, AfterAPreTicketOnlyAnEmployeeWithTheRightClosesWithoutPayment)
     };
     const Case cases[] = {
         {"right denied",
-         "insert into camareros (id_camarero, nombre, modtraspreticket) values (3, 'Ana', 'N')", true},
+         "insert into camareros (id_camarero, nombre, modtraspreticket, fininvitacion) values (3, 'Ana', "
+         "'N', 'S')",
+         true},
         {"no employee row", "", true},
         {"right given",
-         "insert into camareros (id_camarero, nombre, modtraspreticket) values (3, 'Ana', 'S')", false},
+         "insert into camareros (id_camarero, nombre, modtraspreticket, fininvitacion) values (3, 'Ana', "
+         "'S', 'S')",
+         false},
     };
     TFrmVentas& w = open();
     for (const Case& c : cases) {
@@ -511,6 +515,8 @@ TEST_F(Finishing, WhenTheSettingsSaySoTheFinishingEmployeeTypesACode) {
     EXPECT_EQ(saleField(1, "cerrada"), "M");
     EXPECT_EQ(tickets(), 0);
     // Luis's code: the sale is his.
+    shopExec("insert into camareros (id_camarero, nombre) values (5, 'Luis')");
+    grantEveryRight({5});
     expectKeypad([](QDialog* d) {
         FrmVentas->sale.setCamarero(5, "Luis");
         FrmVentas->sale.camareroaceptado = true;
