@@ -1,5 +1,6 @@
 #include "widgets/gridexport.h"
 
+#include "core/regconfig.h"
 #include "db/dberror.h"
 #include "db/values.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLocale>
 #include <QSaveFile>
 #include <QTableView>
 #include <stdexcept>
@@ -60,17 +62,44 @@ QString csvField(const QString& text) {
     return '"' + QString(text).replace('"', "\"\"") + '"';
 }
 
+// The separator between fields, one setting for every export: ";" as spreadsheets set to
+// Spanish expect, or ",". Numbers then take the decimal mark that separator implies: the
+// workstation's own beside ";", the point beside ",", so a spreadsheet reads them as numbers.
+struct CsvForm {
+    QChar separator = ';';
+    QChar point = '.';
+};
+
+CsvForm csvForm() {
+    CsvForm form;
+    if (RegConfig::current().ReadString("CONFIGURACION", "separadorcsv", ";").trimmed() == ",")
+        form.separator = ',';
+    else
+        form.point = QLocale().decimalPoint().at(0);
+    return form;
+}
+
+QString csvCell(const QVariant& v, const CsvForm& form) {
+    QString text = cellText(v);
+    if (isNumericValue(v)) return text.replace('.', form.point);
+    // A text a spreadsheet would take for a formula stays text.
+    static const QString formulaStarts = "=+-@\t\r";
+    if (!text.isEmpty() && formulaStarts.contains(text.at(0))) text.prepend('\'');
+    return text;
+}
+
 void writeCsv(const Table& t, const QString& path) {
+    const CsvForm form = csvForm();
     QString out;
     QStringList line;
     for (int c = 0; c < t.columns.size(); ++c)
         line << csvField(t.title(c));
-    out += line.join(';') + "\r\n";
+    out += line.join(form.separator) + "\r\n";
     for (int r = 0; r < t.rows(); ++r) {
         line.clear();
         for (int c = 0; c < t.columns.size(); ++c)
-            line << csvField(cellText(t.value(r, c)));
-        out += line.join(';') + "\r\n";
+            line << csvField(csvCell(t.value(r, c), form));
+        out += line.join(form.separator) + "\r\n";
     }
     // The mark tells spreadsheet programs the text is UTF-8.
     saveText(path, "\xEF\xBB\xBF" + out.toUtf8());
