@@ -528,6 +528,8 @@ bool writePdf(const Document& doc, const QString& path, int copies, QString* err
     pdf.setResolution(int(measureDpi));
     pdf.setPageSize(pageSizeOf(doc));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    // Readers and archives list a document by these: what it is, and what made it.
+    pdf.setTitle(QFileInfo(path).completeBaseName());
     pdf.setCreator("Vek");
     return paintAll(pdf, &pdf, doc, copies, error);
 }
@@ -555,6 +557,7 @@ bool print(const Document& doc, const QString& printerName, int copies, const QS
         printer.setPageSize(pageSizeOf(doc));
         printer.setPageMargins(QMarginsF(0, 0, 0, 0));
         printer.setDocName(jobName);
+        printer.setCreator("Vek");
         if (!paintAll(printer, &printer, doc, 1, error)) return false;
         paperJobs().append(job);
         return true;
@@ -579,6 +582,7 @@ bool print(const Document& doc, const QString& printerName, int copies, const QS
     printer.setPageMargins(QMarginsF(0, 0, 0, 0));
     printer.setCopyCount(std::max(1, copies));
     printer.setDocName(jobName);
+    printer.setCreator("Vek");
     return paintAll(printer, &printer, doc, 1, error);
 }
 
