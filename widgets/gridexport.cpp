@@ -48,7 +48,11 @@ struct Table {
     QString title(int c) const {
         return model.headerData(columns[c], Qt::Horizontal, Qt::DisplayRole).toString();
     }
-    QVariant value(int row, int c) const { return model.data(model.index(row, columns[c]), Qt::DisplayRole); }
+    QVariant value(int row, int c) const {
+        const QModelIndex index = model.index(row, columns[c]);
+        const QVariant own = model.data(index, ExportValueRole);
+        return own.isValid() ? own : model.data(index, Qt::DisplayRole);
+    }
     int rows() const { return model.rowCount(); }
 };
 
@@ -252,6 +256,7 @@ void write(const QAbstractItemModel& model, const QList<int>& columns, const QSt
     if (t.columns.isEmpty())
         for (int c = 0; c < model.columnCount(); ++c)
             t.columns << c;
+    t.columns.removeIf([&](int c) { return model.headerData(c, Qt::Horizontal, ActionColumnRole).toBool(); });
     switch (format) {
     case Format::Csv:
         writeCsv(t, path);
@@ -266,8 +271,11 @@ void write(const QAbstractItemModel& model, const QList<int>& columns, const QSt
 }
 
 void write(const QTableView& grid, const QString& path, Format format) {
-    if (!grid.model()) throw ProgramError(grid.objectName() + ": the grid shows no data");
-    write(*grid.model(), visibleColumns(grid), path, format);
+    QAbstractItemModel* model = grid.model();
+    if (!model) throw ProgramError(grid.objectName() + ": the grid shows no data");
+    while (model->canFetchMore({}))
+        model->fetchMore({});
+    write(*model, visibleColumns(grid), path, format);
 }
 
 } // namespace gridexport
