@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTableView>
 #include <stdexcept>
@@ -144,6 +145,14 @@ lxw_datetime toLxw(const QDate& d, const QTime& t) {
     return x;
 }
 
+// The server hands a time column over as text ("13:45:00"): a workbook holds it as a time.
+QTime timeOfDay(const QVariant& v) {
+    if (v.typeId() != QMetaType::QString) return {};
+    static const QRegularExpression clock("^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$");
+    const QString text = v.toString();
+    return clock.match(text).hasMatch() ? QTime::fromString(text, "HH:mm:ss") : QTime();
+}
+
 void writeXlsx(const Table& t, const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     lxw_workbook* book = workbook_new(name.constData());
@@ -195,10 +204,14 @@ void writeXlsx(const Table& t, const QString& path) {
                 break;
             }
             default:
-                if (isNumericValue(v))
+                if (isNumericValue(v)) {
                     check(worksheet_write_number(sheet, row, col, v.toDouble(), nullptr));
-                else
+                } else if (const QTime clock = timeOfDay(v); clock.isValid()) {
+                    lxw_datetime d = toLxw({}, clock);
+                    check(worksheet_write_datetime(sheet, row, col, &d, time));
+                } else {
                     text(row, col, v.toString(), nullptr);
+                }
             }
             widths[c] = std::max<int>(widths[c], std::min<int>(cellText(v).size(), 60));
         }

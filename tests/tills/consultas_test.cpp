@@ -1,5 +1,6 @@
 #include "printing/unitfunciones_print.h"
 #include "tests/support/gridhelpers.h"
+#include "tests/support/zipreader.h"
 #include "tests/tills/tillfixture.h"
 #include "tills/unitconsultas.h"
 #include "tills/unitreports.h"
@@ -414,6 +415,26 @@ TEST_F(Statistics, ThePageShownIsExportedAndOpened) {
     EXPECT_TRUE(text.contains("Luis")) << text.toStdString();
     EXPECT_TRUE(text.contains("12.6")) << text.toStdString();
     EXPECT_TRUE(QFile::exists(html));
+}
+
+TEST_F(Statistics, TheLogsHourIsATimeInTheWorkbook) {
+    auto* w = open();
+    show(w, stats::Log);
+    const QString folder = tmp_->path();
+    desktop::setOpener([](const QUrl&) { return true; });
+    dialogs_->modal([folder](QDialog* d) {
+        if (auto* f = qobject_cast<QFileDialog*>(d)) f->selectFile(QDir(folder).filePath("ventas"));
+        return int(QDialog::Accepted);
+    });
+    const QString xlsx = w->exportar("xls");
+    desktop::setOpener({});
+    const QHash<QString, QString> cells = readXlsxSheet(xlsx);
+    ASSERT_EQ(cells.value("I1"), "Hora");
+    bool number = false;
+    const double day = cells.value("I2").toDouble(&number);
+    EXPECT_TRUE(number) << cells.value("I2").toStdString();
+    EXPECT_GT(day, 0);
+    EXPECT_LT(day, 1); // a fraction of a day: a time cell
 }
 
 TEST_F(Statistics, SizesColoursCouponsRotationAndDeletedLines) {
