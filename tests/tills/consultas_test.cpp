@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 using testgrid::column;
@@ -381,6 +382,11 @@ TEST_F(Statistics, ThePlainZReportsTheFiltersWithoutNumberOrStamp) {
     EXPECT_TRUE(z.contains("39.00")) << z.toStdString();
     EXPECT_TRUE(z.contains("Tickets A-1 a A-2")) << z.toStdString();
     EXPECT_TRUE(z.contains("Facturas A-1 a A-1")) << z.toStdString();
+    // The first and last sale each on a line of its own, read whole.
+    const QRegularExpression from("^ *Desde [0-9/]+ [0-9:]+ *$", QRegularExpression::MultilineOption);
+    const QRegularExpression to("^ *Hasta [0-9/]+ [0-9:]+ *$", QRegularExpression::MultilineOption);
+    EXPECT_TRUE(z.contains(from)) << z.toStdString();
+    EXPECT_TRUE(z.contains(to)) << z.toStdString();
     EXPECT_EQ(count("zreport"), 0);
     EXPECT_EQ(zOfLines(), QList<int>({0, 0, 0, 0, 0}));
     EXPECT_EQ(w->tabs->currentIndex(), 0);
