@@ -12,6 +12,16 @@ inline QString TrataFecha(const QDateTime& date) {
     return TrataFecha(date.date());
 }
 QString tratahora(const QTime& time);
+// A date as people type it, in the workstation's order of day, month and year, with a
+// two- or four-digit year and "/", "-" or "." between (an ISO date is read too).
+// Invalid when the text is no date.
+QDate readTypedDate(const QString& text);
+// Dates printed or shown for people: the workstation's short date order with the
+// year in four digits ("31/12/2025"); empty for no date. The format itself is for
+// date edits.
+QString printedDate(const QDate& date);
+QString printedDateTime(const QDateTime& when);
+QString printedDateFormat();
 inline QString tratahora(const QDateTime& time) {
     return tratahora(time.time());
 }
@@ -37,8 +47,8 @@ QString SubirNivel(const QString& folder);
 QString creafriendly(const QString& text);
 QString limpiatexto(const QString& text);
 QString DameIdInstalacion(const QString& text);
-// Year (4 digits), month and day (2 digits) of a date in the short date
-// format; an empty text is today, an unreadable one gives an empty text.
+// Year (4 digits), month and day (2 digits) of a date typed as readTypedDate reads
+// it; an empty text is today, an unreadable one gives an empty text.
 QString ANO(const QString& date = {});
 QString Mes(const QString& date = {});
 QString dia(const QString& date = {});
