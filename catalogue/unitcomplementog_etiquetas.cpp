@@ -1,6 +1,7 @@
 // Bar-code labels of the articles found or edited, and the article's pictures.
 #include "catalogue/unitcomplementog.h"
 
+#include "core/typednumbers.h"
 #include "core/dialogs.h"
 #include "core/labellist.h"
 #include "core/mainwindowstate.h"
@@ -299,16 +300,13 @@ void TFrmComplementoG::etiquetasDe(int variationRow, int lotRow) {
     box.setLabelText("Número de etiquetas");
     box.setTextValue("1");
     const QString answer = dialogs::runModal(&box) == QDialog::Accepted ? box.textValue().trimmed() : "1";
-    bool ok = false;
-    const int copies = answer.toInt(&ok);
-    if (!ok || copies < 0) {
-        dialogs::ShowMessage("número invalido");
-        return;
-    }
+    const auto copies = typednumbers::ask(
+        answer, {"Número de etiquetas", 0, 9999, typednumbers::Negative::Refused, true, false});
+    if (!copies) return;
     try {
         labellist::open(*ModHotel->Auxiliar);
         SqlTransaction write(shop());
-        for (int i = 0; i < copies; ++i) {
+        for (int i = 0; i < int(*copies); ++i) {
             if (variationRow >= 0) {
                 const QString text =
                     variationText(qctallas->valueAt(variationRow, "nomcolor").toString(),

@@ -83,22 +83,30 @@ std::optional<double> typednumbers::parse(const QString& input, const QLocale& l
 }
 
 typednumbers::Reading typednumbers::read(const QString& text, const Field& field, const QLocale& locale) {
-    Reading r;
-    const QString name = quoted(field.name);
     const QString typed = text.trimmed();
     std::optional<double> value;
     if (typed.isEmpty() && field.emptyIsZero)
         value = 0.0;
     else if (!typed.isEmpty())
         value = parse(typed, locale);
-    if (!value) {
-        r.message = typed.isEmpty() ? spanishOrEnglish("Escriba un número en " + name + ".",
-                                                       "Type a number in " + name + ".")
-                                    : spanishOrEnglish(name + " no es un número: " + quoted(typed) + ".",
-                                                       name + " is not a number: " + quoted(typed) + ".");
+    if (value) return check(*value, field, locale);
+    Reading r;
+    const QString name = quoted(field.name);
+    r.message = typed.isEmpty()
+                    ? spanishOrEnglish("Escriba un número en " + name + ".", "Type a number in " + name + ".")
+                    : spanishOrEnglish(name + " no es un número: " + quoted(typed) + ".",
+                                       name + " is not a number: " + quoted(typed) + ".");
+    return r;
+}
+
+typednumbers::Reading typednumbers::check(double value, const Field& field, const QLocale& locale) {
+    Reading r;
+    const QString name = quoted(field.name);
+    if (!std::isfinite(value)) {
+        r.message = spanishOrEnglish(name + " no es un número.", name + " is not a number.");
         return r;
     }
-    r.value = *value == 0 ? 0.0 : *value;
+    r.value = value == 0 ? 0.0 : value;
     if (field.whole && r.value != std::floor(r.value)) {
         r.status = Reading::Status::Fraction;
         r.message = spanishOrEnglish(name + " lleva un número entero, sin decimales.",
@@ -132,15 +140,26 @@ typednumbers::Reading typednumbers::read(const QString& text, const Field& field
     return r;
 }
 
-std::optional<double> typednumbers::ask(const QString& text, const Field& field) {
-    const Reading r = read(text, field);
+namespace {
+
+std::optional<double> asked(const typednumbers::Reading& r) {
     if (r.good()) return r.value;
-    if (r.status == Reading::Status::NegativeToConfirm) {
+    if (r.status == typednumbers::Reading::Status::NegativeToConfirm) {
         if (dialogs::askYesNo(r.message)) return r.value;
         return std::nullopt;
     }
     dialogs::ShowMessage(r.message);
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<double> typednumbers::ask(const QString& text, const Field& field) {
+    return asked(read(text, field));
+}
+
+std::optional<double> typednumbers::ask(double value, const Field& field) {
+    return asked(check(value, field));
 }
 
 QString typednumbers::shown(double value, int decimals, const QLocale& locale) {

@@ -43,10 +43,13 @@ struct Reading {
 // The text read for the field: its number and whether it stands, with a sentence
 // that names the field when it does not.
 Reading read(const QString& text, const Field& field, const QLocale& locale = QLocale());
+// The field's rules on a number already read (a spin box's value).
+Reading check(double value, const Field& field, const QLocale& locale = QLocale());
 
 // As read, through the dialogs: a refusal is shown, a negative that may be meant is
 // asked. The value when it stands, none when it was refused or not confirmed.
 std::optional<double> ask(const QString& text, const Field& field);
+std::optional<double> ask(double value, const Field& field);
 
 // The number as people see it in the locale, without trailing zeros past the decimals
 // it needs (for a field a window fills in).

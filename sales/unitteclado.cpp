@@ -1,6 +1,7 @@
 #include "sales/unitteclado.h"
 
 #include "core/dialogs.h"
+#include "core/typednumbers.h"
 #include "core/employeecode.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
@@ -290,9 +291,15 @@ bool TFrmTeclado::number(double& value) const {
 }
 
 bool TFrmTeclado::integer(int& value) const {
-    bool ok = false;
-    value = Edit1->text().trimmed().toInt(&ok);
-    return ok;
+    // Diners and courses: whole and never negative; what is wrong is said, an empty pad only turns red.
+    const typednumbers::Field field{Label1->text(), 0, 9999, typednumbers::Negative::Refused, true, false};
+    const typednumbers::Reading r = typednumbers::read(Edit1->text(), field);
+    if (!r.good()) {
+        if (!Edit1->text().trimmed().isEmpty()) dialogs::alert(r.message);
+        return false;
+    }
+    value = int(r.value);
+    return true;
 }
 
 void TFrmTeclado::SpeedButtonEntrarClick() {
