@@ -1,10 +1,11 @@
 // Bar-code labels of the articles found or edited, and the article's pictures.
 #include "catalogue/unitcomplementog.h"
 
-#include "core/typednumbers.h"
 #include "core/dialogs.h"
 #include "core/labellist.h"
 #include "core/mainwindowstate.h"
+#include "core/typednumbers.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
 #include "db/database.h"
@@ -67,7 +68,7 @@ QString variationText(const QString& color, const QString& talla, const QString&
     QString text;
     for (const QString& part : {color, talla, lote})
         if (!part.isEmpty()) text += "-" + part;
-    if (caducidad.isValid()) text += "-" + QLocale().toString(caducidad, QLocale::ShortFormat);
+    if (caducidad.isValid()) text += "-" + TFrmFunciones::printedDate(caducidad);
     return text;
 }
 

@@ -10,6 +10,7 @@
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
 #include "db/sqltransaction.h"
+#include "widgets/dateedit.h"
 #include "widgets/touchbutton.h"
 
 #include "ui_unitcomplementog.h"
@@ -156,7 +157,7 @@ void TFrmComplementoG::buildVariationPages() {
     editlote = new QLineEdit(panellote);
     editlote->setObjectName("editlote");
     editlote->setMaxLength(50);
-    fechalote = new QDateEdit(panellote);
+    fechalote = new DateEdit(panellote);
     fechalote->setObjectName("fechalote");
     fechalote->setCalendarPopup(true);
     editlotecodbarras = new QLineEdit(panellote);

@@ -20,7 +20,7 @@ bool digitsOnly(QStringView text) {
 // The digits of an integer part written plainly or in whole groups of three; none
 // when a separator stands anywhere else.
 std::optional<QString> integerDigits(QStringView text, QChar group) {
-    if (!text.contains(group)) {
+    if (group.isNull() || !text.contains(group)) {
         if (!digitsOnly(text)) return std::nullopt;
         return text.toString();
     }
@@ -76,8 +76,11 @@ std::optional<double> typednumbers::parse(const QString& input, const QLocale& l
     // Where the locale groups with a fixed blank, the blank people type is taken for it.
     if (group == QChar(0x00A0) || group == QChar(0x202F)) text.replace(' ', group);
     std::optional<double> value = readWith(text, point, group);
-    // The point people type wherever they are, with the comma grouping that goes with it.
-    if (!value && point != '.') value = readWith(text, '.', group == '.' ? QChar(',') : group);
+    // "." is a decimal point everywhere, and so is a comma that cannot be a group
+    // separator ("12,5" where the point is "."); either way without groups, so a text
+    // that mixes both marks is read in the locale's way or not at all.
+    if (!value && point != '.') value = readWith(text, '.', QChar());
+    if (!value && point != ',') value = readWith(text, ',', QChar());
     if (value && negative) *value = -*value;
     return value;
 }

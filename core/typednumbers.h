@@ -25,10 +25,12 @@ struct Field {
     bool emptyIsZero = true; // an empty text reads as 0; otherwise it is refused
 };
 
-// The number in the text, or none. The decimal point is the locale's or "."; group
-// separators stand only between whole groups of three digits after a first group
-// of one to three, and only before the decimal point ("1.234,50" and "1,234.50";
-// not "0,001" as a thousand, not "1.23.4"). Where a text could be either, the
+// The number in the text, or none. Read first in the locale's way: its decimal point,
+// and its group separator only between whole groups of three digits after a first
+// group of one to three, before the point ("1.234,50" in Spanish, "1,234.50" in
+// English; "0,001" is never a thousand, "1.23.4" nothing). Otherwise "." (or a comma
+// where the locale's point is ".") is taken as the decimal point of a number without
+// groups: "12.5" in Spanish, "12,5" in English. Where a text could be either, the
 // locale's reading wins ("1.234" is 1234 in Spanish, 1.234 in English).
 std::optional<double> parse(const QString& text, const QLocale& locale = QLocale());
 

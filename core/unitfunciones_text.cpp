@@ -158,17 +158,17 @@ QString TFrmFunciones::printedDateTime(const QDateTime& when) {
                : QString();
 }
 
-QDate TFrmFunciones::readTypedDate(const QString& typed) {
+QDate TFrmFunciones::readTypedDate(const QString& typed, const QString& format) {
     const QString text = typed.trimmed();
     if (text.isEmpty()) return {};
     QDate date = QDate::fromString(text, Qt::ISODate);
     if (date.isValid()) return date;
     QLocale locale;
-    const QString four = printedDateFormat();
+    const QString four = fourDigitYears(format.isEmpty() ? printedDateFormat() : format);
     // People type whichever separator is at hand: "5-3-2024", "5.3.24".
     static const QRegularExpression separators("[-./]");
     // Day and month of one or two digits, whatever the format pads them to.
-    static const QRegularExpression days("d+"), months("M+");
+    static const QRegularExpression days("(?<!d)dd(?!d)"), months("(?<!M)MM(?!M)");
     const QString order = QString(four).replace(separators, "/").replace(days, "d").replace(months, "M");
     const QString plain = QString(text).replace(separators, "/");
     date = locale.toDate(plain, order);

@@ -14,8 +14,9 @@ inline QString TrataFecha(const QDateTime& date) {
 QString tratahora(const QTime& time);
 // A date as people type it, in the workstation's order of day, month and year, with a
 // two- or four-digit year and "/", "-" or "." between (an ISO date is read too).
-// Invalid when the text is no date.
-QDate readTypedDate(const QString& text);
+// Invalid when the text is no date. A date edit gives its own display format for the
+// order of day, month and year.
+QDate readTypedDate(const QString& text, const QString& format = QString());
 // Dates printed or shown for people: the workstation's short date order with the
 // year in four digits ("31/12/2025"); empty for no date. The format itself is for
 // date edits.

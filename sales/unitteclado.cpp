@@ -1,10 +1,10 @@
 #include "sales/unitteclado.h"
 
 #include "core/dialogs.h"
-#include "core/typednumbers.h"
 #include "core/employeecode.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/typednumbers.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_stock.h"
 #include "core/unitfunciones_textos.h"
@@ -341,6 +341,7 @@ void TFrmTeclado::acceptPrice() {
     double value = 0;
     if (!number(value)) {
         refuse();
+        dialogs::alert(typednumbers::read(Edit1->text(), {Label1->text()}).message);
         return;
     }
     // A unit price is never negative (money back is a negative quantity), nor beyond

@@ -351,7 +351,7 @@ TEST_F(ArticleLabels, OneArticlesLabelsAskTheirNumberAndLeaveTheListEmpty) {
         if (c.rows) {
             EXPECT_EQ(printed.first(), "|Agua|-Rojo-XL") << "the variation's own, empty, bar code";
         }
-        EXPECT_EQ(dialogs_->saw("número invalido"), c.refused);
+        EXPECT_EQ(dialogs_->saw("«Número de etiquetas» no es un número"), c.refused);
         EXPECT_TRUE(labelRows("CAJA-1").isEmpty());
     }
 }

@@ -25,9 +25,9 @@ TEST(TypedNumbers, AmountsInEitherLocale) {
     };
     const Case cases[] = {
         {"1.234,50", 1234.5, refused},
-        {"1,234.50", 1234.5, 1234.5},
-        {"0,001", 0.001, refused}, // never a thousand
-        {"12,5", 12.5, refused},
+        {"1,234.50", refused, 1234.5}, // both marks: the locale's way only
+        {"0,001", 0.001, 0.001},       // never a thousand
+        {"12,5", 12.5, 12.5},
         {"12.5", 12.5, 12.5},
         {"1.23.4", refused, refused},
         {"abc", refused, refused},
@@ -40,12 +40,14 @@ TEST(TypedNumbers, AmountsInEitherLocale) {
         {"1,234", 1.234, 1234},
         {"0.500", 0.5, 0.5},
         {"1.234.567,8", 1234567.8, refused},
-        {"1,234,567.8", 1234567.8, 1234567.8},
+        {"1,234,567.8", refused, 1234567.8},
         {"12,34,5", refused, refused},
+        {"1,23", 1.23, 1.23},
+        {"1.234,5", 1234.5, refused},
         {"1.2345,6", refused, refused},
-        {",5", 0.5, refused},
+        {",5", 0.5, 0.5},
         {".5", 0.5, 0.5},
-        {"5,", 5, refused},
+        {"5,", 5, 5},
         {"-", refused, refused},
         {",", refused, refused},
         {"", refused, refused},

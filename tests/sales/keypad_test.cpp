@@ -100,9 +100,9 @@ TEST_F(KeypadOnSale, ANewLinePriceIsTakenWithOrWithoutItsTax) {
     // says why; the line and the screen's total stay as they were.
     const std::pair<const char*, const char*> refused[] = {
         {"-5", "Error, precio negativo"},
-        {"1e17", "Error, precio excesivo"},
+        {"1e17", "no es un número: «1e17»"},
         {"99000001", "Error, precio excesivo"},
-        {"1e308", "Error, precio excesivo"},
+        {"1e308", "no es un número: «1e308»"},
     };
     for (auto [typed, said] : refused) {
         dialogs_->seen.clear();
