@@ -7,9 +7,23 @@ DateEdit::DateEdit(QWidget* parent) : QDateEdit(parent) {
 }
 
 QValidator::State DateEdit::validate(QString& text, int& pos) const {
-    (void)pos;
+    // Typing into one section at a time stays as a date edit does it.
+    QString bySections = text;
+    int at = pos;
+    const QValidator::State sections = QDateEdit::validate(bySections, at);
+    if (sections == QValidator::Acceptable) {
+        text = bySections;
+        pos = at;
+        return sections;
+    }
+    // A date typed whole: any separator, a year of two digits.
     const QDate date = TFrmFunciones::readTypedDate(text, displayFormat());
     if (date.isValid() && date >= minimumDate() && date <= maximumDate()) return QValidator::Acceptable;
+    if (sections == QValidator::Intermediate) {
+        text = bySections;
+        pos = at;
+        return sections;
+    }
     // Digits and separators may still become a date; anything else is not taken.
     for (QChar c : text)
         if (!c.isDigit() && c != '/' && c != '-' && c != '.' && c != ' ') return QValidator::Invalid;
@@ -18,11 +32,14 @@ QValidator::State DateEdit::validate(QString& text, int& pos) const {
 
 QDateTime DateEdit::dateTimeFromText(const QString& text) const {
     const QDate date = TFrmFunciones::readTypedDate(text, displayFormat());
-    return date.isValid() ? QDateTime(date, time()) : dateTime();
+    return date.isValid() ? QDateTime(date, time()) : QDateEdit::dateTimeFromText(text);
 }
 
 void DateEdit::fixup(QString& text) const {
-    // A text that is no date goes back to the date shown before, not to a guess.
     const QDate date = TFrmFunciones::readTypedDate(text, displayFormat());
-    text = (date.isValid() ? date : this->date()).toString(displayFormat());
+    if (date.isValid()) {
+        text = date.toString(displayFormat());
+        return;
+    }
+    QDateEdit::fixup(text);
 }

@@ -294,6 +294,21 @@ TEST_F(ArticleLabels, LabelsOfTheResultsCarryTheVariationsAndPrintTheirBarCodes)
     EXPECT_EQ(count("select count(*) from auxiliar where id = 900"), 1);
 }
 
+TEST_F(ArticleLabels, ALotsDateOnItsLabelHasFourDigitsOfYear) {
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    article("00355", "Leche", 1, 10, "0001", {0, 0}, "codbarras = 'LEC-355'");
+    shopExec("insert into variaciones (id, id_complementog, tipo, lote, caducidad, codbarras) values "
+             "(35, '00355', 'F', 'L9', '2025-12-31', 'LOT-9')");
+    TFrmComplementoG& w = window();
+    w.EditNombre->setText("Leche");
+    ASSERT_EQ(listed(), QStringList({"00355"}));
+    w.spinetiquetas->setValue(1);
+    w.GenerarEtiquetasClick();
+    EXPECT_TRUE(labelRows("CAJA-1").contains("LOT-9|Leche|-L9-31/12/2025"))
+        << labelRows("CAJA-1").join(" ").toStdString();
+    QLocale::setDefault(QLocale::c());
+}
+
 TEST_F(ArticleLabels, TwoWorkstationsKeepTheirOwnLists) {
     article("00352", "Agua", 1, 10, "0001", {1, 0}, "codbarras = '8410000000019'");
     article("00353", "Vino", 5, 21, "0002", {1, 0}, "codbarras = '8410000000026'");
