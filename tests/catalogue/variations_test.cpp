@@ -210,7 +210,7 @@ TEST_F(ArticleVariations, ATypedStockIsACountOfItsOwnAndAMinimumAloneKeepsTheSal
     const int third = stockRow(w, "01", 0);
     type(w, third, 2, "doce");
     EXPECT_FALSE(w.JvDBGrid2Guardar(third));
-    EXPECT_TRUE(dialogs_->saw("número invalido"));
+    EXPECT_TRUE(dialogs_->saw("«Cantidad» no es un número: «doce»."));
     EXPECT_DOUBLE_EQ(number("select cantidad from almacen_complementg where id_almacen = '01' and "
                             "id_complementog = '00347'"),
                      10);
