@@ -2,6 +2,9 @@
 
 #include "core/typednumbers.h"
 
+#include <QItemEditorFactory>
+#include <cfloat>
+
 NumberSpinBox::NumberSpinBox(QWidget* parent) : QDoubleSpinBox(parent) {}
 
 namespace {
@@ -34,4 +37,37 @@ double NumberSpinBox::valueFromText(const QString& text) const {
 void NumberSpinBox::fixup(QString& text) const {
     // Text that reads as no number goes back to the value it had, not to a guess.
     if (!typednumbers::parse(text.trimmed(), locale())) text = textFromValue(value());
+}
+
+namespace {
+
+// Every other type keeps the editor the toolkit gives it.
+class NumberEditors : public QItemEditorFactory {
+  public:
+    explicit NumberEditors(const QItemEditorFactory* toolkit) : toolkit_(toolkit) {}
+    QWidget* createEditor(int userType, QWidget* parent) const override {
+        if (userType != QMetaType::Double && userType != QMetaType::Float)
+            return toolkit_->createEditor(userType, parent);
+        auto* box = new NumberSpinBox(parent);
+        box->setFrame(false);
+        box->setDecimals(3);
+        box->setRange(-DBL_MAX, DBL_MAX);
+        return box;
+    }
+    QByteArray valuePropertyName(int userType) const override {
+        return toolkit_->valuePropertyName(userType);
+    }
+
+  private:
+    const QItemEditorFactory* toolkit_;
+};
+
+} // namespace
+
+void NumberSpinBox::installInEveryGrid() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    // The toolkit's own factory lives as long as the program; ours takes its place.
+    QItemEditorFactory::setDefaultFactory(new NumberEditors(QItemEditorFactory::defaultFactory()));
 }

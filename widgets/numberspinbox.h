@@ -12,4 +12,8 @@ class NumberSpinBox : public QDoubleSpinBox {
     QValidator::State validate(QString& text, int& pos) const override;
     double valueFromText(const QString& text) const override;
     void fixup(QString& text) const override;
+
+    // Makes it the editor of every number a grid cell edits, in place of the plain
+    // spin box item views make by themselves.
+    static void installInEveryGrid();
 };
