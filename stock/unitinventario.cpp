@@ -308,7 +308,7 @@ void TFrmInventario::PedirCantidad() {
 
 void TFrmInventario::BtnGuardarLineaClick() {
     if (!PanelCantidad->isEnabled() || !QProductos->isOpen() || QProductos->isEmpty()) return;
-    // Counted and moved quantities are never negative.
+    // A counted quantity is never negative.
     const auto quantity = typednumbers::ask(EditCantidad->cleanText(), {"Cantidad", 0, 999999});
     if (!quantity) {
         EditCantidad->setFocus();

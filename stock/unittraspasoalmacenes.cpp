@@ -310,7 +310,7 @@ void TFrmTraspasoAlmacenes::PedirCantidad() {
 
 void TFrmTraspasoAlmacenes::BtnAceptarClick() {
     if (PanelCantidad->isHidden() || !QProductos->isOpen() || QProductos->isEmpty()) return;
-    // Counted and moved quantities are never negative.
+    // A quantity moved is never negative.
     const auto quantity = typednumbers::ask(EditCantidad->cleanText(), {"Cantidad a Traspasar", 0, 999999});
     if (!quantity) {
         EditCantidad->setFocus();
