@@ -3,6 +3,7 @@
 
 #include "core/dialogs.h"
 #include "core/unitfunciones_sql.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
 #include "db/database.h"
@@ -488,7 +489,7 @@ void TFrmPadre::currency() {
     QLocale locale;
     empresa.edit();
     empresa.setValue("moneda", CurrencyString);
-    empresa.setValue("formatofecha", locale.dateFormat(QLocale::ShortFormat));
+    empresa.setValue("formatofecha", TFrmFunciones::printedDateFormat());
     empresa.setValue("formatohora", locale.timeFormat(QLocale::LongFormat));
     empresa.post();
 }
@@ -536,7 +537,7 @@ void TFrmPadre::TimerTimer() {
 void TFrmPadre::Timer1Timer() {
     QDateTime now = QDateTime::currentDateTime();
     QLocale locale;
-    lblfecha->setText(locale.toString(now.date(), QLocale::ShortFormat) + " - " +
+    lblfecha->setText(TFrmFunciones::printedDate(now.date()) + " - " +
                       locale.toString(now.time(), QLocale::LongFormat));
     fechaservidor = QDateTime(now.date(), QTime(0, 0));
 }

@@ -1,5 +1,6 @@
 #include "catalogue/unitcomplementog.h"
 
+#include "core/typednumbers.h"
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
@@ -654,9 +655,8 @@ void TFrmComplementoG::bindFields() {
                 ~Done() { p = nullptr; }
             } done{typingIn_};
             if (number) {
-                bool ok = false;
-                const double v = QString(text).replace(',', '.').toDouble(&ok);
-                a.setValue(field, text.isEmpty() ? QVariant() : ok ? QVariant(v) : QVariant(text));
+                const auto v = typednumbers::parse(text);
+                a.setValue(field, text.isEmpty() ? QVariant() : v ? QVariant(*v) : QVariant(text));
             } else {
                 a.setValue(field, text);
             }

@@ -4,6 +4,8 @@
 #include "core/dialogs.h"
 #include "core/labellist.h"
 #include "core/mainwindowstate.h"
+#include "core/typednumbers.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
 #include "db/database.h"
@@ -66,7 +68,7 @@ QString variationText(const QString& color, const QString& talla, const QString&
     QString text;
     for (const QString& part : {color, talla, lote})
         if (!part.isEmpty()) text += "-" + part;
-    if (caducidad.isValid()) text += "-" + QLocale().toString(caducidad, QLocale::ShortFormat);
+    if (caducidad.isValid()) text += "-" + TFrmFunciones::printedDate(caducidad);
     return text;
 }
 
@@ -299,16 +301,13 @@ void TFrmComplementoG::etiquetasDe(int variationRow, int lotRow) {
     box.setLabelText("Número de etiquetas");
     box.setTextValue("1");
     const QString answer = dialogs::runModal(&box) == QDialog::Accepted ? box.textValue().trimmed() : "1";
-    bool ok = false;
-    const int copies = answer.toInt(&ok);
-    if (!ok || copies < 0) {
-        dialogs::ShowMessage("número invalido");
-        return;
-    }
+    const auto copies = typednumbers::ask(
+        answer, {"Número de etiquetas", 0, 9999, typednumbers::Negative::Refused, true, false});
+    if (!copies) return;
     try {
         labellist::open(*ModHotel->Auxiliar);
         SqlTransaction write(shop());
-        for (int i = 0; i < copies; ++i) {
+        for (int i = 0; i < int(*copies); ++i) {
             if (variationRow >= 0) {
                 const QString text =
                     variationText(qctallas->valueAt(variationRow, "nomcolor").toString(),

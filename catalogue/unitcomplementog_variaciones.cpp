@@ -4,12 +4,14 @@
 
 #include "core/dialogs.h"
 #include "core/stockdocuments.h"
+#include "core/typednumbers.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
 #include "db/database.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
 #include "db/sqltransaction.h"
+#include "widgets/dateedit.h"
 #include "widgets/touchbutton.h"
 
 #include "ui_unitcomplementog.h"
@@ -156,7 +158,7 @@ void TFrmComplementoG::buildVariationPages() {
     editlote = new QLineEdit(panellote);
     editlote->setObjectName("editlote");
     editlote->setMaxLength(50);
-    fechalote = new QDateEdit(panellote);
+    fechalote = new DateEdit(panellote);
     fechalote->setObjectName("fechalote");
     fechalote->setCalendarPopup(true);
     editlotecodbarras = new QLineEdit(panellote);
@@ -460,13 +462,14 @@ void TFrmComplementoG::radiofifoartClick() {
 
 bool TFrmComplementoG::saveStockRow() {
     Dataset& s = *QAlmacen;
-    bool number = false;
-    const double typed = s.value("cantidad").toDouble(&number), before = s.oldValue("cantidad").toDouble();
-    // A quantity that is no number would be taken as 0: the row is left as typed instead.
-    if (!number) {
-        dialogs::ShowMessage("número invalido");
-        return false;
-    }
+    // A stock typed here is counted: never negative, and what is no number is not taken
+    // as 0, the row is left as typed instead.
+    const typednumbers::Field field{"Cantidad", 0, 999999999, typednumbers::Negative::Refused, false, false};
+    const QVariant value = s.value("cantidad");
+    const auto counted = value.typeId() == QMetaType::QString ? typednumbers::ask(value.toString(), field)
+                                                              : typednumbers::ask(value.toDouble(), field);
+    if (!counted) return false;
+    const double typed = *counted, before = s.oldValue("cantidad").toDouble();
     const bool minimumChanged = s.value("stock_minimo") != s.oldValue("stock_minimo");
     QSqlDatabase db = ModHotel->zeltahotel();
     try {

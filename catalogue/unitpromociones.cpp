@@ -1,5 +1,6 @@
 #include "catalogue/unitpromociones.h"
 
+#include "core/typednumbers.h"
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/unitfunciones_sql.h"
@@ -193,12 +194,9 @@ void TFrmPromociones::calcula() {
     const QString discount = Edit3->text().trimmed();
     Edit3->setStyleSheet(QString());
     if (!discount.isEmpty()) {
-        bool ok = false;
-        double value = QLocale().toDouble(discount, &ok);
-        if (!ok) value = discount.toDouble(&ok);
-        if (ok) {
+        if (const auto value = typednumbers::parse(discount)) {
             sql += " and dto = ?";
-            params << value;
+            params << *value;
         } else {
             // Not a number: said by the field's colour, the other filters still apply.
             Edit3->setStyleSheet("background: rgb(255, 0, 0);");

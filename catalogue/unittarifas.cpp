@@ -1,6 +1,7 @@
 #include "catalogue/unittarifas.h"
 
 #include "core/dialogs.h"
+#include "core/typednumbers.h"
 #include "core/mainwindowstate.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_sql.h"
@@ -34,15 +35,6 @@ QSqlDatabase shop() {
     return ModHotel->zeltahotel();
 }
 
-// An amount as typed, in the workstation's format or with a decimal point.
-bool parseNumber(const QString& text, double& value) {
-    bool ok = false;
-    value = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok) value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value);
-}
-
-const QString notANumber = QStringLiteral("Valor no numérico / Not a number");
 
 void stamp(QSqlDatabase database, const QString& article) {
     prepared::run(database, "update complementog set date_mod = now() where id_complementog = ?", {article})
@@ -338,8 +330,9 @@ void TFrmTarifas::BtnAceptarClick() {
         PanelPrecio->hide();
         return;
     }
-    double price = 0;
-    if (!parseNumber(EditPrecio->text(), price)) {
+    const auto typed = typednumbers::ask(EditPrecio->text(), {"Precio", 0, 999999999});
+    double price = typed.value_or(0);
+    if (!typed) {
         EditPrecio->setStyleSheet("background: rgb(255, 0, 0);");
         EditPrecio->setFocus();
         EditPrecio->selectAll();
@@ -373,20 +366,19 @@ void TFrmTarifas::aplicar(Bulk kind) {
     double amount = 0;
     if (kind == Bulk::Amount) {
         if (EditImporte->text().trimmed().isEmpty()) return;
-        if (!parseNumber(EditImporte->text(), amount)) {
-            dialogs::ShowMessage(notANumber);
-            return;
-        }
+        // The sign is chosen beside the field: the figure typed is never negative.
+        const auto typed = typednumbers::ask(EditImporte->text(), {"Importe", 0, 999999999});
+        if (!typed) return;
+        amount = *typed;
         if (ComboSigno1->currentIndex() == 1) amount = -amount;
     } else if (kind == Bulk::Percent) {
         if (EditPorcentaje->text().trimmed().isEmpty()) return;
-        bool ok = false;
-        amount = EditPorcentaje->text().trimmed().toInt(&ok);
-        if (!ok) {
-            dialogs::ShowMessage(notANumber);
-            return;
-        }
-        if (ComboSigno2->currentIndex() == 1) amount = -amount;
+        // Whole percents; a price taken down by more than all of it means nothing.
+        const bool down = ComboSigno2->currentIndex() == 1;
+        const auto typed = typednumbers::ask(
+            EditPorcentaje->text(), {"Porcentaje", 0, down ? 100.0 : 1000.0, typednumbers::Negative::Refused, true});
+        if (!typed) return;
+        amount = down ? -*typed : *typed;
     } else if (kind == Bulk::OverCost) {
         amount = SpinEdit1->value();
     }

@@ -8,6 +8,7 @@
 #include "core/regconfig.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_sql.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
@@ -638,9 +639,8 @@ void TFrmVentas::AdvGlowButton26Click() {
         while (variations.next()) {
             any = true;
             const QDate expiry = variations.value(3).toDate();
-            write(l.fields,
-                  part(variations.value(0)) + part(variations.value(1)) + part(variations.value(2)) +
-                      part(expiry.isValid() ? QLocale().toString(expiry, QLocale::ShortFormat) : QString()));
+            write(l.fields, part(variations.value(0)) + part(variations.value(1)) +
+                                part(variations.value(2)) + part(TFrmFunciones::printedDate(expiry)));
         }
         if (!any) write(l.fields, l.ownVariation);
     }

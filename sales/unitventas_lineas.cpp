@@ -41,7 +41,7 @@ QString variationText(const QVariant& color, const QVariant& talla, const QVaria
     QString text;
     for (const QVariant& part : {color, talla, lote})
         if (!part.isNull()) text += "-" + part.toString();
-    if (!caducidad.isNull()) text += "-" + QLocale().toString(caducidad.toDate(), QLocale::ShortFormat);
+    if (!caducidad.isNull()) text += "-" + TFrmFunciones::printedDate(caducidad.toDate());
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/dialogs.h"
 #include "core/stockdocuments.h"
+#include "core/typednumbers.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
@@ -310,6 +311,12 @@ void TFrmTraspasoAlmacenes::PedirCantidad() {
 
 void TFrmTraspasoAlmacenes::BtnAceptarClick() {
     if (PanelCantidad->isHidden() || !QProductos->isOpen() || QProductos->isEmpty()) return;
+    // A quantity moved is never negative.
+    const auto quantity = typednumbers::ask(EditCantidad->cleanText(), {"Cantidad a Traspasar", 0, 999999});
+    if (!quantity) {
+        EditCantidad->setFocus();
+        return;
+    }
     stockdocs::Article a;
     a.id = QProductos->text("id_complementog");
     a.variacion = QProductos->integer("variacion");
@@ -317,7 +324,7 @@ void TFrmTraspasoAlmacenes::BtnAceptarClick() {
     a.family = QProductos->text("id_tipo_comg");
     a.descVariacion = QProductos->text("desc_variacion");
     try {
-        stockdocs::addTransferLine(shop(), ModHotel->traspaso->text("id_traspaso"), a, EditCantidad->value());
+        stockdocs::addTransferLine(shop(), ModHotel->traspaso->text("id_traspaso"), a, *quantity);
     } catch (const DbError& e) {
         dialogs::ShowMessage(e.message());
     }

@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/regconfig.h"
 #include "core/unitfunciones_sql.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
@@ -409,9 +410,8 @@ bool TFrmConsultas::printZ(const QVariant& number, const QVariant& fecha, const 
         dialogs::ShowMessage(e.message());
         return false;
     }
-    const QLocale locale;
-    auto day = [&locale](const QVariant& v) {
-        return v.isNull() ? QString() : locale.toString(v.toDate(), QLocale::ShortFormat);
+    auto day = [](const QVariant& v) {
+        return v.isNull() ? QString() : TFrmFunciones::printedDate(v.toDate());
     };
     auto time = [](const QVariant& v) { return v.isNull() ? QString() : v.toTime().toString("HH:mm:ss"); };
     auto text = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };

@@ -4,6 +4,7 @@
 #include "core/regconfig.h"
 #include "core/secrets.h"
 #include "core/unitfunciones_sql.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
@@ -138,7 +139,8 @@ bool Tfrmbitcoinpay::takeRate() {
                                  .arg(currency_));
         return false;
     }
-    const QString when = QLocale().toString(traded, QLocale::ShortFormat);
+    const QString when = TFrmFunciones::printedDate(traded.date()) + " " +
+                         QLocale().toString(traded.time(), QLocale::ShortFormat);
     if (traded.secsTo(QDateTime::currentDateTime()) > qint64(maxRateAgeMinutes()) * 60) {
         dialogs::ShowMessage(QString("La cotización del bitcoin es del %1, demasiado antigua para cobrar.\n"
                                      "The bitcoin price is of %1, too old to take a payment.")
@@ -146,7 +148,7 @@ bool Tfrmbitcoinpay::takeRate() {
         return false;
     }
     labelcambio->setText("1 BTC = " + QLocale().toString(rate_, 'f', 2) + " " + currency_ + " - " +
-                         QLocale().toString(traded.date(), QLocale::ShortFormat));
+                         TFrmFunciones::printedDate(traded.date()));
     amount_ = toBtc(importe, rate_);
     return true;
 }
