@@ -190,7 +190,7 @@ void TFrmPadre::FormCreate() {
         // Schema changes shipped with this version, each applied once.
         schema::ensureDatabases(db::settingsOf(hotel), shop, common, false, false);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         terminate();
         return;
     }
@@ -200,7 +200,7 @@ void TFrmPadre::FormCreate() {
         AbrirTablasInicio();
     } catch (const DbError& e) {
         // The shared datasets are the ground of every window: the program cannot run without them.
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         terminate();
         return;
     }

@@ -116,7 +116,7 @@ void TFrmAparcados::FormCreate() {
                 .toString();
         cmbfacturar->setVisible(finalizar != "N");
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     buscar();
     created_ = true;
@@ -155,7 +155,7 @@ void TFrmAparcados::buscar() {
     try {
         QAparcados->open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -166,7 +166,7 @@ void TFrmAparcados::QAparcadosAfterScroll() {
     try {
         QLineas->open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -196,7 +196,7 @@ void TFrmAparcados::BitBtn1Click() {
         }
         v.recuperarVenta(id);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     accept();
@@ -221,7 +221,7 @@ void TFrmAparcados::cmbfacturarClick() {
         try {
             windows.invoiceAll(this, sales, dni);
         } catch (const DbError& e) {
-            dialogs::ShowMessage(e.message());
+            dialogs::ShowMessage(dialogs::failureText(e));
         }
     }
     buscar();

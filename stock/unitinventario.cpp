@@ -2,6 +2,7 @@
 
 #include "core/dialogs.h"
 #include "core/regconfig.h"
+#include "core/stockdocuments.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
@@ -10,7 +11,6 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
-#include "core/stockdocuments.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
@@ -28,7 +28,6 @@ namespace {
 QSqlDatabase shop() {
     return ModHotel->zeltahotel();
 }
-
 
 void fillWarehouses(QComboBox* combo, bool all) {
     combo->clear();
@@ -237,7 +236,7 @@ void TFrmInventario::CargaLineas() {
     try {
         Inventario_complementg->open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -317,7 +316,7 @@ void TFrmInventario::BtnGuardarLineaClick() {
         stockdocs::countArticle(shop(), ModHotel->Inventario->text("id_inventario"), currentWarehouse(), a,
                                 EditCantidad->value());
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     CargaLineas();
@@ -337,7 +336,7 @@ void TFrmInventario::BorrarLinea() {
                                    Inventario_complementg->text("id_complementog"),
                                    Inventario_complementg->integer("variacion"));
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     CargaLineas();
 }
@@ -351,7 +350,7 @@ void TFrmInventario::BtnEliminarClick() {
     try {
         stockdocs::removeCount(shop(), ModHotel->Inventario->text("id_inventario"));
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     BtnVolverClick();

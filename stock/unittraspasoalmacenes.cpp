@@ -1,6 +1,8 @@
 #include "stock/unittraspasoalmacenes.h"
 
 #include "core/dialogs.h"
+#include "core/documentguard.h"
+#include "core/stockdocuments.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
@@ -8,7 +10,6 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
-#include "core/stockdocuments.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
@@ -26,7 +27,6 @@ namespace {
 QSqlDatabase shop() {
     return ModHotel->zeltahotel();
 }
-
 
 // Warehouses by "id - name" (the filters, with an empty item first) or by name.
 void fillWarehouses(QComboBox* combo, bool filter) {
@@ -230,7 +230,7 @@ void TFrmTraspasoAlmacenes::CargaLineas() {
     try {
         QAux1->open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -317,8 +317,13 @@ void TFrmTraspasoAlmacenes::BtnAceptarClick() {
     a.descVariacion = QProductos->text("desc_variacion");
     try {
         stockdocs::addTransferLine(shop(), ModHotel->traspaso->text("id_traspaso"), a, EditCantidad->value());
+    } catch (const documentguard::DocumentChanged& e) {
+        dialogs::ShowMessage(e.sentence());
+        BtnCancelarLineaClick();
+        BtnVolverClick();
+        return;
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     CargaLineas();
     BtnCancelarLineaClick();
@@ -336,7 +341,7 @@ void TFrmTraspasoAlmacenes::BorrarLinea() {
         stockdocs::removeTransferLine(shop(), ModHotel->traspaso->text("id_traspaso"),
                                       QAux1->text("id_complementog"), QAux1->integer("variacion"));
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     CargaLineas();
 }
@@ -345,7 +350,7 @@ void TFrmTraspasoAlmacenes::BtnEliminarClick() {
     try {
         stockdocs::removeTransfer(shop(), ModHotel->traspaso->text("id_traspaso"));
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     BtnVolverClick();

@@ -22,6 +22,10 @@ class DialogScript {
     // its result is fn's return value.
     DialogScript& modal(std::function<int(QDialog*)> fn);
     DialogScript& answer(Answer a);
+    // When a question, message or modal window whose text, caption or window name holds
+    // fragment appears (once), act runs first (another workstation changes what the
+    // window holds) and then the dialog gets result. Checked before the queued answers.
+    DialogScript& when(const QString& fragment, std::function<void()> act, int result = QMessageBox::Ok);
 
     struct Seen {
         dialogs::Kind kind;
@@ -36,5 +40,11 @@ class DialogScript {
     int pending() const { return int(answers_.size()); }
 
   private:
+    struct Hook {
+        QString fragment;
+        std::function<void()> act;
+        int result;
+    };
     std::deque<Answer> answers_;
+    QList<Hook> hooks_;
 };
