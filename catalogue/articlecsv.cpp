@@ -289,7 +289,18 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
                             values.push_back({column, value});
                         }
                     }
+                    const auto knownFamilies = familyByName;
+                    int attempt = 0;
                     db::writeTransaction(db, [&] {
+                        // A second try starts from what is stored: the first one's rows were undone.
+                        if (attempt++ > 0) {
+                            familyByName = knownFamilies;
+                            if (families->state() != Dataset::State::Browse) families->cancel();
+                            families->refresh();
+                            if (article.state() != Dataset::State::Browse) article.cancel();
+                            article.close();
+                            article.open();
+                        }
                         SqlTransaction write(db);
                         QString family;
                         if (!familyName.isEmpty()) {

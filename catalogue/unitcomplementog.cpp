@@ -1266,6 +1266,7 @@ bool TFrmComplementoG::eliminarLotesSinStock() {
     int removed = 0;
     try {
         db::writeTransaction(db, [&] {
+            removed = 0;
             SqlTransaction write(db);
             for (const QString& key : keys) {
                 QSqlQuery q = db::run(

@@ -353,6 +353,7 @@ bool TFrmComplementoG::AceptarTallaClick() {
         db::writeTransaction(db, [&] {
             SqlTransaction write(db);
             qctallas->post();
+            db::noRetryFromHere(db); // the row is saved on the screen
             const int id = qctallas->integer("id");
             db::run(db,
                     "update almacen_complementg set desc_variacion = ? where id_complementog = ? and "
@@ -437,6 +438,7 @@ bool TFrmComplementoG::AceptarLoteClick() {
         db::writeTransaction(db, [&] {
             SqlTransaction write(db);
             lots->post();
+            db::noRetryFromHere(db); // the row is saved on the screen
             const int id = lots->integer("id");
             addStockRows(db, article().text("id_complementog"), id,
                          lots->text("lote") + "-" + lots->value("caducidad").toDate().toString("dd/MM/yyyy"));

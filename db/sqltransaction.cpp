@@ -176,6 +176,15 @@ void pauseBeforeRetry(int attempt) {
     QThread::msleep(QRandomGenerator::global()->bounded(10, 40) * attempt);
 }
 
+void noRetryFromHere(const QSqlDatabase& database) {
+    const QString key = keyOf(database);
+    for (auto it = retryScopes.rbegin(); it != retryScopes.rend(); ++it)
+        if ((*it)->key == key) {
+            (*it)->ended = true;
+            return;
+        }
+}
+
 void retryWrites(QSqlDatabase database, const std::function<void()>& body) {
     for (int attempt = 1;; ++attempt) {
         RetryScope scope{keyOf(database)};

@@ -84,6 +84,11 @@ void pauseBeforeRetry(int attempt);
 // run more than once: it changes window state only after its commit, or idempotently.
 void retryWrites(QSqlDatabase database, const std::function<void()>& body);
 
+// Called by a body once it has changed what a second try could not give back (a
+// dataset's row saved before the writes that follow it): a deadlock after this point
+// is reported, with nothing written, instead of running the body again.
+void noRetryFromHere(const QSqlDatabase& database);
+
 template <class Body>
 auto writeTransaction(QSqlDatabase database, Body&& body) -> std::invoke_result_t<Body&> {
     using Result = std::invoke_result_t<Body&>;

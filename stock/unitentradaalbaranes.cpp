@@ -405,6 +405,7 @@ void TFrmEntradaAlbaranes::GuardarClick() {
         albaran->setValue("fecha_albaran", date);
         albaran->setValue("observaciones", EditObservaciones->text());
         if (!albaran->tryPost()) return; // the rules said why; the group stays open
+        db::noRetryFromHere(shop());     // the note's row is saved on the screen
         // A note whose number or supplier changed keeps its lines and invoice links.
         if (!editedNote_.isEmpty() && (editedNote_ != id || editedSupplier_ != supplier)) {
             for (const char* table : {"alb_comg", "albaran_factura"})

@@ -84,7 +84,8 @@ bool SecondWorkstation::waitUntilWaitingForLock() const {
                        "select count(*) from information_schema.innodb_trx where trx_state = 'LOCK WAIT'")
                 .toInt() > 0)
             return true;
-        QThread::msleep(5);
+        // The server renews this list only when nobody has read it for a tenth of a second.
+        QThread::msleep(150);
     }
     return false;
 }

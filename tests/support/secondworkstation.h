@@ -41,9 +41,8 @@ class SecondWorkstation {
 
     // Runs work on a thread of its own with a shop connection of that thread.
     void start(std::function<void(QSqlDatabase shop)> work);
-    // Waits until some transaction on the server that has written already waits for a lock
-    // (the server lists a transaction that has not written yet only once it writes);
-    // bounded: false after a minute. For a plain "it is held", a second workstation with
+    // Waits until some transaction on the server waits for a lock (bounded: false after a
+    // minute). For a plain "it is held", a second workstation with
     // innodb_lock_wait_timeout = 1 meets error 1205 without a thread.
     bool waitUntilWaitingForLock() const;
     // Waits for the work of start() to end; false when it threw (its text in error()) or never ended.
