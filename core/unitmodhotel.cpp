@@ -383,7 +383,7 @@ void TModHotel::priceLedgerRow(Dataset& pagos) {
     // A write whose end was never reached (its row is saved) is finished first.
     if (ledgerWrite_ && !ledgerRetrying_) endLedgerWrite(true);
     for (int attempt = 1;; ++attempt) {
-        if (!ledgerWrite_) {
+        if (!ledgerWrite_ || ledgerWrite_->abandoned()) {
             ledgerWrite_ = std::make_unique<SqlTransaction>(pagos.database());
             ledgerOwnTransaction_ = ledgerWrite_->outermost();
         }

@@ -181,7 +181,8 @@ void TModHotel::setArticleRules() {
             d.setValue("precio", TFrmFunciones::RestaIVAPVP(pvp, vat));
         }
         // From here on the row and everything that follows from it are one write.
-        if (!articleWrite_) articleWrite_ = std::make_unique<SqlTransaction>(db);
+        if (!articleWrite_ || articleWrite_->abandoned())
+            articleWrite_ = std::make_unique<SqlTransaction>(db);
         try {
             if (d.text("sincopencart") == "N" && webShopActive(opencart))
                 queueWebRemoval(db, "PRO", d.value("id_complementog"));
@@ -279,7 +280,8 @@ void TModHotel::setArticleRules() {
 
 void TModHotel::endArticleWrite(bool commit) {
     std::unique_ptr<SqlTransaction> write = std::move(articleWrite_);
-    if (write && commit) write->commit();
+    // A refused save that ended the transaction under it left nothing to commit.
+    if (write && commit && !write->abandoned()) write->commit();
 }
 
 void TModHotel::articleStockAndPropagation(Dataset& d) {
