@@ -19,7 +19,8 @@ DialogScript::DialogScript() {
                 continue;
             const Hook hook = hooks_.takeAt(i);
             if (hook.act) hook.act();
-            return hook.result;
+            if (hook.result) return *hook.result;
+            break;
         }
         if (call.kind == dialogs::Kind::Alert) return 0;
         if (!answers_.empty()) {
@@ -55,7 +56,8 @@ DialogScript& DialogScript::answer(Answer a) {
     return *this;
 }
 
-DialogScript& DialogScript::when(const QString& fragment, std::function<void()> act, int result) {
+DialogScript& DialogScript::when(const QString& fragment, std::function<void()> act,
+                                 std::optional<int> result) {
     hooks_.append(Hook{fragment, std::move(act), result});
     return *this;
 }

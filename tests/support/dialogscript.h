@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <optional>
 
 // Answers the program's message boxes, questions and modal windows from a script
 // and records every one, so a test reads what the user would have seen.
@@ -24,8 +25,9 @@ class DialogScript {
     DialogScript& answer(Answer a);
     // When a question, message or modal window whose text, caption or window name holds
     // fragment appears (once), act runs first (another workstation changes what the
-    // window holds) and then the dialog gets result. Checked before the queued answers.
-    DialogScript& when(const QString& fragment, std::function<void()> act, int result = QMessageBox::Ok);
+    // window holds), then the dialog gets result, or without one the next queued answer
+    // (a modal's script fills the window as usual). Checked before the queued answers.
+    DialogScript& when(const QString& fragment, std::function<void()> act, std::optional<int> result = {});
 
     struct Seen {
         dialogs::Kind kind;
@@ -43,7 +45,7 @@ class DialogScript {
     struct Hook {
         QString fragment;
         std::function<void()> act;
-        int result;
+        std::optional<int> result;
     };
     std::deque<Answer> answers_;
     QList<Hook> hooks_;
