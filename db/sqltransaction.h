@@ -80,8 +80,10 @@ void pauseBeforeRetry(int attempt);
 // When the server ends the transaction for a deadlock or a lock wait time-out, the
 // whole body runs again (writeTries in all, after a short random pause). Only where
 // body's guard began the transaction: inside a caller's transaction the error goes up,
-// so the caller's own writeTransaction runs the whole of it again. body may therefore
-// run more than once: it changes window state only after its commit, or idempotently.
+// so the caller's own writeTransaction runs the whole of it again. An error after the
+// body's commit is the caller's (nothing is run twice). body is one transaction and may
+// run more than once: it changes window state only after its commit, or idempotently
+// (a second try starts from the stored rows), or says noRetryFromHere.
 void retryWrites(QSqlDatabase database, const std::function<void()>& body);
 
 // Called by a body once it has changed what a second try could not give back (a
