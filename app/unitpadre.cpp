@@ -208,7 +208,7 @@ void TFrmPadre::FormCreate() {
         } catch (const schema::MissingTables&) {
             throw;
         } catch (const DbError& e) {
-            dialogs::ShowMessage(e.message());
+            dialogs::ShowMessage(dialogs::failureText(e));
             terminate();
             return;
         }
@@ -226,7 +226,7 @@ void TFrmPadre::FormCreate() {
         AbrirTablasInicio();
     } catch (const DbError& e) {
         // The shared datasets are the ground of every window: the program cannot run without them.
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         terminate();
         return;
     }

@@ -254,23 +254,36 @@ void TFrmPromociones::BitBtn1Click() {
     bool written = false;
     try {
         // The whole run or nothing: a code already in use refuses every clone.
-        SqlTransaction transaction(d->database());
-        for (int i = 0; i < count; ++i) {
-            code = nextCode(code);
-            d->append();
-            d->setValue("codbarras", code);
-            for (auto it = values.cbegin(); it != values.cend(); ++it)
-                d->setValue(it.key(), it.value());
-            d->setValue("utilizada", "N");
-            if (!d->tryPost()) {
-                d->cancel();
-                transaction.rollback();
+        int attempt = 0;
+        const bool refused = db::writeTransaction(d->database(), [&] {
+            // A second try starts again from the stored coupons.
+            if (attempt++ > 0) {
+                if (editing(*d)) d->cancel();
                 d->refresh();
-                d->locate("codbarras", sourceKey);
-                return;
+                code = source;
             }
+            SqlTransaction transaction(d->database());
+            for (int i = 0; i < count; ++i) {
+                code = nextCode(code);
+                d->append();
+                d->setValue("codbarras", code);
+                for (auto it = values.cbegin(); it != values.cend(); ++it)
+                    d->setValue(it.key(), it.value());
+                d->setValue("utilizada", "N");
+                if (!d->tryPost()) {
+                    d->cancel();
+                    transaction.rollback();
+                    return true;
+                }
+            }
+            transaction.commit();
+            return false;
+        });
+        if (refused) {
+            d->refresh();
+            d->locate("codbarras", sourceKey);
+            return;
         }
-        transaction.commit();
         written = true;
     } catch (...) {
         if (editing(*d)) d->cancel();

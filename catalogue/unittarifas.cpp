@@ -227,18 +227,21 @@ void TFrmTarifas::creaprecios(const QString& id) {
     ProgressBar1->setValue(0);
     ProgressBar1->show();
     try {
-        SqlTransaction transaction(database);
-        // A rate deleted earlier may have left rows under the same number: the new rate
-        // starts from the catalogue, not from them.
-        db::run(database, "delete from comg_tarifa where id_tarifa = ?", {id});
-        // Where two centres share an article number, this centre's article gives the price.
-        db::run(database,
+        db::writeTransaction(database, [&] {
+            SqlTransaction transaction(database);
+            // A rate deleted earlier may have left rows under the same number: the new rate
+            // starts from the catalogue, not from them.
+            db::run(database, "delete from comg_tarifa where id_tarifa = ?", {id});
+            // Where two centres share an article number, this centre's article gives the price.
+            db::run(
+                database,
                 "insert into comg_tarifa (id_tipo_comg, pvptarifa, id_complementog, id_tarifa, id_empresa, "
                 "id_centro) select id_tipo_comg, pvp, id_complementog, ?, id_empresa, id_centro from "
                 "complementog where cafeteria = 'S' order by (id_empresa = ? and id_centro = ?) desc "
                 "on duplicate key update id_tarifa = comg_tarifa.id_tarifa",
                 {id, Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro()});
-        transaction.commit();
+            transaction.commit();
+        });
     } catch (const DbError& e) {
         // The navigator saved the rate a moment before: a rate without its price rows
         // would stay half made, so it goes again and the user can make it anew.
@@ -290,9 +293,11 @@ void TFrmTarifas::calcula() {
 
 void TFrmTarifas::writeRows(const std::function<void()>& writes, const QString& keep) {
     {
-        SqlTransaction transaction(shop());
-        writes();
-        transaction.commit();
+        db::writeTransaction(shop(), [&] {
+            SqlTransaction transaction(shop());
+            writes();
+            transaction.commit();
+        });
     }
     calcula();
     if (!keep.isEmpty()) Comg_Tarifa->locate("id_complementog", keep);

@@ -123,7 +123,7 @@ void Tfrmselvariacion::choose(TFrmVentas& screen, const QString& article) {
     try {
         picker.load(article);
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         return;
     }
     if (picker.variaciones->isEmpty()) return;

@@ -494,17 +494,19 @@ void TFrmTeclado::acceptQuantity() {
         db::scalar(line->database(), "select cantidad from ventadir_comg where id_venta = ? and id_linea = ?",
                    {line->value("id_venta"), line->value("id_linea")})
             .toDouble();
-    SqlTransaction transaction(line->database());
-    TFrmFunciones::restastock(line->text("id_complementog"), line->integer("variacion"), quantity - before,
-                              line->text("id_almacen"));
-    line->setValue("cantidad", quantity);
-    if (!line->tryPost()) {
-        transaction.rollback();
-        return;
-    }
-    transaction.commit();
-    FrmVentas->calculartotal();
-    done(QDialog::Accepted);
+    db::writeTransaction(line->database(), [&] {
+        SqlTransaction transaction(line->database());
+        TFrmFunciones::restastock(line->text("id_complementog"), line->integer("variacion"),
+                                  quantity - before, line->text("id_almacen"));
+        line->setValue("cantidad", quantity);
+        if (!line->tryPost()) {
+            transaction.rollback();
+            return;
+        }
+        transaction.commit();
+        FrmVentas->calculartotal();
+        done(QDialog::Accepted);
+    });
 }
 
 void TFrmTeclado::acceptLogin() {

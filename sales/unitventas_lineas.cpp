@@ -464,8 +464,9 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
             return;
         } catch (const DbError& e) {
             resync();
-            // A deadlock rolled everything back: the whole line once more.
-            if (e.code() != 1213 || attempt >= 3) throw;
+            // A deadlock or a lock wait rolled everything back: the whole line once more.
+            if (!e.isRetryable() || attempt >= db::writeTries) throw;
+            db::pauseBeforeRetry(attempt);
             heldCurrent = false;
             a.lastLine = int(highestLine());
         }

@@ -411,33 +411,36 @@ void TFrmEntradaAlbaranes::GuardarClick() {
     const QString supplier =
         ComboProveedor->currentIndex() >= 0 ? ComboProveedor->currentData().toString() : "";
     const QDate date = DateAlbaran->date();
-    SqlTransaction tx(shop());
-    albaran->setValue("id_albaran", id);
-    albaran->setValue("id_proveedor", supplier);
-    albaran->setValue("fecha_albaran", date);
-    albaran->setValue("observaciones", EditObservaciones->text());
-    if (!albaran->tryPost()) return; // the rules said why; the group stays open
-    // A note whose number or supplier changed keeps its lines and invoice links.
-    if (!editedNote_.isEmpty() && (editedNote_ != id || editedSupplier_ != supplier)) {
-        for (const char* table : {"alb_comg", "albaran_factura"})
-            db::run(shop(),
-                    QString("update %1 set id_albaran = ?, id_proveedor = ? where id_albaran = ? and "
-                            "id_proveedor = ?")
-                        .arg(table),
-                    {id, supplier, editedNote_, editedSupplier_});
-    }
-    tx.commit();
-    GroupNuevo->hide();
-    {
-        const QSignalBlocker a(Edit1), b(DateDesde), c(DateHasta), d(ComboBox1), e(Edit2);
-        Edit1->setText(id);
-        DateDesde->setDate(date);
-        DateHasta->setDate(date);
-        ComboBox1->setCurrentIndex(0);
-        Edit2->clear();
-    }
-    Buscar();
-    openNote(id, supplier);
+    db::writeTransaction(shop(), [&] {
+        SqlTransaction tx(shop());
+        albaran->setValue("id_albaran", id);
+        albaran->setValue("id_proveedor", supplier);
+        albaran->setValue("fecha_albaran", date);
+        albaran->setValue("observaciones", EditObservaciones->text());
+        if (!albaran->tryPost()) return; // the rules said why; the group stays open
+        db::noRetryFromHere(shop());     // the note's row is saved on the screen
+        // A note whose number or supplier changed keeps its lines and invoice links.
+        if (!editedNote_.isEmpty() && (editedNote_ != id || editedSupplier_ != supplier)) {
+            for (const char* table : {"alb_comg", "albaran_factura"})
+                db::run(shop(),
+                        QString("update %1 set id_albaran = ?, id_proveedor = ? where id_albaran = ? and "
+                                "id_proveedor = ?")
+                            .arg(table),
+                        {id, supplier, editedNote_, editedSupplier_});
+        }
+        tx.commit();
+        GroupNuevo->hide();
+        {
+            const QSignalBlocker a(Edit1), b(DateDesde), c(DateHasta), d(ComboBox1), e(Edit2);
+            Edit1->setText(id);
+            DateDesde->setDate(date);
+            DateHasta->setDate(date);
+            ComboBox1->setCurrentIndex(0);
+            Edit2->clear();
+        }
+        Buscar();
+        openNote(id, supplier);
+    });
 }
 
 void TFrmEntradaAlbaranes::CancelarClick() {

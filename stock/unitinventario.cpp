@@ -238,7 +238,7 @@ void TFrmInventario::CargaLineas() {
     try {
         Inventario_complementg->open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -324,7 +324,7 @@ void TFrmInventario::BtnGuardarLineaClick() {
         stockdocs::countArticle(shop(), ModHotel->Inventario->text("id_inventario"), currentWarehouse(), a,
                                 *quantity);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     CargaLineas();
@@ -344,7 +344,7 @@ void TFrmInventario::BorrarLinea() {
                                    Inventario_complementg->text("id_complementog"),
                                    Inventario_complementg->integer("variacion"));
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     CargaLineas();
 }
@@ -358,7 +358,7 @@ void TFrmInventario::BtnEliminarClick() {
     try {
         stockdocs::removeCount(shop(), ModHotel->Inventario->text("id_inventario"));
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     BtnVolverClick();

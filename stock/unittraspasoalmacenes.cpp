@@ -1,6 +1,7 @@
 #include "stock/unittraspasoalmacenes.h"
 
 #include "core/dialogs.h"
+#include "core/documentguard.h"
 #include "core/stockdocuments.h"
 #include "core/typednumbers.h"
 #include "core/unitfunciones_sql.h"
@@ -232,7 +233,7 @@ void TFrmTraspasoAlmacenes::CargaLineas() {
     try {
         QAux1->open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -325,8 +326,13 @@ void TFrmTraspasoAlmacenes::BtnAceptarClick() {
     a.descVariacion = QProductos->text("desc_variacion");
     try {
         stockdocs::addTransferLine(shop(), ModHotel->traspaso->text("id_traspaso"), a, *quantity);
+    } catch (const documentguard::DocumentChanged& e) {
+        dialogs::ShowMessage(e.sentence());
+        BtnCancelarLineaClick();
+        BtnVolverClick();
+        return;
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     CargaLineas();
     BtnCancelarLineaClick();
@@ -344,7 +350,7 @@ void TFrmTraspasoAlmacenes::BorrarLinea() {
         stockdocs::removeTransferLine(shop(), ModHotel->traspaso->text("id_traspaso"),
                                       QAux1->text("id_complementog"), QAux1->integer("variacion"));
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     CargaLineas();
 }
@@ -353,7 +359,7 @@ void TFrmTraspasoAlmacenes::BtnEliminarClick() {
     try {
         stockdocs::removeTransfer(shop(), ModHotel->traspaso->text("id_traspaso"));
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     BtnVolverClick();

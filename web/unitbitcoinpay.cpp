@@ -200,7 +200,7 @@ void Tfrmbitcoinpay::requestAddress() {
                 {address_, etiqueta, amount_, png});
     } catch (const DbError& e) {
         address_.clear();
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         return;
     }
     lbladdress->setText(address_);
@@ -216,7 +216,7 @@ bool Tfrmbitcoinpay::FormShow() {
     try {
         if (!takeRate()) return false;
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return false;
     }
     requestAddress();
@@ -251,7 +251,7 @@ void Tfrmbitcoinpay::cmbimprimirClick() {
             return;
         TFrmFunciones::LLamaReports("bitcoinpay", false, &row, nullptr, nullptr);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "stock/unittraspasoalmacenes.h"
 #include "tests/stock/countsfixture.h"
 #include "tests/support/gridhelpers.h"
+#include "tests/support/secondworkstation.h"
 #include "widgets/touchbutton.h"
 
 #include <QLineEdit>
@@ -325,4 +326,28 @@ TEST_F(StockWindowsInSpanish, ADateIsTypedWithTwoOrFourDigitsOfYear) {
     QTest::keyClicks(date, "31/02/24");
     date->interpretText();
     EXPECT_EQ(date->date(), QDate(2020, 1, 1));
+}
+
+TEST_F(StockWindows, ALineForATransferAnotherWorkstationRemovedIsRefusedWithASentenceAndWritesNothing) {
+    SecondWorkstation other(shopName_, commonName_);
+    shopExec("insert into traspasos (id_traspaso, fecha, id_almacen_proveedor, id_almacen_destino) values "
+             "('12000', curdate(), '01', '02')");
+    auto* w = new TFrmTraspasoAlmacenes();
+    ASSERT_TRUE(ModHotel->traspaso->locate("id_traspaso", "12000"));
+    w->AbrirTraspaso();
+    w->criterio->setText("Café");
+    w->BuscarProductos();
+    w->PedirCantidad();
+    w->EditCantidad->setValue(2);
+    // While the quantity is typed, the transfer is removed at another workstation.
+    other.exec("delete from traspasos where id_traspaso = '12000'");
+    w->BtnAceptarClick();
+    EXPECT_TRUE(dialogs_->saw("El traspaso 12000 ya no existe")) << dialogs_->texts().join("|").toStdString();
+    EXPECT_EQ(shopScalar("select count(*) from traspasos_complementog").toInt(), 0);
+    EXPECT_DOUBLE_EQ(stockOf("00002", "01"), 7);
+    EXPECT_EQ(shopScalar("select count(*) from almacen_complementg where id_almacen = '02' and "
+                         "id_complementog = '00002'")
+                  .toInt(),
+              0);
+    EXPECT_EQ(w->PageControl1->currentIndex(), 0);
 }
