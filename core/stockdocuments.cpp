@@ -19,8 +19,9 @@ namespace {
 
 // Moves the article's own row only: a count or a transfer concerns the row itself,
 // never the components of a pack.
+// A movement of 0 still stamps the article: the line changed, and the online shop
+// learns its stock again.
 void move(const QString& article, int variacion, double taken, const QString& warehouse) {
-    if (taken == 0) return;
     TFrmFunciones::restastock(article, variacion, taken, warehouse, TFrmFunciones::PackKnown::NotAPack);
 }
 
@@ -58,6 +59,7 @@ void ensureDestinationRow(QSqlDatabase db, const TransferHead& h, const QString&
 bool carryOutLine(QSqlDatabase db, const TransferHead& h, const QString& idTraspaso, const QString& article,
                   int variacion) {
     SqlTransaction tx(db);
+    TFrmFunciones::lockArticleStock(db, article, variacion, {h.source, h.destination});
     QSqlQuery line = db::run(db,
                              "select cantidad, coalesce(tramitado, '') from traspasos_complementog where "
                              "id_traspaso = ? and id_complementog = ? and variacion = ? for update",
@@ -78,6 +80,7 @@ bool carryOutLine(QSqlDatabase db, const TransferHead& h, const QString& idTrasp
 
 void removeTransferLineIn(QSqlDatabase db, const TransferHead& h, const QString& idTraspaso,
                           const QString& article, int variacion) {
+    TFrmFunciones::lockArticleStock(db, article, variacion, {h.source, h.destination});
     QSqlQuery line = db::run(db,
                              "select cantidad, coalesce(tramitado, '') from traspasos_complementog where "
                              "id_traspaso = ? and id_complementog = ? and variacion = ? for update",
@@ -98,6 +101,7 @@ void removeTransferLineIn(QSqlDatabase db, const TransferHead& h, const QString&
 
 void removeCountLineIn(QSqlDatabase db, const QString& idInventario, const QString& warehouse,
                        const QString& article, int variacion) {
+    TFrmFunciones::lockArticleStock(db, article, variacion, {warehouse});
     QSqlQuery line =
         db::run(db,
                 "select coalesce(cantidad, 0), coalesce(cantidad_anterior, 0) from inventario_complementg "
@@ -132,6 +136,7 @@ Counted countArticle(QSqlDatabase db, const QString& idInventario, const QString
         try {
             SqlTransaction tx(db);
             Counted c;
+            TFrmFunciones::lockArticleStock(db, a.id, a.variacion, {warehouse});
             QSqlQuery line =
                 db::run(db,
                         "select coalesce(cantidad, 0), coalesce(cantidad_anterior, 0) from "
@@ -235,12 +240,35 @@ void addTransferLine(QSqlDatabase db, const QString& idTraspaso, const Article& 
     const TransferHead h = transferHead(db, idTraspaso);
     {
         SqlTransaction tx(db);
-        db::run(db,
-                "insert into traspasos_complementog (id_empresa, id_centro, id_traspaso, id_tipo_comg, "
-                "id_complementog, cantidad, nomproducto, tramitado, variacion, desc_variacion) "
-                "values (?, ?, ?, ?, ?, ?, ?, 'N', ?, ?)",
-                {Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(), idTraspaso, a.family, a.id, quantity,
-                 a.name.left(100), a.variacion, a.descVariacion.left(201)});
+        TFrmFunciones::lockArticleStock(db, a.id, a.variacion, {h.source, h.destination});
+        QSqlQuery line = db::run(db,
+                                 "select coalesce(tramitado, '') from traspasos_complementog where "
+                                 "id_traspaso = ? and id_complementog = ? and variacion = ? for update",
+                                 {idTraspaso, a.id, a.variacion});
+        if (line.next()) {
+            // The article is on the transfer already (another workstation added it since
+            // the search): the quantity joins that line, and moves now when the line has
+            // moved, else with the rest of the line below.
+            const bool carried = line.value(0).toString() == "S";
+            line.finish();
+            if (carried) {
+                ensureDestinationRow(db, h, a.id, a.variacion);
+                move(a.id, a.variacion, quantity, h.source);
+                move(a.id, a.variacion, -quantity, h.destination);
+            }
+            db::run(db,
+                    "update traspasos_complementog set cantidad = coalesce(cantidad, 0) + ? where "
+                    "id_traspaso = ? and id_complementog = ? and variacion = ?",
+                    {quantity, idTraspaso, a.id, a.variacion});
+        } else {
+            line.finish();
+            db::run(db,
+                    "insert into traspasos_complementog (id_empresa, id_centro, id_traspaso, id_tipo_comg, "
+                    "id_complementog, cantidad, nomproducto, tramitado, variacion, desc_variacion) "
+                    "values (?, ?, ?, ?, ?, ?, ?, 'N', ?, ?)",
+                    {Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(), idTraspaso, a.family, a.id,
+                     quantity, a.name.left(100), a.variacion, a.descVariacion.left(201)});
+        }
         tx.commit();
     }
     carryOut(db, idTraspaso);
@@ -288,23 +316,27 @@ void removeTransfer(QSqlDatabase db, const QString& idTraspaso) {
     tx.commit();
 }
 
-void searchProducts(Dataset& into, const QString& warehouse, const QString& text,
-                    const QString& excludeTransfer) {
+namespace {
+
+// The product search over rows: source is a table or derived table of stock rows
+// ("ac") whose parameters come first.
+void searchRows(Dataset& into, const QString& source, const QVariantList& sourceParams, const QString& text,
+                const QString& excludeTransfer) {
     const QString base =
         "select ac.id_complementog, ac.variacion, ac.desc_variacion, ac.cantidad, ac.id_tipo_comg, "
         "c.complementog "
-        "from almacen_complementg ac join complementog c on c.id_complementog = ac.id_complementog "
-        "where ac.id_almacen = ? and c.compra = 'S' and c.cafeteria = 'S' %1 %2 order by c.complementog, "
-        "ac.variacion";
+        "from " +
+        source +
+        " join complementog c on c.id_complementog = ac.id_complementog "
+        "where c.compra = 'S' and c.cafeteria = 'S' %1 %2 order by c.complementog, ac.variacion";
     const QString exclude = excludeTransfer.isEmpty()
                                 ? QString()
                                 : QString("and not exists (select 1 from traspasos_complementog t where "
                                           "t.id_traspaso = ? and t.id_complementog = ac.id_complementog and "
-                                          "coalesce(t.variacion, 0) = ac.variacion)");
+                                          "t.variacion = ac.variacion)");
     auto params = [&](QVariantList more) {
-        QVariantList p{warehouse};
         if (!excludeTransfer.isEmpty()) more.prepend(excludeTransfer);
-        return p + more;
+        return sourceParams + more;
     };
     // A variation's own bar code names exactly one row.
     into.close();
@@ -322,6 +354,24 @@ void searchProducts(Dataset& into, const QString& warehouse, const QString& text
     const QString like = TFrmFunciones::likeContaining(text);
     into.setParams(params({like, text, text, text, like}));
     into.open();
+}
+
+} // namespace
+
+void searchProducts(Dataset& into, const QString& warehouse, const QString& text,
+                    const QString& excludeTransfer) {
+    searchRows(into, "(select * from almacen_complementg where id_almacen = ?) ac", {warehouse}, text,
+               excludeTransfer);
+}
+
+void searchCatalogue(Dataset& into, const QString& warehouse, const QString& text) {
+    searchRows(into,
+               "(select id_complementog, variacion, desc_variacion, cantidad, id_tipo_comg from "
+               "almacen_complementg where id_almacen = ? "
+               "union all select distinct n.id_complementog, 0, null, 0, n.id_tipo_comg from complementog n "
+               "where not exists (select 1 from almacen_complementg r where r.id_almacen = ? and "
+               "r.id_complementog = n.id_complementog)) ac",
+               {warehouse, warehouse}, text, {});
 }
 
 } // namespace stockdocs

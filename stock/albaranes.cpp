@@ -51,6 +51,7 @@ double albaranes::averageAfterReceipt(double Q, double A, double q, double p) {
 
 int albaranes::insertLine(const Line& line) {
     SqlTransaction tx(shop());
+    TFrmFunciones::lockArticleStock(shop(), line.idComplementog, line.variacion, {});
     const double total = TFrmFunciones::SumaIVA(line.precio * line.cantidad, line.avgiva + line.impuesto2);
     QSqlQuery q = db::run(shop(),
                           "insert into alb_comg (id_albaran, id_empresa, id_centro, id_tipo_comg, precio, "
@@ -76,6 +77,7 @@ void albaranes::storeLine(int idLinea, const Prices& prices) {
     SqlTransaction tx(shop());
     StoredLine l;
     if (!readLine(idLinea, l) || l.almacenado != "N") return;
+    TFrmFunciones::lockArticleStock(shop(), l.idComplementog, l.variacion, {l.idAlmacen});
     const QVariantList row{l.idComplementog, l.variacion, l.idAlmacen};
     // Read under lock, so the average weighs the quantity the receipt really joins.
     QSqlQuery before = db::run(shop(),
@@ -112,6 +114,7 @@ void albaranes::deleteLine(int idLinea, bool moveStock) {
     SqlTransaction tx(shop());
     StoredLine l;
     if (!readLine(idLinea, l)) return;
+    TFrmFunciones::lockArticleStock(shop(), l.idComplementog, l.variacion, {l.idAlmacen});
     if (moveStock && l.almacenado == "S") {
         const QVariantList row{l.idComplementog, l.variacion, l.idAlmacen};
         QSqlQuery now = db::run(shop(),

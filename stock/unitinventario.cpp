@@ -11,6 +11,7 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
+#include "stock/stockinput.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
@@ -293,7 +294,7 @@ void TFrmInventario::BuscarProductos() {
         GridProductos->hide();
         return;
     }
-    stockdocs::searchProducts(*QProductos, currentWarehouse(), text);
+    stockdocs::searchCatalogue(*QProductos, currentWarehouse(), text);
     GridProductos->setVisible(!QProductos->isEmpty());
 }
 
@@ -307,6 +308,12 @@ void TFrmInventario::PedirCantidad() {
 
 void TFrmInventario::BtnGuardarLineaClick() {
     if (!PanelCantidad->isEnabled() || !QProductos->isOpen() || QProductos->isEmpty()) return;
+    const QString refused = stockinput::refusedCount(EditCantidad->value());
+    if (!refused.isEmpty()) {
+        dialogs::ShowMessage(refused);
+        EditCantidad->setFocus();
+        return;
+    }
     stockdocs::Article a;
     a.id = QProductos->text("id_complementog");
     a.variacion = QProductos->integer("variacion");

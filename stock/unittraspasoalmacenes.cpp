@@ -1,6 +1,7 @@
 #include "stock/unittraspasoalmacenes.h"
 
 #include "core/dialogs.h"
+#include "core/mainwindowstate.h"
 #include "core/stockdocuments.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
@@ -9,6 +10,7 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
+#include "stock/stockinput.h"
 #include "widgets/columnwidth.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
@@ -310,6 +312,12 @@ void TFrmTraspasoAlmacenes::PedirCantidad() {
 
 void TFrmTraspasoAlmacenes::BtnAceptarClick() {
     if (PanelCantidad->isHidden() || !QProductos->isOpen() || QProductos->isEmpty()) return;
+    const QString refused = stockinput::refusedTransfer(EditCantidad->value());
+    if (!refused.isEmpty()) {
+        dialogs::ShowMessage(refused);
+        EditCantidad->setFocus();
+        return;
+    }
     stockdocs::Article a;
     a.id = QProductos->text("id_complementog");
     a.variacion = QProductos->integer("variacion");
@@ -343,6 +351,11 @@ void TFrmTraspasoAlmacenes::BorrarLinea() {
 }
 
 void TFrmTraspasoAlmacenes::BtnEliminarClick() {
+    // The whole transfer is undone: the question keeps a slip of the finger from doing it.
+    if (!dialogs::askYesNo(spanishOrEnglish("¿Eliminar el traspaso y devolver el stock de todas sus líneas?",
+                                            "Delete the transfer and move the stock of all its lines back?"),
+                           "Traspaso Entre Almacenes", QMessageBox::Question))
+        return;
     try {
         stockdocs::removeTransfer(shop(), ModHotel->traspaso->text("id_traspaso"));
     } catch (const DbError& e) {
