@@ -134,6 +134,9 @@ class TFrmEntradaAlbaranes : public QDialog {
     QString supplierName(const QString& id) const;
     QString currentWarehouse() const;
     void deleteNote(bool moveStock);
+    // Another workstation deleted the open note: the sentence is shown and the list
+    // comes back without it.
+    void noteGone(const QString& sentence);
     void netChanged();
     void grossChanged();
 

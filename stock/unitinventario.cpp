@@ -1,8 +1,10 @@
 #include "stock/unitinventario.h"
 
 #include "core/dialogs.h"
+#include "core/documentguard.h"
 #include "core/regconfig.h"
 #include "core/stockdocuments.h"
+#include "core/typednumbers.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
@@ -11,7 +13,6 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
-#include "stock/stockinput.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
@@ -238,7 +239,7 @@ void TFrmInventario::CargaLineas() {
     try {
         Inventario_complementg->open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -308,9 +309,9 @@ void TFrmInventario::PedirCantidad() {
 
 void TFrmInventario::BtnGuardarLineaClick() {
     if (!PanelCantidad->isEnabled() || !QProductos->isOpen() || QProductos->isEmpty()) return;
-    const QString refused = stockinput::refusedCount(EditCantidad->value());
-    if (!refused.isEmpty()) {
-        dialogs::ShowMessage(refused);
+    // A counted quantity is never negative.
+    const auto quantity = typednumbers::ask(EditCantidad->cleanText(), {"Cantidad", 0, 999999});
+    if (!quantity) {
         EditCantidad->setFocus();
         return;
     }
@@ -322,9 +323,12 @@ void TFrmInventario::BtnGuardarLineaClick() {
     a.descVariacion = QProductos->text("desc_variacion");
     try {
         stockdocs::countArticle(shop(), ModHotel->Inventario->text("id_inventario"), currentWarehouse(), a,
-                                EditCantidad->value());
+                                *quantity);
+    } catch (const documentguard::DocumentChanged& e) {
+        countGone(e.sentence());
+        return;
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     CargaLineas();
@@ -343,8 +347,11 @@ void TFrmInventario::BorrarLinea() {
         stockdocs::removeCountLine(shop(), ModHotel->Inventario->text("id_inventario"), currentWarehouse(),
                                    Inventario_complementg->text("id_complementog"),
                                    Inventario_complementg->integer("variacion"));
+    } catch (const documentguard::DocumentChanged& e) {
+        countGone(e.sentence());
+        return;
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     CargaLineas();
 }
@@ -357,9 +364,18 @@ void TFrmInventario::BtnEliminarClick() {
         return;
     try {
         stockdocs::removeCount(shop(), ModHotel->Inventario->text("id_inventario"));
+    } catch (const documentguard::DocumentChanged& e) {
+        countGone(e.sentence());
+        return;
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
+    BtnVolverClick();
+}
+
+void TFrmInventario::countGone(const QString& sentence) {
+    dialogs::ShowMessage(sentence);
+    BtnCancelarLineaClick();
     BtnVolverClick();
 }

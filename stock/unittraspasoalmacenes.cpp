@@ -1,8 +1,10 @@
 #include "stock/unittraspasoalmacenes.h"
 
 #include "core/dialogs.h"
+#include "core/documentguard.h"
 #include "core/mainwindowstate.h"
 #include "core/stockdocuments.h"
+#include "core/typednumbers.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
@@ -10,7 +12,6 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
-#include "stock/stockinput.h"
 #include "widgets/columnwidth.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
@@ -233,7 +234,7 @@ void TFrmTraspasoAlmacenes::CargaLineas() {
     try {
         QAux1->open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -312,9 +313,9 @@ void TFrmTraspasoAlmacenes::PedirCantidad() {
 
 void TFrmTraspasoAlmacenes::BtnAceptarClick() {
     if (PanelCantidad->isHidden() || !QProductos->isOpen() || QProductos->isEmpty()) return;
-    const QString refused = stockinput::refusedTransfer(EditCantidad->value());
-    if (!refused.isEmpty()) {
-        dialogs::ShowMessage(refused);
+    // A quantity moved is never negative.
+    const auto quantity = typednumbers::ask(EditCantidad->cleanText(), {"Cantidad a Traspasar", 0, 999999});
+    if (!quantity) {
         EditCantidad->setFocus();
         return;
     }
@@ -325,9 +326,12 @@ void TFrmTraspasoAlmacenes::BtnAceptarClick() {
     a.family = QProductos->text("id_tipo_comg");
     a.descVariacion = QProductos->text("desc_variacion");
     try {
-        stockdocs::addTransferLine(shop(), ModHotel->traspaso->text("id_traspaso"), a, EditCantidad->value());
+        stockdocs::addTransferLine(shop(), ModHotel->traspaso->text("id_traspaso"), a, *quantity);
+    } catch (const documentguard::DocumentChanged& e) {
+        transferGone(e.sentence());
+        return;
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     CargaLineas();
     BtnCancelarLineaClick();
@@ -344,8 +348,11 @@ void TFrmTraspasoAlmacenes::BorrarLinea() {
     try {
         stockdocs::removeTransferLine(shop(), ModHotel->traspaso->text("id_traspaso"),
                                       QAux1->text("id_complementog"), QAux1->integer("variacion"));
+    } catch (const documentguard::DocumentChanged& e) {
+        transferGone(e.sentence());
+        return;
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     CargaLineas();
 }
@@ -358,10 +365,19 @@ void TFrmTraspasoAlmacenes::BtnEliminarClick() {
         return;
     try {
         stockdocs::removeTransfer(shop(), ModHotel->traspaso->text("id_traspaso"));
+    } catch (const documentguard::DocumentChanged& e) {
+        transferGone(e.sentence());
+        return;
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
+    BtnVolverClick();
+}
+
+void TFrmTraspasoAlmacenes::transferGone(const QString& sentence) {
+    dialogs::ShowMessage(sentence);
+    BtnCancelarLineaClick();
     BtnVolverClick();
 }
 

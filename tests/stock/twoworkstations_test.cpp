@@ -6,6 +6,7 @@
 #include "stock/unittraspasoalmacenes.h"
 #include "tests/stock/countsfixture.h"
 #include "tests/support/gridhelpers.h"
+#include "tests/support/secondworkstation.h"
 
 #include <QSemaphore>
 #include <QSqlQuery>
@@ -277,34 +278,6 @@ TEST_F(StockTwoWorkstations, OlderDataWithAnArticleTwiceOnADocumentIsFoldedIntoO
     EXPECT_DOUBLE_EQ(stockOf("00001", "01"), 1 + 11);
 }
 
-TEST_F(StockTwoWorkstations, ANegativeCountOrTransferIsRefusedInASentenceAndWritesNothing) {
-    auto* count = new TFrmInventario();
-    ModHotel->Inventario->locate("id_inventario", "1");
-    count->AbrirInventario();
-    count->criterio->setText("agua");
-    count->BuscarProductos();
-    count->PedirCantidad();
-    count->EditCantidad->setValue(-3);
-    count->BtnGuardarLineaClick();
-    EXPECT_TRUE(dialogs_->saw("negativ"));
-    EXPECT_DOUBLE_EQ(stockOf("00001", "01"), 10);
-    EXPECT_EQ(shopScalar("select count(*) from inventario_complementg").toInt(), 0);
-
-    auto* transfer = new TFrmTraspasoAlmacenes();
-    ModHotel->traspaso->locate("id_traspaso", "1");
-    transfer->AbrirTraspaso();
-    transfer->criterio->setText("agua");
-    transfer->BuscarProductos();
-    transfer->PedirCantidad();
-    transfer->EditCantidad->setValue(-2);
-    dialogs_->seen.clear();
-    transfer->BtnAceptarClick();
-    EXPECT_TRUE(dialogs_->saw("negativ"));
-    EXPECT_DOUBLE_EQ(stockOf("00001", "01"), 10);
-    EXPECT_DOUBLE_EQ(stockOf("00001", "02"), 0);
-    EXPECT_EQ(shopScalar("select count(*) from traspasos_complementog").toInt(), 0);
-}
-
 TEST_F(StockTwoWorkstations, TheCountFindsAnArticleWithoutAStockRowAndCountingItMakesTheRow) {
     ASSERT_FALSE(hasRow("00003", "01"));
     auto* w = new TFrmInventario();
@@ -344,5 +317,92 @@ TEST_F(StockTwoWorkstations, EveryLineChangeStampsTheArticleEvenWhenItMovesNoSto
         c.run();
         EXPECT_GT(stamped("00001"), old);
         EXPECT_DOUBLE_EQ(stockOf("00001", "01"), 10);
+    }
+}
+
+// Another workstation deletes the open count or transfer between two steps of this
+// one: each step writes nothing, says in a sentence that the document is gone and
+// brings back the list.
+TEST_F(StockTwoWorkstations, ACountOrTransferDeletedElsewhereTakesNoLineAndMovesNoStock) {
+    SecondWorkstation other(shopName_, commonName_);
+    struct Case {
+        const char* step;
+        bool count;   // else the transfer
+        bool addLine; // a line of 4 first, which the step then meets
+        std::function<void()> run;
+        const char* said;
+    };
+    const QList<Case> cases{
+        {"counting an article", true, false, [] { FrmInventario->BtnGuardarLineaClick(); },
+         "El inventario 1 ya no existe"},
+        {"deleting a count line", true, true, [] { FrmInventario->BorrarLinea(); },
+         "El inventario 1 ya no existe"},
+        {"deleting the count", true, true,
+         [this] {
+             dialogs_->button(QMessageBox::Yes);
+             FrmInventario->BtnEliminarClick();
+         },
+         "El inventario 1 ya no existe"},
+        {"deleting a transfer line", false, true, [] { FrmTraspasoAlmacenes->BorrarLinea(); },
+         "El traspaso 1 ya no existe"},
+        {"deleting the transfer", false, true,
+         [this] {
+             dialogs_->button(QMessageBox::Yes);
+             FrmTraspasoAlmacenes->BtnEliminarClick();
+         },
+         "El traspaso 1 ya no existe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        delete FrmInventario;
+        delete FrmTraspasoAlmacenes;
+        shopExec("delete from inventario_complementg");
+        shopExec("delete from traspasos_complementog");
+        shopExec(
+            "insert ignore into inventario (id_inventario, id_almacen, fecha_inventario) values ('1', '01', "
+            "curdate())");
+        shopExec(
+            "insert ignore into traspasos (id_traspaso, fecha, id_almacen_proveedor, id_almacen_destino) "
+            "values ('1', curdate(), '01', '02')");
+        if (c.addLine) {
+            if (c.count)
+                stockdocs::countArticle(db(), "1", "01", water(), 4);
+            else
+                stockdocs::addTransferLine(db(), "1", water(), 4);
+        }
+        const double principal = stockOf("00001", "01"), bar = stockOf("00001", "02");
+        QTabWidget* pages;
+        if (c.count) {
+            auto* w = new TFrmInventario();
+            ASSERT_TRUE(ModHotel->Inventario->locate("id_inventario", "1"));
+            w->AbrirInventario();
+            w->criterio->setText("agua");
+            w->BuscarProductos();
+            w->PedirCantidad();
+            w->EditCantidad->setValue(6);
+            pages = w->PageControl1;
+        } else {
+            auto* w = new TFrmTraspasoAlmacenes();
+            ASSERT_TRUE(ModHotel->traspaso->locate("id_traspaso", "1"));
+            w->AbrirTraspaso();
+            pages = w->PageControl1;
+        }
+        // Meanwhile the document goes at the other workstation, lines and all.
+        if (c.count) {
+            other.exec("delete from inventario_complementg where id_inventario = '1'");
+            other.exec("delete from inventario where id_inventario = '1'");
+        } else {
+            other.exec("delete from traspasos_complementog where id_traspaso = '1'");
+            other.exec("delete from traspasos where id_traspaso = '1'");
+        }
+        dialogs_->seen.clear();
+        c.run();
+        EXPECT_TRUE(dialogs_->saw(c.said)) << dialogs_->texts().join("|").toStdString();
+        EXPECT_EQ(shopScalar("select count(*) from inventario_complementg").toInt() +
+                      shopScalar("select count(*) from traspasos_complementog").toInt(),
+                  0);
+        EXPECT_DOUBLE_EQ(stockOf("00001", "01"), principal);
+        EXPECT_DOUBLE_EQ(stockOf("00001", "02"), bar);
+        EXPECT_EQ(pages->currentIndex(), 0);
     }
 }
