@@ -10,7 +10,6 @@
 
 #include <QSemaphore>
 #include <QSqlQuery>
-#include <QThread>
 #include <functional>
 #include <memory>
 
@@ -66,59 +65,30 @@ namespace {
 // as every stock document of this system does it: the article's row first, then its
 // stock rows by warehouse. It takes the article and holds it until the test's own
 // step waits for it; then it moves its rows and commits.
-class ReverseTransfer {
-  public:
-    // waiting: the connection id of the test's own step.
-    ReverseTransfer(const db::ConnectionSettings& settings, qlonglong waiting) {
-        thread_.reset(QThread::create([this, settings, waiting] {
-            {
-                QSqlDatabase c = db::configure("reverse-transfer", settings);
-                db::open(c);
-                try {
-                    db::run(c, "start transaction");
-                    db::run(c, "select 1 from complementog where id_complementog = '00001' for update");
-                    held_.release();
-                    // Bounded: a step that never waits on the article lets this go on after a while.
-                    for (int i = 0; i < 400; ++i) {
-                        // The server renews that list only when nobody read it for a tenth of a
-                        // second: each look comes after such a pause, so it never shows an earlier wait.
-                        QThread::msleep(150);
-                        if (db::scalar(c,
-                                       "select count(*) from information_schema.innodb_trx where trx_state = "
-                                       "'LOCK WAIT' and trx_mysql_thread_id = ?",
-                                       {waiting})
-                                .toInt() > 0)
-                            break;
-                    }
-                    for (auto [warehouse, more] : {std::pair{"01", 1}, std::pair{"02", -1}})
-                        db::run(
-                            c,
-                            "update almacen_complementg set cantidad = cantidad + ? where id_complementog = "
-                            "'00001' and variacion = 0 and id_almacen = ?",
-                            {more, warehouse});
-                    db::run(c, "commit");
-                } catch (const DbError& e) {
-                    error_ = e.message();
-                    held_.release();
-                }
-                c.close();
+void startReverseTransfer(SecondWorkstation& other) {
+    auto held = std::make_shared<QSemaphore>();
+    other.start([held](QSqlDatabase c) {
+        struct Release {
+            std::shared_ptr<QSemaphore> s;
+            bool done = false;
+            ~Release() {
+                if (!done) s->release();
             }
-            QSqlDatabase::removeDatabase("reverse-transfer");
-        }));
-        thread_->start();
-        held_.acquire();
-    }
-    // Joined; the server's text when its work was refused.
-    QString finish() {
-        thread_->wait();
-        return error_;
-    }
-
-  private:
-    std::unique_ptr<QThread> thread_;
-    QSemaphore held_;
-    QString error_;
-};
+        } release{held};
+        db::run(c, "start transaction");
+        db::run(c, "select 1 from complementog where id_complementog = '00001' for update");
+        release.done = true;
+        held->release();
+        SecondWorkstation::waitUntilWaitingForLock(c);
+        for (auto [warehouse, more] : {std::pair{"01", 1}, std::pair{"02", -1}})
+            db::run(c,
+                    "update almacen_complementg set cantidad = cantidad + ? where id_complementog = '00001' "
+                    "and variacion = 0 and id_almacen = ?",
+                    {more, warehouse});
+        db::run(c, "commit");
+    });
+    held->acquire();
+}
 
 } // namespace
 
@@ -169,7 +139,7 @@ TEST_F(StockTwoWorkstations, EveryStockStepWaitsForAnotherWorkstationsMoveOfTheA
          },
          5 + 1 + 5, 0 - 1},
     };
-    const db::ConnectionSettings other = db::settingsOf(db());
+    SecondWorkstation other(shopName_, commonName_);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
         shopExec("delete from alb_comg");
@@ -183,15 +153,14 @@ TEST_F(StockTwoWorkstations, EveryStockStepWaitsForAnotherWorkstationsMoveOfTheA
             "'02'");
         const std::function<void()> step = c.prepare();
         QString mine;
-        ReverseTransfer elsewhere(other, db::scalar(db(), "select connection_id()").toLongLong());
+        startReverseTransfer(other);
         try {
             step();
         } catch (const DbError& e) {
             mine = e.message();
         }
-        const QString theirs = elsewhere.finish();
+        EXPECT_TRUE(other.finish()) << other.error().toStdString();
         EXPECT_EQ(mine.toStdString(), "");
-        EXPECT_EQ(theirs.toStdString(), "");
         EXPECT_DOUBLE_EQ(stockOf("00001", "01"), c.principal);
         EXPECT_DOUBLE_EQ(stockOf("00001", "02"), c.bar);
     }
