@@ -16,6 +16,7 @@
 #include "db/sqltransaction.h"
 #include "printing/unitfunciones_print.h"
 #include "stock/albaranes.h"
+#include "stock/productsearch.h"
 #include "stock/stockrules.h"
 #include "stock/unitproveedores.h"
 #include "widgets/columnwidth.h"
@@ -132,9 +133,10 @@ TFrmEntradaAlbaranes::TFrmEntradaAlbaranes(QWidget* parent)
     QAlb_Comg = new Dataset("QAlb_Comg", TModHotel::connectionName, this);
     QAlb_Comg->setTable("alb_comg");
     QResultado = new Dataset("QResultado", TModHotel::connectionName, this);
-    TimerBusqueda = new QTimer(this);
-    TimerBusqueda->setSingleShot(true);
-    TimerBusqueda->setInterval(1000);
+    TimerBusqueda = (new ProductSearch(
+                         busqueda, CheckInmediato, gridresultado, QResultado, [this] { CalculaLimite(); },
+                         [this] { AnadirSeleccionadoClick(); }, this))
+                        ->timer();
     FrmEntradaAlbaranes = this;
     FormCreate();
 }
@@ -184,9 +186,6 @@ void TFrmEntradaAlbaranes::FormCreate() {
     connect(JvDBGrid1, &QTableView::clicked, this, [this](const QModelIndex& i) {
         if (i.column() == JvDBGrid1->model()->columnCount() - 1) BorrarLinea(i.row());
     });
-    connect(gridresultado, &QTableView::clicked, this, [this](const QModelIndex& i) {
-        if (i.column() == gridresultado->model()->columnCount() - 1) AnadirSeleccionadoClick();
-    });
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TFrmEntradaAlbaranes::Buscar);
     for (QLineEdit* e : {Edit1, Edit2})
         connect(e, &QLineEdit::textChanged, this, &TFrmEntradaAlbaranes::Buscar);
@@ -225,13 +224,6 @@ void TFrmEntradaAlbaranes::FormCreate() {
     connect(BtnAceptar, &QPushButton::clicked, this, &TFrmEntradaAlbaranes::AceptarClick);
     connect(BtnCancelarLinea, &QPushButton::clicked, this, &TFrmEntradaAlbaranes::CancelarLineaClick);
     connect(ui->BtnMargen, &QPushButton::clicked, this, &TFrmEntradaAlbaranes::MargenClick);
-    connect(busqueda, &QLineEdit::textChanged, this, [this] {
-        if (CheckInmediato->isChecked())
-            CalculaLimite();
-        else
-            TimerBusqueda->start();
-    });
-    connect(TimerBusqueda, &QTimer::timeout, this, &TFrmEntradaAlbaranes::CalculaLimite);
     connect(spinprecioventa, &QLineEdit::textEdited, this, &TFrmEntradaAlbaranes::netChanged);
     connect(spinpvp, &QLineEdit::textEdited, this, &TFrmEntradaAlbaranes::grossChanged);
     connect(RadioConImpuestos, &QRadioButton::toggled, this, [](bool on) {
@@ -240,7 +232,6 @@ void TFrmEntradaAlbaranes::FormCreate() {
     connect(CheckIva2, &QCheckBox::toggled, this, [](bool on) {
         RegConfig::current().WriteString("CONFIGURACION", "aplicarimpuesto2alb", on ? "Y" : "N");
     });
-    busqueda->installEventFilter(this);
 
     BtnVincular->hide();
     GroupNuevo->hide();
@@ -837,29 +828,4 @@ void TFrmEntradaAlbaranes::closeEvent(QCloseEvent* event) {
     if (albaran->state() == Dataset::State::Edit || albaran->state() == Dataset::State::Insert)
         albaran->cancel();
     QDialog::closeEvent(event);
-}
-
-bool TFrmEntradaAlbaranes::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == busqueda && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool shownResult = gridresultado->isVisible() || !gridresultado->isHidden();
-        switch (key->key()) {
-        case Qt::Key_Down:
-            if (QResultado->isOpen() && !QResultado->eof()) QResultado->next();
-            return true;
-        case Qt::Key_Up:
-            if (QResultado->isOpen()) QResultado->prior();
-            return true;
-        case Qt::Key_Escape:
-            gridresultado->hide();
-            return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (shownResult && QResultado->isOpen() && !QResultado->isEmpty()) AnadirSeleccionadoClick();
-            return true;
-        default:
-            break;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -123,7 +123,6 @@ class TFrmEntradaAlbaranes : public QDialog {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void openNote(const QString& idAlbaran, const QString& idProveedor);

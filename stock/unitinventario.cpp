@@ -13,6 +13,7 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
+#include "stock/productsearch.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
@@ -78,9 +79,10 @@ TFrmInventario::TFrmInventario(QWidget* parent)
     BtnEliminar = ui->BtnEliminar;
     Inventario_complementg = new Dataset("Inventario_complementg", TModHotel::connectionName, this);
     QProductos = new Dataset("QProductos", TModHotel::connectionName, this);
-    TimerBusqueda = new QTimer(this);
-    TimerBusqueda->setSingleShot(true);
-    TimerBusqueda->setInterval(1000);
+    TimerBusqueda = (new ProductSearch(
+                         criterio, CheckInmediato, GridProductos, QProductos, [this] { BuscarProductos(); },
+                         [this] { PedirCantidad(); }, this))
+                        ->timer();
     FrmInventario = this;
     FormCreate();
 }
@@ -156,19 +158,6 @@ void TFrmInventario::FormCreate() {
     setupGrid(GridProductos, QProductos,
               {"id_complementog", "complementog", "desc_variacion", "cantidad", "anadir"},
               {"Id", "Producto", "Variación", "Stock", ""});
-    connect(GridProductos, &QTableView::clicked, this, [this](const QModelIndex& i) {
-        if (i.column() == GridProductos->model()->columnCount() - 1) PedirCantidad();
-    });
-    connect(criterio, &QLineEdit::textEdited, this, [this] {
-        if (CheckInmediato->isChecked())
-            BuscarProductos();
-        else
-            TimerBusqueda->start();
-    });
-    connect(TimerBusqueda, &QTimer::timeout, this, &TFrmInventario::BuscarProductos);
-    connect(criterio, &QLineEdit::returnPressed, this, [this] {
-        if (!GridProductos->isHidden() && QProductos->isOpen() && !QProductos->isEmpty()) PedirCantidad();
-    });
 
     GroupNuevo->hide();
     GridProductos->hide();

@@ -12,6 +12,7 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
+#include "stock/productsearch.h"
 #include "widgets/columnwidth.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
@@ -86,9 +87,10 @@ TFrmTraspasoAlmacenes::TFrmTraspasoAlmacenes(QWidget* parent)
     BtnEliminar = ui->BtnEliminar;
     QAux1 = new Dataset("QAux1", TModHotel::connectionName, this);
     QProductos = new Dataset("QProductos", TModHotel::connectionName, this);
-    TimerBusqueda = new QTimer(this);
-    TimerBusqueda->setSingleShot(true);
-    TimerBusqueda->setInterval(1000);
+    TimerBusqueda = (new ProductSearch(
+                         criterio, CheckInmediato, GridProductos, QProductos, [this] { BuscarProductos(); },
+                         [this] { PedirCantidad(); }, this))
+                        ->timer();
     FrmTraspasoAlmacenes = this;
     FormCreate();
 }
@@ -147,21 +149,6 @@ void TFrmTraspasoAlmacenes::FormCreate() {
     setupGrid(GridProductos, QProductos,
               {"id_complementog", "complementog", "desc_variacion", "cantidad", "stockdestino", "anadir"},
               {"Id", "Producto", "Variación", "Stock en Origen", "Stock en Destino", ""});
-    connect(GridProductos, &QTableView::clicked, this, [this](const QModelIndex& i) {
-        if (i.column() == GridProductos->model()->columnCount() - 1) PedirCantidad();
-    });
-    connect(criterio, &QLineEdit::textEdited, this, [this] {
-        if (CheckInmediato->isChecked())
-            BuscarProductos();
-        else
-            TimerBusqueda->start();
-    });
-    connect(TimerBusqueda, &QTimer::timeout, this, &TFrmTraspasoAlmacenes::BuscarProductos);
-    connect(criterio, &QLineEdit::returnPressed, this, [this] {
-        TimerBusqueda->stop();
-        BuscarProductos();
-        if (!GridProductos->isHidden() && !QProductos->isEmpty()) PedirCantidad();
-    });
 
     connect(BtnNuevo, &QPushButton::clicked, this, &TFrmTraspasoAlmacenes::BtnNuevoClick);
     connect(BtnGuardarCabecera, &QPushButton::clicked, this, &TFrmTraspasoAlmacenes::BtnGuardarCabeceraClick);

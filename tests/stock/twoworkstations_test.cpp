@@ -10,6 +10,7 @@
 
 #include <QSemaphore>
 #include <QSqlQuery>
+#include <QTest>
 #include <functional>
 #include <memory>
 
@@ -374,4 +375,34 @@ TEST_F(StockTwoWorkstations, ACountOrTransferDeletedElsewhereTakesNoLineAndMoves
         EXPECT_DOUBLE_EQ(stockOf("00001", "02"), bar);
         EXPECT_EQ(pages->currentIndex(), 0);
     }
+}
+
+// The count and the transfer search as goods received does: Down and Up move in the
+// result, Escape hides it, Enter takes the product shown, searching first what was
+// typed during the pause.
+TEST_F(StockTwoWorkstations, TheCountAndTransferSearchesTakeTheKeysOfTheGoodsReceivedSearch) {
+    auto* count = new TFrmInventario();
+    ASSERT_TRUE(ModHotel->Inventario->locate("id_inventario", "1"));
+    count->AbrirInventario();
+    count->CheckInmediato->setChecked(true);
+    QTest::keyClicks(count->criterio, "a"); // water, sandwich, coffee
+    ASSERT_EQ(count->QProductos->recordCount(), 3);
+    QTest::keyClick(count->criterio, Qt::Key_Down);
+    QTest::keyClick(count->criterio, Qt::Key_Down);
+    QTest::keyClick(count->criterio, Qt::Key_Up);
+    QTest::keyClick(count->criterio, Qt::Key_Return);
+    EXPECT_TRUE(count->PanelCantidad->isEnabled());
+    EXPECT_EQ(count->QProductos->text("id_complementog").toStdString(), "00003"); // the second by name
+    QTest::keyClick(count->criterio, Qt::Key_Escape);
+    EXPECT_TRUE(count->GridProductos->isHidden());
+
+    auto* transfer = new TFrmTraspasoAlmacenes();
+    ASSERT_TRUE(ModHotel->traspaso->locate("id_traspaso", "1"));
+    transfer->AbrirTraspaso();
+    transfer->CheckInmediato->setChecked(false);
+    QTest::keyClicks(transfer->criterio, "agua");
+    EXPECT_TRUE(transfer->TimerBusqueda->isActive());
+    QTest::keyClick(transfer->criterio, Qt::Key_Enter);
+    EXPECT_FALSE(transfer->PanelCantidad->isHidden());
+    EXPECT_EQ(transfer->QProductos->text("id_complementog").toStdString(), "00001");
 }
