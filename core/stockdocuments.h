@@ -75,7 +75,8 @@ void removeTransfer(QSqlDatabase db, const QString& idTraspaso);
 void searchProducts(Dataset& into, const QString& warehouse, const QString& text,
                     const QString& excludeTransfer = {});
 // The same search over the whole catalogue, for a count: an article without a stock
-// row in the warehouse is listed too, with a stock of 0 (counting it makes the row).
+// row in the warehouse is listed too, with a stock of 0 (a count other than 0 makes
+// the row).
 void searchCatalogue(Dataset& into, const QString& warehouse, const QString& text);
 
 } // namespace stockdocs
