@@ -1,5 +1,6 @@
 #include "catalogue/unitcomplementog.h"
 
+#include "catalogue/prices.h"
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
@@ -857,8 +858,12 @@ void TFrmComplementoG::loadProducto() {
                  "where ct.id_complementog = ? order by ct.id_tarifa",
                  {key});
         qtarifas->addCalculatedField("editar", [](const Dataset&) -> QVariant { return "Editar"; });
-        showGrid(JvDBGrid10, qtarifas, {"nombre", "precio", "pvptarifa", "editar", "activo"},
-                 {"Tarifa", "Precio", "Precio Final", "Editar", "Activo"});
+        // Which rows follow the article's price and which keep one of their own.
+        qtarifas->addCalculatedField("origen", [](const Dataset& d) -> QVariant {
+            return prices::followHint(d.value("activo").toInt() != 0);
+        });
+        showGrid(JvDBGrid10, qtarifas, {"nombre", "precio", "pvptarifa", "editar", "activo", "origen"},
+                 {"Tarifa", "Precio", "Precio Final", "Editar", "Activo", ""});
         openWith(qpnotacocina,
                  "select p.id_complementog, p.id_nota, n.nota from pnotacocina p left join notacocina n on "
                  "n.id_nota = p.id_nota where p.id_complementog = ?",
@@ -1183,35 +1188,41 @@ bool TFrmComplementoG::bulkChange(const QString& what, const std::function<bool(
     return changed > 0;
 }
 
-bool TFrmComplementoG::aplicarImporte() {
-    const double amount = JvSpinEdit1->value() * (ComboBox1->currentText() == "-" ? -1 : 1);
-    const bool withTax = choice(JvRadioGroup1) == 1;
-    return bulkChange(
+bool TFrmComplementoG::changePrices(const std::function<double(const Dataset&)>& newNet) {
+    QStringList negative;
+    const bool done = bulkChange(
         "Modificar Precios",
-        [amount, withTax](Dataset& a) {
-            if (withTax) {
-                // The final price moves by whole cents; the net price is what it leaves.
-                const double pvp = TFrmFunciones::Redondea(2, a.number("pvp") + amount);
-                a.setValue("precio", TFrmFunciones::RestaIVA(pvp, a.number("avgiva")));
-            } else {
-                a.setValue("precio", TFrmFunciones::Redondea(2, a.number("precio") + amount));
+        [&newNet, &negative](Dataset& a) {
+            const double net = newNet(a);
+            // A price below 0 means nothing: that article keeps its price and is named.
+            if (net < 0) {
+                negative << a.text("id_complementog") + " " + a.text("complementog");
+                return false;
             }
+            a.setValue("precio", net);
             a.setValue("ivainc", "N");
             return true;
         },
         true);
+    if (!negative.isEmpty()) dialogs::ShowMessage(prices::leftNegative(negative));
+    return done;
+}
+
+bool TFrmComplementoG::aplicarImporte() {
+    const double amount = JvSpinEdit1->value() * (ComboBox1->currentText() == "-" ? -1 : 1);
+    const bool withTax = choice(JvRadioGroup1) == 1;
+    return changePrices([amount, withTax](const Dataset& a) {
+        if (!withTax) return TFrmFunciones::Redondea(2, a.number("precio") + amount);
+        // The final price moves by whole cents; the net price is what it leaves.
+        const double pvp = TFrmFunciones::Redondea(2, a.number("pvp") + amount);
+        return pvp < 0 ? pvp : TFrmFunciones::RestaIVA(pvp, a.number("avgiva"));
+    });
 }
 
 bool TFrmComplementoG::aplicarPorcentaje() {
     const double p = JvSpinEdit2->value() * (ComboBox2->currentText() == "-" ? -1 : 1);
-    return bulkChange(
-        "Modificar Precios",
-        [p](Dataset& a) {
-            a.setValue("precio", TFrmFunciones::Redondea(2, a.number("precio") * (1 + p / 100)));
-            a.setValue("ivainc", "N");
-            return true;
-        },
-        true);
+    return changePrices(
+        [p](const Dataset& a) { return TFrmFunciones::Redondea(2, a.number("precio") * (1 + p / 100)); });
 }
 
 bool TFrmComplementoG::marcarCocina(bool visible) {

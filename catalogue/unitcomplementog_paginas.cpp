@@ -2,7 +2,9 @@
 // web shop, sales and goods received.
 #include "catalogue/unitcomplementog.h"
 
+#include "catalogue/prices.h"
 #include "core/dialogs.h"
+#include "core/mainwindowstate.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
@@ -53,10 +55,16 @@ void TFrmComplementoG::tarifaAceptar() {
     const double value = spinpreciotarifa->value();
     const double pvp =
         checkpvp->isChecked() ? value : TFrmFunciones::SumaIVA(value, article().number("avgiva"));
+    if (pvp < 0) {
+        dialogs::ShowMessage(
+            spanishOrEnglish("El precio no puede ser negativo", "The price can not be negative"));
+        return;
+    }
     try {
-        db::run(ModHotel->zeltahotel(),
-                "update comg_tarifa set pvptarifa = ? where id_complementog = ? and id_tarifa = ?",
-                {pvp, article().text("id_complementog"), qtarifas->value("id_tarifa")});
+        // A price typed for the rate is the rate's own: the row no longer follows the article.
+        if (!prices::setOwnPrice(ModHotel->zeltahotel(), qtarifas->text("id_tarifa"),
+                                 article().text("id_complementog"), pvp))
+            dialogs::ShowMessage(prices::goneMessage());
         qtarifas->refresh();
     } catch (const DbError& e) {
         dialogs::alert(e.message());

@@ -207,8 +207,7 @@ void removeCount(QSqlDatabase db, const QString& idInventario) {
     tx.commit();
 }
 
-QString recordCount(QSqlDatabase db, const QString& warehouse, const Article& a, double quantity,
-                    const QString& observaciones) {
+QString openCount(QSqlDatabase db, const QString& warehouse, const QString& observaciones) {
     SqlTransaction tx(db);
     QString id;
     for (int attempt = 1;; ++attempt) {
@@ -226,6 +225,14 @@ QString recordCount(QSqlDatabase db, const QString& warehouse, const Article& a,
             if (!e.isDuplicateKey() || attempt >= KeyWriter::maxTries) throw;
         }
     }
+    tx.commit();
+    return id;
+}
+
+QString recordCount(QSqlDatabase db, const QString& warehouse, const Article& a, double quantity,
+                    const QString& observaciones) {
+    SqlTransaction tx(db);
+    const QString id = openCount(db, warehouse, observaciones);
     countArticle(db, id, warehouse, a, quantity);
     tx.commit();
     return id;

@@ -146,12 +146,22 @@ void TModHotel::setArticleRules() {
         d.setValue("date_sinc", QDateTime::currentDateTime().addDays(-1));
         for (const char* f : {"cant_pack", "cant_caja", "precio_pack", "precio_caja"})
             d.setValue(f, "0");
+        // The price and the tax start empty rather than at the column's 0, so that an
+        // article is never saved at 0 and 0 % without anyone having said so.
+        d.setValue("precio", QVariant());
+        d.setValue("avgiva", QVariant());
     };
 
     complementog->beforePost = [this](Dataset& d) {
         if (blank(d, "id_tipo_comg") || d.isNull("precio") || blank(d, "precio") || d.isNull("avgiva") ||
             blank(d, "avgiva")) {
             dialogs::alert("Datos obligatorios incompletos / Incomplete mandatory fields");
+            throw Abort();
+        }
+        if (d.number("precio") < 0 || d.number("avgiva") < 0) {
+            dialogs::alert(
+                "El precio y el impuesto no pueden ser negativos / The price and the tax can not be "
+                "negative");
             throw Abort();
         }
         if (blank(d, "friendly")) d.setValue("friendly", TFrmFunciones::creafriendly(d.text("complementog")));

@@ -481,3 +481,106 @@ TEST_F(ArticleWindow, AScreenshotAt1024x768WithAFoundArticle) {
         QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../article-window.png");
     EXPECT_TRUE(shot.save(file));
 }
+
+TEST_F(ArticleWindow, ANewArticleNeedsAPriceAndATaxTypedAndZeroPercentCountsWhenChosen) {
+    TFrmComplementoG& w = window();
+    w.JvDBNavigator1->BtnClick(DbNavigator::Insert);
+    Dataset& a = *ModHotel->complementog;
+    // Nothing is shown as if it had been typed: no price, no tax.
+    EXPECT_TRUE(w.DBEdit3->text().isEmpty());
+    EXPECT_TRUE(w.DBEdit4->text().isEmpty());
+    a.setValue("id_tipo_comg", "0001");
+    QTest::keyClicks(w.DBEdit2, "Zumo");
+    struct Step {
+        QLineEdit* field;
+        const char* typed;
+        bool saved;
+    };
+    const Step steps[] = {{nullptr, "", false}, {w.DBEdit3, "2", false}, {w.DBEdit4, "0", true}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.typed);
+        if (s.field) QTest::keyClicks(s.field, s.typed);
+        dialogs_->seen.clear();
+        w.JvDBNavigator1->BtnClick(DbNavigator::Post);
+        EXPECT_EQ(a.state() == Dataset::State::Browse, s.saved);
+        EXPECT_EQ(dialogs_->saw("Datos obligatorios incompletos"), !s.saved);
+        EXPECT_EQ(count("select count(*) from complementog where complementog = 'Zumo'"), s.saved ? 1 : 0);
+    }
+    EXPECT_DOUBLE_EQ(number("select pvp from complementog where complementog = 'Zumo'"), 2);
+    EXPECT_DOUBLE_EQ(number("select avgiva from complementog where complementog = 'Zumo'"), 0);
+}
+
+TEST_F(ArticleWindow, NegativePricesAreRefusedAndABulkCutLeavesAndNamesTheArticlesItWouldMakeNegative) {
+    article("00001", "Agua", 2, 10);
+    article("00002", "Vino", 10, 10);
+    TFrmComplementoG& w = window();
+    // On the article's page.
+    w.JvDBGrid1CellClick(0, 12);
+    w.DBEdit3->clear();
+    QTest::keyClicks(w.DBEdit3, "-1");
+    w.JvDBNavigator1->BtnClick(DbNavigator::Post);
+    EXPECT_TRUE(dialogs_->saw("no pueden ser negativos"));
+    EXPECT_NE(ModHotel->complementog->state(), Dataset::State::Browse);
+    w.JvDBNavigator1->BtnClick(DbNavigator::Cancel);
+    EXPECT_DOUBLE_EQ(number("select precio from complementog where id_complementog = '00001'"), 2);
+
+    // By the bulk change, before and after taxes.
+    struct Case {
+        int base; // 0 before taxes, 1 taxes included
+        double amount, agua, vino;
+    };
+    for (const Case& c : {Case{0, 5, 2, 5}, Case{1, 3, 2, 2.5 / 1.1}}) {
+        SCOPED_TRACE(c.base);
+        dialogs_->seen.clear();
+        w.ComboBox1->setCurrentText("-");
+        w.JvSpinEdit1->setValue(c.amount);
+        choose(w.JvRadioGroup1, c.base);
+        dialogs_->button(QMessageBox::Yes);
+        EXPECT_TRUE(w.aplicarImporte());
+        EXPECT_TRUE(dialogs_->saw("Ok: 1"));
+        EXPECT_TRUE(dialogs_->saw("precio negativo y no se han cambiado:\n00001 Agua"));
+        EXPECT_DOUBLE_EQ(number("select precio from complementog where id_complementog = '00001'"), c.agua);
+        EXPECT_NEAR(number("select precio from complementog where id_complementog = '00002'"), c.vino, 1e-9);
+    }
+    EXPECT_EQ(count("select count(*) from complementog where precio < 0 or pvp < 0"), 0);
+}
+
+TEST_F(ArticleWindow, APriceTypedInARateIsKeptWhenTheArticleIsSavedAndARateGoneMeanwhileIsSaid) {
+    shopExec("insert into tarifa (id_tarifa, nombre) values ('1', 'Terraza'), ('2', 'Barra')");
+    article("00001", "Agua", 1, 10);
+    // Rows as a new rate makes them: no flag of their own.
+    shopExec("insert into comg_tarifa (id_tarifa, id_complementog, id_tipo_comg, pvptarifa) values ('1', "
+             "'00001', '0001', 1.10), ('2', '00001', '0001', 1.10)");
+    TFrmComplementoG& w = window();
+    w.JvDBGrid1CellClick(0, 12);
+    w.JvDBNavigator1->BtnClick(DbNavigator::Cancel);
+    ASSERT_EQ(w.qtarifas->recordCount(), 2);
+    EXPECT_EQ(w.JvDBGrid10->model()->index(0, 5).data().toString(), "Sigue el precio del producto");
+    w.checkpvp->setChecked(true);
+    w.tarifaEditar(0);
+    w.spinpreciotarifa->setValue(5);
+    w.tarifaAceptar();
+    EXPECT_EQ(count("select activo from comg_tarifa where id_tarifa = '1'"), 1);
+    EXPECT_EQ(w.JvDBGrid10->model()->index(0, 5).data().toString(), "Precio propio de la tarifa");
+
+    // Renamed and repriced later: the typed price stays, the row that follows moves.
+    w.JvDBNavigator1->BtnClick(DbNavigator::Edit);
+    w.DBEdit2->clear();
+    QTest::keyClicks(w.DBEdit2, "Agua fresca");
+    w.DBEdit3->clear();
+    QTest::keyClicks(w.DBEdit3, "1.5");
+    w.JvDBNavigator1->BtnClick(DbNavigator::Post);
+    EXPECT_NEAR(number("select pvptarifa from comg_tarifa where id_tarifa = '1'"), 5, 1e-9);
+    EXPECT_NEAR(number("select pvptarifa from comg_tarifa where id_tarifa = '2'"), 1.65, 1e-9);
+
+    // Another workstation deletes the second rate while its price is being typed.
+    w.tarifaEditar(1);
+    w.spinpreciotarifa->setValue(4);
+    shopExec("delete from comg_tarifa where id_tarifa = '2'");
+    shopExec("delete from tarifa where id_tarifa = '2'");
+    dialogs_->seen.clear();
+    w.tarifaAceptar();
+    EXPECT_TRUE(dialogs_->saw("ya no existe: otro puesto lo ha borrado"));
+    EXPECT_EQ(count("select count(*) from comg_tarifa where id_tarifa = '2'"), 0);
+    EXPECT_EQ(w.qtarifas->recordCount(), 1);
+}
