@@ -1,5 +1,6 @@
 #include "catalogue/unitcomplementog.h"
 
+#include "catalogue/articlelinks.h"
 #include "catalogue/prices.h"
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
@@ -597,12 +598,18 @@ bool TFrmComplementoG::locateArticle(const QString& key) {
 void TFrmComplementoG::JvDBGrid1CellClick(int row, int column) {
     if (row < 0 || row >= resultados->rowCount()) return;
     const QString key = resultados->value(row, "id_complementog").toString();
+    if (column != 12 && column != 13) return;
+    if (!locateArticle(key)) {
+        // The list was read before another workstation deleted the article.
+        const QString name = resultados->value(row, "producto").toString();
+        dialogs::ShowMessage(articleLinks::goneMessage("El producto " + name, "The product " + name));
+        CalculaLimite();
+        return;
+    }
     if (column == 12) {
-        if (!locateArticle(key)) return;
         article().edit();
         JvDBNavigator1Click(DbNavigator::Edit);
-    } else if (column == 13) {
-        if (!locateArticle(key)) return;
+    } else {
         try {
             article().tryRemove();
         } catch (const DbError& e) {

@@ -252,6 +252,8 @@ class TFrmComplementoG : public QDialog {
                     bool refreshList);
     // Every article found gets the net price given; those it would make negative are
     // left alone and listed.
+    // Another workstation deleted the edited article: said, and the list read anew.
+    void articleGone();
     bool changePrices(const std::function<double(const Dataset& article)>& newNet);
     void search(bool sortOnly);
     bool inserting_ = false;

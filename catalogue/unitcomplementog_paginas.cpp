@@ -2,6 +2,7 @@
 // web shop, sales and goods received.
 #include "catalogue/unitcomplementog.h"
 
+#include "catalogue/articlelinks.h"
 #include "catalogue/prices.h"
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
@@ -121,8 +122,23 @@ void TFrmComplementoG::BtnAddCategoriaClick() {
             .toInt() > 0)
         return;
     try {
+        // The article and the family are checked where the link is written.
+        SqlTransaction write(db);
+        if (!articleLinks::missingArticles(db, {key}).isEmpty()) {
+            write.rollback();
+            articleGone();
+            return;
+        }
+        if (!articleLinks::rowExists(db, "tipo_comg", "id_tipo_comg", family)) {
+            write.rollback();
+            dialogs::ShowMessage(
+                articleLinks::goneMessage("La categoría " + node->text(0), "The category " + node->text(0)));
+            buildTree();
+            return;
+        }
         db::run(db, "insert into tipo_comg_comg (id_tipo_comg, id_complementog) values (?, ?)",
                 {family, key});
+        write.commit();
     } catch (const DbError&) {
         return; // a refused extra family is dropped
     }
@@ -139,11 +155,41 @@ void TFrmComplementoG::categoriaEliminar(int row) {
 
 // ---------------------------------------------------------------- suppliers
 
+void TFrmComplementoG::articleGone() {
+    const QString name = article().text("complementog");
+    dialogs::ShowMessage(articleLinks::goneMessage("El producto " + name, "The product " + name));
+    // Back to the list as the server holds it now.
+    Dataset& a = article();
+    if (editing(a)) a.cancel();
+    contenedor->setTabEnabled(0, true);
+    contenedor->setCurrentIndex(0);
+    CalculaLimite();
+}
+
 void TFrmComplementoG::proveedorAsignar(int row) {
     Dataset* available = ModHotel->Proveedores;
     if (!available->isOpen() || row < 0 || row >= available->recordCount()) return;
-    db::run(ModHotel->zeltahotel(), "insert into pproveedor (id_complementog, id_proveedor) values (?, ?)",
-            {article().text("id_complementog"), available->valueAt(row, "id_proveedor")});
+    QSqlDatabase db = ModHotel->zeltahotel();
+    const QVariant supplier = available->valueAt(row, "id_proveedor");
+    {
+        // The supplier and the article are checked where the link is written.
+        SqlTransaction write(db);
+        if (!articleLinks::missingArticles(db, {article().text("id_complementog")}).isEmpty()) {
+            write.rollback();
+            articleGone();
+            return;
+        }
+        if (!articleLinks::rowExists(db, "proveedor", "id_proveedor", supplier)) {
+            write.rollback();
+            const QString name = available->valueAt(row, "Razon_Social").toString();
+            dialogs::ShowMessage(articleLinks::goneMessage("El proveedor " + name, "The supplier " + name));
+            available->refresh();
+            return;
+        }
+        db::run(db, "insert into pproveedor (id_complementog, id_proveedor) values (?, ?)",
+                {article().text("id_complementog"), supplier});
+        write.commit();
+    }
     qproveedores->refresh();
     available->refresh();
 }

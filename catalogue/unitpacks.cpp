@@ -1,5 +1,6 @@
 #include "catalogue/unitpacks.h"
 
+#include "catalogue/articlelinks.h"
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/unitfunciones_sql.h"
@@ -10,6 +11,7 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
+#include "db/sqltransaction.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
@@ -248,6 +250,23 @@ bool TFrmPacks::BtnAceptarClick() {
                              qbusqueda->text("complementog"));
         return false;
     }
+    QSqlDatabase db = ModHotel->zeltahotel();
+    // The pack and the component are checked where the row is written: another
+    // workstation may have deleted either since the search listed it.
+    SqlTransaction write(db);
+    const QStringList gone = articleLinks::missingArticles(db, {articulo_, component});
+    if (!gone.isEmpty()) {
+        write.rollback();
+        if (qpack->state() == Dataset::State::Insert) qpack->cancel();
+        dialogs::ShowMessage(
+            gone.contains(articulo_)
+                ? articleLinks::goneMessage("El producto del pack", "The pack's product")
+                : articleLinks::goneMessage("El producto " + qbusqueda->text("complementog"),
+                                            "The product " + qbusqueda->text("complementog")));
+        panelcantidad->hide();
+        buscar();
+        return false;
+    }
     if (qpack->state() != Dataset::State::Insert) {
         if (qpack->state() == Dataset::State::Edit) qpack->cancel();
         qpack->append();
@@ -263,6 +282,7 @@ bool TFrmPacks::BtnAceptarClick() {
     qpack->setValue("cantidad", SpinCantidad->value());
     try {
         if (!qpack->tryPost()) return false;
+        write.commit();
         qpack->refresh();
     } catch (const DbError& e) {
         dialogs::ShowMessage(e.message());

@@ -584,3 +584,40 @@ TEST_F(ArticleWindow, APriceTypedInARateIsKeptWhenTheArticleIsSavedAndARateGoneM
     EXPECT_EQ(count("select count(*) from comg_tarifa where id_tarifa = '2'"), 0);
     EXPECT_EQ(w.qtarifas->recordCount(), 1);
 }
+
+TEST_F(ArticleWindow, LinksToRowsDeletedElsewhereAreRefusedAndSaid) {
+    article("00001", "Agua", 1, 10);
+    article("00002", "Zumo", 1, 10);
+    shopExec("insert into proveedor (id_proveedor, razon_social) values ('01', 'Aguas SA')");
+    TFrmComplementoG& w = window();
+    ASSERT_EQ(listed(), QStringList({"00001", "00002"}));
+
+    // "Editar" on an article another workstation deleted after the list was read.
+    shopExec("delete from complementog where id_complementog = '00002'");
+    w.JvDBGrid1CellClick(1, 12);
+    EXPECT_TRUE(dialogs_->saw("El producto Zumo ya no existe: otro puesto lo ha borrado"));
+    EXPECT_EQ(w.contenedor->currentIndex(), 0);
+    EXPECT_EQ(listed(), QStringList{"00001"});
+
+    // "Asignar" of a supplier deleted meanwhile.
+    w.JvDBGrid1CellClick(0, 12);
+    w.JvDBNavigator1->BtnClick(DbNavigator::Cancel);
+    ASSERT_EQ(ModHotel->Proveedores->recordCount(), 1);
+    shopExec("delete from proveedor");
+    w.proveedorAsignar(0);
+    EXPECT_TRUE(dialogs_->saw("El proveedor Aguas SA ya no existe"));
+    EXPECT_EQ(count("select count(*) from pproveedor"), 0);
+    EXPECT_EQ(ModHotel->Proveedores->recordCount(), 0);
+
+    // ">>" of an extra family to the article deleted meanwhile.
+    QList<QTreeWidgetItem*> found =
+        w.arbol->findItems("0002-Vinos blancos", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    w.arbol->setCurrentItem(found[0]);
+    shopExec("delete from complementog where id_complementog = '00001'");
+    dialogs_->seen.clear();
+    w.BtnAddCategoriaClick();
+    EXPECT_TRUE(dialogs_->saw("El producto Agua ya no existe"));
+    EXPECT_EQ(count("select count(*) from tipo_comg_comg"), 0);
+    EXPECT_TRUE(listed().isEmpty());
+}
