@@ -58,7 +58,15 @@ ArticleQuery ArticleQuery::build(const ArticleFilters& f, int sortColumn, bool a
                 "c.id_complementog and x.id_tipo_comg = ?))",
                 {f.family, f.family});
     }
-    if (!f.iva.isEmpty()) add("c.avgiva = ?", {QString(f.iva).replace(',', '.').toDouble()});
+    if (!f.iva.isEmpty()) {
+        // A tax that is no number matches no article (not those at 0 %).
+        bool ok = false;
+        const double iva = QString(f.iva).trimmed().replace(',', '.').toDouble(&ok);
+        if (ok)
+            add("c.avgiva = ?", {iva});
+        else
+            add("1 = 0", {});
+    }
     if (!f.barcode.isEmpty())
         add("(c.codbarras like ? or exists(select 1 from variaciones v where v.id_complementog = "
             "c.id_complementog and v.codbarras = ?))",

@@ -1019,8 +1019,9 @@ void TFrmComplementoG::AdvGlowButton6Click() {
                 "where id_complementog = ?",
                 ids);
             db::run(db,
-                    "insert into productoimg (id, imagen, extension) select ?, imagen, extension from "
-                    "productoimg "
+                    // The unmarked original goes with the picture, so a later watermark marks it once.
+                    "insert into productoimg (id, imagen, extension, original) select ?, imagen, extension, "
+                    "original from productoimg "
                     "where id = ?",
                     ids);
             db::run(db,

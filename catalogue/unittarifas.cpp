@@ -214,6 +214,8 @@ void TFrmTarifas::JvDBNavigator1Click(int button) {
         PageControl2->hide();
         return;
     case DbNavigator::Post:
+        // A refused rate is still being typed: it gets its rows once it is saved.
+        if (rates->state() != Dataset::State::Browse) return;
         if (nueva_) {
             nueva_ = false;
             creaprecios(rates->text("id_tarifa"));

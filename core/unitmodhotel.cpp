@@ -521,6 +521,12 @@ void TModHotel::setDiningRules() {
 // ---------------------------------------------------------------- other tables
 
 void TModHotel::setOtherRules() {
+    Tarifa->beforePost = [](Dataset& d) {
+        if (blank(d, "nombre")) {
+            dialogs::alert("El nombre de la tarifa no puede quedar vacío / A rate needs a name");
+            throw Abort();
+        }
+    };
     Tarifa->beforeDelete = [this](Dataset& d) {
         db::run(zeltahotel(), "update tipo_cliente set id_tarifa = null where id_tarifa = ?",
                 {d.value("id_tarifa")});

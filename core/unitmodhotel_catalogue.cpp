@@ -430,6 +430,10 @@ void TModHotel::deleteArticleRows(Dataset& d) {
 
 void TModHotel::setFamilyRules() {
     tipo_comg->beforePost = [this](Dataset& d) {
+        if (blank(d, "tipo_comg")) {
+            dialogs::alert("El nombre de la categoría no puede quedar vacío / A category needs a name");
+            throw Abort();
+        }
         // Families are shown and picked as "id-name": a dash in the name would cut it short.
         if (d.text("tipo_comg").contains('-')) {
             dialogs::alert("El nombre de la categoría no puede contener \"-\" / A category name can not "

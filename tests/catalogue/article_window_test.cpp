@@ -197,7 +197,9 @@ TEST_F(ArticleWindow, ACopyTakesTheArticlesRowsAndNothingOfAFailedCopyStays) {
     shopExec("insert into combinados (id_tipo_comg, id_complementog, id_complementog1, pack_generado) values "
              "('0001', '00001', '00051', ''), ('0001', '00001', '00052', '00099')");
     shopExec("insert into pnotacocina (id_complementog, id_nota) values ('00001', '0001')");
-    shopExec("insert into productoimg (id, extension) values ('00001', 'jpg')");
+    // A web picture already marked, with its unmarked original beside it.
+    shopExec("insert into productoimg (id, extension, imagen, original) values ('00001', 'jpg', 'marked', "
+             "'unmarked')");
     shopExec("insert into variaciones (id_complementog, tipo, lote) values ('00001', 'F', 'L1')");
     TFrmComplementoG& w = window();
     w.JvDBGrid1CellClick(0, 12);
@@ -228,7 +230,7 @@ TEST_F(ArticleWindow, ACopyTakesTheArticlesRowsAndNothingOfAFailedCopyStays) {
     for (const char* table : {"tipo_comg_comg", "pproveedor", "pnotacocina"})
         EXPECT_EQ(count(QString("select count(*) from %1 where id_complementog = ?").arg(table), {copy}), 1)
             << table;
-    EXPECT_EQ(count("select count(*) from productoimg where id = ?", {copy}), 1);
+    EXPECT_EQ(count("select count(*) from productoimg where id = ? and original = 'unmarked'", {copy}), 1);
     EXPECT_EQ(count("select count(*) from pack where id_complementog = ? and id_complementog1 = '00050' and "
                     "cantidad = 2",
                     {copy}),
@@ -620,4 +622,16 @@ TEST_F(ArticleWindow, LinksToRowsDeletedElsewhereAreRefusedAndSaid) {
     EXPECT_TRUE(dialogs_->saw("El producto Agua ya no existe"));
     EXPECT_EQ(count("select count(*) from tipo_comg_comg"), 0);
     EXPECT_TRUE(listed().isEmpty());
+}
+
+TEST_F(ArticleWindow, ATaxFilterThatIsNoNumberFindsNothing) {
+    article("00001", "Pan", 1, 0);
+    article("00002", "Agua", 1, 10);
+    TFrmComplementoG& w = window();
+    for (const auto& [text, found] : std::initializer_list<std::pair<const char*, QStringList>>{
+             {"0", {"00001"}}, {"abc", {}}, {"", {"00001", "00002"}}}) {
+        SCOPED_TRACE(text);
+        w.EditIva->setText(text);
+        EXPECT_EQ(listed(), found);
+    }
 }

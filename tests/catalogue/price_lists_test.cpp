@@ -304,3 +304,20 @@ TEST_F(PriceLists, APriceTypedIntoARateDeletedElsewhereIsSaidAndNothingIsWritten
     EXPECT_TRUE(dialogs_->saw("ya no existe: otro puesto lo ha borrado"));
     EXPECT_EQ(count("select count(*) from comg_tarifa"), 0);
 }
+
+TEST_F(PriceLists, ARateNeedsANameAndARefusedOneGetsNoRows) {
+    TFrmTarifas& w = prices();
+    w.PageControl1->setCurrentIndex(1);
+    press(w.JvDBNavigator1, DbNavigator::Insert);
+    press(w.JvDBNavigator1, DbNavigator::Post);
+    EXPECT_TRUE(dialogs_->saw("El nombre de la tarifa no puede quedar vacío"));
+    EXPECT_NE(ModHotel->Tarifa->state(), Dataset::State::Browse);
+    EXPECT_EQ(count("select count(*) from tarifa"), 0);
+    EXPECT_EQ(count("select count(*) from comg_tarifa"), 0);
+    // Named, it is saved with its rows.
+    w.DBEdit2->setText("Terraza");
+    emit w.DBEdit2->textEdited("Terraza");
+    press(w.JvDBNavigator1, DbNavigator::Post);
+    EXPECT_EQ(count("select count(*) from tarifa where nombre = 'Terraza'"), 1);
+    EXPECT_EQ(count("select count(*) from comg_tarifa"), 3);
+}
