@@ -241,6 +241,22 @@ void TModHotel::setArticleRules() {
         // Whether the article goes or is only retired is settled before anything is
         // removed: a retired article keeps all its rows.
         if (retireArticle(d)) throw Abort();
+        // A sale still open (a parked one too) would keep a line of an article that is gone.
+        const QVariant open =
+            db::scalar(zeltahotel(),
+                       "select min(v.id_venta) from ventadir_comg vc join ventadirecta v on "
+                       "v.id_venta = vc.id_venta where vc.id_complementog = ? and "
+                       "coalesce(v.cerrada, 'N') <> 'S'",
+                       {d.text("id_complementog")});
+        if (!open.isNull()) {
+            dialogs::alert(
+                spanishOrEnglish("El producto está en la venta abierta %1: termine o quite esa línea "
+                                 "antes de borrarlo.",
+                                 "The product is on the open sale %1: finish it or remove that line "
+                                 "before deleting it.")
+                    .arg(open.toString()));
+            throw Abort();
+        }
         articleWrite_ = std::make_unique<SqlTransaction>(zeltahotel());
         try {
             deleteArticleRows(d);
@@ -276,9 +292,8 @@ void TModHotel::setArticleRules() {
         return db::scalar(
                    zeltahotel(),
                    "select coalesce(sum(cantidad), 0) from almacen_complementg where id_complementog = ? "
-                   "and id_tipo_comg = ? and id_empresa = ? and id_centro = ?",
-                   {d.text("id_complementog"), d.text("id_tipo_comg"), d.text("id_empresa"),
-                    d.text("id_centro")})
+                   "and id_empresa = ? and id_centro = ?",
+                   {d.text("id_complementog"), d.text("id_empresa"), d.text("id_centro")})
             .toDouble();
     });
 }
@@ -303,7 +318,9 @@ void TModHotel::articleStockAndPropagation(Dataset& d) {
         "where not exists (select 1 from almacen_complementg x where x.id_complementog = ? and "
         "x.id_almacen = a.id_almacen and x.variacion = 0)",
         {Tmodzelta::idCentro(), Tmodzelta::idEmpresaCentro(), family, key, name, key});
-    db::run(db, "update almacen_complementg set complementog = ? where id_complementog = ?", {name, key});
+    // The stock rows follow the article's name and family (stock is looked up by them).
+    db::run(db, "update almacen_complementg set complementog = ?, id_tipo_comg = ? where id_complementog = ?",
+            {name, family, key});
     db::run(db, "update comg_tarifa set id_tipo_comg = ? where id_complementog = ?", {family, key});
     db::run(db, "update pack set id_tipo_comg = ? where id_complementog = ?", {family, key});
     db::run(db, "update pack set id_tipo_comg1 = ? where id_complementog1 = ?", {family, key});

@@ -635,3 +635,30 @@ TEST_F(ArticleWindow, ATaxFilterThatIsNoNumberFindsNothing) {
         EXPECT_EQ(listed(), found);
     }
 }
+
+TEST_F(ArticleWindow, AnArticleOnAParkedSaleIsNotDeletedAndItsStockFollowsAFamilyChange) {
+    article("00001", "Agua", 1, 10, "0001", {0, 0});
+    shopExec("insert into ventadirecta (id_venta, cerrada) values (7, 'N')");
+    shopExec(
+        "insert into ventadir_comg (id_venta, id_linea, id_complementog, cantidad) values (7, 1, '00001', "
+        "2)");
+    TFrmComplementoG& w = window();
+    dialogs_->button(QMessageBox::Yes);
+    w.JvDBGrid1CellClick(0, 13);
+    EXPECT_TRUE(dialogs_->saw("El producto está en la venta abierta 7"));
+    EXPECT_EQ(count("select count(*) from complementog where id_complementog = '00001' and cafeteria = 'S'"),
+              1);
+    EXPECT_EQ(count("select count(*) from almacen_complementg where id_complementog = '00001'"), 2);
+    EXPECT_EQ(listed(), QStringList{"00001"});
+
+    // Another family: the stock figure is still the article's.
+    shopExec("update almacen_complementg set cantidad = if(id_almacen = '01', 4, 1)");
+    w.JvDBGrid1CellClick(0, 12);
+    ModHotel->complementog->setValue("id_tipo_comg", "0002");
+    w.JvDBNavigator1->BtnClick(DbNavigator::Post);
+    ASSERT_EQ(ModHotel->complementog->state(), Dataset::State::Browse);
+    EXPECT_DOUBLE_EQ(ModHotel->complementog->number("stock"), 5);
+    EXPECT_EQ(count("select count(*) from almacen_complementg where id_complementog = '00001' and "
+                    "id_tipo_comg = '0002'"),
+              2);
+}
