@@ -241,22 +241,6 @@ void TModHotel::setArticleRules() {
         // Whether the article goes or is only retired is settled before anything is
         // removed: a retired article keeps all its rows.
         if (retireArticle(d)) throw Abort();
-        // A sale still open (a parked one too) would keep a line of an article that is gone.
-        const QVariant open =
-            db::scalar(zeltahotel(),
-                       "select min(v.id_venta) from ventadir_comg vc join ventadirecta v on "
-                       "v.id_venta = vc.id_venta where vc.id_complementog = ? and "
-                       "coalesce(v.cerrada, 'N') <> 'S'",
-                       {d.text("id_complementog")});
-        if (!open.isNull()) {
-            dialogs::alert(
-                spanishOrEnglish("El producto está en la venta abierta %1: termine o quite esa línea "
-                                 "antes de borrarlo.",
-                                 "The product is on the open sale %1: finish it or remove that line "
-                                 "before deleting it.")
-                    .arg(open.toString()));
-            throw Abort();
-        }
         articleWrite_ = std::make_unique<SqlTransaction>(zeltahotel());
         try {
             deleteArticleRows(d);
@@ -368,7 +352,8 @@ bool TModHotel::retireArticle(Dataset& d) {
             db,
             "select exists(select 1 from ventadir_comg vc join ventadirecta v on v.id_venta = vc.id_venta "
             "where vc.id_complementog = ? and (coalesce(v.id_tiquet, '') <> '' or "
-            "coalesce(vc.id_factura, 0) <> 0)) or exists(select 1 from alb_comg where id_complementog = ?) "
+            "coalesce(vc.id_factura, 0) <> 0 or coalesce(v.cerrada, 'N') <> 'S')) "
+            "or exists(select 1 from alb_comg where id_complementog = ?) "
             "or exists(select 1 from inventario_complementg where id_complementog = ?) "
             "or exists(select 1 from almacen_complementg where id_complementog = ? and cantidad <> 0)",
             {key, key, key, key})

@@ -636,7 +636,7 @@ TEST_F(ArticleWindow, ATaxFilterThatIsNoNumberFindsNothing) {
     }
 }
 
-TEST_F(ArticleWindow, AnArticleOnAParkedSaleIsNotDeletedAndItsStockFollowsAFamilyChange) {
+TEST_F(ArticleWindow, AnArticleOnAParkedSaleIsRetiredNotDeletedAndStockFollowsAFamilyChange) {
     article("00001", "Agua", 1, 10, "0001", {0, 0});
     shopExec("insert into ventadirecta (id_venta, cerrada) values (7, 'N')");
     shopExec(
@@ -645,20 +645,23 @@ TEST_F(ArticleWindow, AnArticleOnAParkedSaleIsNotDeletedAndItsStockFollowsAFamil
     TFrmComplementoG& w = window();
     dialogs_->button(QMessageBox::Yes);
     w.JvDBGrid1CellClick(0, 13);
-    EXPECT_TRUE(dialogs_->saw("El producto está en la venta abierta 7"));
-    EXPECT_EQ(count("select count(*) from complementog where id_complementog = '00001' and cafeteria = 'S'"),
-              1);
+    // Retired, not deleted: the parked sale's line still names it.
+    EXPECT_EQ(shopScalar("select concat(complementog, cafeteria) from complementog where id_complementog = "
+                         "'00001'")
+                  .toString(),
+              "*AguaN");
     EXPECT_EQ(count("select count(*) from almacen_complementg where id_complementog = '00001'"), 2);
-    EXPECT_EQ(listed(), QStringList{"00001"});
+    EXPECT_TRUE(listed().isEmpty());
 
     // Another family: the stock figure is still the article's.
-    shopExec("update almacen_complementg set cantidad = if(id_almacen = '01', 4, 1)");
+    article("00002", "Zumo", 1, 10, "0001", {4, 1});
+    w.CalculaLimite();
     w.JvDBGrid1CellClick(0, 12);
     ModHotel->complementog->setValue("id_tipo_comg", "0002");
     w.JvDBNavigator1->BtnClick(DbNavigator::Post);
     ASSERT_EQ(ModHotel->complementog->state(), Dataset::State::Browse);
     EXPECT_DOUBLE_EQ(ModHotel->complementog->number("stock"), 5);
-    EXPECT_EQ(count("select count(*) from almacen_complementg where id_complementog = '00001' and "
+    EXPECT_EQ(count("select count(*) from almacen_complementg where id_complementog = '00002' and "
                     "id_tipo_comg = '0002'"),
               2);
 }
