@@ -1,6 +1,7 @@
 #include "catalogue/articlelist.h"
 
 #include "core/regconfig.h"
+#include "core/typednumbers.h"
 #include "core/unitfunciones_sql.h"
 #include "db/preparedsql.h"
 
@@ -59,11 +60,9 @@ ArticleQuery ArticleQuery::build(const ArticleFilters& f, int sortColumn, bool a
                 {f.family, f.family});
     }
     if (!f.iva.isEmpty()) {
-        // A tax that is no number matches no article (not those at 0 %).
-        bool ok = false;
-        const double iva = QString(f.iva).trimmed().replace(',', '.').toDouble(&ok);
-        if (ok)
-            add("c.avgiva = ?", {iva});
+        // A tax that is no number finds nothing, not the articles at 0 %.
+        if (const auto iva = typednumbers::parse(f.iva))
+            add("c.avgiva = ?", {*iva});
         else
             add("1 = 0", {});
     }

@@ -7,20 +7,23 @@
 namespace prices {
 
 bool setOwnPrice(QSqlDatabase db, const QString& rate, const QString& article, double pvp) {
-    SqlTransaction write(db);
-    if (db::scalar(db, "select count(*) from tarifa where id_tarifa = ? for update", {rate}).toInt() == 0)
-        return false;
-    if (db::scalar(db,
-                   "select count(*) from comg_tarifa where id_tarifa = ? and id_complementog = ? for update",
-                   {rate, article})
-            .toInt() == 0)
-        return false;
-    db::run(db,
+    return db::writeTransaction(db, [&] {
+        SqlTransaction write(db);
+        if (db::scalar(db, "select count(*) from tarifa where id_tarifa = ? for update", {rate}).toInt() == 0)
+            return false;
+        if (db::scalar(
+                db, "select count(*) from comg_tarifa where id_tarifa = ? and id_complementog = ? for update",
+                {rate, article})
+                .toInt() == 0)
+            return false;
+        db::run(
+            db,
             "update comg_tarifa set pvptarifa = ?, activo = 1 where id_tarifa = ? and id_complementog = ?",
             {pvp, rate, article});
-    db::run(db, "update complementog set date_mod = now() where id_complementog = ?", {article});
-    write.commit();
-    return true;
+        db::run(db, "update complementog set date_mod = now() where id_complementog = ?", {article});
+        write.commit();
+        return true;
+    });
 }
 
 bool rateExists(QSqlDatabase db, const QString& rate) {

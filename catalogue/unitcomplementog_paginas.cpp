@@ -68,7 +68,7 @@ void TFrmComplementoG::tarifaAceptar() {
             dialogs::ShowMessage(prices::goneMessage());
         qtarifas->refresh();
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
     }
     panelpreciotarifa->hide();
 }
@@ -121,26 +121,31 @@ void TFrmComplementoG::BtnAddCategoriaClick() {
                    {key, family})
             .toInt() > 0)
         return;
+    enum class Outcome { Written, ArticleGone, FamilyGone };
+    Outcome outcome = Outcome::Written;
     try {
-        // The article and the family are checked where the link is written.
-        SqlTransaction write(db);
-        if (!articleLinks::missingArticles(db, {key}).isEmpty()) {
-            write.rollback();
-            articleGone();
-            return;
-        }
-        if (!articleLinks::rowExists(db, "tipo_comg", "id_tipo_comg", family)) {
-            write.rollback();
-            dialogs::ShowMessage(
-                articleLinks::goneMessage("La categoría " + node->text(0), "The category " + node->text(0)));
-            buildTree();
-            return;
-        }
-        db::run(db, "insert into tipo_comg_comg (id_tipo_comg, id_complementog) values (?, ?)",
-                {family, key});
-        write.commit();
+        outcome = db::writeTransaction(db, [&] {
+            // The article and the family are checked where the link is written.
+            SqlTransaction write(db);
+            if (!articleLinks::missingArticles(db, {key}).isEmpty()) return Outcome::ArticleGone;
+            if (!articleLinks::rowExists(db, "tipo_comg", "id_tipo_comg", family)) return Outcome::FamilyGone;
+            db::run(db, "insert into tipo_comg_comg (id_tipo_comg, id_complementog) values (?, ?)",
+                    {family, key});
+            write.commit();
+            return Outcome::Written;
+        });
     } catch (const DbError&) {
         return; // a refused extra family is dropped
+    }
+    if (outcome == Outcome::ArticleGone) {
+        articleGone();
+        return;
+    }
+    if (outcome == Outcome::FamilyGone) {
+        dialogs::ShowMessage(
+            articleLinks::goneMessage("La categoría " + node->text(0), "The category " + node->text(0)));
+        buildTree();
+        return;
     }
     tipo_comg_comg->refresh();
 }
@@ -171,24 +176,26 @@ void TFrmComplementoG::proveedorAsignar(int row) {
     if (!available->isOpen() || row < 0 || row >= available->recordCount()) return;
     QSqlDatabase db = ModHotel->zeltahotel();
     const QVariant supplier = available->valueAt(row, "id_proveedor");
-    {
+    const QString key = article().text("id_complementog");
+    enum class Outcome { Written, ArticleGone, SupplierGone };
+    const Outcome outcome = db::writeTransaction(db, [&] {
         // The supplier and the article are checked where the link is written.
         SqlTransaction write(db);
-        if (!articleLinks::missingArticles(db, {article().text("id_complementog")}).isEmpty()) {
-            write.rollback();
-            articleGone();
-            return;
-        }
-        if (!articleLinks::rowExists(db, "proveedor", "id_proveedor", supplier)) {
-            write.rollback();
-            const QString name = available->valueAt(row, "Razon_Social").toString();
-            dialogs::ShowMessage(articleLinks::goneMessage("El proveedor " + name, "The supplier " + name));
-            available->refresh();
-            return;
-        }
-        db::run(db, "insert into pproveedor (id_complementog, id_proveedor) values (?, ?)",
-                {article().text("id_complementog"), supplier});
+        if (!articleLinks::missingArticles(db, {key}).isEmpty()) return Outcome::ArticleGone;
+        if (!articleLinks::rowExists(db, "proveedor", "id_proveedor", supplier)) return Outcome::SupplierGone;
+        db::run(db, "insert into pproveedor (id_complementog, id_proveedor) values (?, ?)", {key, supplier});
         write.commit();
+        return Outcome::Written;
+    });
+    if (outcome == Outcome::ArticleGone) {
+        articleGone();
+        return;
+    }
+    if (outcome == Outcome::SupplierGone) {
+        const QString name = available->valueAt(row, "Razon_Social").toString();
+        dialogs::ShowMessage(articleLinks::goneMessage("El proveedor " + name, "The supplier " + name));
+        available->refresh();
+        return;
     }
     qproveedores->refresh();
     available->refresh();
@@ -244,21 +251,24 @@ void TFrmComplementoG::tiendasClick() {
     const QString key = article().text("id_complementog");
     if (key.isEmpty()) return;
     QSqlDatabase db = ModHotel->zeltahotel();
-    SqlTransaction write(db);
-    for (int i = 0; i < checktiendas->count(); ++i) {
-        const QString shopId = checktiendas->item(i)->text().section('-', 0, 0);
-        if (checktiendas->item(i)->checkState() != Qt::Checked) {
-            db::run(db, "delete from opencart_comg where id_complementog = ? and id_opencart = ?",
-                    {key, shopId});
-        } else if (db::scalar(
-                       db, "select count(*) from opencart_comg where id_complementog = ? and id_opencart = ?",
-                       {key, shopId})
-                       .toInt() == 0) {
-            db::run(db, "insert into opencart_comg (id_complementog, id_opencart) values (?, ?)",
-                    {key, shopId});
+    db::writeTransaction(db, [&] {
+        SqlTransaction write(db);
+        for (int i = 0; i < checktiendas->count(); ++i) {
+            const QString shopId = checktiendas->item(i)->text().section('-', 0, 0);
+            if (checktiendas->item(i)->checkState() != Qt::Checked) {
+                db::run(db, "delete from opencart_comg where id_complementog = ? and id_opencart = ?",
+                        {key, shopId});
+            } else if (db::scalar(
+                           db,
+                           "select count(*) from opencart_comg where id_complementog = ? and id_opencart = ?",
+                           {key, shopId})
+                           .toInt() == 0) {
+                db::run(db, "insert into opencart_comg (id_complementog, id_opencart) values (?, ?)",
+                        {key, shopId});
+            }
         }
-    }
-    write.commit();
+        write.commit();
+    });
 }
 
 // ---------------------------------------------------------------- sales and goods received
@@ -311,7 +321,7 @@ void TFrmComplementoG::loadVentas() {
         showGrid(gridfacturas, qfacturas, {"serie", "id_factura", "cantidad", "total", "mostrar"},
                  {"Serie", "Factura", "Cantidad", "Total", "Mostrar"});
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
     }
 }
 

@@ -207,7 +207,7 @@ void TFrmPacks::buscar() {
         qbusqueda->open();
         LabelFiltrados->setText("Registros Filtrados: " + QString::number(qbusqueda->recordCount()));
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
     }
 }
 
@@ -251,41 +251,52 @@ bool TFrmPacks::BtnAceptarClick() {
         return false;
     }
     QSqlDatabase db = ModHotel->zeltahotel();
-    // The pack and the component are checked where the row is written: another
-    // workstation may have deleted either since the search listed it.
-    SqlTransaction write(db);
-    const QStringList gone = articleLinks::missingArticles(db, {articulo_, component});
-    if (!gone.isEmpty()) {
-        write.rollback();
-        if (qpack->state() == Dataset::State::Insert) qpack->cancel();
-        dialogs::ShowMessage(
-            gone.contains(articulo_)
-                ? articleLinks::goneMessage("El producto del pack", "The pack's product")
-                : articleLinks::goneMessage("El producto " + qbusqueda->text("complementog"),
-                                            "The product " + qbusqueda->text("complementog")));
-        panelcantidad->hide();
-        buscar();
-        return false;
-    }
-    if (qpack->state() != Dataset::State::Insert) {
-        if (qpack->state() == Dataset::State::Edit) qpack->cancel();
-        qpack->append();
-    }
-    qpack->setValue("id_empresa", empresa_);
-    qpack->setValue("id_centro", centro_);
-    qpack->setValue("id_tipo_comg", familia_);
-    qpack->setValue("id_complementog", articulo_);
-    qpack->setValue("id_empresa1", empresa_);
-    qpack->setValue("id_centro1", centro_);
-    qpack->setValue("id_tipo_comg1", qbusqueda->text("id_tipo_comg"));
-    qpack->setValue("id_complementog1", component);
-    qpack->setValue("cantidad", SpinCantidad->value());
+    const QString family1 = qbusqueda->text("id_tipo_comg"), name = qbusqueda->text("complementog");
+    QStringList gone;
     try {
-        if (!qpack->tryPost()) return false;
-        write.commit();
+        int attempt = 0;
+        const bool stored = db::writeTransaction(db, [&] {
+            // A second try starts from the stored rows.
+            if (attempt++ > 0) {
+                if (qpack->state() != Dataset::State::Browse) qpack->cancel();
+                qpack->refresh();
+            }
+            // The pack and the component are checked where the row is written: another
+            // workstation may have deleted either since the search listed it.
+            SqlTransaction write(db);
+            gone = articleLinks::missingArticles(db, {articulo_, component});
+            if (!gone.isEmpty()) return false;
+            if (qpack->state() != Dataset::State::Insert) {
+                if (qpack->state() == Dataset::State::Edit) qpack->cancel();
+                qpack->append();
+            }
+            qpack->setValue("id_empresa", empresa_);
+            qpack->setValue("id_centro", centro_);
+            qpack->setValue("id_tipo_comg", familia_);
+            qpack->setValue("id_complementog", articulo_);
+            qpack->setValue("id_empresa1", empresa_);
+            qpack->setValue("id_centro1", centro_);
+            qpack->setValue("id_tipo_comg1", family1);
+            qpack->setValue("id_complementog1", component);
+            qpack->setValue("cantidad", SpinCantidad->value());
+            if (!qpack->tryPost()) return false;
+            write.commit();
+            return true;
+        });
+        if (!gone.isEmpty()) {
+            if (qpack->state() == Dataset::State::Insert) qpack->cancel();
+            dialogs::ShowMessage(
+                gone.contains(articulo_)
+                    ? articleLinks::goneMessage("El producto del pack", "The pack's product")
+                    : articleLinks::goneMessage("El producto " + name, "The product " + name));
+            panelcantidad->hide();
+            buscar();
+            return false;
+        }
+        if (!stored) return false;
         qpack->refresh();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return false;
     }
     panelcantidad->hide();

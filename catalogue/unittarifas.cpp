@@ -3,6 +3,7 @@
 #include "catalogue/prices.h"
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
+#include "core/typednumbers.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
@@ -34,16 +35,6 @@ namespace {
 QSqlDatabase shop() {
     return ModHotel->zeltahotel();
 }
-
-// An amount as typed, in the workstation's format or with a decimal point.
-bool parseNumber(const QString& text, double& value) {
-    bool ok = false;
-    value = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok) value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value);
-}
-
-const QString notANumber = QStringLiteral("Valor no numérico / Not a number");
 
 void stamp(QSqlDatabase database, const QString& article) {
     prepared::run(database, "update complementog set date_mod = now() where id_complementog = ?", {article})
@@ -241,18 +232,21 @@ void TFrmTarifas::creaprecios(const QString& id) {
     ProgressBar1->setValue(0);
     ProgressBar1->show();
     try {
-        SqlTransaction transaction(database);
-        // A rate deleted earlier may have left rows under the same number: the new rate
-        // starts from the catalogue, not from them.
-        db::run(database, "delete from comg_tarifa where id_tarifa = ?", {id});
-        // Where two centres share an article number, this centre's article gives the price.
-        db::run(database,
+        db::writeTransaction(database, [&] {
+            SqlTransaction transaction(database);
+            // A rate deleted earlier may have left rows under the same number: the new rate
+            // starts from the catalogue, not from them.
+            db::run(database, "delete from comg_tarifa where id_tarifa = ?", {id});
+            // Where two centres share an article number, this centre's article gives the price.
+            db::run(
+                database,
                 "insert into comg_tarifa (id_tipo_comg, pvptarifa, id_complementog, id_tarifa, id_empresa, "
                 "id_centro) select id_tipo_comg, pvp, id_complementog, ?, id_empresa, id_centro from "
                 "complementog where cafeteria = 'S' order by (id_empresa = ? and id_centro = ?) desc "
                 "on duplicate key update id_tarifa = comg_tarifa.id_tarifa",
                 {id, Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro()});
-        transaction.commit();
+            transaction.commit();
+        });
     } catch (const DbError& e) {
         // The navigator saved the rate a moment before: a rate without its price rows
         // would stay half made, so it goes again and the user can make it anew.
@@ -304,9 +298,11 @@ void TFrmTarifas::calcula() {
 
 void TFrmTarifas::writeRows(const std::function<void()>& writes, const QString& keep) {
     {
-        SqlTransaction transaction(shop());
-        writes();
-        transaction.commit();
+        db::writeTransaction(shop(), [&] {
+            SqlTransaction transaction(shop());
+            writes();
+            transaction.commit();
+        });
     }
     calcula();
     if (!keep.isEmpty()) Comg_Tarifa->locate("id_complementog", keep);
@@ -344,11 +340,9 @@ void TFrmTarifas::BtnAceptarClick() {
         PanelPrecio->hide();
         return;
     }
-    double price = 0;
-    if (!parseNumber(EditPrecio->text(), price) || price < 0) {
-        if (price < 0)
-            dialogs::ShowMessage(
-                spanishOrEnglish("El precio no puede ser negativo", "The price can not be negative"));
+    const auto typed = typednumbers::ask(EditPrecio->text(), {"Precio", 0, 999999999});
+    double price = typed.value_or(0);
+    if (!typed) {
         EditPrecio->setStyleSheet("background: rgb(255, 0, 0);");
         EditPrecio->setFocus();
         EditPrecio->selectAll();
@@ -361,7 +355,7 @@ void TFrmTarifas::BtnAceptarClick() {
     try {
         stored = prices::setOwnPrice(shop(), id, article, price);
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         return;
     }
     PanelPrecio->hide();
@@ -395,20 +389,19 @@ void TFrmTarifas::aplicar(Bulk kind) {
     double amount = 0;
     if (kind == Bulk::Amount) {
         if (EditImporte->text().trimmed().isEmpty()) return;
-        if (!parseNumber(EditImporte->text(), amount)) {
-            dialogs::ShowMessage(notANumber);
-            return;
-        }
+        // The sign is chosen beside the field: the figure typed is never negative.
+        const auto typed = typednumbers::ask(EditImporte->text(), {"Importe", 0, 999999999});
+        if (!typed) return;
+        amount = *typed;
         if (ComboSigno1->currentIndex() == 1) amount = -amount;
     } else if (kind == Bulk::Percent) {
         if (EditPorcentaje->text().trimmed().isEmpty()) return;
-        bool ok = false;
-        amount = EditPorcentaje->text().trimmed().toInt(&ok);
-        if (!ok) {
-            dialogs::ShowMessage(notANumber);
-            return;
-        }
-        if (ComboSigno2->currentIndex() == 1) amount = -amount;
+        // Whole percents; a price taken down by more than all of it means nothing.
+        const bool down = ComboSigno2->currentIndex() == 1;
+        const auto typed = typednumbers::ask(EditPorcentaje->text(), {"Porcentaje", 0, down ? 100.0 : 1000.0,
+                                                                      typednumbers::Negative::Refused, true});
+        if (!typed) return;
+        amount = down ? -*typed : *typed;
     } else if (kind == Bulk::OverCost) {
         amount = SpinEdit1->value();
     }
@@ -428,6 +421,7 @@ void TFrmTarifas::aplicar(Bulk kind) {
     }
     writeRows(
         [&] {
+            negative.clear(); // a second try starts anew
             // The rate is held while its rows change, so no other workstation deletes it meanwhile.
             db::run(database, "select id_tarifa from tarifa where id_tarifa = ? for update", {id});
             QSet<QString> done; // an article appears once per rate
