@@ -190,14 +190,20 @@ bool TFrmCombinar::addComponent(const QString& choice, bool free) {
             db::scalar(shop(), "select coalesce(max(id_linea), 0) from ventadir_comg where id_venta = ?",
                        {sale})
                 .toInt();
-        if (free) {
-            screen_.sale.pedirprecio = false;
-            screen_.sale.lineaGratis = true;
+        {
+            // However the line ends, the next article is charged again and asks its price.
+            struct Restore {
+                decltype(restore)& r;
+                ~Restore() { r(); }
+            } restoreAfter{restore};
+            if (free) {
+                screen_.sale.pedirprecio = false;
+                screen_.sale.lineaGratis = true;
+            }
+            screen_.QLineas->refresh();
+            screen_.sale.setPendingQuantity(QString::number(cantidad_, 'g', 15));
+            screen_.PonerLineas(choice, 0);
         }
-        screen_.QLineas->refresh();
-        screen_.sale.setPendingQuantity(QString::number(cantidad_, 'g', 15));
-        screen_.PonerLineas(choice, 0);
-        restore();
 
         // The component's line: a new one, or the earlier one it merged into.
         const QHash<int, double> after = linesOf(sale, choice);
