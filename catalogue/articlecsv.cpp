@@ -400,7 +400,16 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
                             for (const auto& [variacion, desc] : rows) {
                                 a.variacion = variacion;
                                 a.descVariacion = desc;
-                                stockdocs::countArticle(db, countId, o.warehouse, a, stock);
+                                // An article set again further down the file ends at the later
+                                // quantity: the count's line moves by the difference.
+                                const QVariant already = db::scalar(
+                                    db,
+                                    "select cantidad from inventario_complementg where id_inventario = ? and "
+                                    "id_complementog = ? and variacion = ?",
+                                    {countId, a.id, variacion});
+                                stockdocs::countArticle(db, countId, o.warehouse, a,
+                                                        already.isValid() ? stock - already.toDouble()
+                                                                          : stock);
                             }
                         }
                         write.commit();

@@ -870,7 +870,7 @@ void TFrmComplementoG::loadProducto() {
             return prices::followHint(d.value("activo").toInt() != 0);
         });
         showGrid(JvDBGrid10, qtarifas, {"nombre", "precio", "pvptarifa", "editar", "activo", "origen"},
-                 {"Tarifa", "Precio", "Precio Final", "Editar", "Activo", ""});
+                 {"Tarifa", "Precio", "Precio Final", "Editar", "Activo", "Origen del precio"});
         openWith(qpnotacocina,
                  "select p.id_complementog, p.id_nota, n.nota from pnotacocina p left join notacocina n on "
                  "n.id_nota = p.id_nota where p.id_complementog = ?",

@@ -350,7 +350,9 @@ TEST_F(CsvImport, AQuotedFieldKeepsItsLineBreakInOneRecord) {
 
 TEST_F(CsvImport, AStockImportIsOneCountAndAnEmptyFileIsSaidToBeEmpty) {
     DialogScript script;
-    Tfrmimportarpcsv* w = open("Codigo;Stock\n8412345678901;12\n8400000000002;3\n", {"Cod.Barras", "Stock"});
+    // The same article twice ends at its later quantity.
+    Tfrmimportarpcsv* w =
+        open("Codigo;Stock\n8412345678901;12\n8400000000002;3\n8412345678901;7\n", {"Cod.Barras", "Stock"});
     w->Comboprimary->setCurrentText("Cod.Barras");
     w->checkstock->setChecked(true);
     w->comboalmacen->setCurrentText("Tienda");
@@ -361,6 +363,11 @@ TEST_F(CsvImport, AStockImportIsOneCountAndAnEmptyFileIsSaidToBeEmpty) {
     EXPECT_NEAR(number("select cantidad from almacen_complementg where id_complementog = '00002' and "
                        "id_almacen = '01'"),
                 3, 1e-9);
+    EXPECT_NEAR(number("select cantidad from almacen_complementg where id_complementog = '00001' and "
+                       "id_almacen = '01'"),
+                7, 1e-9);
+    EXPECT_NEAR(number("select cantidad from inventario_complementg where id_complementog = '00001'"), 7,
+                1e-9);
 
     Tfrmimportarpcsv* empty = open("", {});
     EXPECT_FALSE(empty->BtnImportarClick());
