@@ -812,37 +812,54 @@ bool TFrmVentas::cambiarTarifa(const QString& text, const QString& idTarifa, boo
         return false;
     QSqlDatabase database = QLineas->database();
     const int row = QLineas->recNo();
-    if (!together(QLineas, sale.idVenta(), [&] {
-            db::run(database, "update ventadirecta set tarifa = ? where id_venta = ?",
-                    {text, sale.idVenta()});
-            // The price of every line's article in one read: the rate's, or the article's own
-            // (of this centre first, as a line is rung up).
-            QSqlQuery q =
-                idTarifa.isEmpty()
-                    ? db::run(database,
+    struct RateGone {};
+    try {
+        if (!together(QLineas, sale.idVenta(), [&] {
+                // The rate chosen from the list must still exist (and stay while the sale takes it).
+                if (!idTarifa.isEmpty() &&
+                    db::scalar(database, "select count(*) from tarifa where id_tarifa = ? lock in share mode",
+                               {idTarifa})
+                            .toInt() == 0)
+                    throw RateGone();
+                db::run(database, "update ventadirecta set tarifa = ? where id_venta = ?",
+                        {text, sale.idVenta()});
+                // The price of every line's article in one read: the rate's, or the article's own
+                // (of this centre first, as a line is rung up).
+                QSqlQuery q =
+                    idTarifa.isEmpty()
+                        ? db::run(
+                              database,
                               "select l.id_linea, (select c.pvp from complementog c where c.id_complementog "
                               "= l.id_complementog order by (c.id_empresa = ? and c.id_centro = ?) desc "
                               "limit 1) from ventadir_comg l where l.id_venta = ?",
                               {Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(), sale.idVenta()})
-                    : db::run(
-                          database,
-                          "select l.id_linea, t.pvptarifa from ventadir_comg l join comg_tarifa t on "
-                          "t.id_complementog = l.id_complementog and t.id_tarifa = ? where l.id_venta = ?",
-                          {idTarifa, sale.idVenta()});
-            QHash<int, QVariant> prices;
-            while (q.next())
-                if (!q.value(1).isNull()) prices.insert(q.value(0).toInt(), q.value(1));
-            for (QLineas->first(); !QLineas->eof(); QLineas->next()) {
-                // A free line stays free.
-                if (QLineas->number("precio") == 0) continue;
-                const auto price = prices.constFind(QLineas->integer("id_linea"));
-                if (price == prices.constEnd()) continue;
-                QLineas->edit();
-                priceLine(price.value().toDouble());
-                QLineas->post();
-            }
-        })) {
-        saleNoLongerOpen(sale.idVenta());
+                        : db::run(database,
+                                  "select l.id_linea, t.pvptarifa from ventadir_comg l join comg_tarifa t on "
+                                  "t.id_complementog = l.id_complementog and t.id_tarifa = ? where "
+                                  "l.id_venta = ?",
+                                  {idTarifa, sale.idVenta()});
+                QHash<int, QVariant> prices;
+                while (q.next())
+                    if (!q.value(1).isNull()) prices.insert(q.value(0).toInt(), q.value(1));
+                for (QLineas->first(); !QLineas->eof(); QLineas->next()) {
+                    // A free line stays free.
+                    if (QLineas->number("precio") == 0) continue;
+                    const auto price = prices.constFind(QLineas->integer("id_linea"));
+                    if (price == prices.constEnd()) continue;
+                    QLineas->edit();
+                    priceLine(price.value().toDouble());
+                    QLineas->post();
+                }
+            })) {
+            saleNoLongerOpen(sale.idVenta());
+            return false;
+        }
+    } catch (const RateGone&) {
+        dialogs::ShowMessage(
+            spanishOrEnglish("La tarifa ya no existe: otro puesto la ha borrado. La venta sigue "
+                             "con sus precios.",
+                             "The rate no longer exists: another workstation deleted it. The "
+                             "sale keeps its prices."));
         return false;
     }
     if (row >= 0 && row < QLineas->recordCount()) QLineas->moveTo(row);
