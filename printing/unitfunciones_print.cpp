@@ -109,7 +109,7 @@ bool saleDocument(const QString& key, int idVenta, bool directo) {
     try {
         runStatement("update ventadirecta set imppretiquet = 'S' where id_venta = ?", {idVenta});
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     return TFrmFunciones::LLamaReportsExt(key, directo, header, empresa, nullptr, lines, cliente, vatGroups,
                                           payments, tax2Groups, variations);
@@ -201,14 +201,14 @@ bool TFrmFunciones::imprimeticketcocina(int idVenta, bool directo) {
     try {
         prepareKitchenOrder(idVenta);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     QSet<int> unsent;
     const bool allPrinted = printKitchenOrder(idVenta, directo, unsent);
     try {
         markKitchenSent(idVenta, unsent);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return false;
     }
     return allPrinted;

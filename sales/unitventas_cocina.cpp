@@ -24,7 +24,7 @@ bool printKitchenOrder(TFrmVentas& screen, bool direct) {
     try {
         sent = kitchenorders::send(ModHotel->zeltahotel(), screen.sale.idVenta(), direct);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     if (sent == kitchenorders::Sent::SaleClosed) return false;
     // The marks the printing left (or did not) show in the grid.
