@@ -1,20 +1,24 @@
 #include "sales/saleheader.h"
 
+#include "core/documentguard.h"
 #include "db/database.h"
 #include "db/sqltransaction.h"
-#include "sales/saleclosing.h"
 
 namespace saleheader {
 
 bool whileOpen(QSqlDatabase database, qlonglong idVenta, const std::function<void()>& writes) {
-    SqlTransaction transaction(database);
-    if (!saleclosing::lockOpenSale(database, idVenta)) {
-        transaction.rollback();
-        return false;
-    }
-    writes();
-    transaction.commit();
-    return true;
+    return db::writeTransaction(database, [&] {
+        SqlTransaction transaction(database);
+        if (!documentguard::check(database, documentguard::Document::Sale, {idVenta},
+                                  documentguard::Expect::Open)
+                 .isEmpty()) {
+            transaction.rollback();
+            return false;
+        }
+        writes();
+        transaction.commit();
+        return true;
+    });
 }
 
 bool setEmployee(QSqlDatabase database, qlonglong idVenta, int idCamarero) {

@@ -3,10 +3,12 @@
 #include <QString>
 #include <functional>
 
-// Writes into an open sale's header. Each runs in one transaction that first locks
-// the sale and finds it still open; a sale another workstation closed (or a closing
+// Writes into an open sale's header. Each runs in one writing transaction (tried again
+// whole after a deadlock or lock time-out) that first locks the sale and finds it
+// still there and open; a sale another workstation closed or removed (or a closing
 // whose answer was lost) gets nothing written, and the call says so by returning
-// false. A refusal of the server raises DbError with nothing written.
+// false. Any other refusal of the server raises DbError with nothing written. The
+// writes may run more than once and must give the same result each time.
 namespace saleheader {
 
 // Runs writes inside the sale's locked, still-open transaction.

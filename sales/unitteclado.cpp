@@ -439,10 +439,7 @@ void TFrmTeclado::acceptRoom() {
 
 void TFrmTeclado::acceptDiners() {
     int diners = 0;
-    // A negative number of diners would ring up the cover articles as goods given back.
-    if (!integer(diners) || diners < 0) {
-        if (diners < 0)
-            dialogs::ShowMessage("Los comensales no pueden ser negativos. / Diners cannot be negative.");
+    if (!integer(diners)) {
         refuse();
         return;
     }
@@ -462,10 +459,7 @@ void TFrmTeclado::acceptDiners() {
 
 void TFrmTeclado::acceptCourse() {
     int course = 0;
-    if (!integer(course) || course < 0) {
-        if (course < 0)
-            dialogs::ShowMessage(
-                "El orden de cocina no puede ser negativo. / The kitchen course cannot be negative.");
+    if (!integer(course)) {
         refuse();
         return;
     }

@@ -490,8 +490,10 @@ class TFrmVentas : public QDialog {
     void fitLineColumns();
     // Whether the current employee has that right (none when the shop does not know him).
     bool permitido(const char* column);
-    // The same, saying no in the alert when the employee lacks it.
-    bool mayAct(const char* column);
+    // The same, saying no in the alert when the employee lacks it (unless quiet, for the
+    // actions whose refusal is that nothing happens); the screen then shows what this
+    // employee may use.
+    bool mayAct(const char* column, bool quiet = false);
     // A button's handler that runs only while the current employee has the right.
     std::function<void()> withRight(const char* column, void (TFrmVentas::*handler)());
     // The right a closing without payment of that letter needs.

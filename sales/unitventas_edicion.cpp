@@ -451,7 +451,8 @@ void TFrmVentas::BtnBorrarlineaClick() {
 
 void TFrmVentas::CancelarVenta() {
     if (!QLineas->isOpen() || QLineas->isEmpty()) return;
-    if (!mayAct("cancelartiquet")) return;
+    // As F9: without the right nothing happens.
+    if (!mayAct("cancelartiquet", true)) return;
     if (!permiteTicketImpreso(impresoGeneral)) return;
     sale.cancelarconfirmado = dialogs::askYesNo("¿Cancelar Venta?");
     if (!sale.cancelarconfirmado) return;
@@ -593,7 +594,7 @@ void TFrmVentas::AdvGlowButton18Click() {
 
 void TFrmVentas::cmb_descuentototalClick() {
     if (!QLineas->isOpen() || QLineas->isEmpty()) return;
-    if (!mayAct("invitacion")) return;
+    if (!mayAct("invitacion", true)) return;
     if (!permiteTicketImpreso(impresoGeneral)) return;
     descuentototal = true;
     QLineas->first();
@@ -735,7 +736,7 @@ void TFrmVentas::cmd_promocionClick() {
 
 void TFrmVentas::AdvGlowButton29Click() {
     if (!QLineas->isOpen() || QLineas->isEmpty()) return;
-    if (!mayAct("eliminarimpuestos")) return;
+    if (!mayAct("eliminarimpuestos", true)) return;
     if (!permiteTicketImpreso(impresoGeneral)) return;
     QSqlDatabase database = QLineas->database();
     if (!together(QLineas, sale.idVenta(), [&] {
@@ -804,7 +805,7 @@ void TFrmVentas::moverLinea(int step) {
 // ---------------------------------------------------------------- rate
 
 void TFrmVentas::BitBtnCambTarifaClick() {
-    if (!mayAct("cambiartarifa")) return;
+    if (!mayAct("cambiartarifa", true)) return;
     TFrmCambioTarifa window(this);
     dialogs::runModal(&window);
 }

@@ -127,12 +127,14 @@ void TFrmVentas::setupFinishing() {
 
 // ---------------------------------------------------------------- rights
 
-bool TFrmVentas::mayAct(const char* column) {
+bool TFrmVentas::mayAct(const char* column, bool quiet) {
     if (permitido(column)) return true;
-    // A code typed at a prompt may have changed the employee: the screen shows what this one may do.
+    // A code typed at a prompt, or the employees window elsewhere, may have changed the
+    // rights: the screen shows what this employee may do.
     permisoscamareros();
-    dialogs::alert(byLanguage("No dispone de sufientes privilegios para realizar esta accion",
-                              "You do not have privileges to do this action."));
+    if (!quiet)
+        dialogs::alert(byLanguage("No dispone de sufientes privilegios para realizar esta accion",
+                                  "You do not have privileges to do this action."));
     return false;
 }
 

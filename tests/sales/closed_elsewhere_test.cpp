@@ -48,15 +48,16 @@ TEST_F(TypedNumbers, NegativeDinersAndCoursesAreRefused) {
     const double stock = stockOf("00002");
     dialogs_->modal(typing("-3"));
     w.DBText6Click();
-    EXPECT_TRUE(dialogs_->saw("Los comensales no pueden ser negativos"));
+    EXPECT_TRUE(dialogs_->saw("no puede ser negativo")) << dialogs_->texts().join("\n").toStdString();
     EXPECT_EQ(saleField(venta, "comensales"), "1");
     w.autoadd("comensales");
     ASSERT_EQ(lines(venta).size(), 1);
     EXPECT_DOUBLE_EQ(lines(venta)[0].cantidad, 1);
     EXPECT_DOUBLE_EQ(stockOf("00002"), stock - 1);
 
+    dialogs_->seen.clear();
     dialogs_->modal(typing("-1"));
     w.DBGrid1CellClick(12);
-    EXPECT_TRUE(dialogs_->saw("El orden de cocina no puede ser negativo"));
+    EXPECT_TRUE(dialogs_->saw("no puede ser negativo"));
     EXPECT_GE(shopScalar("select bloque_cocina from ventadir_comg where id_venta = ?", {venta}).toInt(), 0);
 }

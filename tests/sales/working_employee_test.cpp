@@ -83,26 +83,29 @@ TEST_F(WorkingEmployee, AVisibleButtonAsksForItsRightWhenPressed) {
     struct Case {
         const char* column;
         TouchButton* button;
+        bool saysNo; // else nothing happens, as with its key
     };
     const Case cases[] = {
-        {"aparcarticket", w.BitBtn2},
-        {"preticket", w.BitBtn6},
-        {"recuperarpendientes", w.AdvGlowButton14},
-        {"cancelartiquet", w.cmbcancelarventa},
-        {"dividirventa", w.JvTransparentButton1},
-        {"invitacion", w.cmb_descuentototal},
-        {"eliminarimpuestos", w.AdvGlowButton29},
-        {"cambiartarifa", w.BitBtnCambTarifa},
+        {"aparcarticket", w.BitBtn2, true},
+        {"preticket", w.BitBtn6, true},
+        {"recuperarpendientes", w.AdvGlowButton14, true},
+        {"dividirventa", w.JvTransparentButton1, true},
+        {"cancelartiquet", w.cmbcancelarventa, false},
+        {"invitacion", w.cmb_descuentototal, false},
+        {"eliminarimpuestos", w.AdvGlowButton29, false},
+        {"cambiartarifa", w.BitBtnCambTarifa, false},
     };
     const QString printed = saleField(venta, "imppretiquet");
     for (const Case& c : cases) {
         // Taken away at the employees window of another workstation while the screen is open.
         shopExec(QString("update camareros set %1 = 'N' where id_camarero = 3").arg(c.column));
         dialogs_->seen.clear();
-        const int before = dialogs_->pending();
         c.button->click();
-        EXPECT_TRUE(dialogs_->saw("No dispone de sufientes privilegios")) << c.column;
-        EXPECT_EQ(dialogs_->pending(), before) << c.column; // no window nor question opened
+        EXPECT_EQ(dialogs_->saw("No dispone de sufientes privilegios"), c.saysNo) << c.column;
+        // No window nor question opened.
+        for (const DialogScript::Seen& seen : dialogs_->seen)
+            EXPECT_EQ(seen.kind, dialogs::Kind::Alert) << c.column << " " << seen.text.toStdString();
+        EXPECT_FALSE(w.panelAbierto()) << c.column;
         EXPECT_TRUE(c.button->isHidden()) << c.column;
         EXPECT_EQ(saleField(venta, "cerrada"), "M") << c.column;
         EXPECT_EQ(saleField(venta, "imppretiquet"), printed) << c.column;
