@@ -39,9 +39,9 @@ TEST_F(ClosedElsewhere, ObservationsAndDinersAreNotWrittenIntoIt) {
     expectMovedOn(venta);
 }
 
-class TypedNumbers : public SalesTest {};
+class DinersAndCourses : public SalesTest {};
 
-TEST_F(TypedNumbers, NegativeDinersAndCoursesAreRefused) {
+TEST_F(DinersAndCourses, NegativeOnesAreRefusedAtTheScreen) {
     shopExec("update complementog set autoadd = 'S' where id_complementog = '00002'");
     TFrmVentas& w = open();
     const qlonglong venta = saleId();
