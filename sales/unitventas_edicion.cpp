@@ -451,9 +451,14 @@ void TFrmVentas::BtnBorrarlineaClick() {
 
 void TFrmVentas::CancelarVenta() {
     if (!QLineas->isOpen() || QLineas->isEmpty()) return;
+    // As F9: without the right nothing happens.
+    if (!mayAct("cancelartiquet", true)) return;
     if (!permiteTicketImpreso(impresoGeneral)) return;
     sale.cancelarconfirmado = dialogs::askYesNo("¿Cancelar Venta?");
     if (!sale.cancelarconfirmado) return;
+    // The one who cancels proves a code before anything is settled, and needs the right.
+    if (setting("IDCamareroVentasFin", "N") == "S" && (!askEmployeeCode() || !mayAct("cancelartiquet")))
+        return;
     // Whatever was paid on the sale is settled against nothing due.
     sale.aceptado = true;
     {
@@ -467,7 +472,6 @@ void TFrmVentas::CancelarVenta() {
         dialogs::runModal(&tender);
     }
     if (!sale.aceptado) return;
-    if (setting("IDCamareroVentasFin", "N") == "S") askEmployeeCode();
 
     const qlonglong id = sale.idVenta();
     QSqlDatabase database = shop();
@@ -590,7 +594,7 @@ void TFrmVentas::AdvGlowButton18Click() {
 
 void TFrmVentas::cmb_descuentototalClick() {
     if (!QLineas->isOpen() || QLineas->isEmpty()) return;
-    if (!permitido("invitacion")) return;
+    if (!mayAct("invitacion", true)) return;
     if (!permiteTicketImpreso(impresoGeneral)) return;
     descuentototal = true;
     QLineas->first();
@@ -732,7 +736,7 @@ void TFrmVentas::cmd_promocionClick() {
 
 void TFrmVentas::AdvGlowButton29Click() {
     if (!QLineas->isOpen() || QLineas->isEmpty()) return;
-    if (!permitido("eliminarimpuestos")) return;
+    if (!mayAct("eliminarimpuestos", true)) return;
     if (!permiteTicketImpreso(impresoGeneral)) return;
     QSqlDatabase database = QLineas->database();
     if (!together(QLineas, sale.idVenta(), [&] {
@@ -801,7 +805,7 @@ void TFrmVentas::moverLinea(int step) {
 // ---------------------------------------------------------------- rate
 
 void TFrmVentas::BitBtnCambTarifaClick() {
-    if (!permitido("cambiartarifa")) return;
+    if (!mayAct("cambiartarifa", true)) return;
     TFrmCambioTarifa window(this);
     dialogs::runModal(&window);
 }
