@@ -15,6 +15,7 @@
 #include "invoicing/invoicedocs.h"
 #include "invoicing/invoicingwindows.h"
 #include "printing/unitfunciones_print.h"
+#include "widgets/columnwidth.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -75,6 +76,7 @@ TFrmFacturar::TFrmFacturar(QWidget* parent) : QDialog(parent), ui(std::make_uniq
         if (!settingSeries_) ComboserieChange();
     });
     TFrmFunciones::cargartextos(this);
+    limitToWidth(Memo1, db::columnWidth(shop(), "factura", "observaciones"));
 }
 
 bool TFrmFacturar::start(const QList<qlonglong>& sales, const QString& dni, bool parked) {
@@ -93,14 +95,14 @@ bool TFrmFacturar::start(const QList<qlonglong>& sales, const QString& dni, bool
     Edit4->setText(serie_);
     invoicedocs::Who who;
     who.idEntidad = invoicedocs::currentEntidad();
-    n_ = invoicedocs::createInvoice(shop(), serie_, dni_, who);
     try {
-        invoicedocs::linkSales(shop(), serie_, n_, sales_, parked);
-    } catch (...) {
-        // A refused link leaves no header behind.
-        invoicedocs::cancelInvoice(shop(), serie_, n_);
+        n_ = invoicedocs::invoiceSales(shop(), serie_, dni_, who, sales_, parked);
+    } catch (const invoicedocs::Refused& r) {
+        // Another workstation invoiced the sale first: there is nothing to offer.
+        dialogs::ShowMessage(r.text);
         n_ = 0;
-        throw;
+        cancelada = true;
+        return false;
     }
     if (dni_.isEmpty() && !askCustomer()) {
         CancelarClick();
@@ -178,11 +180,22 @@ void TFrmFacturar::BtnUnlinkClick() {
 
 void TFrmFacturar::VistaPreviaClick() {
     db::run(shop(), "update factura set observaciones = ? where serie = ? and id_factura = ?",
-            {Memo1->toPlainText().left(249), serie_, n_});
+            {Memo1->toPlainText(), serie_, n_});
     TFrmFunciones::imprimefactura(int(n_), serie_, "i");
 }
 
 void TFrmFacturar::finish(bool payment, bool autopago) {
+    // An invoice without lines would be kept at 0.00.
+    if (db::scalar(shop(), "select count(*) from ventadir_comg where id_factura = ? and serie = ?",
+                   {n_, serie_})
+            .toInt() == 0) {
+        dialogs::ShowMessage(
+            QString("La factura %1%2 no tiene líneas: enlace las de la venta (>>) o cancélela. / "
+                    "Invoice %1%2 has no lines: link the sale's lines (>>) or cancel it.")
+                .arg(serie_)
+                .arg(n_));
+        return;
+    }
     if (payment && InvoicingWindows::tender) {
         InvoicingWindows::Tender t;
         t.modo = "factura";

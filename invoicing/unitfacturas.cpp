@@ -11,6 +11,7 @@
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
+#include "db/columnwidth.h"
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
@@ -20,6 +21,7 @@
 #include "invoicing/invoicingwindows.h"
 #include "invoicing/unitselserie.h"
 #include "printing/unitfunciones_print.h"
+#include "widgets/columnwidth.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/unitfunciones_window.h"
 
@@ -161,6 +163,7 @@ TFrmFacturas::TFrmFacturas(QWidget* parent) : QDialog(parent), ui(std::make_uniq
         if (!locating_) mostrarFactura();
     });
     TFrmFunciones::cargartextos(this);
+    limitToWidth(memonotas, db::columnWidth(shop(), "factura", "observaciones"));
     FrmFacturas = this;
     loading_ = false;
     busqueda();
@@ -199,30 +202,28 @@ void TFrmFacturas::busqueda() {
     encontradas = "select f.serie, f.id_factura from factura f" + where;
     encontradasParams = p;
     facturas->close();
-    facturas->setSql(
-        QString("select f.*, c.nombre as nomcliente, c.apellidos as apecliente, "
-                "(select round(sum(%1), 2) from ventadir_comg vc where vc.id_factura = f.id_factura "
-                "and vc.serie = f.serie) as tbi, "
-                "(select round(sum(%2), 2) from ventadir_comg vc where vc.id_factura = f.id_factura "
-                "and vc.serie = f.serie) as ttf, "
-                "(select round(sum(%2), 2) - round(sum(%1), 2) from ventadir_comg vc where "
-                "vc.id_factura = f.id_factura and vc.serie = f.serie) as tci "
-                "from factura f left join cliente c on c.dni = f.dni")
-            .arg(documentparts::netOfLine, documentparts::grossOfLine) +
-        where + " order by f.fecha_factura desc, f.id_factura desc");
+    // The figures each invoice stores, as it prints them; one stored before they were kept is
+    // summed from its lines.
+    const QString lines = "from ventadir_comg vc where vc.id_factura = f.id_factura and vc.serie = f.serie";
+    facturas->setSql(QString("select f.*, c.nombre as nomcliente, c.apellidos as apecliente, "
+                             "coalesce(f.bi, (select round(sum(%1), 2) %3)) as tbi, "
+                             "coalesce(f.tf, (select round(sum(%2), 2) %3)) as ttf, "
+                             "coalesce(f.ci, (select round(sum(%2), 2) - round(sum(%1), 2) %3)) as tci "
+                             "from factura f left join cliente c on c.dni = f.dni")
+                         .arg(documentparts::netOfLine, documentparts::grossOfLine, lines) +
+                     where + " order by f.fecha_factura desc, f.id_factura desc");
     facturas->setParams(p);
     facturas->open();
     labelcount->setText(QString::number(facturas->recordCount()) + " ");
-    QSqlQuery t = db::run(shop(),
-                          QString("select round(sum(%1), 2), round(sum(%2), 2) from ventadir_comg vc where "
-                                  "(vc.serie, vc.id_factura) in (" +
-                                  encontradas + ")")
-                              .arg(documentparts::netOfLine, documentparts::grossOfLine),
-                          p);
-    const double bi = t.next() ? t.value(0).toDouble() : 0, tf = t.value(1).toDouble();
-    labelbi->setText(money(bi));
-    labeltf->setText(money(tf));
-    labelci->setText(money(TFrmFunciones::Redondea(2, tf - bi)));
+    double bi = 0, ci = 0, tf = 0;
+    for (int i = 0; i < facturas->recordCount(); ++i) {
+        bi += facturas->valueAt(i, "tbi").toDouble();
+        ci += facturas->valueAt(i, "tci").toDouble();
+        tf += facturas->valueAt(i, "ttf").toDouble();
+    }
+    labelbi->setText(money(TFrmFunciones::Redondea(2, bi)));
+    labelci->setText(money(TFrmFunciones::Redondea(2, ci)));
+    labeltf->setText(money(TFrmFunciones::Redondea(2, tf)));
     if (facturas->isEmpty()) PageControl1->setCurrentIndex(0);
     mostrarFactura();
 }
@@ -373,7 +374,7 @@ void TFrmFacturas::GuardarNotasClick() {
     const qlonglong n = facturaActual();
     const QString s = serieActual();
     db::run(shop(), "update factura set observaciones = ? where id_factura = ? and serie = ?",
-            {memonotas->toPlainText().left(249), n, s});
+            {memonotas->toPlainText(), n, s});
     busqueda();
     locate(s, n);
     memonotas->hide();

@@ -9,6 +9,7 @@
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
+#include "db/columnwidth.h"
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
@@ -17,6 +18,7 @@
 #include "invoicing/invoicingwindows.h"
 #include "invoicing/unitselserie.h"
 #include "printing/unitfunciones_print.h"
+#include "widgets/columnwidth.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/unitfunciones_window.h"
 
@@ -149,6 +151,7 @@ TFrmTiquets::TFrmTiquets(QWidget* parent) : QDialog(parent), ui(std::make_unique
         if (!locating_) mostrarTicket();
     });
     TFrmFunciones::cargartextos(this);
+    limitToWidth(memonotas, db::columnWidth(shop(), "tiquet", "observaciones"));
     FrmTiquets = this;
     loading_ = false;
     busquedafiltro();
@@ -276,32 +279,37 @@ void TFrmTiquets::mostrarTicket() {
 }
 
 bool TFrmTiquets::refund(qlonglong idTiquet, const QString& serie) {
-    const invoicedocs::TicketAnnulment a = invoicedocs::pendingRefund(shop(), serie, idTiquet);
-    if (a.idTiquet == 0) return true;
     if (!InvoicingWindows::tender) return false;
+    // Claimed before the tender opens: two workstations never pay one refund out.
+    const invoicedocs::TicketAnnulment a = invoicedocs::claimRefund(shop(), serie, idTiquet);
     anulacionpagada = false;
     InvoicingWindows::Tender t;
     t.modo = "anulacion";
     t.importe = -a.refund;
     t.idventa = int(a.idVenta);
     t.autopago = true;
+    auto refunded = [&] {
+        return db::scalar(shop(), "select coalesce(sum(importe), 0) from pagoscobros where id_venta = ?",
+                          {a.idVenta})
+            .toDouble();
+    };
     // The refund is asked for until it is paid out; a round in which nothing more
     // is paid leaves the annulment waiting, to be completed from this window.
-    for (;;) {
-        const double before =
-            db::scalar(shop(), "select coalesce(sum(importe), 0) from pagoscobros where id_venta = ?",
-                       {a.idVenta})
-                .toDouble();
-        anulacionpagada = InvoicingWindows::tender(this, t);
-        if (anulacionpagada) break;
-        const double after =
-            db::scalar(shop(), "select coalesce(sum(importe), 0) from pagoscobros where id_venta = ?",
-                       {a.idVenta})
-                .toDouble();
-        if (after == before) break;
-        t.autopago = false;
+    try {
+        for (;;) {
+            const double before = refunded();
+            anulacionpagada = InvoicingWindows::tender(this, t);
+            if (anulacionpagada || refunded() == before) break;
+            t.autopago = false;
+        }
+    } catch (...) {
+        invoicedocs::releaseRefund(shop(), a);
+        throw;
     }
-    if (anulacionpagada) invoicedocs::completeRefund(shop(), a);
+    if (anulacionpagada)
+        invoicedocs::completeRefund(shop(), a);
+    else
+        invoicedocs::releaseRefund(shop(), a);
     return anulacionpagada;
 }
 
@@ -335,7 +343,12 @@ void TFrmTiquets::AnularTicketClick() {
         dialogs::ShowMessage(r.text);
         return;
     }
-    const bool paid = refund(a.idTiquet, a.serie);
+    bool paid = false;
+    try {
+        paid = refund(a.idTiquet, a.serie);
+    } catch (const invoicedocs::Refused& r) {
+        dialogs::ShowMessage(r.text);
+    }
     PageControl1->setCurrentIndex(0);
     busquedafiltro();
     if (paid)
@@ -360,7 +373,11 @@ void TFrmTiquets::CompletarReembolsoClick() {
             "El punto de venta está cerrado, no es posible realizar movimientos, abra el punto de venta");
         return;
     }
-    if (refund(n, s)) dialogs::alert("Ticket anulado / Ticket Voided");
+    try {
+        if (refund(n, s)) dialogs::alert("Ticket anulado / Ticket Voided");
+    } catch (const invoicedocs::Refused& r) {
+        dialogs::ShowMessage(r.text);
+    }
     busquedafiltro();
     locate(s, n);
 }
@@ -414,7 +431,7 @@ void TFrmTiquets::GuardarNotasClick() {
     const qlonglong n = ticketActual();
     const QString s = serieActual();
     db::run(shop(), "update tiquet set observaciones = ? where id_tiquet = ? and serie = ?",
-            {memonotas->toPlainText().left(249), n, s});
+            {memonotas->toPlainText(), n, s});
     busquedafiltro();
     locate(s, n);
     memonotas->hide();
