@@ -281,3 +281,28 @@ TEST_F(InvoiceRoute, AnInvoiceCancelledAfterAnotherTookTheNextNumberKeepsItsNumb
     // A cancelled invoice is not annulled.
     EXPECT_THROW(invoicedocs::annulInvoice(ModHotel->zeltahotel(), "F", 1, "F", who), invoicedocs::Refused);
 }
+
+TEST_F(InvoiceRoute, TheSeriesPickerLeavesOutLinesThatCannotBeASeries) {
+    QFile f(QDir(programDir()).filePath("selserie.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("F\nRectificativas\nB\n../X\nñandú\n");
+    f.close();
+    Tfrmselserie picker;
+    QStringList offered;
+    for (QPushButton* b : picker.botones)
+        offered << b->text();
+    EXPECT_EQ(offered, (QStringList{"F", "B", "ñandú"}));
+    EXPECT_TRUE(dialogs_->saw("no pueden ser una serie (más de 5 caracteres o una barra) y no se ofrecen: "
+                              "\"Rectificativas\", \"../X\""))
+        << dialogs_->texts().join("|").toStdString();
+    // The buttons offered keep their places; each sets a series every later invoice can take.
+    EXPECT_EQ(QPoint(picker.botones[1]->x() / picker.botones[1]->width(), 0), QPoint(1, 0));
+    picker.botonClick(picker.botones[2]);
+    shopExec("insert into ventadirecta (id_venta, cerrada, fecha_venta) values (40, 'S', curdate())");
+    shopExec(
+        "insert into ventadir_comg (id_venta, id_linea, id_complementog, cantidad, precio, avgiva) values "
+        "(40, 1, '00001', 1, 10, 21)");
+    TFrmFacturar w;
+    ASSERT_TRUE(w.start({40}, "12345678Z"));
+    EXPECT_EQ(count("select count(*) from factura where serie = 'ñandú' and id_factura = 1"), 1);
+}
