@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -418,9 +419,14 @@ bool TFrmFacturas::sendMail(const QString& serie, qlonglong number) {
         dialogs::alert("Error, no está conectado a Internet / Internet connection not avaiable");
         return false;
     }
-    if (!TFrmFunciones::imprimefactura(int(number), serie, "m")) return false;
-    const QString pdf = QDir(MainWindowState::programDir() + "/..")
-                            .absoluteFilePath(serie + "-" + QString::number(number) + ".pdf");
+    // Made for this mail in a folder of the user's own, and gone once it is sent.
+    const QString folder = MainWindowState::privateFolder("facturas");
+    const QString pdf = QDir(folder).filePath(serie + "-" + QString::number(number) + ".pdf");
+    QFile::remove(pdf);
+    if (!TFrmFunciones::imprimefactura(int(number), serie, "m", folder) || !QFile::exists(pdf)) {
+        dialogs::alert("Error enviando mensaje / Error Sending Message");
+        return false;
+    }
     QSqlQuery c = db::run(shop(),
                           "select c.email1, c.email2 from factura f join cliente c on c.dni = f.dni "
                           "where f.serie = ? and f.id_factura = ?",
@@ -433,6 +439,7 @@ bool TFrmFacturas::sendMail(const QString& serie, qlonglong number) {
     m.html = true;
     m.attachments << mail::Attachment{pdf, {}, "application/pdf"};
     const mail::Result r = mail::send(settings, m);
+    QFile::remove(pdf);
     if (r.sent)
         dialogs::alert("Mensaje Enviado / Message Sent");
     else

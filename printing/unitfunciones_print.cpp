@@ -297,8 +297,10 @@ bool TFrmFunciones::imprimefactura(int idFactura, const QString& serie, const QS
         return LLamaReportsExt("Factura", false, header, empresa, nullptr, lines, vatGroups, sales, payments,
                                tax2Groups);
     const QString name = serie + "-" + QString::number(idFactura);
-    const QString folder =
-        modo == "p" ? carpeta : SubirNivel(QDir(MainWindowState::programDir()).absolutePath() + "/");
+    // A copy to be mailed goes to a folder only this user reads, never beside the program.
+    const QString folder = modo == "p"            ? carpeta
+                           : carpeta.isEmpty() ? MainWindowState::privateFolder("facturas")
+                                               : carpeta;
     return LLamaReportsPDF("Factura", name, folder, header, empresa, lines, vatGroups, sales, payments,
                            tax2Groups);
 }

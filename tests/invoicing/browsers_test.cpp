@@ -1,4 +1,5 @@
 #include "app/wiring.h"
+#include "core/mainwindowstate.h"
 #include "invoicing/invoicingwindows.h"
 #include "invoicing/unitfacturas.h"
 #include "invoicing/unittiquets.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -289,6 +291,12 @@ TEST_F(Browsers, TheInvoicePdfIsExportedAndMailedToTheCustomer) {
     EXPECT_TRUE(m.data.contains("Subject: Su factura"));
     EXPECT_TRUE(m.data.contains("filename=\"F-12.pdf\""));
     EXPECT_TRUE(m.data.contains(QByteArray("%PDF").toBase64().left(4)));
+    // The mailed copy was made where only this user reads, and is gone once sent; nothing is
+    // written beside the program.
+    const QString mailed = MainWindowState::privateFolder("facturas");
+    EXPECT_FALSE(QFile::exists(QDir(mailed).filePath("F-12.pdf")));
+    EXPECT_FALSE(QFile::exists(QDir(programDir() + "/..").absoluteFilePath("F-12.pdf")));
+    EXPECT_EQ(QFile::permissions(mailed) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
 
     // A mail the server does not take is reported as not sent.
     SmtpPeer::Options refusing;
