@@ -1,7 +1,7 @@
 #include "core/mainwindowstate.h"
-#include <QStandardPaths>
-#include <QFile>
 #include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 
 #include <QCoreApplication>
 #include <QNetworkInformation>
@@ -23,7 +23,8 @@ QString MainWindowState::programDir() {
 }
 
 QString MainWindowState::privateFolder(const QString& name) {
-    const QString dir = QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(name);
+    const QString dir =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(name);
     QDir().mkpath(dir);
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return dir;

@@ -38,7 +38,6 @@ QSqlDatabase shop() {
     return ModHotel->zeltahotel();
 }
 
-
 // The sums per payment method of a session, of the rows the condition keeps.
 QString sumsSql(const QString& condition) {
     return "select m.modo_pago as modo_pago, sum(p.importe) as importe from pagoscobros p join modo_pago m "
@@ -137,10 +136,11 @@ void TFrmHistoCierres::FormCreate() {
 }
 
 // The sessions with their till's name, their last balance and whether they are open.
-const char* const sessionsSql =
-    "select a.*, c.nombre as nomcaja, (select p.saldo from pagoscobros p where p.id_apcajas = a.id_apcajas order "
-    "by p.id_pagoscobros desc limit 1) as saldo, if(trim(a.abierta) = 'S', '✔', '✘') as abiertatexto from apcajas "
-    "a left join cajas c on c.id_caja = a.id_caja";
+const char* const sessionsSql = "select a.*, c.nombre as nomcaja, (select p.saldo from pagoscobros p where "
+                                "p.id_apcajas = a.id_apcajas order "
+                                "by p.id_pagoscobros desc limit 1) as saldo, if(trim(a.abierta) = 'S', '✔', "
+                                "'✘') as abiertatexto from apcajas "
+                                "a left join cajas c on c.id_caja = a.id_caja";
 
 void TFrmHistoCierres::CalculaLimite() {
     const QString sql = sessionsSql;
@@ -161,7 +161,8 @@ void TFrmHistoCierres::CalculaLimite() {
 }
 
 bool TFrmHistoCierres::informeDeSesion(qlonglong idApcajas, bool mail) {
-    if (!TFrmFunciones::AbrirQuery(*Qapcajas, QString(sessionsSql) + " where a.id_apcajas = ?", {idApcajas}) ||
+    if (!TFrmFunciones::AbrirQuery(*Qapcajas, QString(sessionsSql) + " where a.id_apcajas = ?",
+                                   {idApcajas}) ||
         Qapcajas->isEmpty())
         return false;
     Qapcajas->setTable("apcajas");
