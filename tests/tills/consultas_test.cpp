@@ -3,6 +3,7 @@
 #include "tests/tills/tillfixture.h"
 #include "tills/unitconsultas.h"
 #include "tills/unitreports.h"
+#include "widgets/busypanel.h"
 
 #include "core/desktop.h"
 
@@ -545,4 +546,25 @@ TEST_F(Statistics, AnInvoicePaidTheDayAfterItsZIsCountedByTheNextZAndByItsTillsC
                          "id_factura is not null)")
                   .toInt(),
               0);
+}
+
+TEST_F(Statistics, ANumberedZShowsABusyPanelWhileItIsMadeAndStored) {
+    auto* w = open();
+    QStringList shownWhilePrinting;
+    TFrmFunciones::reportRunner = [&](const TFrmFunciones::ReportRun&) {
+        shownWhilePrinting << BusyPanel::shownOn(w);
+        return true;
+    };
+    w->BtnInformeZNumeradoClick();
+    ASSERT_TRUE(w->BtnNuevoInformeClick());
+    EXPECT_EQ(shownWhilePrinting,
+              QStringList{"Preparando el informe Z, espere… / Preparing the Z report, please wait…"});
+    EXPECT_EQ(BusyPanel::shownOn(w), "");
+    ASSERT_TRUE(w->BtnSiClick());
+    EXPECT_EQ(BusyPanel::shownOn(w), "");
+    w->BtnInformeZNumeradoClick();
+    ASSERT_TRUE(w->MostrarClick(1));
+    EXPECT_EQ(shownWhilePrinting.size(), 2);
+    EXPECT_EQ(shownWhilePrinting.last(), shownWhilePrinting.first());
+    EXPECT_EQ(BusyPanel::shownOn(w), "");
 }
