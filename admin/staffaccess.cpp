@@ -68,7 +68,7 @@ bool mayOpen(int tag) {
         dialogs::ShowMessage("No tiene permiso para acceder / Access denied");
         return false;
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return false;
     }
 }

@@ -208,36 +208,38 @@ bool TFrmHistoCierres::BtnRecalcularClick() {
                            QApplication::applicationDisplayName(), QMessageBox::Question))
         return false;
     try {
-        SqlTransaction tx(db);
-        const QVariant till = db::scalar(db, "select id_caja from apcajas where id_apcajas = ?", {id});
-        db::run(db, "select id_caja from cajas where id_caja = ? for update", {till});
-        QSqlQuery rows =
-            db::run(db,
-                    "select id_pagoscobros, importe, tipo, saldo from pagoscobros where id_apcajas = ? "
-                    "order by id_pagoscobros for update",
-                    {id});
-        QVector<QPair<qlonglong, double>> balances;
-        double running = 0;
-        bool first = true;
-        while (rows.next()) {
-            const QString tipo = rows.value(2).toString();
-            if (first && tipo == "V")
-                running = rows.value(3).toDouble(); // the float carried from the last closing
-            else if (tipo == "S")
-                running -= rows.value(1).toDouble();
-            else if (tipo != "V")
-                running += rows.value(1).toDouble();
-            first = false;
-            running = TFrmFunciones::Redondea(2, running);
-            balances.append({rows.value(0).toLongLong(), running});
-        }
-        rows.finish();
-        for (const auto& [row, balance] : balances)
-            db::run(db, "update pagoscobros set saldo = ? where id_pagoscobros = ?", {balance, row});
-        db::run(db, "update apcajas set cambio_final = ? where id_apcajas = ?", {running, id});
-        tx.commit();
+        db::writeTransaction(db, [&] {
+            SqlTransaction tx(db);
+            const QVariant till = db::scalar(db, "select id_caja from apcajas where id_apcajas = ?", {id});
+            db::run(db, "select id_caja from cajas where id_caja = ? for update", {till});
+            QSqlQuery rows =
+                db::run(db,
+                        "select id_pagoscobros, importe, tipo, saldo from pagoscobros where id_apcajas = ? "
+                        "order by id_pagoscobros for update",
+                        {id});
+            QVector<QPair<qlonglong, double>> balances;
+            double running = 0;
+            bool first = true;
+            while (rows.next()) {
+                const QString tipo = rows.value(2).toString();
+                if (first && tipo == "V")
+                    running = rows.value(3).toDouble(); // the float carried from the last closing
+                else if (tipo == "S")
+                    running -= rows.value(1).toDouble();
+                else if (tipo != "V")
+                    running += rows.value(1).toDouble();
+                first = false;
+                running = TFrmFunciones::Redondea(2, running);
+                balances.append({rows.value(0).toLongLong(), running});
+            }
+            rows.finish();
+            for (const auto& [row, balance] : balances)
+                db::run(db, "update pagoscobros set saldo = ? where id_pagoscobros = ?", {balance, row});
+            db::run(db, "update apcajas set cambio_final = ? where id_apcajas = ?", {running, id});
+            tx.commit();
+        });
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return false;
     }
     Qapcajas->refresh();
