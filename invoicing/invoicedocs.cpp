@@ -9,6 +9,7 @@
 #include "db/database.h"
 #include "db/dberror.h"
 #include "db/sqltransaction.h"
+#include "invoicing/documentparts.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -280,6 +281,80 @@ void finishInvoice(QSqlDatabase database, const QString& serie, qlonglong number
                 "(select id_venta from ventadir_comg where id_factura = ? and serie = ?)",
                 {serie, number, number, serie});
         storeTotals(database, serie, number);
+        transaction.commit();
+    });
+}
+
+namespace {
+
+// The column each field is, from a fixed list.
+QString columnOf(Field field) {
+    switch (field) {
+    case Field::Customer:
+        return "dni";
+    case Field::Remarks:
+        return "observaciones";
+    case Field::Paid:
+        return "pagada";
+    }
+    return {};
+}
+
+void setField(QSqlDatabase database, documentguard::Document document, const QString& table,
+              const QString& keyColumn, const QString& serie, qlonglong number, Field field,
+              const QVariant& value) {
+    db::writeTransaction(database, [&] {
+        SqlTransaction transaction(database);
+        if (const QString gone = documentguard::check(database, document, {serie, number}); !gone.isEmpty())
+            throw Refused(gone);
+        db::run(database,
+                "update " + table + " set " + columnOf(field) + " = ? where serie = ? and " + keyColumn +
+                    " = ?",
+                {value, serie, number});
+        transaction.commit();
+    });
+}
+
+} // namespace
+
+void setInvoice(QSqlDatabase database, const QString& serie, qlonglong number, Field field,
+                const QVariant& value) {
+    setField(database, documentguard::Document::Invoice, "factura", "id_factura", serie, number, field,
+             value);
+}
+
+void setTicket(QSqlDatabase database, const QString& serie, qlonglong idTiquet, Field field,
+               const QVariant& value) {
+    setField(database, documentguard::Document::Ticket, "tiquet", "id_tiquet", serie, idTiquet, field, value);
+}
+
+double recomputeTicketTotal(QSqlDatabase database, const QString& serie, qlonglong idTiquet) {
+    return db::writeTransaction(database, [&] {
+        SqlTransaction transaction(database);
+        if (const QString gone =
+                documentguard::check(database, documentguard::Document::Ticket, {serie, idTiquet});
+            !gone.isEmpty())
+            throw Refused(gone);
+        const double total = TFrmFunciones::Redondea(
+            2,
+            db::scalar(database,
+                       QString("select sum(%1) from ventadir_comg vc where vc.id_venta in (select id_venta "
+                               "from ventadirecta where id_tiquet = ? and serie = ?)")
+                           .arg(documentparts::grossOfLine),
+                       {idTiquet, serie})
+                .toDouble());
+        db::run(database, "update tiquet set total = ? where id_tiquet = ? and serie = ?",
+                {total, idTiquet, serie});
+        transaction.commit();
+        return total;
+    });
+}
+
+void closeSales(QSqlDatabase database, const QList<qlonglong>& sales) {
+    db::writeTransaction(database, [&] {
+        SqlTransaction transaction(database);
+        for (qlonglong v : sales)
+            db::run(database, "update ventadirecta set cerrada = 'S' where id_venta = ?", {v});
         transaction.commit();
     });
 }

@@ -60,6 +60,19 @@ void cancelInvoice(QSqlDatabase database, const QString& serie, qlonglong number
 void finishInvoice(QSqlDatabase database, const QString& serie, qlonglong number,
                    const QString& observaciones);
 
+// ----- small changes the windows make, each in a retried transaction of its own on a
+// document the guard finds still there (Refused, with its sentence, when another
+// workstation removed it meanwhile).
+enum class Field { Customer, Remarks, Paid };
+void setInvoice(QSqlDatabase database, const QString& serie, qlonglong number, Field field,
+                const QVariant& value);
+void setTicket(QSqlDatabase database, const QString& serie, qlonglong idTiquet, Field field,
+               const QVariant& value);
+// The ticket's stored total becomes its lines' sum, rounded to cents; returned.
+double recomputeTicketTotal(QSqlDatabase database, const QString& serie, qlonglong idTiquet);
+// The parked sales of an invoice close with it.
+void closeSales(QSqlDatabase database, const QList<qlonglong>& sales);
+
 // Net, tax and gross of an invoice's lines, each rounded to cents.
 struct Totals {
     double bi = 0, ci = 0, tf = 0;

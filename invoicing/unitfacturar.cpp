@@ -122,8 +122,7 @@ bool TFrmFacturar::askCustomer() {
     while (chosen.isEmpty())
         chosen = InvoicingWindows::chooseCustomer(this, dni_).trimmed();
     dni_ = chosen;
-    db::run(shop(), "update factura set dni = ? where serie = ? and id_factura = ?", {dni_, serie_, n_});
-    return true;
+    return store(invoicedocs::Field::Customer, dni_);
 }
 
 void TFrmFacturar::reload() {
@@ -178,10 +177,19 @@ void TFrmFacturar::BtnUnlinkClick() {
     reload();
 }
 
+bool TFrmFacturar::store(invoicedocs::Field field, const QVariant& value) {
+    try {
+        invoicedocs::setInvoice(shop(), serie_, n_, field, value);
+        return true;
+    } catch (const invoicedocs::Refused& r) {
+        dialogs::ShowMessage(r.text);
+        return false;
+    }
+}
+
 void TFrmFacturar::VistaPreviaClick() {
-    db::run(shop(), "update factura set observaciones = ? where serie = ? and id_factura = ?",
-            {Memo1->toPlainText(), serie_, n_});
-    TFrmFunciones::imprimefactura(int(n_), serie_, "i");
+    if (store(invoicedocs::Field::Remarks, Memo1->toPlainText()))
+        TFrmFunciones::imprimefactura(int(n_), serie_, "i");
 }
 
 void TFrmFacturar::finish(bool payment, bool autopago) {
@@ -204,13 +212,11 @@ void TFrmFacturar::finish(bool payment, bool autopago) {
         t.serie = serie_;
         t.autopago = autopago;
         const bool paid = InvoicingWindows::tender(this, t);
-        db::run(shop(), "update factura set pagada = ? where serie = ? and id_factura = ?",
-                {paid ? "Y" : "N", serie_, n_});
+        if (!store(invoicedocs::Field::Paid, paid ? "Y" : "N")) return;
     }
-    VistaPreviaClick();
-    if (desdeaparcados)
-        for (qlonglong v : sales_)
-            db::run(shop(), "update ventadirecta set cerrada = 'S' where id_venta = ?", {v});
+    if (!store(invoicedocs::Field::Remarks, Memo1->toPlainText())) return;
+    TFrmFunciones::imprimefactura(int(n_), serie_, "i");
+    if (desdeaparcados) invoicedocs::closeSales(shop(), sales_);
     invoicedocs::finishInvoice(shop(), serie_, n_, Memo1->toPlainText());
     finalizada = true;
     accept();
@@ -232,8 +238,8 @@ void TFrmFacturar::CambiarClick() {
     if (!InvoicingWindows::chooseCustomer) return;
     const QString chosen = InvoicingWindows::chooseCustomer(this, dni_).trimmed();
     if (chosen.isEmpty()) return;
+    if (!store(invoicedocs::Field::Customer, chosen)) return;
     dni_ = chosen;
-    db::run(shop(), "update factura set dni = ? where serie = ? and id_factura = ?", {dni_, serie_, n_});
     reload();
 }
 

@@ -351,8 +351,11 @@ void TFrmFacturas::pay(bool autopago) {
     t.serie = s;
     t.autopago = autopago;
     const bool paid = InvoicingWindows::tender(this, t);
-    db::run(shop(), "update factura set pagada = ? where serie = ? and id_factura = ?",
-            {paid ? "Y" : "N", s, n});
+    try {
+        invoicedocs::setInvoice(shop(), s, n, invoicedocs::Field::Paid, paid ? "Y" : "N");
+    } catch (const invoicedocs::Refused& r) {
+        dialogs::ShowMessage(r.text);
+    }
     busqueda();
     locate(s, n);
 }
@@ -374,8 +377,11 @@ void TFrmFacturas::EditarNotasClick() {
 void TFrmFacturas::GuardarNotasClick() {
     const qlonglong n = facturaActual();
     const QString s = serieActual();
-    db::run(shop(), "update factura set observaciones = ? where id_factura = ? and serie = ?",
-            {memonotas->toPlainText(), n, s});
+    try {
+        invoicedocs::setInvoice(shop(), s, n, invoicedocs::Field::Remarks, memonotas->toPlainText());
+    } catch (const invoicedocs::Refused& r) {
+        dialogs::ShowMessage(r.text);
+    }
     busqueda();
     locate(s, n);
     memonotas->hide();

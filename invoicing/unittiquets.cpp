@@ -398,7 +398,11 @@ void TFrmTiquets::CambiarClienteClick() {
     if (n == 0 || !InvoicingWindows::chooseCustomer) return;
     const QString dni = InvoicingWindows::chooseCustomer(this, tiquets->text("dni")).trimmed();
     if (dni.isEmpty()) return;
-    db::run(shop(), "update tiquet set dni = ? where id_tiquet = ? and serie = ?", {dni, n, s});
+    try {
+        invoicedocs::setTicket(shop(), s, n, invoicedocs::Field::Customer, dni);
+    } catch (const invoicedocs::Refused& r) {
+        dialogs::ShowMessage(r.text);
+    }
     busquedafiltro();
     locate(s, n);
 }
@@ -407,16 +411,11 @@ void TFrmTiquets::RecalcClick() {
     const qlonglong n = ticketActual();
     const QString s = serieActual();
     if (n == 0) return;
-    const double total =
-        db::scalar(
-            shop(),
-            QString(
-                "select round(sum(%1), 2) from ventadir_comg vc where vc.id_venta in (select id_venta from "
-                "ventadirecta where id_tiquet = ? and serie = ?)")
-                .arg(documentparts::grossOfLine),
-            {n, s})
-            .toDouble();
-    db::run(shop(), "update tiquet set total = ? where id_tiquet = ? and serie = ?", {total, n, s});
+    try {
+        invoicedocs::recomputeTicketTotal(shop(), s, n);
+    } catch (const invoicedocs::Refused& r) {
+        dialogs::ShowMessage(r.text);
+    }
     busquedafiltro();
     locate(s, n);
 }
@@ -430,8 +429,11 @@ void TFrmTiquets::EditarNotasClick() {
 void TFrmTiquets::GuardarNotasClick() {
     const qlonglong n = ticketActual();
     const QString s = serieActual();
-    db::run(shop(), "update tiquet set observaciones = ? where id_tiquet = ? and serie = ?",
-            {memonotas->toPlainText(), n, s});
+    try {
+        invoicedocs::setTicket(shop(), s, n, invoicedocs::Field::Remarks, memonotas->toPlainText());
+    } catch (const invoicedocs::Refused& r) {
+        dialogs::ShowMessage(r.text);
+    }
     busquedafiltro();
     locate(s, n);
     memonotas->hide();

@@ -7,6 +7,7 @@
 #include "sales/unitteclado.h"
 #include "tests/invoicing/invoicingfixture.h"
 #include "tests/sales/tenderscript.h"
+#include "tests/support/secondworkstation.h"
 #include "tests/support/smtppeer.h"
 #include "widgets/dbnavigator.h"
 
@@ -515,7 +516,8 @@ TEST_F(Browsers, AWaitingRefundIsPaidOnceWhateverTheOtherWorkstationDoes) {
     // is told so and opens no tender.
     TFrmTiquets w;
     ASSERT_TRUE(w.locate("F", 41));
-    const invoicedocs::TicketAnnulment other = invoicedocs::claimRefund(shop(), "F", 41);
+    SecondWorkstation second(shopName_, commonName_);
+    const invoicedocs::TicketAnnulment other = invoicedocs::claimRefund(second.shop(), "F", 41);
     w.CompletarReembolsoClick();
     EXPECT_TRUE(dialogs_->saw("El reembolso del ticket F41 se está pagando en otro puesto"))
         << dialogs_->texts().join("|").toStdString();
@@ -523,11 +525,11 @@ TEST_F(Browsers, AWaitingRefundIsPaidOnceWhateverTheOtherWorkstationDoes) {
     EXPECT_EQ(refunds().size(), 0);
     // The other one gives up; now this one pays, and while its tender is open the other
     // cannot take the refund again.
-    invoicedocs::releaseRefund(shop(), other);
+    invoicedocs::releaseRefund(second.shop(), other);
     QString otherWasTold;
     dialogs_->modal([&](QDialog* d) {
         try {
-            invoicedocs::claimRefund(shop(), "F", 41);
+            invoicedocs::claimRefund(second.shop(), "F", 41);
             ADD_FAILURE() << "claimed twice";
         } catch (const invoicedocs::Refused& r) {
             otherWasTold = r.text;
@@ -548,7 +550,7 @@ TEST_F(Browsers, AWaitingRefundIsPaidOnceWhateverTheOtherWorkstationDoes) {
     EXPECT_DOUBLE_EQ(refunds()[0].importe, -12.10);
 
     // A workstation still showing it as waiting is told it was paid, and pays nothing.
-    EXPECT_THROW(invoicedocs::claimRefund(shop(), "F", 41), invoicedocs::Refused);
+    EXPECT_THROW(invoicedocs::claimRefund(second.shop(), "F", 41), invoicedocs::Refused);
     TFrmTiquets stale;
     ASSERT_TRUE(stale.locate("F", 41));
     shopExec("update tiquet set reembolso_pendiente = 'S' where id_tiquet = 41"); // as it was read
@@ -599,4 +601,29 @@ TEST_F(Browsers, RemarksStopAtTheirColumnsWidthWhereTheyAreTyped) {
     t.EditarNotasClick();
     t.memonotas->setPlainText(typed);
     EXPECT_EQ(t.memonotas->toPlainText().size(), 249);
+}
+
+TEST_F(Browsers, AChangeToADocumentAnotherWorkstationRemovedSaysSoAndWritesNothing) {
+    invoice("F", 1, "12345678Z", {{"00001", 1, 5.00, 21}});
+    sale(300, {{"00001", 1, 5.00, 21}}, 9);
+    TFrmFacturas f;
+    TFrmTiquets t, u;
+    ASSERT_TRUE(f.locate("F", 1));
+    ASSERT_TRUE(t.locate("F", 9));
+    ASSERT_TRUE(u.locate("F", 9));
+    SecondWorkstation other(shopName_, commonName_);
+    other.exec("delete from factura where serie = 'F' and id_factura = 1");
+    other.exec("delete from tiquet where serie = 'F' and id_tiquet = 9");
+    f.EditarNotasClick();
+    f.memonotas->setPlainText("Entregar");
+    f.GuardarNotasClick();
+    EXPECT_TRUE(dialogs_->saw("La factura F1 ya no existe")) << dialogs_->texts().join("|").toStdString();
+    t.EditarNotasClick();
+    t.memonotas->setPlainText("Entregar");
+    t.GuardarNotasClick();
+    u.RecalcClick();
+    EXPECT_EQ(dialogs_->texts().filter("El ticket F9 ya no existe").size(), 2)
+        << dialogs_->texts().join("|").toStdString();
+    EXPECT_EQ(count("select count(*) from factura"), 0);
+    EXPECT_EQ(count("select count(*) from tiquet"), 0);
 }

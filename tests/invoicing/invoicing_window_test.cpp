@@ -8,6 +8,7 @@
 #include "printing/unitfunciones_print.h"
 #include "tests/sales/salesfixture.h"
 #include "tests/sales/tenderscript.h"
+#include "tests/support/secondworkstation.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -221,8 +222,9 @@ TEST_F(InvoiceRoute, ASaleAnotherWorkstationInvoicedFirstGetsNoSecondInvoice) {
         "insert into ventadir_comg (id_venta, id_linea, id_complementog, cantidad, precio, avgiva) values "
         "(40, 1, '00001', 1, 10, 21)");
     // The other workstation invoices the sale as F-1 while this one is about to.
+    SecondWorkstation other(shopName_, commonName_);
     invoicedocs::Who who;
-    EXPECT_EQ(invoicedocs::invoiceSales(shop(), "F", "12345678Z", who, {40}, false), 1);
+    EXPECT_EQ(invoicedocs::invoiceSales(other.shop(), "F", "12345678Z", who, {40}, false), 1);
     TFrmFacturar f;
     EXPECT_FALSE(f.start({40}, "12345678Z"));
     EXPECT_TRUE(dialogs_->saw("La venta 40 ya está facturada")) << dialogs_->texts().join("|").toStdString();
@@ -255,8 +257,9 @@ TEST_F(InvoiceRoute, AnInvoiceCancelledAfterAnotherTookTheNextNumberKeepsItsNumb
     ASSERT_TRUE(f.start({40}, "12345678Z"));
     ASSERT_EQ(f.Edit3->text(), "1");
     // Meanwhile the other workstation invoices another sale: F-2.
+    SecondWorkstation other(shopName_, commonName_);
     invoicedocs::Who who;
-    EXPECT_EQ(invoicedocs::invoiceSales(shop(), "F", "12345678Z", who, {41}, false), 2);
+    EXPECT_EQ(invoicedocs::invoiceSales(other.shop(), "F", "12345678Z", who, {41}, false), 2);
     f.CancelarClick();
     EXPECT_EQ(shopScalar("select concat(cancelada, '/', tf, '/', (select count(*) from ventadir_comg where "
                          "id_factura = 1)) from factura where serie = 'F' and id_factura = 1")
@@ -276,7 +279,7 @@ TEST_F(InvoiceRoute, AnInvoiceCancelledAfterAnotherTookTheNextNumberKeepsItsNumb
     ASSERT_EQ(g.Edit3->text(), "3");
     g.CancelarClick();
     EXPECT_EQ(count("select count(*) from factura where serie = 'F' and id_factura = 3"), 0);
-    EXPECT_EQ(invoicedocs::invoiceSales(shop(), "F", "12345678Z", who, {42}, false), 3);
+    EXPECT_EQ(invoicedocs::invoiceSales(other.shop(), "F", "12345678Z", who, {42}, false), 3);
     EXPECT_EQ(count("select count(*) from factura where serie = 'F'"), 3);
     // A cancelled invoice is not annulled.
     EXPECT_THROW(invoicedocs::annulInvoice(ModHotel->zeltahotel(), "F", 1, "F", who), invoicedocs::Refused);
