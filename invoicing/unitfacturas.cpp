@@ -16,6 +16,7 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
+#include "invoicing/documentpages.h"
 #include "invoicing/documentparts.h"
 #include "invoicing/invoicedocs.h"
 #include "invoicing/invoicingwindows.h"
@@ -105,19 +106,14 @@ TFrmFacturas::TFrmFacturas(QWidget* parent) : QDialog(parent), ui(std::make_uniq
                    "Total", "Obs", "Pagada"});
     grid->setModel(m);
     grid->horizontalHeader()->setStretchLastSection(true);
-    lineas = new Dataset("lineas", TModHotel::connectionName, this);
-    documentparts::addLineTotal(lineas);
-    auto* ml = new DatasetModel(lineas, this);
-    ml->setColumns(
+    pages_ = new DocumentPages(
+        this, {PageControl1, grid, gridlineas, gridpagos, ui->navegador}, facturas, "id_factura",
         {"complementog", "precio", "cantidad", "descuento", "avgiva", "impuesto2", "totlinea",
          "observaciones"},
-        {"Producto", "Precio", "Cantidad", "Dto", "Impuesto", "impuesto2", "Total", "Observaciones"});
-    gridlineas->setModel(ml);
-    pagos = new Dataset("pagosfactura", TModHotel::connectionName, this);
-    auto* mp = new DatasetModel(pagos, this);
-    mp->setColumns({"fecha", "hora", "modo", "importe", "descripcion"},
-                   {"Fecha", "Hora", "Forma de Pago", "Importe", "Descripcion"});
-    gridpagos->setModel(mp);
+        {"Producto", "Precio", "Cantidad", "Dto", "Impuesto", "impuesto2", "Total", "Observaciones"},
+        [this] { mostrarFactura(); });
+    lineas = pages_->lines;
+    pagos = pages_->payments;
     resumen = new Dataset("resumen", TModHotel::connectionName, this);
     empresa = new Dataset("empresa", Tmodzelta::connectionName, this);
     empresa->setSql("select * from empresa");
@@ -137,11 +133,6 @@ TFrmFacturas::TFrmFacturas(QWidget* parent) : QDialog(parent), ui(std::make_uniq
         connect(d, &QDateEdit::dateChanged, this, &TFrmFacturas::busqueda);
     for (QComboBox* b : {comboforma, combomostrar})
         connect(b, &QComboBox::currentIndexChanged, this, &TFrmFacturas::busqueda);
-    connect(grid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
-        facturas->moveTo(i.row());
-        mostrarFactura();
-        PageControl1->setCurrentIndex(1);
-    });
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& i) {
                 if (i.isValid()) facturas->moveTo(i.row());
@@ -155,14 +146,7 @@ TFrmFacturas::TFrmFacturas(QWidget* parent) : QDialog(parent), ui(std::make_uniq
     connect(ui->BtnEmail, &QPushButton::clicked, this, &TFrmFacturas::EnviarFacturaClick);
     connect(ui->BtnEmails, &QPushButton::clicked, this, &TFrmFacturas::EnviarFacturasClick);
     connect(ui->BtnLista, &QPushButton::clicked, this, &TFrmFacturas::ImprimirListaClick);
-    connect(ui->BtnVolver, &QPushButton::clicked, this, [this] { PageControl1->setCurrentIndex(0); });
-    // Walking the found documents shows each one with its lines and payments.
-    ui->navegador->setDataset(facturas);
-    ui->navegador->setVisibleButtons(
-        {DbNavigator::First, DbNavigator::Prior, DbNavigator::Next, DbNavigator::Last});
-    connect(facturas, &Dataset::currentChanged, this, [this] {
-        if (!locating_) mostrarFactura();
-    });
+    connect(ui->BtnVolver, &QPushButton::clicked, pages_, &DocumentPages::backToSearch);
     TFrmFunciones::cargartextos(this);
     limitToWidth(memonotas, db::columnWidth(shop(), "factura", "observaciones"));
     FrmFacturas = this;
@@ -230,37 +214,23 @@ void TFrmFacturas::busqueda() {
 }
 
 QString TFrmFacturas::serieActual() const {
-    return facturas->isEmpty() ? QString() : facturas->text("serie");
+    return pages_->serie();
 }
 
 qlonglong TFrmFacturas::facturaActual() const {
-    return facturas->isEmpty() ? 0 : facturas->value("id_factura").toLongLong();
+    return pages_->number();
 }
 
 bool TFrmFacturas::locate(const QString& serie, qlonglong number) {
-    const int row = documentparts::rowOfDocument(*facturas, "id_factura", serie, number);
-    if (row < 0) return false;
-    locating_ = true;
-    facturas->moveTo(row);
-    locating_ = false;
-    mostrarFactura();
-    return true;
+    return pages_->locate(serie, number);
 }
 
 void TFrmFacturas::mostrarFactura() {
     const qlonglong n = facturaActual();
     const QString s = serieActual();
-    lineas->close();
-    lineas->setSql(
-        "select * from ventadir_comg where id_factura = ? and serie = ? order by id_venta, id_linea");
-    lineas->setParams({n, s});
-    lineas->open();
-    pagos->close();
-    pagos->setSql("select p.*, m.modo_pago as modo from pagoscobros p left join modo_pago m on "
-                  "m.id_modo_pago = p.id_modo_pago where p.id_factura = ? and p.serie_fac = ? order by "
-                  "p.id_pagoscobros");
-    pagos->setParams({n, s});
-    pagos->open();
+    pages_->loadLines(
+        "select * from ventadir_comg where id_factura = ? and serie = ? order by id_venta, id_linea", {n, s});
+    pages_->loadPayments();
     if (n == 0) {
         labelfactura->clear();
         checkpagada->setChecked(false);
@@ -275,8 +245,10 @@ void TFrmFacturas::mostrarFactura() {
 }
 
 bool TFrmFacturas::tillReady(QString& idCaja, QString& session) {
-    const QString nombre = RegConfig::current().ReadString("CONFIGURACION", "NombreCaja", "");
-    if (nombre.isEmpty()) {
+    const DocumentPages::Till till = DocumentPages::workstationTill();
+    idCaja = till.idCaja;
+    session = till.session;
+    if (!till.linked) {
         if (dialogs::askYesNo(
                 "Este puesto de trabajo no está vinculado a un punto de venta, no es posible realizar "
                 "cobros. ¿Deséa vincular este puesto de trabajo a un punto de venta ahora?",
@@ -285,8 +257,7 @@ bool TFrmFacturas::tillReady(QString& idCaja, QString& session) {
             InvoicingWindows::tillAdmin(this);
         return false;
     }
-    idCaja = db::scalar(shop(), "select id_caja from cajas where nombre = ?", {nombre}).toString();
-    if (idCaja.isEmpty()) {
+    if (!till.exists) {
         if (dialogs::askYesNo(
                 "El punto de venta vinculado a este puesto de trabajo no es correcto. ¿Deséa revisar "
                 "la vinculación con puntos de venta ahora?",
@@ -295,7 +266,6 @@ bool TFrmFacturas::tillReady(QString& idCaja, QString& session) {
             InvoicingWindows::tills(this);
         return false;
     }
-    session = TFrmFunciones::Dameapcajas(idCaja);
     if (session.isEmpty()) {
         if (dialogs::askYesNo(
                 "El punto de venta vinculado está cerrado, no es posible realizar movimientos de caja. "
