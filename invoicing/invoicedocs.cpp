@@ -360,8 +360,7 @@ void closeSales(QSqlDatabase database, const QList<qlonglong>& sales) {
 }
 
 Totals invoiceTotals(QSqlDatabase database, const QString& serie, qlonglong number) {
-    const invoicefigures::Totals f = invoicefigures::invoiceTotals(database, serie, number);
-    return {f.bi, f.ci, f.tf};
+    return invoicefigures::invoiceTotals(database, serie, number);
 }
 
 double invoicePaid(QSqlDatabase database, const QString& serie, qlonglong number) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/invoicefigures.h"
+
 #include <QDate>
 #include <QList>
 #include <QSqlDatabase>
@@ -73,10 +75,8 @@ double recomputeTicketTotal(QSqlDatabase database, const QString& serie, qlonglo
 // The parked sales of an invoice close with it.
 void closeSales(QSqlDatabase database, const QList<qlonglong>& sales);
 
-// Net, tax and gross of an invoice's lines, each rounded to cents.
-struct Totals {
-    double bi = 0, ci = 0, tf = 0;
-};
+// Net, tax and gross of an invoice, as it prints and stores them.
+using Totals = invoicefigures::Totals;
 Totals invoiceTotals(QSqlDatabase database, const QString& serie, qlonglong number);
 // What the invoice's ledger rows add up to.
 double invoicePaid(QSqlDatabase database, const QString& serie, qlonglong number);
