@@ -1,4 +1,7 @@
 #include "core/mainwindowstate.h"
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 
 #include <QCoreApplication>
 #include <QNetworkInformation>
@@ -17,6 +20,14 @@ MainWindowState::~MainWindowState() {
 QString MainWindowState::programDir() {
     QString d = qEnvironmentVariable("VEK_PROGRAM_DIR");
     return d.isEmpty() ? QCoreApplication::applicationDirPath() : d;
+}
+
+QString MainWindowState::privateFolder(const QString& name) {
+    const QString dir =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(name);
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return dir;
 }
 
 bool MainWindowState::IsConnectedToInternet() {

@@ -20,6 +20,9 @@ class MainWindowState : public QWidget {
     // Folder of the program and of its update scripts ($VEK_PROGRAM_DIR when set).
     static QString programDir();
     static bool IsConnectedToInternet();
+    // A folder of this user's own data that only the user reads (made when missing), for
+    // files with the shop's figures made to be mailed.
+    static QString privateFolder(const QString& name);
 
     // Enables every menu button, then disables those the employee may not press.
     virtual void applyDeniedButtons(int idCamarero) = 0;

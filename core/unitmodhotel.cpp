@@ -1,4 +1,5 @@
 #include "core/unitmodhotel.h"
+#include "core/invoicefigures.h"
 
 #include "core/dialogs.h"
 #include "core/regconfig.h"
@@ -321,26 +322,10 @@ QVariant TModHotel::invoiceTotal(const Dataset& factura, int which) const {
     QString key = factura.text("serie") + "/" + factura.text("id_factura");
     auto it = invoiceTotals_.find(key);
     if (it == invoiceTotals_.end()) {
-        QSqlQuery q =
-            db::run(zeltahotel(),
-                    // A percent left empty counts as 0, as on the line itself: left as it is,
-                    // it would empty the line's total and the sum would drop the line.
-                    "select sum(vc.cantidad * vc.precio - ((vc.cantidad * vc.precio * "
-                    "COALESCE(vc.descuento, 0))/100)), "
-                    "sum(vc.cantidad * (vc.precio + ((vc.precio * COALESCE(vc.avgiva, 0))/100) + "
-                    "((vc.precio * COALESCE(vc.impuesto2, 0))/100)) - "
-                    "((vc.cantidad * (vc.precio + ((vc.precio * COALESCE(vc.avgiva, 0))/100) + "
-                    "((vc.precio * COALESCE(vc.impuesto2, 0))/100)) * COALESCE(vc.descuento, 0))/100)) "
-                    "from ventadir_comg vc where vc.id_factura = ? and vc.serie = ?",
-                    {factura.value("id_factura"), factura.text("serie")});
-        double base = 0, total = 0;
-        if (q.next()) {
-            base = q.value(0).toDouble();
-            total = q.value(1).toDouble();
-        }
-        it = invoiceTotals_.insert(key, {TFrmFunciones::Redondea(2, base),
-                                         TFrmFunciones::Redondea(2, total - base),
-                                         TFrmFunciones::Redondea(2, total)});
+        // The figures the invoice prints, from its tax rows.
+        const invoicefigures::Totals t = invoicefigures::invoiceTotals(
+            zeltahotel(), factura.text("serie"), factura.value("id_factura").toLongLong());
+        it = invoiceTotals_.insert(key, {t.bi, t.ci, t.tf});
     }
     return it->at(which);
 }

@@ -15,6 +15,7 @@
 #include "invoicing/invoicedocs.h"
 #include "invoicing/invoicingwindows.h"
 #include "printing/unitfunciones_print.h"
+#include "widgets/columnwidth.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -75,6 +76,7 @@ TFrmFacturar::TFrmFacturar(QWidget* parent) : QDialog(parent), ui(std::make_uniq
         if (!settingSeries_) ComboserieChange();
     });
     TFrmFunciones::cargartextos(this);
+    limitToWidth(Memo1, db::columnWidth(shop(), "factura", "observaciones"));
 }
 
 bool TFrmFacturar::start(const QList<qlonglong>& sales, const QString& dni, bool parked) {
@@ -93,14 +95,14 @@ bool TFrmFacturar::start(const QList<qlonglong>& sales, const QString& dni, bool
     Edit4->setText(serie_);
     invoicedocs::Who who;
     who.idEntidad = invoicedocs::currentEntidad();
-    n_ = invoicedocs::createInvoice(shop(), serie_, dni_, who);
     try {
-        invoicedocs::linkSales(shop(), serie_, n_, sales_, parked);
-    } catch (...) {
-        // A refused link leaves no header behind.
-        invoicedocs::cancelInvoice(shop(), serie_, n_);
+        n_ = invoicedocs::invoiceSales(shop(), serie_, dni_, who, sales_, parked);
+    } catch (const invoicedocs::Refused& r) {
+        // Another workstation invoiced the sale first: there is nothing to offer.
+        dialogs::ShowMessage(r.text);
         n_ = 0;
-        throw;
+        cancelada = true;
+        return false;
     }
     if (dni_.isEmpty() && !askCustomer()) {
         CancelarClick();
@@ -120,8 +122,7 @@ bool TFrmFacturar::askCustomer() {
     while (chosen.isEmpty())
         chosen = InvoicingWindows::chooseCustomer(this, dni_).trimmed();
     dni_ = chosen;
-    db::run(shop(), "update factura set dni = ? where serie = ? and id_factura = ?", {dni_, serie_, n_});
-    return true;
+    return store(invoicedocs::Field::Customer, dni_);
 }
 
 void TFrmFacturar::reload() {
@@ -176,13 +177,33 @@ void TFrmFacturar::BtnUnlinkClick() {
     reload();
 }
 
+bool TFrmFacturar::store(invoicedocs::Field field, const QVariant& value) {
+    try {
+        invoicedocs::setInvoice(shop(), serie_, n_, field, value);
+        return true;
+    } catch (const invoicedocs::Refused& r) {
+        dialogs::ShowMessage(r.text);
+        return false;
+    }
+}
+
 void TFrmFacturar::VistaPreviaClick() {
-    db::run(shop(), "update factura set observaciones = ? where serie = ? and id_factura = ?",
-            {Memo1->toPlainText().left(249), serie_, n_});
-    TFrmFunciones::imprimefactura(int(n_), serie_, "i");
+    if (store(invoicedocs::Field::Remarks, Memo1->toPlainText()))
+        TFrmFunciones::imprimefactura(int(n_), serie_, "i");
 }
 
 void TFrmFacturar::finish(bool payment, bool autopago) {
+    // An invoice without lines would be kept at 0.00.
+    if (db::scalar(shop(), "select count(*) from ventadir_comg where id_factura = ? and serie = ?",
+                   {n_, serie_})
+            .toInt() == 0) {
+        dialogs::ShowMessage(
+            QString("La factura %1%2 no tiene líneas: enlace las de la venta (>>) o cancélela. / "
+                    "Invoice %1%2 has no lines: link the sale's lines (>>) or cancel it.")
+                .arg(serie_)
+                .arg(n_));
+        return;
+    }
     if (payment && InvoicingWindows::tender) {
         InvoicingWindows::Tender t;
         t.modo = "factura";
@@ -191,13 +212,11 @@ void TFrmFacturar::finish(bool payment, bool autopago) {
         t.serie = serie_;
         t.autopago = autopago;
         const bool paid = InvoicingWindows::tender(this, t);
-        db::run(shop(), "update factura set pagada = ? where serie = ? and id_factura = ?",
-                {paid ? "Y" : "N", serie_, n_});
+        if (!store(invoicedocs::Field::Paid, paid ? "Y" : "N")) return;
     }
-    VistaPreviaClick();
-    if (desdeaparcados)
-        for (qlonglong v : sales_)
-            db::run(shop(), "update ventadirecta set cerrada = 'S' where id_venta = ?", {v});
+    if (!store(invoicedocs::Field::Remarks, Memo1->toPlainText())) return;
+    TFrmFunciones::imprimefactura(int(n_), serie_, "i");
+    if (desdeaparcados) invoicedocs::closeSales(shop(), sales_);
     invoicedocs::finishInvoice(shop(), serie_, n_, Memo1->toPlainText());
     finalizada = true;
     accept();
@@ -219,8 +238,8 @@ void TFrmFacturar::CambiarClick() {
     if (!InvoicingWindows::chooseCustomer) return;
     const QString chosen = InvoicingWindows::chooseCustomer(this, dni_).trimmed();
     if (chosen.isEmpty()) return;
+    if (!store(invoicedocs::Field::Customer, chosen)) return;
     dni_ = chosen;
-    db::run(shop(), "update factura set dni = ? where serie = ? and id_factura = ?", {dni_, serie_, n_});
     reload();
 }
 

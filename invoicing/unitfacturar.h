@@ -1,6 +1,8 @@
 #pragma once
+#include "invoicing/invoicedocs.h"
 #include <QDialog>
 #include <QList>
+#include <QVariant>
 #include <memory>
 
 namespace Ui {
@@ -61,6 +63,8 @@ class TFrmFacturar : public QDialog {
     void reject() override;
 
   private:
+    // A change of the header; false, with the sentence shown, when the invoice is gone.
+    bool store(invoicedocs::Field field, const QVariant& value);
     void reload();
     bool askCustomer();
     void finish(bool payment, bool autopago);

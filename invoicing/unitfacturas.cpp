@@ -11,15 +11,18 @@
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
+#include "db/columnwidth.h"
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
+#include "invoicing/documentpages.h"
 #include "invoicing/documentparts.h"
 #include "invoicing/invoicedocs.h"
 #include "invoicing/invoicingwindows.h"
 #include "invoicing/unitselserie.h"
 #include "printing/unitfunciones_print.h"
+#include "widgets/columnwidth.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/unitfunciones_window.h"
 
@@ -27,6 +30,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -102,19 +106,14 @@ TFrmFacturas::TFrmFacturas(QWidget* parent) : QDialog(parent), ui(std::make_uniq
                    "Total", "Obs", "Pagada"});
     grid->setModel(m);
     grid->horizontalHeader()->setStretchLastSection(true);
-    lineas = new Dataset("lineas", TModHotel::connectionName, this);
-    documentparts::addLineTotal(lineas);
-    auto* ml = new DatasetModel(lineas, this);
-    ml->setColumns(
+    pages_ = new DocumentPages(
+        this, {PageControl1, grid, gridlineas, gridpagos, ui->navegador}, facturas, "id_factura",
         {"complementog", "precio", "cantidad", "descuento", "avgiva", "impuesto2", "totlinea",
          "observaciones"},
-        {"Producto", "Precio", "Cantidad", "Dto", "Impuesto", "impuesto2", "Total", "Observaciones"});
-    gridlineas->setModel(ml);
-    pagos = new Dataset("pagosfactura", TModHotel::connectionName, this);
-    auto* mp = new DatasetModel(pagos, this);
-    mp->setColumns({"fecha", "hora", "modo", "importe", "descripcion"},
-                   {"Fecha", "Hora", "Forma de Pago", "Importe", "Descripcion"});
-    gridpagos->setModel(mp);
+        {"Producto", "Precio", "Cantidad", "Dto", "Impuesto", "impuesto2", "Total", "Observaciones"},
+        [this] { mostrarFactura(); });
+    lineas = pages_->lines;
+    pagos = pages_->payments;
     resumen = new Dataset("resumen", TModHotel::connectionName, this);
     empresa = new Dataset("empresa", Tmodzelta::connectionName, this);
     empresa->setSql("select * from empresa");
@@ -134,11 +133,6 @@ TFrmFacturas::TFrmFacturas(QWidget* parent) : QDialog(parent), ui(std::make_uniq
         connect(d, &QDateEdit::dateChanged, this, &TFrmFacturas::busqueda);
     for (QComboBox* b : {comboforma, combomostrar})
         connect(b, &QComboBox::currentIndexChanged, this, &TFrmFacturas::busqueda);
-    connect(grid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
-        facturas->moveTo(i.row());
-        mostrarFactura();
-        PageControl1->setCurrentIndex(1);
-    });
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& i) {
                 if (i.isValid()) facturas->moveTo(i.row());
@@ -152,15 +146,9 @@ TFrmFacturas::TFrmFacturas(QWidget* parent) : QDialog(parent), ui(std::make_uniq
     connect(ui->BtnEmail, &QPushButton::clicked, this, &TFrmFacturas::EnviarFacturaClick);
     connect(ui->BtnEmails, &QPushButton::clicked, this, &TFrmFacturas::EnviarFacturasClick);
     connect(ui->BtnLista, &QPushButton::clicked, this, &TFrmFacturas::ImprimirListaClick);
-    connect(ui->BtnVolver, &QPushButton::clicked, this, [this] { PageControl1->setCurrentIndex(0); });
-    // Walking the found documents shows each one with its lines and payments.
-    ui->navegador->setDataset(facturas);
-    ui->navegador->setVisibleButtons(
-        {DbNavigator::First, DbNavigator::Prior, DbNavigator::Next, DbNavigator::Last});
-    connect(facturas, &Dataset::currentChanged, this, [this] {
-        if (!locating_) mostrarFactura();
-    });
+    connect(ui->BtnVolver, &QPushButton::clicked, pages_, &DocumentPages::backToSearch);
     TFrmFunciones::cargartextos(this);
+    limitToWidth(memonotas, db::columnWidth(shop(), "factura", "observaciones"));
     FrmFacturas = this;
     loading_ = false;
     busqueda();
@@ -199,66 +187,50 @@ void TFrmFacturas::busqueda() {
     encontradas = "select f.serie, f.id_factura from factura f" + where;
     encontradasParams = p;
     facturas->close();
-    facturas->setSql(
-        QString("select f.*, c.nombre as nomcliente, c.apellidos as apecliente, "
-                "(select round(sum(%1), 2) from ventadir_comg vc where vc.id_factura = f.id_factura "
-                "and vc.serie = f.serie) as tbi, "
-                "(select round(sum(%2), 2) from ventadir_comg vc where vc.id_factura = f.id_factura "
-                "and vc.serie = f.serie) as ttf, "
-                "(select round(sum(%2), 2) - round(sum(%1), 2) from ventadir_comg vc where "
-                "vc.id_factura = f.id_factura and vc.serie = f.serie) as tci "
-                "from factura f left join cliente c on c.dni = f.dni")
-            .arg(documentparts::netOfLine, documentparts::grossOfLine) +
-        where + " order by f.fecha_factura desc, f.id_factura desc");
+    // The figures each invoice stores, as it prints them; one stored before they were kept is
+    // summed from its lines.
+    const QString lines = "from ventadir_comg vc where vc.id_factura = f.id_factura and vc.serie = f.serie";
+    facturas->setSql(QString("select f.*, c.nombre as nomcliente, c.apellidos as apecliente, "
+                             "coalesce(f.bi, (select round(sum(%1), 2) %3)) as tbi, "
+                             "coalesce(f.tf, (select round(sum(%2), 2) %3)) as ttf, "
+                             "coalesce(f.ci, (select round(sum(%2), 2) - round(sum(%1), 2) %3)) as tci "
+                             "from factura f left join cliente c on c.dni = f.dni")
+                         .arg(documentparts::netOfLine, documentparts::grossOfLine, lines) +
+                     where + " order by f.fecha_factura desc, f.id_factura desc");
     facturas->setParams(p);
     facturas->open();
     labelcount->setText(QString::number(facturas->recordCount()) + " ");
-    QSqlQuery t = db::run(shop(),
-                          QString("select round(sum(%1), 2), round(sum(%2), 2) from ventadir_comg vc where "
-                                  "(vc.serie, vc.id_factura) in (" +
-                                  encontradas + ")")
-                              .arg(documentparts::netOfLine, documentparts::grossOfLine),
-                          p);
-    const double bi = t.next() ? t.value(0).toDouble() : 0, tf = t.value(1).toDouble();
-    labelbi->setText(money(bi));
-    labeltf->setText(money(tf));
-    labelci->setText(money(TFrmFunciones::Redondea(2, tf - bi)));
+    double bi = 0, ci = 0, tf = 0;
+    for (int i = 0; i < facturas->recordCount(); ++i) {
+        bi += facturas->valueAt(i, "tbi").toDouble();
+        ci += facturas->valueAt(i, "tci").toDouble();
+        tf += facturas->valueAt(i, "ttf").toDouble();
+    }
+    labelbi->setText(money(TFrmFunciones::Redondea(2, bi)));
+    labelci->setText(money(TFrmFunciones::Redondea(2, ci)));
+    labeltf->setText(money(TFrmFunciones::Redondea(2, tf)));
     if (facturas->isEmpty()) PageControl1->setCurrentIndex(0);
     mostrarFactura();
 }
 
 QString TFrmFacturas::serieActual() const {
-    return facturas->isEmpty() ? QString() : facturas->text("serie");
+    return pages_->serie();
 }
 
 qlonglong TFrmFacturas::facturaActual() const {
-    return facturas->isEmpty() ? 0 : facturas->value("id_factura").toLongLong();
+    return pages_->number();
 }
 
 bool TFrmFacturas::locate(const QString& serie, qlonglong number) {
-    const int row = documentparts::rowOfDocument(*facturas, "id_factura", serie, number);
-    if (row < 0) return false;
-    locating_ = true;
-    facturas->moveTo(row);
-    locating_ = false;
-    mostrarFactura();
-    return true;
+    return pages_->locate(serie, number);
 }
 
 void TFrmFacturas::mostrarFactura() {
     const qlonglong n = facturaActual();
     const QString s = serieActual();
-    lineas->close();
-    lineas->setSql(
-        "select * from ventadir_comg where id_factura = ? and serie = ? order by id_venta, id_linea");
-    lineas->setParams({n, s});
-    lineas->open();
-    pagos->close();
-    pagos->setSql("select p.*, m.modo_pago as modo from pagoscobros p left join modo_pago m on "
-                  "m.id_modo_pago = p.id_modo_pago where p.id_factura = ? and p.serie_fac = ? order by "
-                  "p.id_pagoscobros");
-    pagos->setParams({n, s});
-    pagos->open();
+    pages_->loadLines(
+        "select * from ventadir_comg where id_factura = ? and serie = ? order by id_venta, id_linea", {n, s});
+    pages_->loadPayments();
     if (n == 0) {
         labelfactura->clear();
         checkpagada->setChecked(false);
@@ -273,8 +245,10 @@ void TFrmFacturas::mostrarFactura() {
 }
 
 bool TFrmFacturas::tillReady(QString& idCaja, QString& session) {
-    const QString nombre = RegConfig::current().ReadString("CONFIGURACION", "NombreCaja", "");
-    if (nombre.isEmpty()) {
+    const DocumentPages::Till till = DocumentPages::workstationTill();
+    idCaja = till.idCaja;
+    session = till.session;
+    if (!till.linked) {
         if (dialogs::askYesNo(
                 "Este puesto de trabajo no está vinculado a un punto de venta, no es posible realizar "
                 "cobros. ¿Deséa vincular este puesto de trabajo a un punto de venta ahora?",
@@ -283,8 +257,7 @@ bool TFrmFacturas::tillReady(QString& idCaja, QString& session) {
             InvoicingWindows::tillAdmin(this);
         return false;
     }
-    idCaja = db::scalar(shop(), "select id_caja from cajas where nombre = ?", {nombre}).toString();
-    if (idCaja.isEmpty()) {
+    if (!till.exists) {
         if (dialogs::askYesNo(
                 "El punto de venta vinculado a este puesto de trabajo no es correcto. ¿Deséa revisar "
                 "la vinculación con puntos de venta ahora?",
@@ -293,7 +266,6 @@ bool TFrmFacturas::tillReady(QString& idCaja, QString& session) {
             InvoicingWindows::tills(this);
         return false;
     }
-    session = TFrmFunciones::Dameapcajas(idCaja);
     if (session.isEmpty()) {
         if (dialogs::askYesNo(
                 "El punto de venta vinculado está cerrado, no es posible realizar movimientos de caja. "
@@ -349,8 +321,11 @@ void TFrmFacturas::pay(bool autopago) {
     t.serie = s;
     t.autopago = autopago;
     const bool paid = InvoicingWindows::tender(this, t);
-    db::run(shop(), "update factura set pagada = ? where serie = ? and id_factura = ?",
-            {paid ? "Y" : "N", s, n});
+    try {
+        invoicedocs::setInvoice(shop(), s, n, invoicedocs::Field::Paid, paid ? "Y" : "N");
+    } catch (const invoicedocs::Refused& r) {
+        dialogs::ShowMessage(r.text);
+    }
     busqueda();
     locate(s, n);
 }
@@ -372,8 +347,11 @@ void TFrmFacturas::EditarNotasClick() {
 void TFrmFacturas::GuardarNotasClick() {
     const qlonglong n = facturaActual();
     const QString s = serieActual();
-    db::run(shop(), "update factura set observaciones = ? where id_factura = ? and serie = ?",
-            {memonotas->toPlainText().left(249), n, s});
+    try {
+        invoicedocs::setInvoice(shop(), s, n, invoicedocs::Field::Remarks, memonotas->toPlainText());
+    } catch (const invoicedocs::Refused& r) {
+        dialogs::ShowMessage(r.text);
+    }
     busqueda();
     locate(s, n);
     memonotas->hide();
@@ -417,9 +395,14 @@ bool TFrmFacturas::sendMail(const QString& serie, qlonglong number) {
         dialogs::alert("Error, no está conectado a Internet / Internet connection not avaiable");
         return false;
     }
-    if (!TFrmFunciones::imprimefactura(int(number), serie, "m")) return false;
-    const QString pdf = QDir(MainWindowState::programDir() + "/..")
-                            .absoluteFilePath(serie + "-" + QString::number(number) + ".pdf");
+    // Made for this mail in a folder of the user's own, and gone once it is sent.
+    const QString folder = MainWindowState::privateFolder("facturas");
+    const QString pdf = QDir(folder).filePath(serie + "-" + QString::number(number) + ".pdf");
+    QFile::remove(pdf);
+    if (!TFrmFunciones::imprimefactura(int(number), serie, "m", folder) || !QFile::exists(pdf)) {
+        dialogs::alert("Error enviando mensaje / Error Sending Message");
+        return false;
+    }
     QSqlQuery c = db::run(shop(),
                           "select c.email1, c.email2 from factura f join cliente c on c.dni = f.dni "
                           "where f.serie = ? and f.id_factura = ?",
@@ -432,6 +415,7 @@ bool TFrmFacturas::sendMail(const QString& serie, qlonglong number) {
     m.html = true;
     m.attachments << mail::Attachment{pdf, {}, "application/pdf"};
     const mail::Result r = mail::send(settings, m);
+    QFile::remove(pdf);
     if (r.sent)
         dialogs::alert("Mensaje Enviado / Message Sent");
     else

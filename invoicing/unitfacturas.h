@@ -7,6 +7,7 @@ namespace Ui {
 class TFrmFacturas;
 }
 class Dataset;
+class DocumentPages;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -79,8 +80,8 @@ class TFrmFacturas : public QDialog {
     bool sendMail(const QString& serie, qlonglong number);
     void pay(bool autopago);
     std::unique_ptr<Ui::TFrmFacturas> ui;
+    DocumentPages* pages_;
     bool loading_ = true;
-    bool locating_ = false;
 };
 
 extern TFrmFacturas* FrmFacturas;

@@ -4,11 +4,14 @@
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
 #include "core/unitfunciones_textos.h"
+#include "core/unitmodhotel.h"
+#include "db/columnwidth.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QPushButton>
+#include <QStringList>
 #include <QTextStream>
 
 #include "ui_unitselserie.h"
@@ -37,9 +40,21 @@ void Tfrmselserie::FormShow() {
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return;
     QTextStream in(&f);
     const int w = qRound(panel_->minimumWidth() / 3.0), h = qRound(panel_->minimumHeight() / 3.0);
+    // The setting numbers invoices and tickets: a series must fit both, and it names their files.
+    QSqlDatabase shop = ModHotel->zeltahotel();
+    int width = 0;
+    for (const char* table : {"factura", "tiquet"}) {
+        const int w = db::columnWidth(shop, table, "serie");
+        if (w > 0) width = width > 0 ? std::min(width, w) : w;
+    }
+    QStringList refused;
     int k = 0;
     while (!in.atEnd()) {
         const QString line = in.readLine();
+        if ((width > 0 && line.toUcs4().size() > width) || line.contains('/') || line.contains('\\')) {
+            refused << "\"" + line + "\"";
+            continue;
+        }
         auto* b = new QPushButton(line, panel_);
         QFont font("Arial", 16);
         font.setBold(true);
@@ -52,6 +67,13 @@ void Tfrmselserie::FormShow() {
         botones << b;
         ++k;
     }
+    if (!refused.isEmpty())
+        dialogs::ShowMessage(
+            QString("Estas líneas de selserie.txt no pueden ser una serie (más de %1 caracteres "
+                    "o una barra) y no se ofrecen: %2 / These lines of selserie.txt cannot be a "
+                    "series (over %1 characters or a slash) and are not offered: %2")
+                .arg(width)
+                .arg(refused.join(", ")));
 }
 
 void Tfrmselserie::botonClick(QPushButton* boton) {

@@ -9,14 +9,17 @@
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
+#include "db/columnwidth.h"
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
+#include "invoicing/documentpages.h"
 #include "invoicing/documentparts.h"
 #include "invoicing/invoicedocs.h"
 #include "invoicing/invoicingwindows.h"
 #include "invoicing/unitselserie.h"
 #include "printing/unitfunciones_print.h"
+#include "widgets/columnwidth.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/unitfunciones_window.h"
 
@@ -88,19 +91,14 @@ TFrmTiquets::TFrmTiquets(QWidget* parent) : QDialog(parent), ui(std::make_unique
                   {"Serie", "Ticket", "Fecha", "Hora", "Cliente Nombre", "Cliente Apellidos", "Total"});
     grid->setModel(m);
     grid->horizontalHeader()->setStretchLastSection(true);
-    lineas = new Dataset("lintiquet", TModHotel::connectionName, this);
-    documentparts::addLineTotal(lineas);
-    auto* ml = new DatasetModel(lineas, this);
-    ml->setColumns(
+    pages_ = new DocumentPages(
+        this, {PageControl1, grid, gridlineas, gridpagos, ui->navegador}, tiquets, "id_tiquet",
         {"id_linea", "complementog", "observaciones", "precio", "cantidad", "descuento", "avgiva",
          "impuesto2", "totlinea"},
-        {"Linea", "Producto", "Observaciones", "Precio", "Cantidad", "% Desc.", "% Imp.", "% Imp2", "Total"});
-    gridlineas->setModel(ml);
-    pagos = new Dataset("pagosticket", TModHotel::connectionName, this);
-    auto* mp = new DatasetModel(pagos, this);
-    mp->setColumns({"fecha", "hora", "modo", "importe", "descripcion"},
-                   {"Fecha", "Hora", "Forma de Pago", "Importe", "Descripcion"});
-    gridpagos->setModel(mp);
+        {"Linea", "Producto", "Observaciones", "Precio", "Cantidad", "% Desc.", "% Imp.", "% Imp2", "Total"},
+        [this] { mostrarTicket(); });
+    lineas = pages_->lines;
+    pagos = pages_->payments;
     resumen = new Dataset("resumen", TModHotel::connectionName, this);
     lineaslista = new Dataset("lineaslista", TModHotel::connectionName, this);
     empresa = new Dataset("empresa", Tmodzelta::connectionName, this);
@@ -122,11 +120,6 @@ TFrmTiquets::TFrmTiquets(QWidget* parent) : QDialog(parent), ui(std::make_unique
         connect(d, &QTimeEdit::timeChanged, this, &TFrmTiquets::busquedafiltro);
     for (QComboBox* b : {comboforma, comboimporte, combocliente})
         connect(b, &QComboBox::currentIndexChanged, this, &TFrmTiquets::busquedafiltro);
-    connect(grid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
-        tiquets->moveTo(i.row());
-        mostrarTicket();
-        PageControl1->setCurrentIndex(1);
-    });
     connect(btnanular, &QPushButton::clicked, this, &TFrmTiquets::AnularTicketClick);
     connect(btnreembolso, &QPushButton::clicked, this, &TFrmTiquets::CompletarReembolsoClick);
     connect(ui->BtnImprimir, &QPushButton::clicked, this, &TFrmTiquets::ImprimirTicketClick);
@@ -140,15 +133,9 @@ TFrmTiquets::TFrmTiquets(QWidget* parent) : QDialog(parent), ui(std::make_unique
             ImprimirTicketClick();
         }
     });
-    connect(ui->BtnVolver, &QPushButton::clicked, this, [this] { PageControl1->setCurrentIndex(0); });
-    // Walking the found documents shows each one with its lines and payments.
-    ui->navegador->setDataset(tiquets);
-    ui->navegador->setVisibleButtons(
-        {DbNavigator::First, DbNavigator::Prior, DbNavigator::Next, DbNavigator::Last});
-    connect(tiquets, &Dataset::currentChanged, this, [this] {
-        if (!locating_) mostrarTicket();
-    });
+    connect(ui->BtnVolver, &QPushButton::clicked, pages_, &DocumentPages::backToSearch);
     TFrmFunciones::cargartextos(this);
+    limitToWidth(memonotas, db::columnWidth(shop(), "tiquet", "observaciones"));
     FrmTiquets = this;
     loading_ = false;
     busquedafiltro();
@@ -221,21 +208,15 @@ void TFrmTiquets::busquedafiltro() {
 }
 
 QString TFrmTiquets::serieActual() const {
-    return tiquets->isEmpty() ? QString() : tiquets->text("serie");
+    return pages_->serie();
 }
 
 qlonglong TFrmTiquets::ticketActual() const {
-    return tiquets->isEmpty() ? 0 : tiquets->value("id_tiquet").toLongLong();
+    return pages_->number();
 }
 
 bool TFrmTiquets::locate(const QString& serie, qlonglong number) {
-    const int row = documentparts::rowOfDocument(*tiquets, "id_tiquet", serie, number);
-    if (row < 0) return false;
-    locating_ = true;
-    tiquets->moveTo(row);
-    locating_ = false;
-    mostrarTicket();
-    return true;
+    return pages_->locate(serie, number);
 }
 
 void TFrmTiquets::mostrarTicket() {
@@ -247,16 +228,8 @@ void TFrmTiquets::mostrarTicket() {
             "select id_venta from ventadirecta where id_tiquet = ? and serie = ? order by id_venta limit 1",
             {n, s})
             .toLongLong();
-    lineas->close();
-    lineas->setSql("select * from ventadir_comg where id_venta = ? order by id_linea");
-    lineas->setParams({venta});
-    lineas->open();
-    pagos->close();
-    pagos->setSql("select p.*, m.modo_pago as modo from pagoscobros p left join modo_pago m on "
-                  "m.id_modo_pago = p.id_modo_pago where p.id_tiquet = ? and p.serie_fac = ? order by "
-                  "p.id_pagoscobros");
-    pagos->setParams({n, s});
-    pagos->open();
+    pages_->loadLines("select * from ventadir_comg where id_venta = ? order by id_linea", {venta});
+    pages_->loadPayments();
     const bool pending = n > 0 && tiquets->text("reembolso_pendiente") == "S";
     btnreembolso->setVisible(pending);
     if (n == 0) {
@@ -275,33 +248,49 @@ void TFrmTiquets::mostrarTicket() {
         "   " + tiquets->text("NomCaja"));
 }
 
+DocumentPages::Till TFrmTiquets::openTill() {
+    const DocumentPages::Till till = DocumentPages::workstationTill();
+    if (till.session.isEmpty()) {
+        const bool es = !FrmPadre || FrmPadre->idioma == "es";
+        dialogs::alert(
+            es ? "El punto de venta está cerrado, no es posible realizar movimientos, abra el punto de venta"
+               : "This Point of sale is closed, please open the point of sale to add movements");
+    }
+    return till;
+}
+
 bool TFrmTiquets::refund(qlonglong idTiquet, const QString& serie) {
-    const invoicedocs::TicketAnnulment a = invoicedocs::pendingRefund(shop(), serie, idTiquet);
-    if (a.idTiquet == 0) return true;
     if (!InvoicingWindows::tender) return false;
+    // Claimed before the tender opens: two workstations never pay one refund out.
+    const invoicedocs::TicketAnnulment a = invoicedocs::claimRefund(shop(), serie, idTiquet);
     anulacionpagada = false;
     InvoicingWindows::Tender t;
     t.modo = "anulacion";
     t.importe = -a.refund;
     t.idventa = int(a.idVenta);
     t.autopago = true;
+    auto refunded = [&] {
+        return db::scalar(shop(), "select coalesce(sum(importe), 0) from pagoscobros where id_venta = ?",
+                          {a.idVenta})
+            .toDouble();
+    };
     // The refund is asked for until it is paid out; a round in which nothing more
     // is paid leaves the annulment waiting, to be completed from this window.
-    for (;;) {
-        const double before =
-            db::scalar(shop(), "select coalesce(sum(importe), 0) from pagoscobros where id_venta = ?",
-                       {a.idVenta})
-                .toDouble();
-        anulacionpagada = InvoicingWindows::tender(this, t);
-        if (anulacionpagada) break;
-        const double after =
-            db::scalar(shop(), "select coalesce(sum(importe), 0) from pagoscobros where id_venta = ?",
-                       {a.idVenta})
-                .toDouble();
-        if (after == before) break;
-        t.autopago = false;
+    try {
+        for (;;) {
+            const double before = refunded();
+            anulacionpagada = InvoicingWindows::tender(this, t);
+            if (anulacionpagada || refunded() == before) break;
+            t.autopago = false;
+        }
+    } catch (...) {
+        invoicedocs::releaseRefund(shop(), a);
+        throw;
     }
-    if (anulacionpagada) invoicedocs::completeRefund(shop(), a);
+    if (anulacionpagada)
+        invoicedocs::completeRefund(shop(), a);
+    else
+        invoicedocs::releaseRefund(shop(), a);
     return anulacionpagada;
 }
 
@@ -309,17 +298,9 @@ void TFrmTiquets::AnularTicketClick() {
     const qlonglong n = ticketActual();
     if (n == 0) return;
     const QString s = serieActual();
-    const QString nombre = RegConfig::current().ReadString("CONFIGURACION", "NombreCaja", "");
-    const QString idCaja =
-        db::scalar(shop(), "select id_caja from cajas where nombre = ?", {nombre}).toString();
-    const QString session = idCaja.isEmpty() ? QString() : TFrmFunciones::Dameapcajas(idCaja);
-    const bool es = !FrmPadre || FrmPadre->idioma == "es";
-    if (session.isEmpty()) {
-        dialogs::alert(
-            es ? "El punto de venta está cerrado, no es posible realizar movimientos, abra el punto de venta"
-               : "This Point of sale is closed, please open the point of sale to add movements");
-        return;
-    }
+    const DocumentPages::Till till = openTill();
+    if (till.session.isEmpty()) return;
+    const QString idCaja = till.idCaja, session = till.session;
     Tfrmselserie::pick(this);
     invoicedocs::Who who;
     who.idEmpresa = Tmodzelta::idEmpresaCentro();
@@ -335,7 +316,12 @@ void TFrmTiquets::AnularTicketClick() {
         dialogs::ShowMessage(r.text);
         return;
     }
-    const bool paid = refund(a.idTiquet, a.serie);
+    bool paid = false;
+    try {
+        paid = refund(a.idTiquet, a.serie);
+    } catch (const invoicedocs::Refused& r) {
+        dialogs::ShowMessage(r.text);
+    }
     PageControl1->setCurrentIndex(0);
     busquedafiltro();
     if (paid)
@@ -351,16 +337,12 @@ void TFrmTiquets::AnularTicketClick() {
 void TFrmTiquets::CompletarReembolsoClick() {
     const qlonglong n = ticketActual();
     const QString s = serieActual();
-    if (n == 0) return;
-    const QString nombre = RegConfig::current().ReadString("CONFIGURACION", "NombreCaja", "");
-    const QString idCaja =
-        db::scalar(shop(), "select id_caja from cajas where nombre = ?", {nombre}).toString();
-    if (idCaja.isEmpty() || TFrmFunciones::Dameapcajas(idCaja).isEmpty()) {
-        dialogs::alert(
-            "El punto de venta está cerrado, no es posible realizar movimientos, abra el punto de venta");
-        return;
+    if (n == 0 || openTill().session.isEmpty()) return;
+    try {
+        if (refund(n, s)) dialogs::alert("Ticket anulado / Ticket Voided");
+    } catch (const invoicedocs::Refused& r) {
+        dialogs::ShowMessage(r.text);
     }
-    if (refund(n, s)) dialogs::alert("Ticket anulado / Ticket Voided");
     busquedafiltro();
     locate(s, n);
 }
@@ -381,7 +363,11 @@ void TFrmTiquets::CambiarClienteClick() {
     if (n == 0 || !InvoicingWindows::chooseCustomer) return;
     const QString dni = InvoicingWindows::chooseCustomer(this, tiquets->text("dni")).trimmed();
     if (dni.isEmpty()) return;
-    db::run(shop(), "update tiquet set dni = ? where id_tiquet = ? and serie = ?", {dni, n, s});
+    try {
+        invoicedocs::setTicket(shop(), s, n, invoicedocs::Field::Customer, dni);
+    } catch (const invoicedocs::Refused& r) {
+        dialogs::ShowMessage(r.text);
+    }
     busquedafiltro();
     locate(s, n);
 }
@@ -390,16 +376,11 @@ void TFrmTiquets::RecalcClick() {
     const qlonglong n = ticketActual();
     const QString s = serieActual();
     if (n == 0) return;
-    const double total =
-        db::scalar(
-            shop(),
-            QString(
-                "select round(sum(%1), 2) from ventadir_comg vc where vc.id_venta in (select id_venta from "
-                "ventadirecta where id_tiquet = ? and serie = ?)")
-                .arg(documentparts::grossOfLine),
-            {n, s})
-            .toDouble();
-    db::run(shop(), "update tiquet set total = ? where id_tiquet = ? and serie = ?", {total, n, s});
+    try {
+        invoicedocs::recomputeTicketTotal(shop(), s, n);
+    } catch (const invoicedocs::Refused& r) {
+        dialogs::ShowMessage(r.text);
+    }
     busquedafiltro();
     locate(s, n);
 }
@@ -413,8 +394,11 @@ void TFrmTiquets::EditarNotasClick() {
 void TFrmTiquets::GuardarNotasClick() {
     const qlonglong n = ticketActual();
     const QString s = serieActual();
-    db::run(shop(), "update tiquet set observaciones = ? where id_tiquet = ? and serie = ?",
-            {memonotas->toPlainText().left(249), n, s});
+    try {
+        invoicedocs::setTicket(shop(), s, n, invoicedocs::Field::Remarks, memonotas->toPlainText());
+    } catch (const invoicedocs::Refused& r) {
+        dialogs::ShowMessage(r.text);
+    }
     busquedafiltro();
     locate(s, n);
     memonotas->hide();

@@ -4,6 +4,8 @@
 #include <QVariantList>
 #include <memory>
 
+#include "invoicing/documentpages.h"
+
 namespace Ui {
 class TFrmTiquets;
 }
@@ -78,9 +80,11 @@ class TFrmTiquets : public QDialog {
 
   private:
     bool refund(qlonglong idTiquet, const QString& serie);
+    // The workstation's till with its open session; without one the person is told so.
+    DocumentPages::Till openTill();
+    DocumentPages* pages_;
     std::unique_ptr<Ui::TFrmTiquets> ui;
     bool loading_ = true;
-    bool locating_ = false;
 };
 
 extern TFrmTiquets* FrmTiquets;

@@ -3,6 +3,7 @@
 // and the column names below are what the templates read.
 #include "printing/unitfunciones_print.h"
 #include "core/dialogs.h"
+#include "core/invoicefigures.h"
 #include "core/mainwindowstate.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_text.h"
@@ -295,9 +296,10 @@ bool TFrmFunciones::imprimefactura(int idFactura, const QString& serie, const QS
     Dataset* lines = q.shop(
         "lineas",
         linesSelect() + "where vc.id_factura = ? and vc.serie = ? order by vc.id_venta, vc.id_linea", key);
+    // The tax rows the invoice's stored totals are made of, so the page adds up.
     const QString where = "vc.id_factura = ? and vc.serie = ?";
-    Dataset* vatGroups = q.shop("iva", taxGroups("avgiva", "iva", where), key);
-    Dataset* tax2Groups = q.shop("impuesto2", taxGroups("impuesto2", "impuesto", where), key);
+    Dataset* vatGroups = q.shop("iva", invoicefigures::vatRowsSql(where), key);
+    Dataset* tax2Groups = q.shop("impuesto2", invoicefigures::secondTaxRowsSql(where), key);
     Dataset* payments = q.shop("pagos",
                                "select p.fecha, p.hora, p.importe, m.modo_pago as modo from pagoscobros p "
                                "left join modo_pago m on m.id_modo_pago = p.id_modo_pago "
@@ -307,8 +309,10 @@ bool TFrmFunciones::imprimefactura(int idFactura, const QString& serie, const QS
         return LLamaReportsExt("Factura", false, header, empresa, nullptr, lines, vatGroups, sales, payments,
                                tax2Groups);
     const QString name = serie + "-" + QString::number(idFactura);
-    const QString folder =
-        modo == "p" ? carpeta : SubirNivel(QDir(MainWindowState::programDir()).absolutePath() + "/");
+    // A copy to be mailed goes to a folder only this user reads, never beside the program.
+    const QString folder = modo == "p"         ? carpeta
+                           : carpeta.isEmpty() ? MainWindowState::privateFolder("facturas")
+                                               : carpeta;
     return LLamaReportsPDF("Factura", name, folder, header, empresa, lines, vatGroups, sales, payments,
                            tax2Groups);
 }

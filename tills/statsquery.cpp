@@ -243,25 +243,13 @@ Query paymentsQuery(const Filters& f) {
                     b.sql() + tail,
                 b.values()};
     }
-    // The payments of the Z's tickets and of its invoices, each payment once even
-    // when it is linked to both.
-    QVariantList values;
-    const QString z = zCondition(f, values);
-    const QString zWhere = z.isEmpty() ? QString() : " and " + z;
-    const QString ids =
-        "select p2.id_pagoscobros as id from " + linesFrom(f) +
-        " join ventadirecta v on v.id_venta = vc.id_venta join pagoscobros p2 on p2.id_tiquet = v.id_tiquet "
-        "and "
-        "p2.serie_fac = v.serie where v.cerrada = 'S'" +
-        zWhere + " union select p3.id_pagoscobros from " + linesFrom(f) +
-        " join pagoscobros p3 on p3.id_factura = vc.id_factura and p3.serie_fac = vc.serie where "
-        "vc.id_factura is not null" +
-        zWhere;
-    return {select + "from (" + ids +
-                ") z join pagoscobros p on p.id_pagoscobros = z.id join modo_pago m on m.id_modo_pago = "
-                "p.id_modo_pago" +
-                tail,
-            values + values};
+    // Each payment belongs to one Z (see capturing): the one it is stamped with, or, for the
+    // Z being printed, those held for it.
+    const QString from = select + "from pagoscobros p join modo_pago m on m.id_modo_pago = p.id_modo_pago ";
+    if (f.captured) return {from + "join zpayments zp on zp.id = p.id_pagoscobros" + tail, {}};
+    if (f.z > 0) return {from + "where p.z = ?" + tail, {f.z}};
+    return {from + "where p.z = 0 and (ifnull(p.id_tiquet,0) <> 0 or ifnull(p.id_factura,0) <> 0)" + tail,
+            {}};
 }
 
 Query logQuery(const Filters& f, const Options& o) {
@@ -423,11 +411,27 @@ int captureZLines(QSqlDatabase db) {
         "create temporary table zlines (primary key (id_venta, id_linea)) select vc.id_venta, vc.id_linea "
         "from ventadir_comg vc straight_join ventadirecta v on v.id_venta = vc.id_venta where (vc.z = 0 or "
         "vc.z is null) and v.cerrada = 'S'");
+    // The payments of tickets and invoices in no Z whose document has a line in a Z or in
+    // this one: a payment taken after the Z that took its document's lines joins the next.
+    db::run(db, "create temporary table zpayments (id int not null primary key)");
+    db::run(
+        db,
+        "insert ignore into zpayments (id) select p.id_pagoscobros from pagoscobros p join ventadirecta v on "
+        "v.id_tiquet = p.id_tiquet and v.serie = p.serie_fac and v.cerrada = 'S' join ventadir_comg e on "
+        "e.id_venta = v.id_venta left join zlines zl on zl.id_venta = e.id_venta and zl.id_linea = "
+        "e.id_linea where p.z = 0 and (e.z > 0 or zl.id_venta is not null)");
+    db::run(
+        db,
+        "insert ignore into zpayments (id) select p.id_pagoscobros from pagoscobros p join ventadir_comg e "
+        "on e.id_factura = p.id_factura and e.serie = p.serie_fac left join zlines zl on zl.id_venta = "
+        "e.id_venta and zl.id_linea = e.id_linea where p.z = 0 and ifnull(p.id_factura, 0) <> 0 and "
+        "(e.z > 0 or zl.id_venta is not null)");
     return db::scalar(db, "select count(*) from zlines").toInt();
 }
 
 void releaseZLines(QSqlDatabase db) {
     db::run(db, "drop temporary table if exists zlines");
+    db::run(db, "drop temporary table if exists zpayments");
 }
 
 int nextZNumber(QSqlDatabase db) {
@@ -456,6 +460,10 @@ StampResult stampZ(QSqlDatabase db, int number, const QDate& fecha, const QTime&
             db, "update ventadir_comg vc" + zlinesJoin() + " set vc.z = ? where vc.z = 0 or vc.z is null",
             {number});
         if (stamp.numRowsAffected() != held) return StampResult::Changed;
+        db::run(
+            db,
+            "update pagoscobros p join zpayments zp on zp.id = p.id_pagoscobros set p.z = ? where p.z = 0",
+            {number});
         tx.commit();
         return StampResult::Stamped;
     });

@@ -94,14 +94,17 @@ struct Bounds {
 Bounds zBounds(QSqlDatabase db, const Filters& filters);
 
 // Holds, on this connection, the keys of the closed lines in no Z yet: the lines a
-// new Z prints and, once confirmed, stamps. Returns how many there are.
+// new Z prints and, once confirmed, stamps; and the payments it counts: those of
+// tickets and invoices in no Z whose document has a line in this Z or an earlier
+// one, so a payment taken after its document's Z is in the next. Returns how many
+// lines there are.
 int captureZLines(QSqlDatabase db);
 void releaseZLines(QSqlDatabase db);
 // The number the next Z takes: above every Z stored and every number on a line.
 int nextZNumber(QSqlDatabase db);
 
 enum class StampResult { Stamped, NoLines, Changed, NumberTaken };
-// Stamps the held lines with the number and stores the Z row, all in one
+// Stamps the held lines and payments with the number and stores the Z row, all in one
 // transaction; nothing is stored when the held lines are no longer all free or
 // the number was taken meanwhile. A server refusal raises DbError.
 StampResult stampZ(QSqlDatabase db, int number, const QDate& fecha, const QTime& hora);

@@ -11,6 +11,7 @@
 #include "db/dataset.h"
 #include "db/dberror.h"
 #include "printing/unitfunciones_print.h"
+#include "widgets/busypanel.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
@@ -482,6 +483,8 @@ bool TFrmConsultas::BtnNuevoInformeClick() {
     zActual = 0;
     const QDate desde = fechaDesde->date(), hasta = FechaHasta->date();
     QSqlDatabase db = shop();
+    // Over a long time without a Z this takes a while.
+    BusyPanel busy(this, "Preparando el informe Z, espere… / Preparing the Z report, please wait…");
     try {
         stats::captureZLines(db);
         captured_ = true;
@@ -518,6 +521,7 @@ bool TFrmConsultas::BtnSiClick() {
     QSqlDatabase db = shop();
     bool stored = false;
     try {
+        BusyPanel busy(this, "Guardando el informe Z, espere… / Storing the Z report, please wait…");
         switch (stats::stampZ(db, printedNumber_, printedFecha_, printedHora_)) {
         case stats::StampResult::Stamped:
             stored = true;
@@ -572,7 +576,11 @@ bool TFrmConsultas::MostrarClick(int idZ) {
     if (!row.next()) return false;
     zActual = idZ;
     const QDate desde = fechaDesde->date(), hasta = FechaHasta->date();
-    const bool printed = printZ(row.value(0), row.value(1), row.value(2));
+    bool printed = false;
+    {
+        BusyPanel busy(this, "Preparando el informe Z, espere… / Preparing the Z report, please wait…");
+        printed = printZ(row.value(0), row.value(1), row.value(2));
+    }
     guard_ = true;
     tabs->setCurrentIndex(0);
     fechaDesde->setDate(desde);

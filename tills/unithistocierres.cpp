@@ -28,7 +28,6 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QSqlQuery>
-#include <QStandardPaths>
 
 TFrmHistoCierres* FrmHistoCierres = nullptr;
 TFrmHistoCierres::Windows TFrmHistoCierres::windows;
@@ -253,11 +252,7 @@ bool TFrmHistoCierres::BtnRecalcularClick() {
 }
 
 QString TFrmHistoCierres::closingFolder() {
-    const QString dir =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath("cierres");
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return dir;
+    return MainWindowState::privateFolder("cierres");
 }
 
 bool TFrmHistoCierres::BitBtnAbrirCajaClick() {

@@ -374,14 +374,15 @@ TEST_F(ShopRules, LineAmountsOfSalesTicketsAndInvoices) {
     EXPECT_NEAR(grid.data(grid.index(0, 1)).toDouble(), 22.05, 1e-9);
     EXPECT_EQ(ModHotel->LinTiquet->recNo(), 0);
 
-    // Invoice totals from its lines, rounded to cents.
+    // Invoice totals from its tax rows, which add up: 21 % (and 5 % second tax) base 17.50, line 22.05;
+    // 10 % base 3.33, line 3.67; taxes 25.72 - 20.83.
     shopExec("insert into factura (serie, id_factura, dni) values ('FA', 4, 'D1'), ('FA', 5, 'D1')");
     shopExec("insert into cliente (dni, nombre, apellidos) values ('D1', 'Rosa', 'Ruiz')");
     Dataset& invoices = *ModHotel->Factura;
     invoices.open();
     EXPECT_DOUBLE_EQ(invoices.number("bi"), TFrmFunciones::Redondea(2, 17.5 + 3.3333));
     EXPECT_DOUBLE_EQ(invoices.number("tf"), TFrmFunciones::Redondea(2, 22.05 + 3.66663));
-    EXPECT_DOUBLE_EQ(invoices.number("ci"), TFrmFunciones::Redondea(2, 22.05 + 3.66663 - 17.5 - 3.3333));
+    EXPECT_DOUBLE_EQ(invoices.number("ci"), 4.89);
     EXPECT_EQ(invoices.text("nomcliente"), "Rosa");
     invoices.next();
     EXPECT_DOUBLE_EQ(invoices.number("tf"), 0);

@@ -1,4 +1,5 @@
 #include "app/wiring.h"
+#include "core/mainwindowstate.h"
 #include "invoicing/invoicingwindows.h"
 #include "invoicing/unitfacturas.h"
 #include "invoicing/unittiquets.h"
@@ -6,6 +7,7 @@
 #include "sales/unitteclado.h"
 #include "tests/invoicing/invoicingfixture.h"
 #include "tests/sales/tenderscript.h"
+#include "tests/support/secondworkstation.h"
 #include "tests/support/smtppeer.h"
 #include "widgets/dbnavigator.h"
 
@@ -14,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -289,6 +292,12 @@ TEST_F(Browsers, TheInvoicePdfIsExportedAndMailedToTheCustomer) {
     EXPECT_TRUE(m.data.contains("Subject: Su factura"));
     EXPECT_TRUE(m.data.contains("filename=\"F-12.pdf\""));
     EXPECT_TRUE(m.data.contains(QByteArray("%PDF").toBase64().left(4)));
+    // The mailed copy was made where only this user reads, and is gone once sent; nothing is
+    // written beside the program.
+    const QString mailed = MainWindowState::privateFolder("facturas");
+    EXPECT_FALSE(QFile::exists(QDir(mailed).filePath("F-12.pdf")));
+    EXPECT_FALSE(QFile::exists(QDir(programDir() + "/..").absoluteFilePath("F-12.pdf")));
+    EXPECT_EQ(QFile::permissions(mailed) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
 
     // A mail the server does not take is reported as not sent.
     SmtpPeer::Options refusing;
@@ -490,4 +499,131 @@ TEST_F(Browsers, MarkingPaidTakesTheMethodChosenOnTheKeypad) {
         ASSERT_EQ(rows.size(), 1) << c.factura;
         EXPECT_EQ(rows[0].modoPago, c.expected) << c.factura;
     }
+}
+
+TEST_F(Browsers, AWaitingRefundIsPaidOnceWhateverTheOtherWorkstationDoes) {
+    sale(80, {{"00001", 2, 5.00, 21}}, 40); // 12.10
+    {
+        TFrmTiquets w;
+        ASSERT_TRUE(w.locate("F", 40));
+        tenderscript::pays(*dialogs_, {{"x", ""}}); // the refund is given up: F-41 waits
+        w.AnularTicketClick();
+    }
+    const qlonglong v = shopScalar("select id_venta_anulacion from tiquet where id_tiquet = 41").toLongLong();
+    auto refunds = [&] { return movements("id_venta = " + QString::number(v)); };
+
+    // Both workstations show F-41 waiting. The other one starts paying it first: this one
+    // is told so and opens no tender.
+    TFrmTiquets w;
+    ASSERT_TRUE(w.locate("F", 41));
+    SecondWorkstation second(shopName_, commonName_);
+    const invoicedocs::TicketAnnulment other = invoicedocs::claimRefund(second.shop(), "F", 41);
+    w.CompletarReembolsoClick();
+    EXPECT_TRUE(dialogs_->saw("El reembolso del ticket F41 se está pagando en otro puesto"))
+        << dialogs_->texts().join("|").toStdString();
+    EXPECT_EQ(dialogs_->pending(), 0);
+    EXPECT_EQ(refunds().size(), 0);
+    // The other one gives up; now this one pays, and while its tender is open the other
+    // cannot take the refund again.
+    invoicedocs::releaseRefund(second.shop(), other);
+    QString otherWasTold;
+    dialogs_->modal([&](QDialog* d) {
+        try {
+            invoicedocs::claimRefund(second.shop(), "F", 41);
+            ADD_FAILURE() << "claimed twice";
+        } catch (const invoicedocs::Refused& r) {
+            otherWasTold = r.text;
+        }
+        auto* t = qobject_cast<Tfrmpagar*>(d);
+        EXPECT_TRUE(t) << "the tender was expected";
+        if (!t) return int(QDialog::Rejected);
+        t->show();
+        t->Timer2Timer();
+        if (t->Timer1->isActive()) t->Timer1Timer();
+        if (t->isVisible()) t->cmbaceptarClick();
+        return t->result();
+    });
+    tenderscript::cashWindow(*dialogs_, {"", ""});
+    w.CompletarReembolsoClick();
+    EXPECT_TRUE(otherWasTold.contains("se está pagando en otro puesto")) << otherWasTold.toStdString();
+    ASSERT_EQ(refunds().size(), 1);
+    EXPECT_DOUBLE_EQ(refunds()[0].importe, -12.10);
+
+    // A workstation still showing it as waiting is told it was paid, and pays nothing.
+    EXPECT_THROW(invoicedocs::claimRefund(second.shop(), "F", 41), invoicedocs::Refused);
+    TFrmTiquets stale;
+    ASSERT_TRUE(stale.locate("F", 41));
+    shopExec("update tiquet set reembolso_pendiente = 'S' where id_tiquet = 41"); // as it was read
+    stale.busquedafiltro();
+    shopExec("update tiquet set reembolso_pendiente = null where id_tiquet = 41");
+    ASSERT_TRUE(stale.locate("F", 41));
+    stale.CompletarReembolsoClick();
+    EXPECT_TRUE(dialogs_->saw("El reembolso del ticket F41 ya se pagó en otro puesto"));
+    EXPECT_EQ(refunds().size(), 1);
+    EXPECT_EQ(dialogs_->pending(), 0);
+}
+
+TEST_F(Browsers, ThePrintedInvoicesTaxRowsAddUpToItsTotalAsStored) {
+    // Each line's amount is a little over half a cent: rounded row by row, the rows and the
+    // total rounded from the sum used to disagree by a cent.
+    sale(90, {{"00001", 1, 0.8307, 21}, {"00002", 1, 0.91373, 10}});
+    const qlonglong n = invoicedocs::invoiceSales(program(), "F", "12345678Z", who(), {90}, false);
+    invoicedocs::finishInvoice(program(), "F", n, {});
+    EXPECT_EQ(
+        shopScalar("select concat(bi, '/', ci, '/', tf) from factura where id_factura = ?", {n}).toString(),
+        "1.74/0.28/2.02");
+    const QString folder = tmp_->filePath("pdf");
+    QDir().mkpath(folder);
+    TFrmFacturas w;
+    w.ExportarPDFClick(folder);
+    const QString text = tenderscript::pdfText(folder + "/F-1.pdf").simplified();
+    for (const char* row : {"10 % 0.91 0.10 1.01", "21 % 0.83 0.18 1.01"})
+        EXPECT_TRUE(text.contains(row)) << row << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains("TOTAL 2.02")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Base imponible 1.74")) << text.toStdString();
+    // The browser shows the same figures.
+    ASSERT_TRUE(w.locate("F", n));
+    EXPECT_EQ(w.labeltf->text(), "2.02");
+    EXPECT_EQ(w.labelci->text(), "0.28");
+}
+
+TEST_F(Browsers, RemarksStopAtTheirColumnsWidthWhereTheyAreTyped) {
+    invoice("F", 1, "12345678Z", {{"00001", 1, 5.00, 21}});
+    sale(300, {{"00001", 1, 5.00, 21}}, 9);
+    const QString typed = QString(300, QChar(u'ñ'));
+    TFrmFacturas f;
+    f.EditarNotasClick();
+    f.memonotas->setPlainText(typed);
+    EXPECT_EQ(f.memonotas->toPlainText().size(), 249);
+    f.GuardarNotasClick();
+    EXPECT_EQ(shopScalar("select observaciones from factura").toString(), typed.left(249));
+    TFrmTiquets t;
+    t.EditarNotasClick();
+    t.memonotas->setPlainText(typed);
+    EXPECT_EQ(t.memonotas->toPlainText().size(), 249);
+}
+
+TEST_F(Browsers, AChangeToADocumentAnotherWorkstationRemovedSaysSoAndWritesNothing) {
+    invoice("F", 1, "12345678Z", {{"00001", 1, 5.00, 21}});
+    sale(300, {{"00001", 1, 5.00, 21}}, 9);
+    TFrmFacturas f;
+    TFrmTiquets t, u;
+    ASSERT_TRUE(f.locate("F", 1));
+    ASSERT_TRUE(t.locate("F", 9));
+    ASSERT_TRUE(u.locate("F", 9));
+    SecondWorkstation other(shopName_, commonName_);
+    other.exec("delete from factura where serie = 'F' and id_factura = 1");
+    other.exec("delete from tiquet where serie = 'F' and id_tiquet = 9");
+    f.EditarNotasClick();
+    f.memonotas->setPlainText("Entregar");
+    f.GuardarNotasClick();
+    EXPECT_TRUE(dialogs_->saw("La factura F1 ya no existe")) << dialogs_->texts().join("|").toStdString();
+    t.EditarNotasClick();
+    t.memonotas->setPlainText("Entregar");
+    t.GuardarNotasClick();
+    u.RecalcClick();
+    EXPECT_EQ(dialogs_->texts().filter("El ticket F9 ya no existe").size(), 2)
+        << dialogs_->texts().join("|").toStdString();
+    EXPECT_EQ(count("select count(*) from factura"), 0);
+    EXPECT_EQ(count("select count(*) from tiquet"), 0);
 }

@@ -254,3 +254,39 @@ TEST_F(InvoiceDocs, AnAnnulmentRefusedHalfwayLeavesNothingWritten) {
     EXPECT_EQ(annulTicket(program(), "F", 40, "F", 1, who()).idTiquet, 41);
     EXPECT_EQ(annulInvoice(program(), "F", 12, "F", who()), 13);
 }
+
+TEST_F(InvoiceDocs, AnAnnulmentIsNeverItselfAnnulled) {
+    sale(70, {{"00001", 2, 5.00, 21}}, 40);
+    shopExec("insert into factura (serie, id_factura, dni) values ('F', 12, '12345678Z')");
+    shopExec("update ventadir_comg set id_factura = 12, serie = 'F' where id_venta = 70");
+    EXPECT_EQ(annulInvoice(program(), "F", 12, "F", who()), 13);
+    EXPECT_EQ(annulTicket(program(), "F", 40, "F", 1, who()).idTiquet, 41);
+    const auto state = [this] {
+        return shopScalar(
+                   "select concat((select count(*) from factura), '/', (select count(*) from tiquet), '/', "
+                   "(select count(*) from ventadirecta), '/', (select count(*) from ventadir_comg), '/', "
+                   "(select cantidad from almacen_complementg where id_complementog = '00001'))")
+            .toString();
+    };
+    const QString before = state();
+    EXPECT_EQ(before, "2/2/3/3/14");
+    struct Case {
+        std::function<void()> annul;
+        QString told;
+    };
+    const QList<Case> cases{
+        {[this] { annulInvoice(program(), "F", 13, "F", who()); },
+         "La factura F13 es la anulación de la factura F12 y no se puede anular"},
+        {[this] { annulTicket(program(), "F", 41, "F", 1, who()); },
+         "El ticket F41 es una anulación del ticket F40 y no se puede anular"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.annul();
+            ADD_FAILURE() << "annulled: " << c.told.toStdString();
+        } catch (const Refused& r) {
+            EXPECT_TRUE(r.text.startsWith(c.told)) << r.text.toStdString();
+        }
+        EXPECT_EQ(state(), before) << c.told.toStdString();
+    }
+}

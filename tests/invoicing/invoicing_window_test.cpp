@@ -1,11 +1,14 @@
 #include "app/wiring.h"
 #include "core/regconfig.h"
+#include "invoicing/invoicedocs.h"
 #include "invoicing/invoicingwindows.h"
 #include "invoicing/unitfacturar.h"
 #include "invoicing/unitselserie.h"
 #include "printing/reportengine.h"
+#include "printing/unitfunciones_print.h"
 #include "tests/sales/salesfixture.h"
 #include "tests/sales/tenderscript.h"
+#include "tests/support/secondworkstation.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -211,4 +214,98 @@ TEST_F(InvoiceRoute, FinishingWithThePaymentRecordsItAgainstTheInvoice) {
     EXPECT_EQ(q.value(3).toString(), "Factura F1");
     EXPECT_FALSE(q.next());
     EXPECT_EQ(shopScalar("select pagada from factura where id_factura = 1").toString(), "Y");
+}
+
+TEST_F(InvoiceRoute, ASaleAnotherWorkstationInvoicedFirstGetsNoSecondInvoice) {
+    shopExec("insert into ventadirecta (id_venta, cerrada, fecha_venta) values (40, 'S', curdate())");
+    shopExec(
+        "insert into ventadir_comg (id_venta, id_linea, id_complementog, cantidad, precio, avgiva) values "
+        "(40, 1, '00001', 1, 10, 21)");
+    // The other workstation invoices the sale as F-1 while this one is about to.
+    SecondWorkstation other(shopName_, commonName_);
+    invoicedocs::Who who;
+    EXPECT_EQ(invoicedocs::invoiceSales(other.shop(), "F", "12345678Z", who, {40}, false), 1);
+    TFrmFacturar f;
+    EXPECT_FALSE(f.start({40}, "12345678Z"));
+    EXPECT_TRUE(dialogs_->saw("La venta 40 ya está facturada")) << dialogs_->texts().join("|").toStdString();
+    EXPECT_TRUE(f.cancelada);
+    EXPECT_EQ(count("select count(*) from factura"), 1);
+    EXPECT_EQ(count("select count(*) from ventadir_comg where id_factura = 1 and serie = 'F'"), 1);
+    // No number was used up: the next invoice of the series is F-2.
+    shopExec("insert into ventadirecta (id_venta, cerrada, fecha_venta) values (41, 'S', curdate())");
+    shopExec(
+        "insert into ventadir_comg (id_venta, id_linea, id_complementog, cantidad, precio, avgiva) values "
+        "(41, 1, '00001', 1, 10, 21)");
+    TFrmFacturar g;
+    ASSERT_TRUE(g.start({41}, "12345678Z"));
+    EXPECT_EQ(g.Edit3->text(), "2");
+    // Its lines taken back, the invoice is not finished empty.
+    g.BtnUnlinkClick();
+    g.FinalizarSinCobrarClick();
+    EXPECT_TRUE(dialogs_->saw("La factura F2 no tiene líneas"));
+    EXPECT_FALSE(g.finalizada);
+}
+
+TEST_F(InvoiceRoute, AnInvoiceCancelledAfterAnotherTookTheNextNumberKeepsItsNumber) {
+    for (qlonglong v : {40, 41, 42}) {
+        shopExec("insert into ventadirecta (id_venta, cerrada, fecha_venta) values (?, 'S', curdate())", {v});
+        shopExec("insert into ventadir_comg (id_venta, id_linea, id_complementog, cantidad, precio, avgiva) "
+                 "values (?, 1, '00001', 1, 10, 21)",
+                 {v});
+    }
+    TFrmFacturar f;
+    ASSERT_TRUE(f.start({40}, "12345678Z"));
+    ASSERT_EQ(f.Edit3->text(), "1");
+    // Meanwhile the other workstation invoices another sale: F-2.
+    SecondWorkstation other(shopName_, commonName_);
+    invoicedocs::Who who;
+    EXPECT_EQ(invoicedocs::invoiceSales(other.shop(), "F", "12345678Z", who, {41}, false), 2);
+    f.CancelarClick();
+    EXPECT_EQ(shopScalar("select concat(cancelada, '/', tf, '/', (select count(*) from ventadir_comg where "
+                         "id_factura = 1)) from factura where serie = 'F' and id_factura = 1")
+                  .toString(),
+              "S/0/0");
+    EXPECT_EQ(count("select count(*) from ventadir_comg where id_venta = 40 and id_factura is null"), 1);
+    EXPECT_DOUBLE_EQ(invoicedocs::invoiceTotals(shop(), "F", 2).tf, 12.10);
+    // It prints as what it is.
+    const QString folder = tmp_->filePath("pdf");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(TFrmFunciones::imprimefactura(1, "F", "p", folder));
+    const QString text = tenderscript::pdfText(folder + "/F-1.pdf");
+    EXPECT_TRUE(text.contains("CANCELADA")) << text.toStdString();
+    // The highest of its series is removed instead, and its number is the next one's.
+    TFrmFacturar g;
+    ASSERT_TRUE(g.start({42}, "12345678Z"));
+    ASSERT_EQ(g.Edit3->text(), "3");
+    g.CancelarClick();
+    EXPECT_EQ(count("select count(*) from factura where serie = 'F' and id_factura = 3"), 0);
+    EXPECT_EQ(invoicedocs::invoiceSales(other.shop(), "F", "12345678Z", who, {42}, false), 3);
+    EXPECT_EQ(count("select count(*) from factura where serie = 'F'"), 3);
+    // A cancelled invoice is not annulled.
+    EXPECT_THROW(invoicedocs::annulInvoice(ModHotel->zeltahotel(), "F", 1, "F", who), invoicedocs::Refused);
+}
+
+TEST_F(InvoiceRoute, TheSeriesPickerLeavesOutLinesThatCannotBeASeries) {
+    QFile f(QDir(programDir()).filePath("selserie.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("F\nRectificativas\nB\n../X\nñandú\n");
+    f.close();
+    Tfrmselserie picker;
+    QStringList offered;
+    for (QPushButton* b : picker.botones)
+        offered << b->text();
+    EXPECT_EQ(offered, (QStringList{"F", "B", "ñandú"}));
+    EXPECT_TRUE(dialogs_->saw("no pueden ser una serie (más de 5 caracteres o una barra) y no se ofrecen: "
+                              "\"Rectificativas\", \"../X\""))
+        << dialogs_->texts().join("|").toStdString();
+    // The buttons offered keep their places; each sets a series every later invoice can take.
+    EXPECT_EQ(QPoint(picker.botones[1]->x() / picker.botones[1]->width(), 0), QPoint(1, 0));
+    picker.botonClick(picker.botones[2]);
+    shopExec("insert into ventadirecta (id_venta, cerrada, fecha_venta) values (40, 'S', curdate())");
+    shopExec(
+        "insert into ventadir_comg (id_venta, id_linea, id_complementog, cantidad, precio, avgiva) values "
+        "(40, 1, '00001', 1, 10, 21)");
+    TFrmFacturar w;
+    ASSERT_TRUE(w.start({40}, "12345678Z"));
+    EXPECT_EQ(count("select count(*) from factura where serie = 'ñandú' and id_factura = 1"), 1);
 }

@@ -1,3 +1,4 @@
+#include "core/mainwindowstate.h"
 #include "core/unitmodhotel.h"
 #include "db/dataset.h"
 #include "printing/unitfunciones_print.h"
@@ -134,9 +135,10 @@ TEST_F(PrintedDocs, InvoiceModesWriteTheirPdfWhereTheyShould) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     EXPECT_TRUE(report::paperJobs().isEmpty()); // a PDF run prints nothing
 
-    // "m": beside the program's folder, where the mail picks it up.
+    // "m": in a folder only the user reads, where the mail picks it up; never beside the program.
     ASSERT_TRUE(TFrmFunciones::imprimefactura(12, "F", "m"));
-    EXPECT_TRUE(QFile::exists(QDir(programDir()).absoluteFilePath("../F-12.pdf")));
+    EXPECT_TRUE(QFile::exists(QDir(MainWindowState::privateFolder("facturas")).filePath("F-12.pdf")));
+    EXPECT_FALSE(QFile::exists(QDir(programDir()).absoluteFilePath("../F-12.pdf")));
     // Any other mode does nothing.
     EXPECT_FALSE(TFrmFunciones::imprimefactura(12, "F", "x", folder));
     EXPECT_TRUE(dialogs_->seen.isEmpty()) << dialogs_->texts().join("\n").toStdString();

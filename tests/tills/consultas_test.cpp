@@ -4,6 +4,7 @@
 #include "tests/tills/tillfixture.h"
 #include "tills/unitconsultas.h"
 #include "tills/unitreports.h"
+#include "widgets/busypanel.h"
 
 #include "core/desktop.h"
 
@@ -525,4 +526,72 @@ TEST_F(Statistics, TheZPanelIgnoresTheFiltersAndAZNotPrintedIsNotStored) {
     line(6, 1, "00003", "0002", 2, 5, 10, 0, 0, 2);
     w->HacerConsulta();
     EXPECT_DOUBLE_EQ(amount(w, stats::Totales, 0, "Total"), 55.5);
+}
+
+TEST_F(Statistics, AnInvoicePaidTheDayAfterItsZIsCountedByTheNextZAndByItsTillsClosing) {
+    // Sale 7 is invoiced as A-2 and closed without payment; its Z is taken.
+    sale(7, 1, 3, day, QTime(16, 0), "S", {}, "111A", "00", 1);
+    line(7, 1, "00001", "0001", 1, 10, 21, 0, 0, 6, 2);
+    auto* w = open();
+    w->BtnInformeZNumeradoClick();
+    ASSERT_TRUE(w->BtnNuevoInformeClick());
+    ASSERT_TRUE(w->BtnSiClick());
+    EXPECT_EQ(
+        shopScalar("select group_concat(z order by id_pagoscobros) from pagoscobros where id_pagoscobros "
+                   "in (1, 2)")
+            .toString(),
+        "1,1");
+    // The next day the invoice is paid at the till, and another sale is closed.
+    shopExec("insert into pagoscobros (id_pagoscobros, tipo, fecha, hora, importe, id_modo_pago, id_caja, "
+             "id_apcajas, id_factura, serie_fac) values (9, 'E', ?, '09:00:00', 12.10, '2', 1, 1, 2, 'A')",
+             {day.addDays(1)});
+    sale(8, 1, 3, day.addDays(1), QTime(10, 0), "S", 5, {}, "00", 1);
+    line(8, 1, "00003", "0002", 1, 5, 10, 0, 0, 2);
+    w->BtnInformeZNumeradoClick();
+    ASSERT_TRUE(w->BtnNuevoInformeClick());
+    ASSERT_EQ(rows(w, stats::Pagos), 1);
+    EXPECT_EQ(cell(w, stats::Pagos, 0, "pago"), "Tarjeta");
+    EXPECT_DOUBLE_EQ(amount(w, stats::Pagos, 0, "Total"), 12.10);
+    ASSERT_TRUE(w->BtnSiClick());
+    // Each payment of a ticket or invoice is in one Z, as each is in one till session: the Zs
+    // count what the till took for its documents.
+    w->BtnInformeZNumeradoClick();
+    ASSERT_TRUE(w->MostrarClick(2));
+    ASSERT_EQ(rows(w, stats::Pagos), 1);
+    EXPECT_DOUBLE_EQ(amount(w, stats::Pagos, 0, "Total"), 12.10);
+    ASSERT_TRUE(w->MostrarClick(1));
+    double inZs = 0;
+    for (int i = 0; i < rows(w, stats::Pagos); ++i)
+        inZs += amount(w, stats::Pagos, i, "Total");
+    EXPECT_DOUBLE_EQ(inZs, 26.4 + 12.6);
+    EXPECT_DOUBLE_EQ(
+        shopScalar(
+            "select sum(importe) from pagoscobros where id_tiquet is not null or id_factura is not null")
+            .toDouble(),
+        inZs + 12.10);
+    EXPECT_EQ(shopScalar("select count(*) from pagoscobros where z = 0 and (id_tiquet is not null or "
+                         "id_factura is not null)")
+                  .toInt(),
+              0);
+}
+
+TEST_F(Statistics, ANumberedZShowsABusyPanelWhileItIsMadeAndStored) {
+    auto* w = open();
+    QStringList shownWhilePrinting;
+    TFrmFunciones::reportRunner = [&](const TFrmFunciones::ReportRun&) {
+        shownWhilePrinting << BusyPanel::shownOn(w);
+        return true;
+    };
+    w->BtnInformeZNumeradoClick();
+    ASSERT_TRUE(w->BtnNuevoInformeClick());
+    EXPECT_EQ(shownWhilePrinting,
+              QStringList{"Preparando el informe Z, espere… / Preparing the Z report, please wait…"});
+    EXPECT_EQ(BusyPanel::shownOn(w), "");
+    ASSERT_TRUE(w->BtnSiClick());
+    EXPECT_EQ(BusyPanel::shownOn(w), "");
+    w->BtnInformeZNumeradoClick();
+    ASSERT_TRUE(w->MostrarClick(1));
+    EXPECT_EQ(shownWhilePrinting.size(), 2);
+    EXPECT_EQ(shownWhilePrinting.last(), shownWhilePrinting.first());
+    EXPECT_EQ(BusyPanel::shownOn(w), "");
 }

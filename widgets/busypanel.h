@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// A panel over the whole window with a sentence, while a long step runs on the
+// window's own thread: it is painted before the step starts, keeps the window's
+// buttons out of reach, and goes away however the step ends.
+class BusyPanel {
+  public:
+    BusyPanel(QWidget* window, const QString& text);
+    ~BusyPanel();
+    BusyPanel(const BusyPanel&) = delete;
+    BusyPanel& operator=(const BusyPanel&) = delete;
+
+    // The sentence of the panel shown on the window now; empty when none is.
+    static QString shownOn(const QWidget* window);
+
+  private:
+    QLabel* panel_;
+};
