@@ -52,11 +52,14 @@ void TFrmIdioma::BitBtn2Click() {
     QString code;
     if (RadioEspanol->isChecked()) code = "es";
     if (RadioEnglish->isChecked()) code = "en";
-    // Without a choice nothing is written, and the chooser comes back at the next start.
-    if (!code.isEmpty()) {
-        RegConfig::current().WriteString("CONFIGURACION", "idioma", code);
-        if (FrmPadre) FrmPadre->idioma = code;
+    // Without a choice nothing is written and the chooser stays: the language is asked for,
+    // not taken for granted. Closed without one, it comes back at the next start.
+    if (code.isEmpty()) {
+        dialogs::ShowMessage("Elija un idioma. / Choose a language.");
+        return;
     }
+    RegConfig::current().WriteString("CONFIGURACION", "idioma", code);
+    if (FrmPadre) FrmPadre->idioma = code;
     if (FrmPadre) TFrmFunciones::cargartextos(FrmPadre);
 
     Dataset& empresa = *ModZelta->empresa;

@@ -282,6 +282,11 @@ TFrmComplementoG::TFrmComplementoG(QWidget* parent)
             else
                 notAvailable();
         });
+    // Enter in a filter runs the search; no button of the window takes it as its default.
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
     connect(ui->BtnExportarCsv, &QPushButton::clicked, this,
             [this] { TFrmFunciones::exportagrid(JvDBGrid1, "csv"); });
     connect(ui->BtnExportarExcel, &QPushButton::clicked, this,

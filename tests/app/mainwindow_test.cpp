@@ -474,11 +474,14 @@ TEST_F(MainWindow, AChooserLeftWithoutALanguageComesBackNextTime) {
     settings().WriteString("CONFIGURACION", "idioma", "");
     dialogs_->modal([&](QDialog* d) {
         auto* chooser = static_cast<TFrmIdioma*>(d);
+        // Saving without a language asks for one and keeps the chooser open; then it is closed.
         QTest::mouseClick(chooser->BitBtn2, Qt::LeftButton);
-        return chooser->result();
+        EXPECT_NE(chooser->result(), int(QDialog::Accepted));
+        return int(QDialog::Rejected);
     });
     start();
-    EXPECT_EQ(dialogs_->seen.size(), 1);
+    ASSERT_EQ(dialogs_->seen.size(), 2);
+    EXPECT_EQ(dialogs_->seen[1].text, "Elija un idioma. / Choose a language.");
     EXPECT_EQ(settings().ReadString("CONFIGURACION", "idioma", "?"), "");
     EXPECT_EQ(button("Cmb_Ventas")->text(), "VENTAS");
     delete padre;

@@ -11,6 +11,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -703,4 +704,21 @@ TEST_F(ArticleWindow, AnExportHoldsEveryArticleFoundWithNumbersAndNoButtonColumn
     const QString sheet = QString::fromUtf8(zip.file("xl/worksheets/sheet1.xml"));
     EXPECT_TRUE(sheet.contains(QRegularExpression(R"(<c r="F2"( s="\d+")?><v>0.25</v></c>)")))
         << "a number cell";
+}
+
+// Enter in a filter of the search runs the search and nothing else: no button of the window
+// (the CSV export once) takes Enter as its default.
+TEST_F(ArticleWindow, EnterInAFilterOpensNoOtherWindow) {
+    article("00001", "Agua mineral", 1, 10);
+    TFrmComplementoG& w = window();
+    w.show();
+    for (QLineEdit* filter : {w.EditNombre, w.EditCodigo, w.editdescripcion}) {
+        dialogs_->seen.clear();
+        filter->setFocus();
+        QTest::keyClick(filter, Qt::Key_Return);
+        QTest::keyClick(filter, Qt::Key_Enter);
+        EXPECT_TRUE(dialogs_->seen.isEmpty())
+            << filter->objectName().toStdString() << ": " << dialogs_->texts().join(" | ").toStdString();
+        EXPECT_TRUE(w.isVisible());
+    }
 }
