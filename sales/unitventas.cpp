@@ -15,6 +15,7 @@
 #include "db/preparedsql.h"
 #include "db/sqltransaction.h"
 #include "printing/unitfunciones_devices.h"
+#include "sales/heldsales.h"
 #include "sales/scaletickets.h"
 #include "sales/unit2display.h"
 #include "sales/unitpagar.h"
@@ -270,7 +271,10 @@ TFrmVentas::~TFrmVentas() {
 // ---------------------------------------------------------------- state shown
 
 void TFrmVentas::bindState() {
-    connect(&sale, &SaleState::saleChanged, this, [this] { Label9->setText(sale.saleNumber()); });
+    connect(&sale, &SaleState::saleChanged, this, [this] {
+        Label9->setText(sale.saleNumber());
+        holdSale();
+    });
     connect(&sale, &SaleState::ticketChanged, this, [this] {
         Label4->setText(sale.nextTicket() > 0 ? QString::number(sale.nextTicket()) : QString());
     });
@@ -477,6 +481,7 @@ void TFrmVentas::FormShow() {
     sale.setNextTicket(nextTicketNumber(serie), serie);
     sale.setTarifa("Default");
     GuardarLineas('n');
+    takeBackLeftSale();
     showButtonGrids();
 
     if (setting("pestaventas", "S") != "S") {
@@ -611,6 +616,29 @@ void TFrmVentas::GuardarLineas(QChar mode) {
     if (setting("ComedorIni", "N") == "S" && windows.diningMap) windows.diningMap(*this);
 }
 
+void TFrmVentas::holdSale() {
+    try {
+        heldsales::hold(shop(), sale.idVenta());
+    } catch (const DbError&) {
+        // Holding only keeps the sale off other workstations' lists; it never stops a sale.
+    }
+}
+
+void TFrmVentas::takeBackLeftSale() {
+    try {
+        const qlonglong left = heldsales::leftBehind(shop(), sale.idCaja());
+        if (left <= 0) return;
+        // The fresh empty sale gives way to the one this till was selling when it stopped.
+        db::run(shop(),
+                "delete from ventadirecta where id_venta = ? and not exists (select 1 from ventadir_comg "
+                "where id_venta = ?)",
+                {sale.idVenta(), sale.idVenta()});
+        recuperarVenta(left);
+    } catch (const DbError& e) {
+        dialogs::ShowMessage(e.message());
+    }
+}
+
 void TFrmVentas::AparcarTiquet() {
     if (sale.idVenta() <= 0) return;
     const qlonglong id = sale.idVenta();
@@ -669,6 +697,7 @@ void TFrmVentas::FormClose() {
             if (!v.isEmpty() && v.value("id_venta").toLongLong() == sale.idVenta()) v.remove();
         }
     }
+    sale.setIdVenta(0); // the sale is no longer held here: other workstations may list it
     delete hydraconn;
     hydraconn = nullptr;
     Tfrm2display::cerrar();
