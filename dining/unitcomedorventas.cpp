@@ -211,9 +211,9 @@ void TFrmComedorVentas::BotonClick(const QString& number) {
         if (other == 0 && noLines && setting("comensales", "N") == "S" && screen.askDiners)
             screen.askDiners();
         const dining::SeatResult r = dining::seatSale(shop(), current, number);
-        if (r.kind == dining::SeatResult::Failed) {
-            // Nothing was changed: the sale stays on the screen as it was.
-            dialogs::ShowMessage("error, no se han podido juntar todas las lineas del ticket\n" + r.error);
+        if (r.kind == dining::SeatResult::Failed || r.kind == dining::SeatResult::TableGone) {
+            // Nothing was changed: the sale stays on the screen as it was, the map as it now is.
+            dialogs::ShowMessage(r.error);
             DibujarSalon();
             return;
         }
