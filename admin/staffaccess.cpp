@@ -4,6 +4,7 @@
 #include "core/employeecode.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/staffrights.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
 #include "db/dataset.h"
@@ -24,13 +25,7 @@ bool anyCodeSet() {
 }
 
 bool allowed(int idCamarero, int tag) {
-    const QVariant known = db::scalar(ModHotel->zeltahotel(),
-                                      "select count(*) from camareros where id_camarero = ?", {idCamarero});
-    if (known.toInt() == 0) return false;
-    const QVariant denied = db::scalar(
-        ModHotel->zeltahotel(), "select count(*) from camarero_priv where id_camarero = ? and priv = ?",
-        {idCamarero, QString::number(tag)});
-    return denied.toInt() == 0;
+    return staffrights::mayPress(ModHotel->zeltahotel(), idCamarero, tag);
 }
 
 QString askCode() {
@@ -73,7 +68,7 @@ bool mayOpen(int tag) {
         dialogs::ShowMessage("No tiene permiso para acceder / Access denied");
         return false;
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return false;
     }
 }

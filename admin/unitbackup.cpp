@@ -102,7 +102,7 @@ void TFrmBackup::refreshList() {
             lista->appendRow(row);
         }
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -217,7 +217,7 @@ void TFrmBackup::DBGrid1CellClick(int row, int column) {
         try {
             db::run(ModHotel->zeltahotel(), "delete from backup where id = ?", {id});
         } catch (const DbError& e) {
-            dialogs::ShowMessage(e.message());
+            dialogs::ShowMessage(dialogs::failureText(e));
         }
         Panel1->hide();
         refreshList();

@@ -4,6 +4,7 @@
 #include "core/employeecode.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/staffrights.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
@@ -11,6 +12,7 @@
 #include "db/dberror.h"
 #include "db/sqltransaction.h"
 #include "printing/unitfunciones_devices.h"
+#include "widgets/columnwidth.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/touchbutton.h"
 
@@ -41,6 +43,12 @@ void addStaffRules(Dataset* camareros) {
     camareros->setProperty("vekStaffRules", true);
     Dataset::Event beforePost = camareros->beforePost;
     camareros->beforePost = [beforePost](Dataset& d) {
+        // Every box is stored as it is shown, ticked or not: a right left empty would
+        // read differently from the box the owner saw.
+        for (const staffrights::Right& r : staffrights::rights())
+            if (d.hasField(r.column))
+                d.setValue(r.column,
+                           staffrights::stored(r, staffrights::grants(r.column, d.value(r.column))));
         if (FrmCamareros && FrmCamareros->DBEdit3 && !FrmCamareros->DBEdit3->text().isEmpty())
             d.setValue("clavecamarero", employeecode::digest(FrmCamareros->DBEdit3->text()));
         if (beforePost) beforePost(d);
@@ -80,34 +88,7 @@ QString panelOf(QWidget* button) {
 } // namespace
 
 const QVector<TFrmCamareros::Privilege>& TFrmCamareros::privileges() {
-    static const QVector<Privilege> list = {
-        {"abrircajon", "Permitir Abrir Cajon", "Y", false},
-        {"preciomanual", "Permitir Precios Manuales", "Y", false},
-        {"cancelartiquet", "Permitir Cancelar Ticket", "Y", false},
-        {"modtiquet", "Permitir Modificar Ticket que haya sido enviado a Cocina", "Y", false},
-        {"invitacion", "Permitir Descuentos", "Y", false},
-        {"modtraspreticket", "Permitir modificar un Ticket tras haber sido pre-impreso", "S", false},
-        {"finrotura", "Permitir finalizar una venta como Rotura", "S", false},
-        {"fininvitacion", "Permitir finalizar una venta como Invitación", "S", false},
-        {"finautoconsumo", "Permitir finalizar una venta como Auto-Consumo", "S", false},
-        {"finotros", "Permitir finalizar una venta como Otros Conceptos", "S", false},
-        {"dividirventa", "Permitir dividir una venta en 2 Tickets", "S", false},
-        {"eliminarimpuestos", "Permitir eliminar impuestos de un Ticket", "S", false},
-        {"aparcarticket", "Permitir dejar pendiente Tickets", "S", false},
-        {"cambiartarifa", "Permitir el cambio de Tarifa", "S", false},
-        {"recuperarpendientes", "Permitir recuperar ventas pendientes", "S", false},
-        {"anulartickets", "Permitir anular Tickets", "S", false},
-        {"anularfacturas", "Permitir anular Facturas", "S", false},
-        {"configurarventas", "Acceso a la pestaña de Confirguración", "S", false},
-        {"borrarlinea", "Permitir eliminar lineas de Venta", "S", false},
-        {"finalizarventas", "Permitir finalizar ventas", "Y", false},
-        {"preticket", "Permitir imprimir ticket sin finalizar", "Y", false},
-        {"recuperadeotros", "Permitir recuperar ventas de otros empleados", "Y", false},
-        {"verpreciocompra", "Ver precios de compra en ficha y lista de productos", "Y", true},
-        {"puedeimprimircierre", "Ver y/o imprimir el informe de cierre de caja", "Y", true},
-        {"cambiastock", "Modificar stock en ficha de productos", "Y", true},
-    };
-    return list;
+    return staffrights::rights();
 }
 
 QStringList TFrmCamareros::menuLines() {
@@ -153,7 +134,7 @@ TFrmCamareros::TFrmCamareros(QWidget* parent) : QDialog(parent), ui(std::make_un
         }
         connect(box, &QCheckBox::clicked, this, [this, p](bool on) {
             startEdit();
-            camareros()->setValue(p.column, on ? QString(p.checked) : QString("N"));
+            camareros()->setValue(p.column, staffrights::stored(p, on));
         });
     }
     ui->otrosLayout->addStretch();
@@ -166,6 +147,7 @@ TFrmCamareros::TFrmCamareros(QWidget* parent) : QDialog(parent), ui(std::make_un
     connect(checkpriv, &QListWidget::itemChanged, this, [this] {
         if (!showing_) checkprivClickCheck();
     });
+    limitToColumn(DBEdit2, camareros(), "nombre");
     connect(DBEdit2, &QLineEdit::textEdited, this, [this](const QString& text) {
         startEdit();
         camareros()->setValue("nombre", text);
@@ -267,7 +249,7 @@ void TFrmCamareros::showRow() {
     DBEdit3->setPlaceholderText(any && !ds->text("clavecamarero").isEmpty() ? "••••" : QString());
     DBCheckBox1->setChecked(any && ds->text("activo") == "S");
     for (const Privilege& p : privileges())
-        privilegeBox(p.column)->setChecked(any && ds->text(p.column) == p.checked);
+        privilegeBox(p.column)->setChecked(any && staffrights::grants(p.column, ds->value(p.column)));
     QPixmap photo;
     if (any) photo.loadFromData(ds->value("foto").toByteArray());
     DBImage1->setPixmap(photo);
@@ -286,14 +268,11 @@ void TFrmCamareros::showDenied() {
         checkpriv->item(i)->setCheckState(Qt::Checked);
     if (any && !inserting) {
         try {
-            QSqlQuery q =
-                db::run(ModHotel->zeltahotel(), "select priv from camarero_priv where id_camarero = ?",
-                        {ds->value("id_camarero")});
-            QSet<QString> denied;
-            while (q.next())
-                denied << q.value(0).toString().trimmed();
+            // Read as the menu reads them, so a row an older installation wrote as "5" shows too.
+            const QSet<int> denied =
+                staffrights::menuDenials(ModHotel->zeltahotel(), ds->integer("id_camarero")).tags;
             for (int i = 0; i < checkpriv->count(); ++i)
-                if (denied.contains(checkpriv->item(i)->text().left(2)))
+                if (denied.contains(checkpriv->item(i)->text().left(2).toInt()))
                     checkpriv->item(i)->setCheckState(Qt::Unchecked);
         } catch (const DbError&) {
             // The list stays as far as it got; the next change of row reads it again.
@@ -310,19 +289,21 @@ void TFrmCamareros::checkprivClickCheck() {
     try {
         // All or nothing: a failure half-way must not leave the employee with
         // fewer denials, that is, more rights.
-        SqlTransaction write(db);
-        db::run(db, "delete from camarero_priv where id_camarero = ?", {id});
-        QSet<QString> written;
-        for (int i = 0; i < checkpriv->count(); ++i) {
-            if (checkpriv->item(i)->checkState() == Qt::Checked) continue;
-            const QString priv = checkpriv->item(i)->text().left(2);
-            if (written.contains(priv)) continue;
-            written << priv;
-            db::run(db, "insert into camarero_priv (id_camarero, priv) values (?, ?)", {id, priv});
-        }
-        write.commit();
+        db::writeTransaction(db, [&] {
+            SqlTransaction write(db);
+            db::run(db, "delete from camarero_priv where id_camarero = ?", {id});
+            QSet<QString> written;
+            for (int i = 0; i < checkpriv->count(); ++i) {
+                if (checkpriv->item(i)->checkState() == Qt::Checked) continue;
+                const QString priv = checkpriv->item(i)->text().left(2);
+                if (written.contains(priv)) continue;
+                written << priv;
+                db::run(db, "insert into camarero_priv (id_camarero, priv) values (?, ?)", {id, priv});
+            }
+            write.commit();
+        });
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         showDenied();
     }
 }

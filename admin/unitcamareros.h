@@ -1,4 +1,6 @@
 #pragma once
+#include "core/staffrights.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -41,12 +43,7 @@ class TFrmCamareros : public QDialog {
     void JvDBGrid1DblClick();
 
     // One privilege column of the employee row: its check box and the letters it stores.
-    struct Privilege {
-        const char* column;
-        const char* caption;
-        const char* checked;
-        bool other; // on the page "Otros Privilegios"
-    };
+    using Privilege = staffrights::Right;
     static const QVector<Privilege>& privileges();
     QCheckBox* privilegeBox(const QString& column) const;
 

@@ -11,6 +11,7 @@
 #include "db/dberror.h"
 #include "printing/reportengine.h"
 #include "printing/unitfunciones_devices.h"
+#include "widgets/columnwidth.h"
 #include "widgets/touchbutton.h"
 
 #include "ui_unitconfiguracion.h"
@@ -237,6 +238,11 @@ QWidget* TFrmConfiguracion::buildOptions() {
     regForm->addRow("Posición del símbolo de moneda", dbradioposmoneda);
     regForm->addRow("Definición del Impuesto:", DBEdit1);
     regForm->addRow("Definición del Impuesto 2:", DBEdit3);
+    // Without the server (the window mends the connection) there is no width to ask.
+    if (commonConnected())
+        for (const auto& [edit, column] :
+             {std::pair{DBEdit2, "moneda"}, {DBEdit1, "nomavgiva"}, {DBEdit3, "nomimpuesto2"}})
+            limitToColumn(edit, ModZelta->empresa, column);
     right->addWidget(regional);
     right->addStretch();
     return page;
@@ -612,7 +618,7 @@ bool TFrmConfiguracion::save(bool sayDone) {
                 posted = e->tryPost();
             }
         } catch (const DbError& err) {
-            dialogs::ShowMessage(err.message());
+            dialogs::ShowMessage(dialogs::failureText(err));
         }
         if (!posted && !e->isEmpty())
             failed << "Configuración Regional";

@@ -4,6 +4,7 @@
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodzelta.h"
 #include "db/dberror.h"
+#include "widgets/columnwidth.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitimagenes.h"
@@ -33,7 +34,9 @@ TFrmEmpresa::TFrmEmpresa(QWidget* parent) : QDialog(parent), ui(std::make_unique
             startEdit();
             empresa()->setValue(c, text);
         });
+        limitToColumn(edit, empresa(), column);
     }
+    limitToColumn(DBMemo1, empresa(), "observaciones");
     connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] {
         if (showing_) return;
         startEdit();

@@ -2,6 +2,7 @@
 
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
+#include "core/staffrights.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
@@ -139,7 +140,7 @@ void Tfrmmantenimiento::FormShow() {
     } catch (const DbError& e) {
         panelcrea->hide();
         panelrecupera->hide();
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
     }
 }
 
@@ -190,11 +191,13 @@ void Tfrmmantenimiento::moveRows(const std::function<void(QSqlDatabase)>& moves)
     try {
         QSqlDatabase d = shop();
         // Copies and deletes together: a failure half-way leaves every row where it was.
-        SqlTransaction tx(d);
-        moves(d);
-        tx.commit();
+        db::writeTransaction(d, [&] {
+            SqlTransaction tx(d);
+            moves(d);
+            tx.commit();
+        });
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         return;
     }
     FormShow();
@@ -209,7 +212,7 @@ void Tfrmmantenimiento::btncreaClick() {
             return;
         }
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         return;
     }
     moveRows([&before](QSqlDatabase d) {
@@ -241,14 +244,9 @@ void Tfrmmantenimiento::btnrecuperaClick() {
 bool Tfrmmantenimiento::consoleAllowed(int idCamarero) {
     if (!ModHotel || idCamarero <= 0) return false;
     try {
-        QSqlDatabase d = ModHotel->zeltahotel();
-        if (!db::scalar(d, "select 1 from camareros where id_camarero = ?", {idCamarero}).isValid())
-            return false;
         // Denied the system section (60) or this window (69): no console either.
-        return !db::scalar(
-                    d, "select 1 from camarero_priv where id_camarero = ? and priv in ('60', '69') limit 1",
-                    {idCamarero})
-                    .isValid();
+        const staffrights::MenuDenials denied = staffrights::menuDenials(ModHotel->zeltahotel(), idCamarero);
+        return denied.known && !denied.tags.contains(60) && !denied.tags.contains(69);
     } catch (const DbError&) {
         return false;
     }
@@ -279,7 +277,7 @@ void Tfrmmantenimiento::btnconsolaClick() {
             return;
         }
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         return;
     }
     dialogs::alert("OK");

@@ -6,6 +6,7 @@
 #include "core/unitmodzelta.h"
 #include "db/dataset.h"
 #include "db/dberror.h"
+#include "widgets/columnwidth.h"
 #include "widgets/touchbutton.h"
 
 #include "ui_unitidioma.h"
@@ -20,6 +21,10 @@ TFrmIdioma::TFrmIdioma(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     RadioAntes = ui->RadioAntes;
     RadioDespues = ui->RadioDespues;
     DBEdit2 = ui->DBEdit2;
+    if (ModZelta) {
+        limitToColumn(DBEdit1, ModZelta->empresa, "moneda");
+        limitToColumn(DBEdit2, ModZelta->empresa, "nomavgiva");
+    }
     BitBtn2 = ui->BitBtn2;
     connect(BitBtn2, &QPushButton::clicked, this, &TFrmIdioma::BitBtn2Click);
     FrmIdioma = this;
@@ -65,7 +70,7 @@ void TFrmIdioma::BitBtn2Click() {
             empresa.post();
         } catch (const DbError& e) {
             empresa.cancel();
-            dialogs::ShowMessage(e.message());
+            dialogs::ShowMessage(dialogs::failureText(e));
             return;
         } catch (const Abort&) {
             empresa.cancel();

@@ -4,10 +4,12 @@
 #include "app/unitpadre.h"
 #include "app/wiring.h"
 #include "core/dialogs.h"
+#include "core/staffrights.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "db/dataset.h"
+#include "db/dberror.h"
 #include "printing/unitfunciones_devices.h"
 #include "sales/unitteclado.h"
 #include "web/unitopencart_log.h"
@@ -197,19 +199,16 @@ TouchButton* TFrmPadre::buttonByTag(int tag) const {
 }
 
 void TFrmPadre::applyDeniedButtons(int idCamarero) {
-    const QList<TouchButton*> buttons = touchButtons();
-    for (TouchButton* b : buttons)
-        b->setEnabled(true);
-    Dataset& q = *ModHotel->consulta6;
-    if (!TFrmFunciones::AbrirQuery(q, "select priv from camarero_priv where id_camarero = ?", {idCamarero}))
-        return;
-    for (q.first(); !q.eof(); q.next()) {
-        bool ok = false;
-        const int tag = q.text("priv").trimmed().toInt(&ok);
-        if (!ok) continue;
-        for (TouchButton* b : buttons)
-            if (b->Tag() == tag) b->setEnabled(false);
+    staffrights::MenuDenials denied;
+    try {
+        denied = staffrights::menuDenials(ModHotel->zeltahotel(), idCamarero);
+    } catch (const DbError& e) {
+        // Rights that cannot be read are none: the menu stays shut, and says why.
+        dialogs::ShowMessage(e.message());
     }
+    // An employee the shop does not know may press nothing.
+    for (TouchButton* b : touchButtons())
+        b->setEnabled(denied.known && !denied.tags.contains(b->Tag()));
 }
 
 QGroupBox* TFrmPadre::visibleSection() const {

@@ -1,6 +1,8 @@
 #include "catalogue/articlelist.h"
 
+#include "core/typednumbers.h"
 #include "core/regconfig.h"
+#include "core/unitfunciones_sql.h"
 #include "db/preparedsql.h"
 
 #include <QSqlQuery>
@@ -16,13 +18,9 @@ const QStringList ArticleQuery::captions = {"Id",           "Id Adicional", "Cod
 
 namespace {
 
-QString contains(const QString& text) {
-    return "%" + text + "%";
-}
-
 // Prices typed with a decimal comma compare with the stored number's text.
 QString beginsWith(QString text) {
-    return text.replace(',', '.') + "%";
+    return TFrmFunciones::likeStartingWith(text.replace(',', '.'));
 }
 
 } // namespace
@@ -52,7 +50,7 @@ ArticleQuery ArticleQuery::build(const ArticleFilters& f, int sortColumn, bool a
         q.select += " AND " + condition;
         q.params += values;
     };
-    if (!f.id.isEmpty()) add("c.id_complementog like ?", {contains(f.id)});
+    if (!f.id.isEmpty()) add("c.id_complementog like ?", {TFrmFunciones::likeContaining(f.id)});
     if (f.familyGiven) {
         if (f.family.isEmpty())
             add("1 = 0", {});
@@ -61,16 +59,22 @@ ArticleQuery ArticleQuery::build(const ArticleFilters& f, int sortColumn, bool a
                 "c.id_complementog and x.id_tipo_comg = ?))",
                 {f.family, f.family});
     }
-    if (!f.iva.isEmpty()) add("c.avgiva = ?", {QString(f.iva).replace(',', '.').toDouble()});
+    if (!f.iva.isEmpty()) {
+        // A tax that is no number finds nothing, not the articles at 0 %.
+        if (const auto iva = typednumbers::parse(f.iva))
+            add("c.avgiva = ?", {*iva});
+        else
+            add("1 = 0", {});
+    }
     if (!f.barcode.isEmpty())
         add("(c.codbarras like ? or exists(select 1 from variaciones v where v.id_complementog = "
             "c.id_complementog and v.codbarras = ?))",
-            {contains(f.barcode), f.barcode});
-    if (!f.name.isEmpty()) add("c.complementog like ?", {contains(f.name)});
+            {TFrmFunciones::likeContaining(f.barcode), f.barcode});
+    if (!f.name.isEmpty()) add("c.complementog like ?", {TFrmFunciones::likeContaining(f.name)});
     if (!f.pvp.isEmpty()) add("cast(c.pvp as char) like ?", {beginsWith(f.pvp)});
     if (!f.precio.isEmpty()) add("cast(c.precio as char) like ?", {beginsWith(f.precio)});
-    if (!f.idinterno.isEmpty()) add("c.idinterno like ?", {contains(f.idinterno)});
-    if (!f.descripcion.isEmpty()) add("c.descripcion like ?", {contains(f.descripcion)});
+    if (!f.idinterno.isEmpty()) add("c.idinterno like ?", {TFrmFunciones::likeContaining(f.idinterno)});
+    if (!f.descripcion.isEmpty()) add("c.descripcion like ?", {TFrmFunciones::likeContaining(f.descripcion)});
     if (!f.manufacturer.isEmpty())
         add("c.id_fabricante in (select m.id from fabricante m where m.nombre = ?)", {f.manufacturer});
     if (!f.colour.isEmpty())
@@ -179,8 +183,8 @@ QVariant ArticleListModel::value(int row, const QString& field) const {
 QStringList ArticleListModel::allKeys() const {
     QStringList keys;
     if (!database_.isValid()) return keys;
-    prepared::Result& q = prepared::run(database_, "SELECT c.id_complementog" + query_.from() + query_.orderBy(),
-                                 query_.params);
+    prepared::Result& q = prepared::run(
+        database_, "SELECT c.id_complementog" + query_.from() + query_.orderBy(), query_.params);
     while (q.next())
         keys << q.value(0).toString();
     q.finish();

@@ -2,6 +2,7 @@
 
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
+#include "core/staffrights.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
@@ -163,10 +164,8 @@ bool Tfrmimportarpcsv::BtnImportarClick() {
             refused = spanishOrEnglish("Elija el almacén cuyo stock se importa: no se ha importado nada",
                                        "Choose the warehouse whose stock is imported: nothing was imported");
         // Setting stock is the right of employees who may change it in the article window.
-        QSqlQuery r =
-            db::run(ModHotel->zeltahotel(), "select cambiastock from camareros where id_camarero = ?",
-                    {FrmPadre ? FrmPadre->idcamarero : 0});
-        const bool allowed = r.next() && r.value(0).toString() != "N" && !r.value(0).toString().isEmpty();
+        const bool allowed =
+            staffrights::has(ModHotel->zeltahotel(), FrmPadre ? FrmPadre->idcamarero : 0, "cambiastock");
         if (refused.isEmpty() && !allowed)
             refused = spanishOrEnglish("No tiene permiso para modificar el stock: no se ha importado nada",
                                        "You are not allowed to change stock: nothing was imported");

@@ -2,6 +2,7 @@
 
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
+#include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_stock.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
@@ -193,8 +194,8 @@ void TFrmPacks::buscar() {
         params << EditCodBarras->text();
     }
     if (!EditProducto->text().isEmpty()) {
-        sql += " and c.complementog like concat('%', ?, '%')";
-        params << EditProducto->text();
+        sql += " and c.complementog like ?";
+        params << TFrmFunciones::likeContaining(EditProducto->text());
     }
     sql += " order by c.complementog";
     try {
@@ -204,7 +205,7 @@ void TFrmPacks::buscar() {
         qbusqueda->open();
         LabelFiltrados->setText("Registros Filtrados: " + QString::number(qbusqueda->recordCount()));
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
     }
 }
 
@@ -264,7 +265,7 @@ bool TFrmPacks::BtnAceptarClick() {
         if (!qpack->tryPost()) return false;
         qpack->refresh();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return false;
     }
     panelcantidad->hide();

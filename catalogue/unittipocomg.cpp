@@ -7,6 +7,7 @@
 #include "core/unitmodhotel.h"
 #include "db/database.h"
 #include "db/dataset.h"
+#include "widgets/columnwidth.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
@@ -106,6 +107,8 @@ void TFrmTipoComG::FormCreate() {
     new FieldLink(d, "sincopencart", DBCheckBox2, "Y", "N");
     new FieldLink(d, "sinchtml", DBCheckBox3, "Y", "N");
 
+    limitToColumn(DBEdit2, families(), "tipo_comg");
+    limitToColumn(DBMemo1, families(), "html");
     // The tree shows a family as "id-name": a dash in a name would split it wrongly.
     connect(DBEdit2, &QLineEdit::textEdited, this, [this](const QString& typed) {
         if (!typed.contains('-')) return;

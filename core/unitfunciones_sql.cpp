@@ -45,6 +45,10 @@ QString TFrmFunciones::likeContaining(const QString& text) {
     return "%" + likeLiteral(text) + "%";
 }
 
+QString TFrmFunciones::likeStartingWith(const QString& text) {
+    return likeLiteral(text) + "%";
+}
+
 void TFrmFunciones::tratarexcepciones(QObject* /*sender*/, const QString& message) {
     QWidget* active = QApplication::activeWindow();
     QString name = active ? active->objectName() : QString();

@@ -6,6 +6,7 @@
 #include "core/regconfig.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_sql.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
@@ -16,6 +17,7 @@
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
 #include "db/sqltransaction.h"
+#include "widgets/columnwidth.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
@@ -39,14 +41,6 @@ namespace {
 
 QSqlDatabase shop() {
     return ModHotel->zeltahotel();
-}
-
-// A text cut to a column's width without splitting a character made of two halves.
-QString cutTo(const QString& text, int width) {
-    if (width <= 0 || text.size() <= width) return text;
-    QString cut = text.left(width);
-    if (!cut.isEmpty() && cut.back().isHighSurrogate()) cut.chop(1);
-    return cut;
 }
 
 } // namespace
@@ -233,15 +227,12 @@ void TFrmClientes::FormCreate() {
             c->edit();
         }
         // What the reader says is cut to the columns it goes into.
-        QHash<QString, int> widths;
-        QSqlQuery q =
-            db::run(shop(), "select column_name, character_maximum_length from information_schema.columns "
-                            "where table_schema = database() and table_name = 'cliente'");
-        while (q.next())
-            widths.insert(q.value(0).toString().toLower(), q.value(1).toInt());
-        for (const auto& [column, value] : values)
+        for (const auto& [column, value] : values) {
+            const int width = c->fieldWidth(column);
             c->setValue(column, column.startsWith("fecha_") ? QVariant(QDate::fromString(value, Qt::ISODate))
-                                                            : QVariant(cutTo(value, widths.value(column))));
+                                : width > 0 ? QVariant(TFrmFunciones::cutToColumn(value, width))
+                                            : QVariant(value));
+        }
     });
     connect(BtnEnviarEmails, &QPushButton::clicked, this, &TFrmClientes::BtnEnviarEmailsClick);
     connect(BtnEnviar, &QPushButton::clicked, this, [this] { BtnEnviarClick(); });
@@ -306,6 +297,7 @@ void TFrmClientes::linkFields() {
     connect(c, &Dataset::currentChanged, this, showNotes);
     connect(c, &Dataset::rowsReset, this, showNotes);
     connect(c, &Dataset::rowChanged, this, showNotes);
+    limitToColumn(DBMemoObservaciones, c, "observaciones");
     connect(DBMemoObservaciones, &QPlainTextEdit::textChanged, this, [this, c] {
         if (!c->isOpen()) return;
         if (c->state() == Dataset::State::Browse) {
@@ -326,6 +318,7 @@ void TFrmClientes::installKeyChange() {
     formerAfterPost_ = c->afterPost;
     formerPostError_ = c->onPostError;
     c->beforePost = [this](Dataset& d) {
+        keyChange_.reset(); // what an earlier refused save left
         if (formerBeforePost_) formerBeforePost_(d);
         if (d.state() != Dataset::State::Edit) return;
         // However the edit began (the navigator or typing into a field), the row knows its former document.

@@ -4,6 +4,7 @@
 #include "core/unitmodhotel.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
+#include "widgets/columnwidth.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
@@ -37,6 +38,7 @@ void TFrmTipoDoc::FormCreate() {
     model->setColumns({"id_tipo_doc", "tipo_doc"}, {"Id", "Tipo Documento"});
     model->setEditable(true);
     DBGrid1->setModel(model);
+    DBGrid1->setItemDelegate(new ColumnWidthDelegate(DBGrid1));
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);

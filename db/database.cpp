@@ -1,9 +1,11 @@
 #include "db/database.h"
 
+#include "db/columnwidth.h"
 #include "db/dberror.h"
 
 #include <QDateTime>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -173,6 +175,18 @@ void removeWorkConnections(const QString& mainName) {
         if (n.startsWith(workPrefix(mainName)) && n.endsWith(suffix)) closeAndRemove(n);
 }
 
+// The server's refusal as the program raises it. A text too long for its column is
+// told in a sentence that names the column, the server's words behind it.
+static DbError refusal(const QSqlError& e, const QString& sql) {
+    const int code = e.nativeErrorCode().toInt();
+    QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    if (code == 1406) {
+        static const QRegularExpression column("'([^']*)'");
+        text = tooLongMessage(column.match(text).captured(1), text);
+    }
+    return DbError(text, sql, code);
+}
+
 QSqlQuery run(QSqlDatabase d, const QString& sql, const QVariantList& params,
               const QHash<QString, QVariant>& named) {
     if (!d.isOpen()) open(d);
@@ -182,22 +196,14 @@ QSqlQuery run(QSqlDatabase d, const QString& sql, const QVariantList& params,
     if (params.isEmpty() && named.isEmpty()) {
         ok = q.exec(sql);
     } else {
-        if (!q.prepare(sql)) {
-            QSqlError e = q.lastError();
-            throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText(), sql,
-                          e.nativeErrorCode().toInt());
-        }
+        if (!q.prepare(sql)) throw refusal(q.lastError(), sql);
         for (const QVariant& v : params)
             q.addBindValue(v);
         for (auto it = named.begin(); it != named.end(); ++it)
             q.bindValue(it.key().startsWith(':') ? it.key() : ":" + it.key(), it.value());
         ok = q.exec();
     }
-    if (!ok) {
-        QSqlError e = q.lastError();
-        throw DbError(e.databaseText().isEmpty() ? e.text() : e.databaseText(), sql,
-                      e.nativeErrorCode().toInt());
-    }
+    if (!ok) throw refusal(q.lastError(), sql);
     return q;
 }
 

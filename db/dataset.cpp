@@ -1,7 +1,9 @@
 #include "db/dataset.h"
 
+#include "db/columnwidth.h"
 #include "db/database.h"
 #include "db/dberror.h"
+#include "db/sqltransaction.h"
 #include "db/values.h"
 
 #include <QCollator>
@@ -301,6 +303,16 @@ QVariant Dataset::value(const QString& field) const {
     return rows_[std::min<int>(current_, rows_.size() - 1)][col];
 }
 
+int Dataset::fieldWidth(const QString& field) const {
+    const QString t = table();
+    if (t.isEmpty() || calculated_.contains(field.toLower())) return 0;
+    try {
+        return db::columnWidth(database(), t, field);
+    } catch (const DbError&) {
+        return 0; // the server is not there to say: the save will tell
+    }
+}
+
 QVariant Dataset::oldValue(const QString& field) const {
     ensureLoaded();
     if (state_ != State::Edit || current_ < 0 || current_ >= rows_.size()) return value(field);
@@ -435,6 +447,10 @@ void Dataset::cancel() {
 
 void Dataset::post() {
     if (state_ != State::Edit && state_ != State::Insert) return;
+    endingOwnTransactionOnFailure([this] { postSteps(); });
+}
+
+void Dataset::postSteps() {
     if (beforePost) beforePost(*this); // an Abort here leaves the row in edit
     const quint64 saves = saves_;
     try {
@@ -449,6 +465,19 @@ void Dataset::post() {
         throw;
     }
     postWritten();
+}
+
+void Dataset::endingOwnTransactionOnFailure(const std::function<void()>& steps) {
+    // A rule may begin a transaction for the save (rows that follow the saved one).
+    // However the save is refused, that transaction ends with it: left open on the
+    // shared connection, every later write of every window would join it.
+    const bool held = SqlTransaction::active(database());
+    try {
+        steps();
+    } catch (...) {
+        if (!held && SqlTransaction::active(database())) SqlTransaction::abandon(database());
+        throw;
+    }
 }
 
 void Dataset::postWritten() {
@@ -480,6 +509,10 @@ void Dataset::remove() {
     }
     if (state_ == State::Edit) cancel();
     if (current_ < 0 || current_ >= rows_.size()) return;
+    endingOwnTransactionOnFailure([this] { removeSteps(); });
+}
+
+void Dataset::removeSteps() {
     if (beforeDelete) beforeDelete(*this);
     try {
         writeDelete();

@@ -86,6 +86,9 @@ class Dataset : public QObject {
     int fieldColumn(const QString& field) const { return fieldIndex(field); }
     QVariant valueAt(int row, int column) const;
     QString text(const QString& field) const { return value(field).toString(); }
+    // The characters the field's column of the dataset's table holds (db::columnWidth);
+    // 0 for a field that is no text column of it (a number, a computed field).
+    int fieldWidth(const QString& field) const;
     double number(const QString& field) const { return value(field).toDouble(); }
     int integer(const QString& field) const { return value(field).toInt(); }
     bool isNull(const QString& field) const { return value(field).isNull(); }
@@ -136,6 +139,9 @@ class Dataset : public QObject {
     void opened(); // the rows are there: browse them from the first
     int fieldIndex(const QString& field) const;
     void requireEditing(const char* what) const;
+    void postSteps();
+    void removeSteps();
+    void endingOwnTransactionOnFailure(const std::function<void()>& steps);
     void writeInsert();
     void writeUpdate();
     void writeDelete();

@@ -29,6 +29,11 @@ QString DatasetModel::fieldAt(int column) const {
     return fields().value(column);
 }
 
+int DatasetModel::fieldWidth(int column) const {
+    const QString field = fieldAt(column);
+    return dataset_ && !field.isEmpty() ? dataset_->fieldWidth(field) : 0;
+}
+
 int DatasetModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !dataset_ || !dataset_->isOpen()) return 0;
     return dataset_->recordCount();

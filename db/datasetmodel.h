@@ -20,6 +20,8 @@ class DatasetModel : public QAbstractTableModel {
     // navigator's.
     void setEditable(bool on) { editable_ = on; }
     QString fieldAt(int column) const;
+    // The characters the column's field holds (Dataset::fieldWidth); 0: no width.
+    int fieldWidth(int column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -1,5 +1,7 @@
 #include "dining/diningroom.h"
 
+#include "core/dialogs.h"
+#include "core/documentguard.h"
 #include "core/regconfig.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitmodhotel.h"
@@ -196,42 +198,25 @@ void joinLines(QSqlDatabase db, qlonglong from, qlonglong to) {
 
 } // namespace
 
-QString tableGoneSentence(const QString& table) {
-    return QString("La mesa %1 ya no existe (se ha borrado en otro puesto); la venta sigue donde estaba.\n"
-                   "Table %1 no longer exists (it was deleted at another workstation); the sale stays where "
-                   "it was.")
-        .arg(table);
-}
-
-QString saleNotOpenSentence(qlonglong sale) {
-    return QString("La venta %1 ya no está abierta (se ha cerrado o borrado en otro puesto).\n"
-                   "Sale %1 is no longer open (it was closed or deleted at another workstation).")
-        .arg(sale);
-}
-
 SeatResult seatSale(QSqlDatabase db, qlonglong current, const QString& table) {
     SeatResult result;
-    // A deadlock with another workstation's seating rolls everything back; trying
-    // once more then usually passes, since the other one has finished.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        try {
+    try {
+        return db::writeTransaction(db, [&] {
+            SeatResult result;
             SqlTransaction t(db);
             // Holding the table's row makes two workstations seating at one table take turns,
             // so the second one finds the first one's sale; a table deleted meanwhile takes nothing.
-            if (!db::run(db, "select num_mesa from mesa where num_mesa = ? for update", {table}).next()) {
+            result.error = documentguard::check(db, documentguard::Document::Table, {table});
+            if (!result.error.isEmpty()) {
                 result.kind = SeatResult::TableGone;
-                result.error = tableGoneSentence(table);
                 return result;
             }
-            QSqlQuery sale = db::run(db,
-                                     "select coalesce(tarifa, '') from ventadirecta where id_venta = ? and " +
-                                         TModHotel::saleOpenSql() + " for update",
-                                     {current});
-            if (!sale.next()) {
-                result.error = saleNotOpenSentence(current);
-                return result;
-            }
-            const bool rated = sale.value(0).toString() != TableRate().text;
+            result.error = documentguard::check(db, documentguard::Document::Sale, {current},
+                                                documentguard::Expect::Open);
+            if (!result.error.isEmpty()) return result;
+            const bool rated =
+                db::scalar(db, "select coalesce(tarifa, '') from ventadirecta where id_venta = ?", {current})
+                    .toString() != TableRate().text;
             result.rate = tableRate(db, table);
             // A table without a rate sells at the articles' own prices: a sale that came with a
             // rate's prices goes back to them.
@@ -259,13 +244,11 @@ SeatResult seatSale(QSqlDatabase db, qlonglong current, const QString& table) {
             }
             t.commit();
             return result;
-        } catch (const DbError& e) {
-            result = SeatResult();
-            result.error = "error, no se han podido juntar todas las lineas del ticket\n" + e.message();
-            if (!e.isDeadlock()) return result;
-        }
+        });
+    } catch (const DbError& e) {
+        result.error = dialogs::failureText(e);
+        return result;
     }
-    return result;
 }
 
 } // namespace dining

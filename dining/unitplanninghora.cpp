@@ -11,6 +11,7 @@
 #include "dining/dayplanner.h"
 #include "dining/reservations.h"
 #include "printing/unitfunciones_print.h"
+#include "widgets/columnwidth.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
@@ -130,6 +131,7 @@ TFrmPlanningHora::TFrmPlanningHora(QWidget* parent)
     connect(DBLookupComboBox1, &QComboBox::activated, this, &TFrmPlanningHora::horaInicioChange);
     connect(DBLookupComboBox2, &QComboBox::activated, this, &TFrmPlanningHora::horaFinChange);
     connect(DBLookupComboBox3, &QComboBox::activated, this, &TFrmPlanningHora::mesaChange);
+    limitToColumn(DBMemo1, ModHotel->ReservaHora, "observaciones");
     connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] {
         if (!showing_) write("observaciones", DBMemo1->toPlainText());
     });
@@ -235,7 +237,7 @@ void TFrmPlanningHora::fillHours() {
             DBLookupComboBox3->addItem(q.value(0).toString() + " - " + q.value(1).toString(),
                                        q.value(0).toString());
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     showRow();
 }
@@ -251,7 +253,7 @@ void TFrmPlanningHora::DibujarEjes() {
         }
         Planner1->setSlots(positions, hours);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     DibujarPlanning();
 }
@@ -292,7 +294,7 @@ void TFrmPlanningHora::DibujarPlanning() {
             Planner1->addItem(item);
         }
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -318,7 +320,7 @@ void TFrmPlanningHora::MarcarPresentado(const QString& id) {
     try {
         db::run(shop(), "update reservahora set presentado = 'Y' where id_reserva = ?", {id});
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     DibujarPlanning();
 }
@@ -338,7 +340,7 @@ void TFrmPlanningHora::EliminarReserva(const QString& id) {
     try {
         db::run(shop(), "delete from reservahora where id_reserva = ?", {id});
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     DibujarPlanning();
     if (PageControl1->currentWidget() == TabBuscador) Buscar();
@@ -371,7 +373,7 @@ void TFrmPlanningHora::cmbimprimirClick() {
     try {
         day.open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     TFrmFunciones::LLamaReports("PlanningReservas", false, nullptr, nullptr, &day);
@@ -421,7 +423,7 @@ void TFrmPlanningHora::proposeTable() {
         const QString free = reservations::firstFreeTable(shop(), b);
         if (!free.isEmpty()) r->setValue("num_mesa", free);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     showRow();
 }
@@ -474,7 +476,7 @@ bool TFrmPlanningHora::GuardarReserva() {
             return false;
         }
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return false;
     }
     paneldisponibilidad->hide();
@@ -516,7 +518,7 @@ void TFrmPlanningHora::cmbhorariosClick() {
         selectTime(combodesde, db::scalar(shop(), "select min(hora) from hora where visible = 'Y'").toTime());
         selectTime(combohasta, db::scalar(shop(), "select max(hora) from hora where visible = 'Y'").toTime());
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     panelhorarios->show();
     panelhorarios->raise();
@@ -538,11 +540,14 @@ void TFrmPlanningHora::cmbguardarhorarioClick() {
         return;
     }
     try {
-        SqlTransaction t(shop());
-        db::run(shop(), "update hora set visible = if(hora >= ? and hora <= ?, 'Y', 'N')", {desde, hasta});
-        t.commit();
+        db::writeTransaction(shop(), [&] {
+            SqlTransaction t(shop());
+            db::run(shop(), "update hora set visible = if(hora >= ? and hora <= ?, 'Y', 'N')",
+                    {desde, hasta});
+            t.commit();
+        });
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     panelhorarios->hide();
@@ -581,7 +586,7 @@ void TFrmPlanningHora::Buscar() {
         if (QBuscador->isOpen()) QBuscador->close();
         QBuscador->open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     Labelresultado->setText("Registros Filtrados: " + QString::number(QBuscador->recordCount()) +

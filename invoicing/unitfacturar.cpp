@@ -6,6 +6,7 @@
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
+#include "db/columnwidth.h"
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
@@ -145,6 +146,20 @@ void TFrmFacturar::reload() {
 void TFrmFacturar::ComboserieChange() {
     const QString chosen = Comboserie->currentText();
     if (chosen == serie_ || n_ == 0) return;
+    // The list of series may hold names longer than an invoice's series column.
+    const int width = db::columnWidth(shop(), "factura", "serie");
+    if (width > 0 && chosen.toUcs4().size() > width) {
+        dialogs::ShowMessage(
+            QString("La serie \"%1\" pasa de los %2 caracteres que admite una factura: elija otra / "
+                    "The series \"%1\" is longer than the %2 characters an invoice holds: "
+                    "choose another")
+                .arg(chosen)
+                .arg(width));
+        settingSeries_ = true;
+        Comboserie->setCurrentText(serie_);
+        settingSeries_ = false;
+        return;
+    }
     n_ = invoicedocs::changeSeries(shop(), serie_, n_, chosen);
     serie_ = chosen;
     invoicedocs::linkSales(shop(), serie_, n_, sales_, false);

@@ -4,8 +4,10 @@
 #include "core/mailservice.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/staffrights.h"
 #include "core/unitfunciones_ledger.h"
 #include "core/unitfunciones_money.h"
+#include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
@@ -123,10 +125,7 @@ TFrmFacturas::TFrmFacturas(QWidget* parent) : QDialog(parent), ui(std::make_uniq
         comboforma->addItem(q.value(0).toString() + " - " + q.value(1).toString());
 
     // Who may annul: the employee logged in, denied when unknown.
-    const QString anular = db::scalar(shop(), "select anularfacturas from camareros where id_camarero = ?",
-                                      {FrmPadre ? FrmPadre->idcamarero : 0})
-                               .toString();
-    btnanular->setVisible(anular.trimmed() != "N" && !anular.isEmpty());
+    btnanular->setVisible(staffrights::has(shop(), FrmPadre ? FrmPadre->idcamarero : 0, "anularfacturas"));
 
     for (QLineEdit* e : {Edit1, editcliente, editserie, editobs})
         connect(e, &QLineEdit::textChanged, this, &TFrmFacturas::busqueda);
@@ -189,8 +188,9 @@ void TFrmFacturas::busqueda() {
     if (combomostrar->currentIndex() == 2) where += " and f.pagada = 'N'";
     if (!editcliente->text().trimmed().isEmpty())
         where += " and f.dni in (select dni from cliente where nombre like ?)",
-            p << "%" + editcliente->text().trimmed() + "%";
-    if (!editobs->text().isEmpty()) where += " and f.observaciones like ?", p << "%" + editobs->text() + "%";
+            p << TFrmFunciones::likeContaining(editcliente->text().trimmed());
+    if (!editobs->text().isEmpty())
+        where += " and f.observaciones like ?", p << TFrmFunciones::likeContaining(editobs->text());
     if (comboforma->currentIndex() > 0) {
         where += " and (f.id_factura, f.serie) in (select id_factura, serie_fac from pagoscobros where "
                  "id_modo_pago = ?)";

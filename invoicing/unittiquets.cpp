@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/staffrights.h"
 #include "core/unitfunciones_ledger.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_textos.h"
@@ -109,15 +110,9 @@ TFrmTiquets::TFrmTiquets(QWidget* parent) : QDialog(parent), ui(std::make_unique
     QSqlQuery q = db::run(shop(), "select id_modo_pago, modo_pago from modo_pago order by id_modo_pago");
     while (q.next())
         comboforma->addItem(q.value(0).toString() + " - " + q.value(1).toString());
-    const QString anular = db::scalar(shop(), "select anulartickets from camareros where id_camarero = ?",
-                                      {FrmPadre ? FrmPadre->idcamarero : 0})
-                               .toString();
-    btnanular->setVisible(!anular.isEmpty() && anular.trimmed() != "N");
-    const QString cierre =
-        db::scalar(shop(), "select puedeimprimircierre from camareros where id_camarero = ?",
-                   {FrmPadre ? FrmPadre->idcamarero : 0})
-            .toString();
-    labeltotal->setVisible(cierre.trimmed() != "N");
+    const int employee = FrmPadre ? FrmPadre->idcamarero : 0;
+    btnanular->setVisible(staffrights::has(shop(), employee, "anulartickets"));
+    labeltotal->setVisible(staffrights::has(shop(), employee, "puedeimprimircierre"));
 
     for (QLineEdit* e : {editticket, editventa, editserie})
         connect(e, &QLineEdit::textChanged, this, &TFrmTiquets::busquedafiltro);

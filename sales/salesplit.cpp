@@ -1,5 +1,6 @@
 #include "sales/salesplit.h"
 
+#include "core/documentguard.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
@@ -54,16 +55,8 @@ void insertRecord(QSqlDatabase db, const QSqlRecord& record) {
 
 // Both headers locked, in key order so two splits of one table never wait on each other in a circle.
 void requireOpen(QSqlDatabase db, qlonglong a, qlonglong b) {
-    QSqlQuery q = db::run(db,
-                          "select id_venta, coalesce(cerrada, '') from ventadirecta where id_venta in (?, ?) "
-                          "order by id_venta for update",
-                          {a, b});
-    QList<qlonglong> open;
-    while (q.next())
-        if (!TModHotel::closedSaleStates().contains(q.value(1).toString().trimmed()))
-            open << q.value(0).toLongLong();
-    for (qlonglong sale : {a, b})
-        if (!open.contains(sale)) throw SaleNotOpen(notOpenSentence(sale));
+    for (qlonglong sale : {std::min(a, b), std::max(a, b)})
+        documentguard::require(db, documentguard::Document::Sale, {sale}, documentguard::Expect::Open);
 }
 
 std::optional<Move> moveOnce(QSqlDatabase db, qlonglong from, int lineId, qlonglong to, double wanted) {
@@ -138,17 +131,10 @@ std::optional<Move> moveOnce(QSqlDatabase db, qlonglong from, int lineId, qlongl
 
 } // namespace
 
-QString notOpenSentence(qlonglong sale) {
-    return QString("La venta %1 ya no está abierta (se ha cerrado o borrado en otro puesto); no se ha movido "
-                   "nada.\nSale %1 is no longer open (it was closed or deleted at another workstation); "
-                   "nothing was moved.")
-        .arg(sale);
-}
-
 std::optional<Move> moveUnits(QSqlDatabase db, qlonglong from, int line, qlonglong to, double wanted) {
     for (int tries = 1;; ++tries) {
         try {
-            return moveOnce(db, from, line, to, wanted);
+            return db::writeTransaction(db, [&] { return moveOnce(db, from, line, to, wanted); });
         } catch (const DbError& e) {
             // Another workstation numbered a line of that sale at the same moment: again.
             if (!(e.isDuplicateKey() && tries < KeyWriter::maxTries) || SqlTransaction::active(db)) throw;

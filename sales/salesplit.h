@@ -3,19 +3,13 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <optional>
-#include <stdexcept>
 
 // Moving units of a sale's lines to another open sale of the same table, as the
 // split window does, and taking back exactly what was moved. Each call is one
 // transaction that first locks both sales' headers and finds them still open, so
-// a unit never leaves or joins a sale another workstation closed meanwhile.
+// a unit never leaves or joins a sale another workstation closed meanwhile: then
+// documentguard::DocumentChanged carries the sentence, and nothing was written.
 namespace salesplit {
-
-// A move refused because one of the two sales is no longer open; nothing was written.
-struct SaleNotOpen : std::runtime_error {
-    explicit SaleNotOpen(const QString& text) : std::runtime_error(text.toStdString()), text(text) {}
-    QString text;
-};
 
 // One move as it was written: `quantity` of the line `fromLine` of `from` went to
 // the line `toLine` of `to` (a line of its own or one that sells the same).
@@ -33,13 +27,10 @@ std::optional<Move> moveUnits(QSqlDatabase db, qlonglong from, int line, qlonglo
 // One unit, or what is left of the line when that is less than one.
 std::optional<Move> moveOneUnit(QSqlDatabase db, qlonglong from, int line, qlonglong to);
 
-// Takes back the moves (the last first) in one transaction: each moved quantity goes
-// back from the line it reached, as far as that line still holds it. What another
-// workstation added to either sale stays where it is. Returns the sentence for what
-// could not be taken back (empty when all of it was).
+// Takes back the moves (the last first), in the caller's transaction or one of its own: each moved quantity
+// goes back from the line it reached, as far as that line still holds it. What another workstation added to
+// either sale stays where it is. Returns the sentence for what could not be taken back (empty when all of it
+// was).
 QString takeBack(QSqlDatabase db, const QList<Move>& moves);
-
-// The sentence of a sale that is no longer open.
-QString notOpenSentence(qlonglong sale);
 
 } // namespace salesplit

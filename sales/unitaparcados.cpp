@@ -3,6 +3,8 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/staffrights.h"
+#include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
@@ -121,12 +123,9 @@ void TFrmAparcados::FormCreate() {
         DateTimePicker1->setDate(from);
         DateTimePicker2->setDate(to);
         const int waiter = FrmVentas ? FrmVentas->sale.idCamarero() : 0;
-        const QString finalizar =
-            db::scalar(shop(), "select finalizarventas from camareros where id_camarero = ?", {waiter})
-                .toString();
-        cmbfacturar->setVisible(finalizar != "N");
+        cmbfacturar->setVisible(staffrights::has(shop(), waiter, "finalizarventas"));
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     buscar();
     created_ = true;
@@ -148,7 +147,7 @@ void TFrmAparcados::buscar() {
     const QString customer = Edit1->text().trimmed();
     if (!customer.isEmpty()) {
         sql += " and v.dni in (select dni from cliente where nombre like ?)";
-        params << "%" + customer + "%";
+        params << TFrmFunciones::likeContaining(customer);
     }
     const QString number = Edit2->text().trimmed();
     if (!number.isEmpty()) {
@@ -165,7 +164,7 @@ void TFrmAparcados::buscar() {
     try {
         QAparcados->open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -176,7 +175,7 @@ void TFrmAparcados::QAparcadosAfterScroll() {
     try {
         QLineas->open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -217,7 +216,7 @@ void TFrmAparcados::BitBtn1Click() {
         }
         v.recuperarVenta(id);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     accept();
@@ -260,7 +259,7 @@ void TFrmAparcados::cmbfacturarClick() {
         if (!oneCustomer) dni.clear();
         if (!sales.isEmpty() && windows.invoiceAll) windows.invoiceAll(this, sales, dni);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     buscar();
 }

@@ -76,7 +76,7 @@ void TFrmInsNotacocina::FormCreate() {
         }
         notes.open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     DBText1->setText(lines_ && lines_->isOpen() && !lines_->isEmpty() ? lines_->text("nota") : QString());
     showPage();
@@ -107,9 +107,20 @@ void TFrmInsNotacocina::showPage() {
 
 void TFrmInsNotacocina::notaClick(const QString& nota) {
     if (!lines_ || !lines_->isOpen() || lines_->isEmpty()) return;
+    const QString notes = toggle(lines_->text("nota"), nota);
+    const int width = lines_->fieldWidth("nota");
+    if (width > 0 && notes.toUcs4().size() > width) {
+        dialogs::ShowMessage(
+            QString("Las notas de la línea no admiten más de %1 caracteres: quite alguna antes "
+                    "de añadir \"%2\" / The line's notes hold no more than %1 characters: take "
+                    "one off before adding \"%2\"")
+                .arg(width)
+                .arg(nota));
+        return;
+    }
     const bool browsing = lines_->state() == Dataset::State::Browse;
     if (browsing) lines_->edit();
-    lines_->setValue("nota", toggle(lines_->text("nota"), nota));
+    lines_->setValue("nota", notes);
     if (!lines_->tryPost()) {
         if (browsing && lines_->state() != Dataset::State::Browse) lines_->cancel();
         return;

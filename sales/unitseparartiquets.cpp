@@ -1,6 +1,7 @@
 #include "sales/unitseparartiquets.h"
 
 #include "core/dialogs.h"
+#include "core/documentguard.h"
 #include "core/regconfig.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_textos.h"
@@ -91,7 +92,7 @@ void TFrmSeparartiquets::FormShow() {
     try {
         createSale();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     reread();
 }
@@ -149,7 +150,7 @@ void TFrmSeparartiquets::reread() {
         openOn(QLineasOri, source_, LabelTotalOri);
         openOn(QLineas2, target_, LabelTotal2);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -167,10 +168,10 @@ void TFrmSeparartiquets::move(Dataset* from, qlonglong fromSale, qlonglong toSal
         // A line another window took meanwhile moves nothing: the lists then show what is there.
         if (const auto moved = salesplit::moveOneUnit(shop(), fromSale, from->integer("id_linea"), toSale))
             moves_ << *moved;
-    } catch (const salesplit::SaleNotOpen& e) {
-        dialogs::ShowMessage(e.text);
+    } catch (const documentguard::DocumentChanged& e) {
+        dialogs::ShowMessage(e.sentence());
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     reread();
 }
@@ -184,25 +185,27 @@ void TFrmSeparartiquets::BitBtn1Click() {
     }
     QSqlDatabase database = shop();
     try {
-        SqlTransaction transaction(database);
-        // An emptied sale goes only while it is open and empty: one closed elsewhere stays as it is.
-        // The source that keeps lines stays open (parked, for example on its table).
-        if (!dropIfEmpty(database, source_))
-            db::run(database,
-                    "update ventadirecta set cerrada = 'N' where id_venta = ? and " +
-                        TModHotel::saleOpenSql(),
-                    {source_});
-        // The screen goes on with the new bill unless it is gone or was closed elsewhere.
-        const bool newGoesOn =
-            !dropIfEmpty(database, target_) &&
-            db::scalar(database,
-                       "select count(*) from ventadirecta where id_venta = ? and " + TModHotel::saleOpenSql(),
-                       {target_})
-                    .toInt() > 0;
-        continuingSale = newGoesOn ? target_ : source_;
-        transaction.commit();
+        continuingSale = db::writeTransaction(database, [&] {
+            SqlTransaction transaction(database);
+            // An emptied sale goes only while it is open and empty: one closed elsewhere stays as it is.
+            // The source that keeps lines stays open (parked, for example on its table).
+            if (!dropIfEmpty(database, source_))
+                db::run(database,
+                        "update ventadirecta set cerrada = 'N' where id_venta = ? and " +
+                            TModHotel::saleOpenSql(),
+                        {source_});
+            // The screen goes on with the new bill unless it is gone or was closed elsewhere.
+            const bool newGoesOn = !dropIfEmpty(database, target_) &&
+                                   db::scalar(database,
+                                              "select count(*) from ventadirecta where id_venta = ? and " +
+                                                  TModHotel::saleOpenSql(),
+                                              {target_})
+                                           .toInt() > 0;
+            transaction.commit();
+            return newGoesOn ? target_ : source_;
+        });
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     finish(true);
@@ -219,16 +222,19 @@ void TFrmSeparartiquets::BitBtnSalirClick() {
     QSqlDatabase database = shop();
     QString shortfall;
     try {
-        SqlTransaction transaction(database);
-        shortfall = salesplit::takeBack(database, moves_);
-        dropIfEmpty(database, target_);
-        transaction.commit();
-    } catch (const salesplit::SaleNotOpen& e) {
-        dialogs::ShowMessage(e.text);
+        shortfall = db::writeTransaction(database, [&] {
+            SqlTransaction transaction(database);
+            const QString missing = salesplit::takeBack(database, moves_);
+            dropIfEmpty(database, target_);
+            transaction.commit();
+            return missing;
+        });
+    } catch (const documentguard::DocumentChanged& e) {
+        dialogs::ShowMessage(e.sentence());
         reread();
         return;
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         reread();
         return;
     }

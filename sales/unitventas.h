@@ -488,8 +488,12 @@ class TFrmVentas : public QDialog {
     void setupLineEditing();
     // Sizes the lines grid's columns to their values and captions in the window's language and fonts.
     void fitLineColumns();
-    // The current employee's privilege column ("N" when the employee has no row).
-    QString privilegio(const char* column);
+    // Whether the current employee has that right (none when the shop does not know him).
+    bool permitido(const char* column);
+    // The same, saying no in the alert when the employee lacks it.
+    bool mayAct(const char* column);
+    // The right a closing without payment of that letter needs.
+    static const char* closingRight(QChar letter);
     // The printed-ticket and kitchen checks: false (after the refusal in the alert)
     // when the action is not allowed.
     bool permiteTicketImpreso(const QString& refusal);

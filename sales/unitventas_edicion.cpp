@@ -5,6 +5,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/staffrights.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_stock.h"
 #include "core/unitfunciones_text.h"
@@ -23,6 +24,7 @@
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
 #include "sales/workstation.h"
+#include "widgets/columnwidth.h"
 #include "widgets/touchbutton.h"
 
 #include "ui_unitventas.h"
@@ -75,15 +77,24 @@ struct SaleClosedMeanwhile {};
 // another till closed it meanwhile.
 template <typename Writes> bool together(Dataset* lines, qlonglong idVenta, Writes&& writes) {
     try {
-        SqlTransaction transaction(lines->database());
-        if (!saleclosing::lockOpenSale(lines->database(), idVenta)) {
-            transaction.rollback();
-            lines->refresh();
-            return false;
-        }
-        writes();
-        transaction.commit();
-        return true;
+        int attempt = 0;
+        const bool open = db::writeTransaction(lines->database(), [&] {
+            // The writes change the grid's copy as they go: a second try starts from the stored lines.
+            if (attempt++ > 0) {
+                if (lines->state() != Dataset::State::Browse) lines->cancel();
+                lines->refresh();
+            }
+            SqlTransaction transaction(lines->database());
+            if (!saleclosing::lockOpenSale(lines->database(), idVenta)) {
+                transaction.rollback();
+                return false;
+            }
+            writes();
+            transaction.commit();
+            return true;
+        });
+        if (!open) lines->refresh();
+        return open;
     } catch (...) {
         if (lines->state() != Dataset::State::Browse) lines->cancel();
         lines->refresh();
@@ -243,15 +254,7 @@ void TFrmVentas::setupLineEditing() {
     connect(ui->btntecladoobs, &QPushButton::clicked, this, &TFrmVentas::tecladoTactilClick);
     connect(DBEdit3, &QLineEdit::textChanged, this, [this] { DBEdit3->setStyleSheet(QString()); });
     // The note is as long as the line's column holds.
-    connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] {
-        constexpr int longest = 250;
-        const QString text = DBMemo1->toPlainText();
-        const QString held = TFrmFunciones::cutToColumn(text, longest);
-        if (held.size() == text.size()) return;
-        QSignalBlocker block(DBMemo1);
-        DBMemo1->setPlainText(held);
-        DBMemo1->moveCursor(QTextCursor::End);
-    });
+    limitToColumn(DBMemo1, QLineas, "observaciones");
 }
 
 void TFrmVentas::fitLineColumns() {
@@ -301,20 +304,15 @@ bool TFrmVentas::tieneComponentes(int row) {
 
 // ---------------------------------------------------------------- checks
 
-QString TFrmVentas::privilegio(const char* column) {
-    // The column comes from this file's own calls, never from outside.
-    const QVariant value = db::scalar(
-        shop(), QString("select coalesce(%1, '') from camareros where id_camarero = ?").arg(column),
-        {sale.idCamarero()});
-    // An employee without a row has no privileges.
-    return value.isValid() ? value.toString() : QStringLiteral("N");
+bool TFrmVentas::permitido(const char* column) {
+    return staffrights::has(shop(), sale.idCamarero(), column);
 }
 
 bool TFrmVentas::permiteTicketImpreso(const QString& refusal) {
     const bool printed =
         db::scalar(shop(), "select imppretiquet from ventadirecta where id_venta = ?", {sale.idVenta()})
             .toString() == "S";
-    if (!printed || privilegio("modtraspreticket") != "N") return true;
+    if (!printed || permitido("modtraspreticket")) return true;
     dialogs::alert(refusal);
     return false;
 }
@@ -330,7 +328,7 @@ bool TFrmVentas::permiteCocina(const QString& refusal, bool wholeSale) {
                   : db::scalar(shop(), "select cocina from ventadir_comg where id_venta = ? and id_linea = ?",
                                {sale.idVenta(), QLineas->value("id_linea")})
                         .toDouble();
-    if (cocina == 0 || privilegio("modtiquet") != "N") return true;
+    if (cocina == 0 || permitido("modtiquet")) return true;
     dialogs::alert(refusal);
     return false;
 }
@@ -350,7 +348,7 @@ void TFrmVentas::DBGrid1CellClick(int column) {
         break;
     }
     case 4:
-        if (privilegio("preciomanual") != "N") BitBtnPrecioManualClick();
+        if (permitido("preciomanual")) BitBtnPrecioManualClick();
         break;
     case 5:
         AdvGlowButton18Click();
@@ -410,7 +408,7 @@ void TFrmVentas::cambiarCantidad(int step) {
 
 void TFrmVentas::BtnBorrarlineaClick() {
     if (!QLineas->isOpen() || QLineas->isEmpty()) return;
-    if (privilegio("borrarlinea") == "N") {
+    if (!permitido("borrarlinea")) {
         dialogs::alert(byLanguage("No dispone de sufientes privilegios para realizar esta accion",
                                   "You do not have privileges to delete items."));
         return;
@@ -427,6 +425,8 @@ void TFrmVentas::BtnBorrarlineaClick() {
                        "delete it.")))
         return;
     if (QLineas->recordCount() == 1) {
+        // Deleting the last line cancels the sale: that needs the right to cancel too.
+        if (!mayAct("cancelartiquet")) return;
         CancelarVenta();
         return;
     }
@@ -473,39 +473,42 @@ void TFrmVentas::CancelarVenta() {
     QSqlDatabase database = shop();
     Dataset* header = nullptr;
     try {
-        SqlTransaction transaction(database);
-        // Held until the commit: a sale another till closed (its ticket issued) is not
-        // cancelled, and its stock stays where that closing left it.
-        if (!saleclosing::lockOpenSale(database, id)) {
-            transaction.rollback();
-            throw SaleClosedMeanwhile();
-        }
-        struct Back {
-            QString article;
-            int variation;
-            double quantity;
-            QString warehouse;
-        };
-        QList<Back> back;
-        QSqlQuery q = db::run(database,
-                              "select id_complementog, variacion, cantidad, id_almacen from ventadir_comg "
-                              "where id_venta = ? order by id_linea",
-                              {id});
-        while (q.next())
-            back << Back{q.value(0).toString(), q.value(1).toInt(), q.value(2).toDouble(),
-                         q.value(3).toString()};
-        for (const Back& b : back)
-            TFrmFunciones::restaurastock(b.article, b.variation, b.quantity, b.warehouse);
-        coupons::giveBack(database, id);
-        header = &saleHeader(id, true);
-        const QDateTime now = QDateTime::currentDateTime();
-        header->edit();
-        header->setValue("id_camarero", sale.idCamarero());
-        header->setValue("cerrada", "C");
-        header->setValue("fecha_venta", now.date());
-        header->setValue("hora", now.time());
-        header->post();
-        transaction.commit();
+        db::writeTransaction(database, [&] {
+            SqlTransaction transaction(database);
+            // Held until the commit: a sale another till closed (its ticket issued) is not
+            // cancelled, and its stock stays where that closing left it.
+            if (!saleclosing::lockOpenSale(database, id)) {
+                transaction.rollback();
+                throw SaleClosedMeanwhile();
+            }
+            struct Back {
+                QString article;
+                int variation;
+                double quantity;
+                QString warehouse;
+            };
+            QList<Back> back;
+            QSqlQuery q =
+                db::run(database,
+                        "select id_complementog, variacion, cantidad, id_almacen from ventadir_comg "
+                        "where id_venta = ? order by id_linea",
+                        {id});
+            while (q.next())
+                back << Back{q.value(0).toString(), q.value(1).toInt(), q.value(2).toDouble(),
+                             q.value(3).toString()};
+            for (const Back& b : back)
+                TFrmFunciones::restaurastock(b.article, b.variation, b.quantity, b.warehouse);
+            coupons::giveBack(database, id);
+            header = &saleHeader(id, true);
+            const QDateTime now = QDateTime::currentDateTime();
+            header->edit();
+            header->setValue("id_camarero", sale.idCamarero());
+            header->setValue("cerrada", "C");
+            header->setValue("fecha_venta", now.date());
+            header->setValue("hora", now.time());
+            header->post();
+            transaction.commit();
+        });
     } catch (const SaleClosedMeanwhile&) {
         saleNoLongerOpen(id);
         return;
@@ -579,7 +582,7 @@ void TFrmVentas::cerrarPanelAcciones() {
 
 void TFrmVentas::AdvGlowButton18Click() {
     if (!QLineas->isOpen() || QLineas->isEmpty()) return;
-    if (privilegio("invitacion") == "N") return;
+    if (!permitido("invitacion")) return;
     if (!permiteTicketImpreso(impresoGeneral)) return;
     descuentototal = false;
     abrirPanel(Paneldto, QLineas->text("complementog"));
@@ -587,7 +590,7 @@ void TFrmVentas::AdvGlowButton18Click() {
 
 void TFrmVentas::cmb_descuentototalClick() {
     if (!QLineas->isOpen() || QLineas->isEmpty()) return;
-    if (privilegio("invitacion") == "N") return;
+    if (!permitido("invitacion")) return;
     if (!permiteTicketImpreso(impresoGeneral)) return;
     descuentototal = true;
     QLineas->first();
@@ -729,7 +732,7 @@ void TFrmVentas::cmd_promocionClick() {
 
 void TFrmVentas::AdvGlowButton29Click() {
     if (!QLineas->isOpen() || QLineas->isEmpty()) return;
-    if (privilegio("eliminarimpuestos") == "N") return;
+    if (!permitido("eliminarimpuestos")) return;
     if (!permiteTicketImpreso(impresoGeneral)) return;
     QSqlDatabase database = QLineas->database();
     if (!together(QLineas, sale.idVenta(), [&] {
@@ -798,7 +801,7 @@ void TFrmVentas::moverLinea(int step) {
 // ---------------------------------------------------------------- rate
 
 void TFrmVentas::BitBtnCambTarifaClick() {
-    if (privilegio("cambiartarifa") == "N") return;
+    if (!permitido("cambiartarifa")) return;
     TFrmCambioTarifa window(this);
     dialogs::runModal(&window);
 }

@@ -8,6 +8,7 @@
 #include "core/regconfig.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_sql.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
@@ -124,12 +125,36 @@ void TFrmVentas::setupFinishing() {
     connect(cmbbitcoin, &QPushButton::clicked, this, &TFrmVentas::cmbbitcoinClick);
 }
 
+// ---------------------------------------------------------------- rights
+
+bool TFrmVentas::mayAct(const char* column) {
+    if (permitido(column)) return true;
+    // A code typed at a prompt may have changed the employee: the screen shows what this one may do.
+    permisoscamareros();
+    dialogs::alert(byLanguage("No dispone de sufientes privilegios para realizar esta accion",
+                              "You do not have privileges to do this action."));
+    return false;
+}
+
+const char* TFrmVentas::closingRight(QChar letter) {
+    switch (letter.unicode()) {
+    case 'R':
+        return "finrotura";
+    case 'I':
+        return "fininvitacion";
+    case 'A':
+        return "finautoconsumo";
+    default:
+        return "finotros";
+    }
+}
+
 // ---------------------------------------------------------------- keys
 
 bool TFrmVentas::FormKeyDown(int key) {
     // A key obeys the same privilege as the button it stands for; an employee without
     // a row has none.
-    const auto allowed = [this](const char* column) { return privilegio(column) != "N"; };
+    const auto allowed = [this](const char* column) { return permitido(column); };
     const std::pair<int, std::function<void()>> keys[] = {
         {Qt::Key_F1,
          [&] {
@@ -191,9 +216,11 @@ void TFrmVentas::BitBtn1Click() {
     const qlonglong venta = sale.idVenta();
     sale.aceptado = true;
     if (venta <= 0 || QLineas->isEmpty()) return;
+    if (!mayAct("finalizarventas")) return;
     sale.facturacancelada = false;
     // The employee who finishes is the one whose code is typed; without a valid code nothing is finished.
     if (setting("IDCamareroVentasFin", "N") == "S" && !askEmployeeCode()) return;
+    if (!mayAct("finalizarventas")) return;
 
     if (sale.cargoHabitacion()) {
         if (!roomCharge()) return;
@@ -418,29 +445,32 @@ bool TFrmVentas::roomCharge() {
     Dataset& header = saleHeader(venta, true);
     QLineas->refresh();
     try {
-        SqlTransaction transaction(shop());
-        QSqlQuery lines = db::run(shop(),
-                                  "select id_tipo_comg, id_complementog, pvptiquet, avgiva, cantidad "
-                                  "from ventadir_comg where id_venta = ? order by id_linea",
-                                  {venta});
-        const QDate today = QDate::currentDate();
-        while (lines.next()) {
-            const double vat = lines.value(3).toDouble();
-            db::run(shop(),
-                    "INSERT INTO car_comg (id_tipo_hab, id_habitacion, fecha_ini, fecha_fin, id_empresa, "
-                    "id_centro, id_tipo_comg, id_complementog, precio, cantidad, fecha_servico, iva) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    {stay->value("id_tipo_hab"), stay->value("id_habitacion"), stay->value("fecha_ini"),
-                     stay->value("fecha_fin"), Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(),
-                     lines.value(0), lines.value(1), TFrmFunciones::RestaIVA(lines.value(2).toDouble(), vat),
-                     lines.value(4), today, TFrmFunciones::Redondea(2, vat)});
-        }
-        // Every charge is written: the lines leave the sale. Its header stays as it
-        // was, without lines.
-        db::run(shop(), "delete from ventadir_comg where id_venta = ?", {venta});
-        transaction.commit();
+        db::writeTransaction(shop(), [&] {
+            SqlTransaction transaction(shop());
+            QSqlQuery lines = db::run(shop(),
+                                      "select id_tipo_comg, id_complementog, pvptiquet, avgiva, cantidad "
+                                      "from ventadir_comg where id_venta = ? order by id_linea",
+                                      {venta});
+            const QDate today = QDate::currentDate();
+            while (lines.next()) {
+                const double vat = lines.value(3).toDouble();
+                db::run(shop(),
+                        "INSERT INTO car_comg (id_tipo_hab, id_habitacion, fecha_ini, fecha_fin, id_empresa, "
+                        "id_centro, id_tipo_comg, id_complementog, precio, cantidad, fecha_servico, iva) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                        {stay->value("id_tipo_hab"), stay->value("id_habitacion"), stay->value("fecha_ini"),
+                         stay->value("fecha_fin"), Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(),
+                         lines.value(0), lines.value(1),
+                         TFrmFunciones::RestaIVA(lines.value(2).toDouble(), vat), lines.value(4), today,
+                         TFrmFunciones::Redondea(2, vat)});
+            }
+            // Every charge is written: the lines leave the sale. Its header stays as it
+            // was, without lines.
+            db::run(shop(), "delete from ventadir_comg where id_venta = ?", {venta});
+            transaction.commit();
+        });
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         saleHeader(venta, true);
         QLineas->refresh();
         return false;
@@ -461,6 +491,7 @@ void TFrmVentas::finalizarsincobro(QChar letter) {
     if (!permiteTicketImpreso(
             "Ya se ha impreso el ticket, no dispone de sufientes privilegios para realizar esta accion"))
         return;
+    if (!mayAct(closingRight(letter))) return;
     tender(0);
     avisostockminimo(venta);
     if (!sale.aceptado) return;
@@ -475,6 +506,7 @@ void TFrmVentas::finalizarotros(QChar letter) {
     const qlonglong venta = sale.idVenta();
     if (venta <= 0 || QLineas->isEmpty()) return;
     if (setting("IDCamareroVentasFin", "N") == "S" && !askEmployeeCode()) return;
+    if (!mayAct(closingRight(letter))) return;
     const QDateTime now = QDateTime::currentDateTime();
     try {
         // A sale another workstation finished meanwhile keeps the state it got there.
@@ -495,7 +527,7 @@ void TFrmVentas::finalizarotros(QChar letter) {
         if (saleclosing::connectionLost(e, shop()))
             dialogs::ShowMessage(QString(lostWhileClosing).arg(venta));
         else
-            dialogs::ShowMessage(e.message());
+            dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     saleHeader(venta, true);
@@ -506,10 +538,13 @@ void TFrmVentas::finalizarotros(QChar letter) {
 // ---------------------------------------------------------------- drawer and documents
 
 void TFrmVentas::BitBtnCajonClick() {
+    if (!mayAct("abrircajon")) return;
     if (setting("IDCamareroCajon", "N") == "S") {
         sale.camareroaceptado = false;
         askEmployeeCode();
         if (!sale.camareroaceptado) return;
+        // The drawer opens for whoever typed the code, with that employee's right.
+        if (!mayAct("abrircajon")) return;
     }
     if (setting("modoapertura", "1") == "1") {
         try {
@@ -607,9 +642,8 @@ void TFrmVentas::AdvGlowButton26Click() {
         while (variations.next()) {
             any = true;
             const QDate expiry = variations.value(3).toDate();
-            write(l.fields,
-                  part(variations.value(0)) + part(variations.value(1)) + part(variations.value(2)) +
-                      part(expiry.isValid() ? QLocale().toString(expiry, QLocale::ShortFormat) : QString()));
+            write(l.fields, part(variations.value(0)) + part(variations.value(1)) +
+                                part(variations.value(2)) + part(TFrmFunciones::printedDate(expiry)));
         }
         if (!any) write(l.fields, l.ownVariation);
     }

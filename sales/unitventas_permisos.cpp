@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/staffrights.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
 #include "db/dataset.h"
@@ -116,19 +117,21 @@ void TFrmVentas::permisoscamareros() {
     };
     QStringList columns;
     for (const Shown& s : table)
-        columns << QString("coalesce(%1, '')").arg(s.column);
-    columns << "coalesce(configurarventas, '')";
+        columns << s.column;
+    columns << "configurarventas";
     QSqlQuery row = db::run(shop(), "select " + columns.join(", ") + " from camareros where id_camarero = ?",
                             {sale.idCamarero()});
     // An employee the shop does not know may use none of them.
     const bool found = row.next();
     for (int i = 0; i < table.size(); ++i) {
-        const bool shown = found && row.value(i).toString() != "N";
+        const bool shown = found && staffrights::grants(table[i].column, row.value(i));
         for (QWidget* w : table[i].controls)
             if (w) w->setVisible(shown);
     }
     const int conf = PageControl1->indexOf(ui->tabconf);
-    if (conf >= 0) PageControl1->setTabVisible(conf, found && row.value(table.size()).toString() != "N");
+    if (conf >= 0)
+        PageControl1->setTabVisible(
+            conf, found && staffrights::grants("configurarventas", row.value(table.size())));
     // The article register is offered exactly when the main menu offers it to this employee.
     if (FrmPadre)
         if (auto* articles = FrmPadre->findChild<QWidget*>("Cmb_Productos"))

@@ -1,7 +1,9 @@
 #include "stock/unitinventario.h"
 
 #include "core/dialogs.h"
+#include "core/typednumbers.h"
 #include "core/regconfig.h"
+#include "core/stockdocuments.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
@@ -10,7 +12,6 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
-#include "core/stockdocuments.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
@@ -28,7 +29,6 @@ namespace {
 QSqlDatabase shop() {
     return ModHotel->zeltahotel();
 }
-
 
 void fillWarehouses(QComboBox* combo, bool all) {
     combo->clear();
@@ -189,8 +189,8 @@ void TFrmInventario::Buscar() {
         params << warehouse;
     }
     if (!EditIdInventario->text().isEmpty()) {
-        sql += " and id_inventario like concat('%', ?, '%')";
-        params << EditIdInventario->text();
+        sql += " and id_inventario like ?";
+        params << TFrmFunciones::likeContaining(EditIdInventario->text());
     }
     sql += " and fecha_inventario >= ? and fecha_inventario <= ?";
     params << DateDesde->date() << DateHasta->date();
@@ -200,10 +200,11 @@ void TFrmInventario::Buscar() {
             " and exists (select 1 from inventario_complementg l join complementog c on c.id_complementog = "
             "l.id_complementog left join tipo_comg f on f.id_tipo_comg = c.id_tipo_comg where "
             "l.id_inventario = "
-            "inventario.id_inventario and (l.complementog like concat('%', ?, '%') or c.id_complementog = ? "
+            "inventario.id_inventario and (l.complementog like ? or c.id_complementog = ? "
             "or "
-            "c.idinterno = ? or c.codbarras = ? or f.tipo_comg like concat('%', ?, '%')))";
-        params << product << product << product << product << product;
+            "c.idinterno = ? or c.codbarras = ? or f.tipo_comg like ?))";
+        params << TFrmFunciones::likeContaining(product) << product << product << product
+               << TFrmFunciones::likeContaining(product);
     }
     sql += " order by id_inventario_n, id_inventario";
     TFrmFunciones::AbrirQuery(*counts, sql, params);
@@ -237,7 +238,7 @@ void TFrmInventario::CargaLineas() {
     try {
         Inventario_complementg->open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -307,6 +308,12 @@ void TFrmInventario::PedirCantidad() {
 
 void TFrmInventario::BtnGuardarLineaClick() {
     if (!PanelCantidad->isEnabled() || !QProductos->isOpen() || QProductos->isEmpty()) return;
+    // A counted quantity is never negative.
+    const auto quantity = typednumbers::ask(EditCantidad->cleanText(), {"Cantidad", 0, 999999});
+    if (!quantity) {
+        EditCantidad->setFocus();
+        return;
+    }
     stockdocs::Article a;
     a.id = QProductos->text("id_complementog");
     a.variacion = QProductos->integer("variacion");
@@ -315,9 +322,9 @@ void TFrmInventario::BtnGuardarLineaClick() {
     a.descVariacion = QProductos->text("desc_variacion");
     try {
         stockdocs::countArticle(shop(), ModHotel->Inventario->text("id_inventario"), currentWarehouse(), a,
-                                EditCantidad->value());
+                                *quantity);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     CargaLineas();
@@ -337,7 +344,7 @@ void TFrmInventario::BorrarLinea() {
                                    Inventario_complementg->text("id_complementog"),
                                    Inventario_complementg->integer("variacion"));
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     CargaLineas();
 }
@@ -351,7 +358,7 @@ void TFrmInventario::BtnEliminarClick() {
     try {
         stockdocs::removeCount(shop(), ModHotel->Inventario->text("id_inventario"));
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     BtnVolverClick();

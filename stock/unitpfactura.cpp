@@ -2,6 +2,7 @@
 
 #include "core/desktop.h"
 #include "core/dialogs.h"
+#include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
@@ -190,7 +191,7 @@ QString Tfrmpfactura::whereOfFilters(QVariantList& params) const {
     }
     if (!EditProveedor->text().isEmpty()) {
         where += " and p.id_proveedor in (select id_proveedor from proveedor where razon_social like ?)";
-        params << "%" + EditProveedor->text() + "%";
+        params << TFrmFunciones::likeContaining(EditProveedor->text());
     }
     where += " and p.fecha >= ? and p.fecha <= ?";
     params << DateDesde->date().toString("yyyy-MM-dd") << DateHasta->date().toString("yyyy-MM-dd");

@@ -1,6 +1,7 @@
 #include "stock/unitproveedores.h"
 
 #include "core/dialogs.h"
+#include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "db/datasetmodel.h"
@@ -79,7 +80,7 @@ void TFrmProveedores::FormCreate() {
 }
 
 void TFrmProveedores::Buscar() {
-    auto contains = [](const QLineEdit* e) { return "%" + e->text() + "%"; };
+    auto contains = [](const QLineEdit* e) { return TFrmFunciones::likeContaining(e->text()); };
     QString sql = "select * from proveedor where razon_social like ?";
     QVariantList params{contains(EditNombre)};
     const std::pair<QLineEdit*, const char*> more[] = {

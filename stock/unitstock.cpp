@@ -35,10 +35,6 @@ void setupSortedGrid(QTableView* grid, Dataset* dataset, const QStringList& fiel
     TFrmFunciones::sortOnTitleClick(grid);
 }
 
-QString likeText(const QString& text) {
-    return TFrmFunciones::likeLiteral(text);
-}
-
 // The suppliers of the row's article, each as "-" + name + " ", in the list's own statement.
 const char* const suppliers =
     "(select group_concat(concat('-', p.razon_social, ' ') order by p.razon_social separator '') from "
@@ -173,27 +169,28 @@ QString TFrmStock::conditions(QVariantList& params) const {
         where += " and ac.id_almacen is not null";
     }
     if (!EditProducto->text().trimmed().isEmpty()) {
-        where += " and ac.complementog like concat('%', ?, '%')";
-        params << likeText(EditProducto->text());
+        where += " and ac.complementog like ?";
+        params << TFrmFunciones::likeContaining(EditProducto->text());
     }
     if (!EditIdProducto->text().isEmpty()) {
-        where += " and ac.id_complementog like concat('%', ?, '%')";
-        params << likeText(EditIdProducto->text());
+        where += " and ac.id_complementog like ?";
+        params << TFrmFunciones::likeContaining(EditIdProducto->text());
     }
     if (!EditIdAdicional->text().isEmpty()) {
         where += " and c.idinterno = ?";
         params << EditIdAdicional->text();
     }
     if (!EditCodBarras->text().isEmpty()) {
-        where += " and (c.codbarras like concat('%', ?, '%') or exists (select 1 from variaciones v where "
-                 "v.id_complementog = ac.id_complementog and v.codbarras like concat('%', ?, '%')))";
-        params << likeText(EditCodBarras->text()) << likeText(EditCodBarras->text());
+        where += " and (c.codbarras like ? or exists (select 1 from variaciones v where "
+                 "v.id_complementog = ac.id_complementog and v.codbarras like ?))";
+        params << TFrmFunciones::likeContaining(EditCodBarras->text())
+               << TFrmFunciones::likeContaining(EditCodBarras->text());
     }
     if (!ComboProveedor->currentText().isEmpty()) {
         where +=
             " and exists (select 1 from pproveedor pp join proveedor p on p.id_proveedor = pp.id_proveedor "
-            "where pp.id_complementog = ac.id_complementog and p.razon_social like concat('%', ?, '%'))";
-        params << likeText(ComboProveedor->currentText());
+            "where pp.id_complementog = ac.id_complementog and p.razon_social like ?)";
+        params << TFrmFunciones::likeContaining(ComboProveedor->currentText());
     }
     if (!familia_.isEmpty() && !EditCategoria->text().isEmpty()) {
         where +=
@@ -287,9 +284,9 @@ void TFrmStock::EditCategoriaChange() {
     }
     TFrmFunciones::AbrirQuery(
         *QCategorias,
-        "select id_tipo_comg, tipo_comg from tipo_comg where cafeteria = 'S' and tipo_comg like "
-        "concat('%', ?, '%') order by tipo_comg",
-        {likeText(text)});
+        "select id_tipo_comg, tipo_comg from tipo_comg where cafeteria = 'S' and tipo_comg like ? "
+        "order by tipo_comg",
+        {TFrmFunciones::likeContaining(text)});
     GridCategorias->setVisible(!QCategorias->isEmpty());
     familia_ = QCategorias->isEmpty() ? QString() : QCategorias->text("id_tipo_comg");
 }

@@ -1,6 +1,9 @@
 #include "stock/unittraspasoalmacenes.h"
 
 #include "core/dialogs.h"
+#include "core/documentguard.h"
+#include "core/stockdocuments.h"
+#include "core/typednumbers.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
@@ -8,7 +11,7 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
-#include "core/stockdocuments.h"
+#include "widgets/columnwidth.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
@@ -26,7 +29,6 @@ namespace {
 QSqlDatabase shop() {
     return ModHotel->zeltahotel();
 }
-
 
 // Warehouses by "id - name" (the filters, with an empty item first) or by name.
 void fillWarehouses(QComboBox* combo, bool filter) {
@@ -61,6 +63,7 @@ TFrmTraspasoAlmacenes::TFrmTraspasoAlmacenes(QWidget* parent)
     DateNuevo = ui->DateNuevo;
     EditNuevoId = ui->EditNuevoId;
     EditObservaciones = ui->EditObservaciones;
+    limitToColumn(EditObservaciones, ModHotel->traspaso, "observaciones");
     BtnGuardarCabecera = ui->BtnGuardarCabecera;
     BtnCancelarCabecera = ui->BtnCancelarCabecera;
     LabelId = ui->LabelId;
@@ -230,7 +233,7 @@ void TFrmTraspasoAlmacenes::CargaLineas() {
     try {
         QAux1->open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -264,7 +267,7 @@ void TFrmTraspasoAlmacenes::BtnGuardarCabeceraClick() {
     t->setValue("id_almacen_destino", to);
     // The date chosen is the transfer's date.
     t->setValue("fecha", DateNuevo->date());
-    t->setValue("observaciones", EditObservaciones->text().left(150));
+    t->setValue("observaciones", EditObservaciones->text());
     if (t->isNull("id_empresa") || t->text("id_empresa").isEmpty()) {
         t->setValue("id_empresa", db::scalar(shop(),
                                              "select coalesce(max(id_empresa), '') from almacen where "
@@ -309,6 +312,12 @@ void TFrmTraspasoAlmacenes::PedirCantidad() {
 
 void TFrmTraspasoAlmacenes::BtnAceptarClick() {
     if (PanelCantidad->isHidden() || !QProductos->isOpen() || QProductos->isEmpty()) return;
+    // A quantity moved is never negative.
+    const auto quantity = typednumbers::ask(EditCantidad->cleanText(), {"Cantidad a Traspasar", 0, 999999});
+    if (!quantity) {
+        EditCantidad->setFocus();
+        return;
+    }
     stockdocs::Article a;
     a.id = QProductos->text("id_complementog");
     a.variacion = QProductos->integer("variacion");
@@ -316,9 +325,14 @@ void TFrmTraspasoAlmacenes::BtnAceptarClick() {
     a.family = QProductos->text("id_tipo_comg");
     a.descVariacion = QProductos->text("desc_variacion");
     try {
-        stockdocs::addTransferLine(shop(), ModHotel->traspaso->text("id_traspaso"), a, EditCantidad->value());
+        stockdocs::addTransferLine(shop(), ModHotel->traspaso->text("id_traspaso"), a, *quantity);
+    } catch (const documentguard::DocumentChanged& e) {
+        dialogs::ShowMessage(e.sentence());
+        BtnCancelarLineaClick();
+        BtnVolverClick();
+        return;
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     CargaLineas();
     BtnCancelarLineaClick();
@@ -336,7 +350,7 @@ void TFrmTraspasoAlmacenes::BorrarLinea() {
         stockdocs::removeTransferLine(shop(), ModHotel->traspaso->text("id_traspaso"),
                                       QAux1->text("id_complementog"), QAux1->integer("variacion"));
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     CargaLineas();
 }
@@ -345,7 +359,7 @@ void TFrmTraspasoAlmacenes::BtnEliminarClick() {
     try {
         stockdocs::removeTransfer(shop(), ModHotel->traspaso->text("id_traspaso"));
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     BtnVolverClick();

@@ -1,11 +1,13 @@
 #include "tills/tillsessions.h"
 
 #include "core/mainwindowstate.h"
+#include "core/staffrights.h"
 #include "core/unitfunciones_ledger.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
 #include "db/dberror.h"
+#include "db/sqltransaction.h"
 
 #include <QSqlQuery>
 #include <cmath>
@@ -27,20 +29,12 @@ QSqlDatabase shop() {
 // Runs fn in one transaction: all of it is written or none. Inside a transaction
 // of the caller's, fn joins it.
 template <class Fn> tillsessions::Outcome inTransaction(QSqlDatabase database, Fn fn) {
-    if (db::scalar(database, "SELECT @@in_transaction").toInt() != 0) return fn();
-    db::run(database, "START TRANSACTION");
-    try {
+    return db::writeTransaction(database, [&] {
+        SqlTransaction transaction(database);
         tillsessions::Outcome outcome = fn();
-        db::run(database, "COMMIT");
+        transaction.commit();
         return outcome;
-    } catch (...) {
-        try {
-            db::run(database, "ROLLBACK");
-        } catch (const DbError&) {
-            // The connection is gone; the server has dropped the transaction with it.
-        }
-        throw;
-    }
+    });
 }
 
 // Every writer of the till's sessions and ledger rows waits here for the one before it.
@@ -255,9 +249,7 @@ Outcome withdraw(int idcaja, double amount, const QString& idModoPago, const Sta
 }
 
 bool mayPrintClosing(int idcamarero) {
-    QVariant right =
-        db::scalar(shop(), "SELECT puedeimprimircierre FROM camareros WHERE id_camarero = ?", {idcamarero});
-    return !right.isNull() && right.toString().trimmed() == "Y";
+    return staffrights::has(shop(), idcamarero, "puedeimprimircierre");
 }
 
 } // namespace tillsessions

@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/staffrights.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
@@ -14,6 +15,7 @@
 #include "printing/unitfunciones_print.h"
 #include "tills/reporteditor.h"
 #include "tills/reportpreview.h"
+#include "widgets/columnwidth.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
@@ -69,6 +71,7 @@ TFrmReports::TFrmReports(QWidget* parent) : QDialog(parent), ui(std::make_unique
 
     TablaReports = new Dataset("TablaReports", TModHotel::connectionName, this);
     TablaReports->setTable("reports");
+    limitToColumn(DBEdit1, TablaReports, "mascara");
     model_ = new DatasetModel(TablaReports, this);
     model_->setColumns({"orden", "descripcion"}, {"Order", "Description"});
     DBGrid1->setModel(model_);
@@ -241,14 +244,8 @@ QString TFrmReports::findTemplate(const QString& mascara, const QString& lang) {
 bool TFrmReports::maintenanceAllowed(int idCamarero) {
     QSqlDatabase shop = QSqlDatabase::database(TModHotel::connectionName, false);
     try {
-        if (db::scalar(shop, "select count(*) from camareros where id_camarero = ?", {idCamarero}).toInt() ==
-            0)
-            return false;
-        return db::scalar(
-                   shop,
-                   "select count(*) from camarero_priv where id_camarero = ? and trim(priv) in ('60', '61')",
-                   {idCamarero})
-                   .toInt() == 0;
+        const staffrights::MenuDenials denied = staffrights::menuDenials(shop, idCamarero);
+        return denied.known && !denied.tags.contains(60) && !denied.tags.contains(61);
     } catch (const DbError&) {
         return false;
     }
@@ -510,7 +507,7 @@ bool runReportImpl(const QString& key, bool direct, bool pdf, const QString& fil
         TFrmFunciones::MuestraModal(&window);
         return window.printed;
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     } catch (const report::TemplateError& e) {
         dialogs::ShowMessage(e.message());
     } catch (const std::exception& e) {

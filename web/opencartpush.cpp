@@ -156,7 +156,10 @@ QString OpencartPush::scriptUrl(const QString& opencarturl, const QString& scrip
 }
 
 void OpencartPush::logRow(const QString& item, const QString& result) {
-    db::run(db_, "insert into opencart_log (fecha, item, resultado) values (now(), ?, ?)", {item, result});
+    // The shop's reply is the peer's to size: the log keeps what its columns hold.
+    db::run(db_, "insert into opencart_log (fecha, item, resultado) values (now(), ?, ?)",
+            {TFrmFunciones::cutToColumnOf(db_, "opencart_log", "item", item),
+             TFrmFunciones::cutToColumnOf(db_, "opencart_log", "resultado", result)});
 }
 
 void OpencartPush::writeResult(const QString& reply) {
@@ -245,18 +248,21 @@ QString OpencartPush::run() {
 
         // What reached every shop is marked in one write: all of it or, after a
         // failure, none of it, which the next push sends again.
-        SqlTransaction marks(db_);
-        for (const Row& q : queue)
-            db::run(db_, "delete from opencart_remove where tipo <=> ? and item <=> ? limit 1",
-                    {q.value("tipo"), q.value("item")});
-        for (const QString& id : familiesSent)
-            db::run(db_, "update tipo_comg set sinc = 'Y' where id_tipo_comg = ?", {id});
-        // An article changed while the push ran keeps its newer change time and goes again.
-        for (const Row& a : changed)
-            db::run(db_,
+        db::writeTransaction(db_, [&] {
+            SqlTransaction marks(db_);
+            for (const Row& q : queue)
+                db::run(db_, "delete from opencart_remove where tipo <=> ? and item <=> ? limit 1",
+                        {q.value("tipo"), q.value("item")});
+            for (const QString& id : familiesSent)
+                db::run(db_, "update tipo_comg set sinc = 'Y' where id_tipo_comg = ?", {id});
+            // An article changed while the push ran keeps its newer change time and goes again.
+            for (const Row& a : changed)
+                db::run(
+                    db_,
                     "update complementog set date_sinc = now() where id_complementog = ? and date_mod = ?",
                     {a.value("id_complementog"), a.value("date_mod")});
-        marks.commit();
+            marks.commit();
+        });
         if (options_.progress) options_.progress(100);
         return QString();
     } catch (const std::exception& e) {

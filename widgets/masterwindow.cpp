@@ -2,6 +2,7 @@
 
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
+#include "widgets/columnwidth.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/unitimagenes.h"
 
@@ -41,7 +42,15 @@ void FieldLink::follow() {
     show();
 }
 
+void FieldLink::limit() {
+    if (limited_ || !dataset_ || dataset_->table().isEmpty()) return;
+    limited_ = true;
+    if (edit_ && !edit_->isReadOnly()) limitToColumn(edit_, dataset_, field_);
+    if (combo_) limitToColumn(combo_, dataset_, field_);
+}
+
 void FieldLink::show() {
+    limit();
     QString value;
     bool null = true;
     if (dataset_ && dataset_->isOpen() && dataset_->recNo() >= 0 && !dataset_->eof() &&
@@ -99,6 +108,8 @@ void setupGrid(QTableView* grid, Dataset* dataset, const QStringList& fields, co
     auto* model = new DatasetModel(dataset, grid);
     model->setColumns(fields, captions);
     grid->setModel(model);
+    // A cell made editable takes its column's width.
+    grid->setItemDelegate(new ColumnWidthDelegate(grid));
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);

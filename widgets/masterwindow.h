@@ -14,7 +14,8 @@ class QTableView;
 
 // Keeps an edit field or a check box on one field of a dataset's current row and
 // puts what the user types or ticks into the row, starting an edit of the row
-// (or a new row when there is none) as a data-aware field does.
+// (or a new row when there is none) as a data-aware field does. An edit (and an
+// editable combo box) takes at most its column's width.
 class FieldLink : public QObject {
     Q_OBJECT
   public:
@@ -34,6 +35,7 @@ class FieldLink : public QObject {
   private:
     void follow();
     void write(const QVariant& value);
+    void limit(); // the edit takes the width of its column, once the dataset names its table
 
     QPointer<Dataset> dataset_;
     QString field_;
@@ -41,6 +43,7 @@ class FieldLink : public QObject {
     QPointer<QCheckBox> box_;
     QPointer<QComboBox> combo_;
     QString checked_, unchecked_;
+    bool limited_ = false;
 };
 
 // Keeps the grid's selected row and the dataset's current row together.

@@ -27,8 +27,8 @@ class CatalogueTest : public DbTest {
         shopExec("insert into colores (id_color, nombre) values ('01', 'Rojo')");
         shopExec("insert into tallas (id_talla, nombre) values ('01', 'XL')");
         shopExec("insert into camareros (id_camarero, nombre, verpreciocompra, cambiastock) values (7, "
-                 "'Ana', 'S', "
-                 "'S'), (8, 'Luis', 'N', 'N')");
+                 "'Ana', 'Y', "
+                 "'Y'), (8, 'Luis', 'N', 'N')");
         employee(7);
     }
     void TearDown() override {

@@ -281,3 +281,34 @@ TEST_F(CsvImport, CancelledImportKeepsTheLinesDoneAndSaysHowFar) {
     EXPECT_EQ(count("select count(*) from complementog where id_complementog in ('00010', '00011')"), 2);
     EXPECT_EQ(count("select count(*) from complementog where id_complementog in ('00012', '00013')"), 0);
 }
+
+TEST_F(CsvImport, ATextLongerThanItsColumnRefusesItsLineByNameAndAFullOneIsKeptWhole) {
+    DialogScript script;
+    // The name holds 100 characters, the family 250, the id 5; a face is one character.
+    const QString full = QString(99, 'n') + QString::fromUcs4(U"\U0001F600");
+    const QString content = "Id;Nombre;Categoria;Precio;Iva\n"
+                            "00080;" +
+                            QString(101, 'n') +
+                            ";Refrescos;1;10\n"
+                            "00081;Bueno;" +
+                            QString(251, 'f') +
+                            ";1;10\n"
+                            "000822;Largo;Refrescos;1;10\n"
+                            "00083;" +
+                            full + ";Refrescos;1;10\n";
+    Tfrmimportarpcsv* w = open(content.toUtf8(), {"Id", "Producto", "Categoría", "Precio", "%Imp."});
+    w->checkadd->setChecked(true);
+    ASSERT_TRUE(w->BtnImportarClick());
+    EXPECT_EQ(w->result.created, 1);
+    EXPECT_EQ(w->result.failed, 3);
+    const QString log = w->memolog->toPlainText();
+    for (const char* said : {"Línea 1: el texto de Producto pasa de los 100 caracteres que admite",
+                             "Línea 2: el texto de Categoría pasa de los 250 caracteres que admite",
+                             "Línea 3: el texto de Id pasa de los 5 caracteres que admite"})
+        EXPECT_TRUE(log.contains(QString::fromUtf8(said))) << said << "\n" << log.toStdString();
+    EXPECT_FALSE(log.contains("Data too long")) << log.toStdString();
+    EXPECT_EQ(count("select count(*) from complementog where id_complementog in ('00080', '00081', '00082')"),
+              0);
+    EXPECT_EQ(count("select count(*) from tipo_comg where tipo_comg like 'fff%'"), 0);
+    EXPECT_EQ(name("00083"), full);
+}

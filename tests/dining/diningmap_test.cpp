@@ -2,6 +2,7 @@
 #include "db/dberror.h"
 #include "dining/diningroom.h"
 #include "tests/dining/diningfixture.h"
+#include "tests/support/secondworkstation.h"
 #include "widgets/touchbutton.h"
 
 #include <QDeadlineTimer>
@@ -308,6 +309,7 @@ TEST_F(DiningConcurrency, NewSalesSeatedAtOneFreeTableAtOnceEndAsOneSale) {
 
 // The map was drawn, then another workstation deleted a table before it was touched.
 TEST_F(DiningMap, ATableDeletedElsewhereTakesNoSaleAndTheMapIsDrawnAgain) {
+    SecondWorkstation other(shopName_, commonName_);
     table("05", "01");
     table("06", "01");
     open();
@@ -315,7 +317,7 @@ TEST_F(DiningMap, ATableDeletedElsewhereTakesNoSaleAndTheMapIsDrawnAgain) {
     const qlonglong venta = saleId();
     onMap([&](TFrmComedorVentas& map) {
         ASSERT_NE(map.table("05"), nullptr);
-        shopExec("delete from mesa where num_mesa = '05'");
+        other.exec("delete from mesa where num_mesa = '05'");
         map.BotonClick("05");
         EXPECT_TRUE(dialogs_->saw("La mesa 05 ya no existe")) << dialogs_->texts().join("\n").toStdString();
         EXPECT_EQ(map.table("05"), nullptr);
@@ -330,12 +332,13 @@ TEST_F(DiningMap, ATableDeletedElsewhereTakesNoSaleAndTheMapIsDrawnAgain) {
 }
 
 TEST_F(DiningMap, ASaleClosedElsewhereIsNotSeated) {
+    SecondWorkstation other(shopName_, commonName_);
     table("05", "01");
     open();
     scan("8410001");
     const qlonglong venta = saleId();
     onMap([&](TFrmComedorVentas& map) {
-        shopExec("update ventadirecta set cerrada = 'S', id_tiquet = 3 where id_venta = ?", {venta});
+        other.exec("update ventadirecta set cerrada = 'S', id_tiquet = 3 where id_venta = ?", {venta});
         map.BotonClick("05");
         EXPECT_TRUE(dialogs_->saw(QString("La venta %1 ya no está abierta").arg(venta)))
             << dialogs_->texts().join("\n").toStdString();

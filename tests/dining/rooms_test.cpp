@@ -162,6 +162,19 @@ TEST_F(DiningRooms, TheRoomsWindowLinksItsRoomToTheWorkstationAndAsksBeforeDropp
     EXPECT_TRUE(w.FormCloseQuery());
 }
 
+TEST_F(DiningRooms, ARoomsNameTypedStopsAtTheWidthOfItsColumnAndIsSaved) {
+    TFrmSalones w;
+    w.DBNavigator1->BtnClick(DbNavigator::Insert);
+    // The name holds 150 characters: typing on past them changes nothing.
+    const QString name = "Terraza " + QString(142, 'x');
+    w.DBEdit2->setFocus();
+    QTest::keyClicks(w.DBEdit2, name + "cubierta");
+    EXPECT_EQ(w.DBEdit2->text(), name);
+    w.DBNavigator1->BtnClick(DbNavigator::Post);
+    EXPECT_FALSE(dialogs_->saw("Data too long")) << dialogs_->texts().join("\n").toStdString();
+    EXPECT_EQ(shopScalar("select nombre from salon where id_salon = '03'").toString(), name);
+}
+
 TEST_F(DiningRooms, TheTablesWindowTakesOnlyTableNumbersAndTheDefaultRateEmptiesTheTableRate) {
     shopExec("insert into tarifa (id_tarifa, nombre) values ('2', 'Terraza')");
     table("05", "01", "0", "0", 0, 0, "2");

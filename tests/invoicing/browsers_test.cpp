@@ -46,7 +46,7 @@ class Browsers : public InvoicingTest {
   protected:
     void SetUp() override {
         InvoicingTest::SetUp();
-        shopExec("update camareros set anularfacturas = 'Y', anulartickets = 'Y', puedeimprimircierre = 'S'");
+        shopExec("update camareros set anularfacturas = 'S', anulartickets = 'S', puedeimprimircierre = 'Y'");
         shopExec("insert into cliente (dni, nombre, apellidos, email1, email2) values "
                  "('X2', 'Luis', 'Pérez', 'luis@example.org', 'luis2@example.org')");
         savedMethod_ = InvoicingWindows::paymentMethod;

@@ -120,7 +120,7 @@ TEST_F(InvoiceRoute, WithoutACustomerThePickerIsAskedUntilOneIsChosen) {
 
 TEST_F(InvoiceRoute, ChoosingAnotherSeriesRenumbersTheInvoiceThere) {
     shopExec("delete from serie");
-    shopExec("insert into serie (id_serie, serie) values ('01', 'F'), ('02', 'B')");
+    shopExec("insert into serie (id_serie, serie) values ('01', 'F'), ('02', 'B'), ('03', 'Rectificativas')");
     shopExec("insert into factura (serie, id_factura, id_empresa, id_centro) values ('B', 4, '009', '09')");
     shopExec("insert into ventadirecta (id_venta, cerrada, fecha_venta) values (40, 'S', curdate())");
     shopExec(
@@ -129,6 +129,13 @@ TEST_F(InvoiceRoute, ChoosingAnotherSeriesRenumbersTheInvoiceThere) {
     TFrmFacturar f;
     ASSERT_TRUE(f.start({40}, "12345678Z"));
     EXPECT_EQ(f.Edit3->text(), "1");
+    // A series longer than an invoice's column is refused in a sentence; the invoice stays.
+    f.Comboserie->setCurrentText("Rectificativas");
+    EXPECT_TRUE(dialogs_->saw("La serie \"Rectificativas\" pasa de los 5 caracteres que admite una factura"))
+        << dialogs_->texts().join("\n").toStdString();
+    EXPECT_FALSE(dialogs_->saw("Data too long"));
+    EXPECT_EQ(f.Comboserie->currentText(), "F");
+    EXPECT_EQ(count("select count(*) from factura where serie = 'F' and id_factura = 1"), 1);
     f.Comboserie->setCurrentText("B");
     EXPECT_EQ(f.Edit3->text(), "5");
     EXPECT_EQ(f.Edit4->text(), "B");

@@ -4,19 +4,8 @@
 set -uo pipefail
 check=$1
 source_root=$2
-fails=0
-expect() { # description, expected exit (0 or 1), root, text the output must hold
-  local out rc
-  out=$("$check" "$3" 2>&1)
-  rc=$?
-  if [ "$rc" -ne "$2" ] || ! grep -qF -- "$4" <<<"$out"; then
-    echo "FAILED: $1 (exit $rc)"
-    echo "$out"
-    fails=$((fails + 1))
-  else
-    echo "ok: $1"
-  fi
-}
+# shellcheck source=../support/check_expect.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/check_expect.sh"
 
 expect "the program keeps its layers" 0 "$source_root" "every folder includes only"
 

@@ -141,6 +141,7 @@ void LookTest::SetUp() {
              "values (7, 1, '01', curdate(), 'S')");
     shopExec("insert into almacen (id_empresa, id_almacen, nom_almacen) values ('001', '01', 'Principal')");
     shopExec("insert into camareros (id_camarero, nombre, activo) values (1, 'Ana', 'S')");
+    grantEveryRight({1});
     shopExec("insert into tipo_comg (id_tipo_comg, tipo_comg, cafeteria) values ('0001', 'Bebidas', 'S'), "
              "('0002', 'Comidas', 'S')");
     struct {

@@ -99,7 +99,9 @@ TEST_F(HeaderActions, ACustomerWithoutATypeOnlyStoresTheDniAndNoChoiceChangesNot
 }
 
 TEST_F(HeaderActions, APrintedTicketKeepsItsPricesWithoutTheRight) {
-    shopExec("insert into camareros (id_camarero, nombre, modtraspreticket) values (4, 'Luis', 'N')");
+    shopExec("insert into camareros (id_camarero, nombre) values (4, 'Luis')");
+    grantEveryRight({4});
+    shopExec("update camareros set modtraspreticket = 'N' where id_camarero = 4");
     TFrmVentas::windows.chooseEmployee = [](TFrmVentas& w) { w.sale.setCamarero(4, "Luis"); };
     TFrmVentas& w = open();
     const qlonglong venta = saleId();
@@ -176,7 +178,9 @@ TEST_F(HeaderActions, TheWarehouseSwitchNeedsTheRightAndSticks) {
     EXPECT_EQ(open().Label19->text(), "02 - Almacén 2");
 
     screen.reset();
-    shopExec("insert into camareros (id_camarero, nombre, configurarventas) values (4, 'Luis', 'N')");
+    shopExec("insert into camareros (id_camarero, nombre) values (4, 'Luis')");
+    grantEveryRight({4});
+    shopExec("update camareros set configurarventas = 'N' where id_camarero = 4");
     TFrmVentas::windows.chooseEmployee = [](TFrmVentas& s) { s.sale.setCamarero(4, "Luis"); };
     TFrmVentas& other = open();
     other.Label19Click();
@@ -185,7 +189,9 @@ TEST_F(HeaderActions, TheWarehouseSwitchNeedsTheRightAndSticks) {
 }
 
 TEST_F(HeaderActions, TableAndDiningMapButtons) {
-    shopExec("insert into camareros (id_camarero, nombre, modtiquet) values (4, 'Luis', 'N')");
+    shopExec("insert into camareros (id_camarero, nombre) values (4, 'Luis')");
+    grantEveryRight({4});
+    shopExec("update camareros set modtiquet = 'N' where id_camarero = 4");
     int maps = 0;
     TFrmVentas::windows.diningMap = [&maps](TFrmVentas&) { ++maps; };
     TFrmVentas& w = open();

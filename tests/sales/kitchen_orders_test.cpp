@@ -133,6 +133,16 @@ TEST_F(KitchenOrders, ThePickerPutsNotesOnTheCurrentLineAndTakesThemOff) {
         picker.notaClick("Salsa");
         EXPECT_TRUE(nota(2).isEmpty());
         EXPECT_TRUE(nota(1).isEmpty());
+        // The line holds 200 characters of notes: one more that would not fit is refused in a
+        // sentence, and the notes on it stay.
+        const QString longNote = QString(120, 'x');
+        picker.notaClick(longNote);
+        picker.notaClick(longNote + "y");
+        EXPECT_EQ(nota(2), " * " + longNote);
+        EXPECT_TRUE(dialogs_->saw("Las notas de la línea no admiten más de 200 caracteres"))
+            << dialogs_->texts().join("\n").toStdString();
+        EXPECT_FALSE(dialogs_->saw("Data too long"));
+        picker.notaClick(longNote);
         picker.BitBtn1Click();
     }
     EXPECT_EQ(ModHotel->notacocina->recordCount(), 4);

@@ -14,10 +14,11 @@ class LineEditing : public SalesTest {
   protected:
     void SetUp() override {
         SalesTest::SetUp();
-        shopExec("insert into camareros (id_camarero, nombre, modtraspreticket, modtiquet, borrarlinea, "
-                 "preciomanual, "
-                 "invitacion, eliminarimpuestos) values (4, 'Luis', 'N', 'N', 'N', 'N', 'N', 'N'), "
-                 "(5, 'Eva', 'N', 'N', 'S', 'S', 'S', 'S')");
+        shopExec("insert into camareros (id_camarero, nombre) values (4, 'Luis'), (5, 'Eva')");
+        grantEveryRight({4, 5});
+        shopExec("update camareros set modtraspreticket = 'N', modtiquet = 'N', borrarlinea = 'N', "
+                 "preciomanual = 'N', invitacion = 'N', eliminarimpuestos = 'N' where id_camarero = 4");
+        shopExec("update camareros set modtraspreticket = 'N', modtiquet = 'N' where id_camarero = 5");
         shopExec(
             "insert into promociones (codbarras, nombre, fecha_inicio, fecha_fin, ilimitado, utilizada, dto, "
             "tipodto) values ('UNO5', 'Cinco euros', curdate() - interval 1 day, curdate() + interval 1 day, "

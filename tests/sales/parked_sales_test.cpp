@@ -7,6 +7,7 @@
 #include "sales/unitcamventpend.h"
 #include "sales/unitteclado.h"
 #include "tests/sales/salesfixture.h"
+#include "tests/support/secondworkstation.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -147,10 +148,11 @@ TEST_F(ParkedSales, InvoicingAllLinksEverySaleAndItsCancelTakesEveryLinkBack) {
 
 // The list is only a view: another workstation tickets a listed sale before "Facturar todas".
 TEST_F(ParkedSales, InvoicingAllTakesOnlyWhatIsStillParkedAndSaysWhatItLeftOut) {
+    SecondWorkstation other(shopName_, commonName_);
     open();
     TFrmAparcados w(screen.get());
     ASSERT_EQ(listed(w), QList<qlonglong>({21, 22, 23}));
-    shopExec("update ventadirecta set cerrada = 'S', id_tiquet = 7 where id_venta = 22");
+    other.exec("update ventadirecta set cerrada = 'S', id_tiquet = 7 where id_venta = 22");
     QList<qlonglong> invoiced;
     dialogs_->button(QMessageBox::Ok); // what was left out is said first
     dialogs_->modal([&](QDialog*) {
@@ -168,7 +170,7 @@ TEST_F(ParkedSales, InvoicingAllTakesOnlyWhatIsStillParkedAndSaysWhatItLeftOut) 
     EXPECT_EQ(listed(w), QList<qlonglong>({21, 23}));
 
     // Nothing left that is still parked: no invoice is begun at all.
-    shopExec("update ventadirecta set cerrada = 'S' where id_venta in (21, 23)");
+    other.exec("update ventadirecta set cerrada = 'S' where id_venta in (21, 23)");
     dialogs_->seen.clear();
     w.cmbfacturarClick();
     EXPECT_TRUE(dialogs_->saw("No se facturan las ventas 21, 23"));
@@ -176,11 +178,12 @@ TEST_F(ParkedSales, InvoicingAllTakesOnlyWhatIsStillParkedAndSaysWhatItLeftOut) 
 }
 
 TEST_F(ParkedSales, ASaleClosedElsewhereIsNotRecalledAndTheScreenKeepsItsOwn) {
+    SecondWorkstation other(shopName_, commonName_);
     TFrmVentas& v = open();
     const qlonglong own = saleId();
     TFrmAparcados w(&v);
     ASSERT_TRUE(w.QAparcados->locate("id_venta", 23));
-    shopExec("update ventadirecta set cerrada = 'S', id_tiquet = 8 where id_venta = 23");
+    other.exec("update ventadirecta set cerrada = 'S', id_tiquet = 8 where id_venta = 23");
     w.BitBtn1Click();
     EXPECT_TRUE(dialogs_->saw("La venta 23 ya no está pendiente"))
         << dialogs_->texts().join("\n").toStdString();
@@ -194,16 +197,14 @@ TEST_F(ParkedSales, ASaleClosedElsewhereIsNotRecalledAndTheScreenKeepsItsOwn) {
 // shows with the parked ones everywhere, and goes back to its till's screen at the next start.
 TEST_F(ParkedSales, AnOrderLeftByAStoppedWorkstationIsListedAndComesBackToItsTill) {
     shopExec("insert into camareros (id_camarero, nombre) values (6, 'Luis')");
-    QSqlDatabase terraza = QSqlDatabase::cloneDatabase(shop(), "terraza");
-    ASSERT_TRUE(terraza.open());
-    db::run(terraza,
-            "insert into ventadirecta (id_venta, cerrada, fecha_venta, num_mesa, id_caja, id_camarero) "
-            "values (30, 'M', '2026-02-01', '00', 2, 6)");
-    db::run(terraza,
-            "insert into ventadir_comg (id_venta, id_linea, id_complementog, complementog, cantidad, "
-            "precio, avgiva, impuesto2, descuento) values (30, 1, '00002', 'Café con leche', 2, 1.2, 10, "
-            "0, 0)");
-    ASSERT_TRUE(heldsales::hold(terraza, 30)); // its screen shows it
+    auto terraza = std::make_unique<SecondWorkstation>(shopName_, commonName_);
+    terraza->exec("insert into ventadirecta (id_venta, cerrada, fecha_venta, num_mesa, id_caja, id_camarero) "
+                  "values (30, 'M', '2026-02-01', '00', 2, 6)");
+    terraza->exec(
+        "insert into ventadir_comg (id_venta, id_linea, id_complementog, complementog, cantidad, "
+        "precio, avgiva, impuesto2, descuento) values (30, 1, '00002', 'Café con leche', 2, 1.2, 10, "
+        "0, 0)");
+    ASSERT_TRUE(heldsales::hold(terraza->shop(), 30)); // its screen shows it
 
     TFrmVentas& v = open();
     {
@@ -211,9 +212,7 @@ TEST_F(ParkedSales, AnOrderLeftByAStoppedWorkstationIsListedAndComesBackToItsTil
         EXPECT_EQ(listed(w), QList<qlonglong>({21, 22, 23})); // held by a screen that runs
         EXPECT_FALSE(heldsales::listable(shop(), 30));
     }
-    terraza.close(); // the workstation stops
-    terraza = QSqlDatabase();
-    QSqlDatabase::removeDatabase("terraza");
+    terraza.reset(); // the workstation stops
     v.Timer1Timer();
     v.threadpendientesCancelExecute();
     QCoreApplication::processEvents();
@@ -236,12 +235,8 @@ TEST_F(ParkedSales, AnOrderLeftByAStoppedWorkstationIsListedAndComesBackToItsTil
     EXPECT_EQ(again.QLineas->recordCount(), 1);
     EXPECT_EQ(shopScalar("select count(*) from ventadirecta").toInt(), sales);
     // Held there now, it is no longer listed elsewhere.
-    {
-        QSqlDatabase barra = QSqlDatabase::cloneDatabase(shop(), "barra");
-        ASSERT_TRUE(barra.open());
-        EXPECT_FALSE(heldsales::listable(barra, 30));
-    }
-    QSqlDatabase::removeDatabase("barra");
+    SecondWorkstation barra(shopName_, commonName_);
+    EXPECT_FALSE(heldsales::listable(barra.shop(), 30));
 }
 
 TEST_F(ParkedSales, InvoicingAllIsHiddenFromAnEmployeeWhoMayNotFinishSales) {

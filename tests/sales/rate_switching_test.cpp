@@ -13,8 +13,9 @@ class RateSwitching : public SalesTest {
         shopExec("insert into tarifa (id_tarifa, nombre) values ('1', 'Terraza'), ('2', 'Bar d''Oro')");
         shopExec("insert into comg_tarifa (id_tarifa, id_complementog, pvptarifa) values ('1', '00001', 15), "
                  "('1', '00002', 2.2), ('1', '00004', 3), ('2', '00003', 5.5)");
-        shopExec("insert into camareros (id_camarero, nombre, modtraspreticket, modtiquet) values "
-                 "(5, 'Eva', 'N', 'N')");
+        shopExec("insert into camareros (id_camarero, nombre) values (5, 'Eva')");
+        grantEveryRight({5});
+        shopExec("update camareros set modtraspreticket = 'N', modtiquet = 'N' where id_camarero = 5");
     }
     TFrmVentas& saleOfFour() {
         TFrmVentas& w = open();
@@ -185,7 +186,9 @@ TEST_F(RateSwitching, TheButtonsStandSevenToARowAndTheThirdRowGoesOnToTheRight) 
 
 TEST_F(RateSwitching, TheSalesScreensButtonOpensTheWindowForWhoMaySwitch) {
     TFrmVentas& w = saleOfFour();
-    shopExec("insert into camareros (id_camarero, nombre, cambiartarifa) values (6, 'Pau', 'N')");
+    shopExec("insert into camareros (id_camarero, nombre) values (6, 'Pau')");
+    grantEveryRight({6});
+    shopExec("update camareros set cambiartarifa = 'N' where id_camarero = 6");
     int shown = 0;
     dialogs_->modal([&](QDialog* d) {
         ++shown;

@@ -24,6 +24,7 @@ class RoadOfASale : public DbTest {
         shopExec(
             "insert into almacen (id_empresa, id_almacen, nom_almacen) values ('001', '01', 'Principal')");
         shopExec("insert into camareros (id_camarero, nombre, activo) values (3, 'Ana', 'S')");
+        grantEveryRight({3});
         shopExec("insert into tipo_comg (id_tipo_comg, tipo_comg, cafeteria) values ('0001', 'Bar', 'S')");
         // id, name, net, gross, VAT, bar code
         const std::tuple<const char*, const char*, double, double, double, const char*> articles[] = {

@@ -26,6 +26,7 @@ class SalesTest : public DbTest {
             "insert into almacen (id_empresa, id_almacen, nom_almacen) values ('001', '01', 'Principal'), "
             "('001', '02', 'Almacén 2')");
         shopExec("insert into camareros (id_camarero, nombre) values (3, 'Ana')");
+        grantEveryRight({3});
         shopExec(
             "insert into tipo_comg (id_tipo_comg, tipo_comg, cafeteria) values ('0001', 'Bebidas', 'S'), "
             "('0002', 'Comidas', 'S')");

@@ -1,4 +1,5 @@
 #include "core/employeecode.h"
+#include "core/staffrights.h"
 #include "sales/unitteclado.h"
 #include "tests/sales/salesfixture.h"
 #include "widgets/touchbutton.h"
@@ -29,16 +30,17 @@ class KeyCounter : public QObject {
 
 class Shortcuts : public SalesTest {
   protected:
-    // An employee with every privilege column at the value.
-    void employee(int id, const QString& name, const QString& value) {
+    // An employee with every privilege column given or denied.
+    void employee(int id, const QString& name, bool given) {
         QStringList cols{"id_camarero", "nombre"}, marks{"?", "?"};
         QVariantList values{id, name};
         for (const char* c : privilegeColumns) {
             cols << c;
             marks << "?";
-            values << value;
+            values << (given ? QString(staffrights::find(c)->granted) : QString("N"));
         }
         shopExec("insert into camareros (" + cols.join(", ") + ") values (" + marks.join(", ") + ")", values);
+        if (given) grantEveryRight({id});
     }
     TFrmVentas& openAs(int id, const QString& name) {
         TFrmVentas::windows.chooseEmployee = [id, name](TFrmVentas& w) { w.sale.setCamarero(id, name); };
@@ -63,8 +65,8 @@ class Shortcuts : public SalesTest {
 };
 
 TEST_F(Shortcuts, EachButtonFollowsItsPrivilegeAndAnUnknownEmployeeGetsNone) {
-    employee(4, "Luis", "N");
-    employee(5, "Eva", "S");
+    employee(4, "Luis", false);
+    employee(5, "Eva", true);
     struct Case {
         int id;
         bool shown;
@@ -79,7 +81,7 @@ TEST_F(Shortcuts, EachButtonFollowsItsPrivilegeAndAnUnknownEmployeeGetsNone) {
 }
 
 TEST_F(Shortcuts, ThePreTicketButtonObeysItsPrivilegeOverTheSetting) {
-    employee(4, "Luis", "S");
+    employee(4, "Luis", true);
     shopExec("update camareros set preticket = 'N' where id_camarero = 4");
     settings().WriteString("CONFIGURACION", "OcultarPretiquet", "N");
     EXPECT_TRUE(openAs(4, "Luis").BitBtn6->isHidden());
@@ -100,9 +102,12 @@ TEST_F(Shortcuts, EachKeyActsOnlyWithItsPrivilege) {
                           {Qt::Key_F12, "finotros"}};
     int id = 10;
     for (const Case& c : cases) {
-        for (const char* value : {"N", "S", "missing"}) {
+        // Only the letter of a ticked box gives the right: "S" on a "Y" right is a box shown unticked.
+        const QString granted = staffrights::find(c.column)->granted;
+        const QString other = granted == "Y" ? "S" : "Y";
+        for (const QString& value : {QString("N"), granted, other, QString(), QString("missing")}) {
             ++id;
-            if (QString(value) != "missing") {
+            if (value != "missing") {
                 shopExec(QString("insert into camareros (id_camarero, nombre, %1) values (?, 'P', ?)")
                              .arg(c.column),
                          {id, value});
@@ -111,12 +116,12 @@ TEST_F(Shortcuts, EachKeyActsOnlyWithItsPrivilege) {
             const qlonglong venta = saleId();
             dialogs_->seen.clear();
             // Whatever the key opens is turned down; the question of F9 is answered "No".
-            if (c.key == Qt::Key_F9 && QString(value) == "S") dialogs_->button(QMessageBox::No);
+            if (c.key == Qt::Key_F9 && value == granted) dialogs_->button(QMessageBox::No);
             key(w, c.key);
             const bool acted = !dialogs_->seen.isEmpty();
-            EXPECT_EQ(acted, QString(value) == "S") << c.column << " " << value;
+            EXPECT_EQ(acted, value == granted) << c.column << " " << value.toStdString();
             if (!acted) {
-                EXPECT_EQ(saleField(venta, "cerrada"), "M") << c.column << " " << value;
+                EXPECT_EQ(saleField(venta, "cerrada"), "M") << c.column << " " << value.toStdString();
             }
             screen.reset();
         }
@@ -163,7 +168,7 @@ TEST_F(Shortcuts, KeysAreActedOnOnceAndStillReachTheFocusedControl) {
 }
 
 TEST_F(Shortcuts, AKitchenOrPrintedLineRefusesTheKeypadSignsWithoutTheRight) {
-    employee(4, "Luis", "S");
+    employee(4, "Luis", true);
     shopExec("update camareros set modtiquet = 'N', modtraspreticket = 'N' where id_camarero = 4");
     TFrmVentas& w = openAs(4, "Luis");
     const qlonglong venta = saleId();
@@ -181,7 +186,7 @@ TEST_F(Shortcuts, AKitchenOrPrintedLineRefusesTheKeypadSignsWithoutTheRight) {
 
 TEST_F(Shortcuts, ChangingTheEmployeeNeedsAValidCodeAndMovesTheSale) {
     shopExec("update camareros set clavecamarero = ? where id_camarero = 3", {employeecode::digest("1111")});
-    employee(4, "Luis", "N");
+    employee(4, "Luis", false);
     shopExec("update camareros set clavecamarero = ? where id_camarero = 4", {employeecode::digest("2468")});
     settings().WriteString("CONFIGURACION", "idcambioempleado", "S");
     // The screen's own start asks for the code too.
@@ -223,9 +228,9 @@ TEST_F(Shortcuts, ChangingTheEmployeeNeedsAValidCodeAndMovesTheSale) {
 }
 
 TEST_F(Shortcuts, AnEmployeeChosenFromTheListProvesAnAccessCode) {
-    employee(4, "Luis", "S");
+    employee(4, "Luis", true);
     shopExec("update camareros set clavecamarero = ? where id_camarero = 4", {employeecode::digest("2468")});
-    employee(6, "Sin clave", "S");
+    employee(6, "Sin clave", true);
     TFrmVentas& w = openAs(3, "Ana");
     const qlonglong venta = saleId();
     int pick = 4;

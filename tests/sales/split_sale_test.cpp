@@ -2,6 +2,7 @@
 #include "db/dataset.h"
 #include "sales/unitseparartiquets.h"
 #include "tests/sales/salesfixture.h"
+#include "tests/support/secondworkstation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -316,6 +317,7 @@ TEST_F(SplitSale, TheSplitWindowAt1024x768) {
 // Another waiter works on the same table while the split window is open: cancelling
 // takes back only the units this window moved.
 TEST_F(SplitSale, CancelTakesBackOnlyWhatItMovedAndKeepsWhatAnotherWaiterDid) {
+    SecondWorkstation waiter2(shopName_, commonName_);
     open();
     const int water = addLine("00001", 3, 0, {}, 1, 3, 0); // 3 waters, sent to the kitchen
     const int coffee = addLine("00002", 1, 0, {}, 1, 1, 0);
@@ -325,11 +327,13 @@ TEST_F(SplitSale, CancelTakesBackOnlyWhatItMovedAndKeepsWhatAnotherWaiterDid) {
     pass(w, water);
     pass(w, coffee);
     // Meanwhile: a sandwich added to the sale, the kitchen serves everything it was sent.
-    shopExec("insert into ventadir_comg (id_venta, id_linea, id_complementog, complementog, cantidad, "
-             "precio, pvptiquet, avgiva, impuesto2, descuento) values (?, 9, '00003', 'Bocadillo de jamón', "
-             "1, 4, 4.4, 10, 0, 0)",
-             {saleId()});
-    shopExec("update ventadir_comg set servido_cocina = cocina where id_venta in (?, ?)", {saleId(), other});
+    waiter2.exec(
+        "insert into ventadir_comg (id_venta, id_linea, id_complementog, complementog, cantidad, "
+        "precio, pvptiquet, avgiva, impuesto2, descuento) values (?, 9, '00003', 'Bocadillo de jamón', "
+        "1, 4, 4.4, 10, 0, 0)",
+        {saleId()});
+    waiter2.exec("update ventadir_comg set servido_cocina = cocina where id_venta in (?, ?)",
+                 {saleId(), other});
     w.BitBtnSalirClick();
     const QList<Row> back = rows(saleId());
     ASSERT_EQ(back.size(), 3);
@@ -368,15 +372,16 @@ TEST_F(SplitSale, TwoSplitWindowsOnOneSaleNeverMakeAUnitTwice) {
 }
 
 TEST_F(SplitSale, CancelLeavesTheNewSaleWhenAnotherWaiterRangAnOrderOnIt) {
+    SecondWorkstation waiter2(shopName_, commonName_);
     open();
     const int water = addLine("00001", 2);
     TFrmSeparartiquets w(screen.get(), saleId());
     w.FormShow();
     const qlonglong other = w.newSale();
     pass(w, water);
-    shopExec("insert into ventadir_comg (id_venta, id_linea, id_complementog, cantidad, precio, avgiva, "
-             "impuesto2, descuento) values (?, 5, '00002', 1, 1.2, 10, 0, 0)",
-             {other});
+    waiter2.exec("insert into ventadir_comg (id_venta, id_linea, id_complementog, cantidad, precio, avgiva, "
+                 "impuesto2, descuento) values (?, 5, '00002', 1, 1.2, 10, 0, 0)",
+                 {other});
     w.BitBtnSalirClick();
     EXPECT_DOUBLE_EQ(rows(saleId())[0].cantidad, 2);
     const QList<Row> kept = rows(other);
@@ -387,6 +392,7 @@ TEST_F(SplitSale, CancelLeavesTheNewSaleWhenAnotherWaiterRangAnOrderOnIt) {
 
 // A sale ticketed at another workstation while the window is open gives and takes no unit.
 TEST_F(SplitSale, NoUnitMovesOutOfOrIntoASaleClosedElsewhere) {
+    SecondWorkstation waiter2(shopName_, commonName_);
     for (const bool closeSource : {true, false}) {
         open();
         const int water = addLine("00001", 3);
@@ -396,7 +402,7 @@ TEST_F(SplitSale, NoUnitMovesOutOfOrIntoASaleClosedElsewhere) {
         const qlonglong other = w.newSale();
         pass(w, water);
         const qlonglong closed = closeSource ? saleId() : other;
-        shopExec("update ventadirecta set cerrada = 'S', id_tiquet = 40 where id_venta = ?", {closed});
+        waiter2.exec("update ventadirecta set cerrada = 'S', id_tiquet = 40 where id_venta = ?", {closed});
         dialogs_->seen.clear();
         pass(w, water);
         giveBack(w, 1);

@@ -53,6 +53,7 @@ class TillTest : public DbTest {
         shopExec("insert into camareros (id_camarero, nombre, activo, clavecamarero) values "
                  "(1, 'Ana', 'S', ?), (2, 'Luis', 'S', ?)",
                  {employeecode::digest("1234"), employeecode::digest("5678")});
+        grantEveryRight({1, 2});
         shopExec("insert into apcajas (id_apcajas, id_caja, id_camarero, fecha_apertura, abierta) "
                  "values (1, 1, '1', curdate(), 'S')");
         TFrmFunciones::InsertaPagoCobro('V', "------------------", QDate::currentDate(), QTime::currentTime(),

@@ -1,6 +1,7 @@
 #include "tests/support/dbfixture.h"
 
 #include "app/unitpadre.h"
+#include "core/staffrights.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
 #include "db/dberror.h"
@@ -126,6 +127,14 @@ QVariant DbTest::shopScalar(const QString& sql, const QVariantList& params) cons
 
 void DbTest::shopExec(const QString& sql, const QVariantList& params) const {
     db::run(shop(), sql, params);
+}
+
+void DbTest::grantEveryRight(const QList<int>& idCamareros) const {
+    QStringList sets;
+    for (const staffrights::Right& r : staffrights::rights())
+        sets << QString("%1 = '%2'").arg(r.column, r.granted);
+    for (int id : idCamareros)
+        shopExec("update camareros set " + sets.join(", ") + " where id_camarero = ?", {id});
 }
 
 void DbTest::TearDown() {

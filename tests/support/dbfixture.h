@@ -50,6 +50,9 @@ class DbTest : public SettingsTest {
     QSqlDatabase common() const;
     QVariant shopScalar(const QString& sql, const QVariantList& params = {}) const;
     void shopExec(const QString& sql, const QVariantList& params = {}) const;
+    // Ticks every right of those employees, as the employees window stores a ticked box;
+    // the tests that try one right take it away afterwards.
+    void grantEveryRight(const QList<int>& idCamareros) const;
 
     QString shopName_;
     QString commonName_;
