@@ -117,8 +117,11 @@ void TFrmComedorVentas::DibujarSalon() {
             bool preticket;
         };
         QHash<QString, QList<Sale>> sales;
+        // A sale whose table was deleted at another workstation shows with the sales without a table.
         QSqlQuery open =
-            db::run(shop(), "select id_venta, num_mesa, alias, imppretiquet from ventadirecta where " +
+            db::run(shop(), "select id_venta, if(exists (select 1 from mesa m where m.num_mesa = "
+                            "ventadirecta.num_mesa), num_mesa, '00'), alias, imppretiquet from "
+                            "ventadirecta where " +
                                 dining::occupyingSale() + " order by num_mesa, id_venta");
         while (open.next()) {
             const QString alias = open.value(2).toString();

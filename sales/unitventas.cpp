@@ -33,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QRadioButton>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QSqlQuery>
 #include <QStyledItemDelegate>
@@ -626,6 +627,11 @@ void TFrmVentas::holdSale() {
 }
 
 void TFrmVentas::takeBackLeftSale() {
+    // Only the program's first screen of a till finds what the till left when it stopped; a
+    // later one would take a sale this same program is still to park.
+    static QSet<int> tillsStarted;
+    if (tillsStarted.contains(sale.idCaja())) return;
+    tillsStarted.insert(sale.idCaja());
     try {
         const qlonglong left = heldsales::leftBehind(shop(), sale.idCaja());
         if (left <= 0) return;
@@ -698,7 +704,10 @@ void TFrmVentas::FormClose() {
             if (!v.isEmpty() && v.value("id_venta").toLongLong() == sale.idVenta()) v.remove();
         }
     }
-    sale.setIdVenta(0); // the sale is no longer held here: other workstations may list it
+    try {
+        heldsales::hold(shop(), 0); // the sale is no longer held here: other workstations may list it
+    } catch (const DbError&) {
+    }
     delete hydraconn;
     hydraconn = nullptr;
     Tfrm2display::cerrar();

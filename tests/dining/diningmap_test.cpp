@@ -329,6 +329,17 @@ TEST_F(DiningMap, ATableDeletedElsewhereTakesNoSaleAndTheMapIsDrawnAgain) {
     // The table still there takes it.
     onMap([](TFrmComedorVentas& map) { map.BotonClick("06"); });
     EXPECT_EQ(saleField(venta, "num_mesa"), "06");
+    // Its table deleted too, the parked sale still shows on the map, with the sales without a table.
+    screen->BitBtn2Click();
+    onMap([&](TFrmComedorVentas& map) {
+        other.exec("delete from mesa where num_mesa = '06'");
+        map.BtnRefrescarClick();
+        QStringList icons;
+        for (const auto& r : map.receipts())
+            icons << r.table + ":" + QString::number(r.sale);
+        EXPECT_EQ(icons, QStringList({"00:" + QString::number(venta)}));
+        map.close();
+    });
 }
 
 TEST_F(DiningMap, ASaleClosedElsewhereIsNotSeated) {
