@@ -51,7 +51,8 @@ QString recordCount(QSqlDatabase db, const QString& warehouse, const Article& a,
 
 // ----- transfers (traspasos / traspasos_complementog)
 
-// Adds a line of quantity to the transfer and carries it out.
+// Adds a line of quantity to the transfer and carries it out; an article and
+// variation the transfer has already gets the quantity added to its line.
 void addTransferLine(QSqlDatabase db, const QString& idTraspaso, const Article& a, double quantity);
 // Carries out every line of the transfer not carried out yet, each in its own
 // transaction: the source loses the quantity, the destination gains it (a missing
@@ -73,5 +74,9 @@ void removeTransfer(QSqlDatabase db, const QString& idTraspaso);
 // into with the row's fields and the article's name as "complementog".
 void searchProducts(Dataset& into, const QString& warehouse, const QString& text,
                     const QString& excludeTransfer = {});
+// The same search over the whole catalogue, for a count: an article without a stock
+// row in the warehouse is listed too, with a stock of 0 (a count other than 0 makes
+// the row).
+void searchCatalogue(Dataset& into, const QString& warehouse, const QString& text);
 
 } // namespace stockdocs

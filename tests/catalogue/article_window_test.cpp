@@ -1,14 +1,18 @@
 #include "db/dberror.h"
 #include "tests/catalogue/cataloguefixture.h"
+#include "tests/support/zipreader.h"
 #include "widgets/dbnavigator.h"
+#include "widgets/gridexport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -480,4 +484,39 @@ TEST_F(ArticleWindow, AScreenshotAt1024x768WithAFoundArticle) {
     const QString file =
         QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../article-window.png");
     EXPECT_TRUE(shot.save(file));
+}
+
+// An export of the list holds every article of the search, not only the page the grid has
+// read, with its values as numbers and without the grid's two button columns.
+TEST_F(ArticleWindow, AnExportHoldsEveryArticleFoundWithNumbersAndNoButtonColumns) {
+    shopExec("insert into complementog (id_empresa, id_centro, id_tipo_comg, id_complementog, complementog, "
+             "precio, pvp, avgiva, cafeteria, venta) "
+             "with recursive s(n) as (select 1 union all select n + 1 from s where n < 450) "
+             "select '001', '01', '0001', lpad(n, 5, '0'), concat('Artículo ', n), n / 4, n / 4 * 1.1, 10, "
+             "'S', 'S' "
+             "from s");
+    TFrmComplementoG& w = window();
+    ASSERT_EQ(w.LabelResultado->text(), "450");
+    ASSERT_LT(w.resultados->rowCount(), 450); // the grid reads a page at a time
+    const QString folder = tmp_->filePath("exports");
+    QDir().mkpath(folder);
+    gridexport::write(*w.JvDBGrid1, folder + "/articulos.csv", gridexport::Format::Csv);
+    gridexport::write(*w.JvDBGrid1, folder + "/articulos.xlsx", gridexport::Format::Xlsx);
+
+    QFile csv(folder + "/articulos.csv");
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 451);
+    EXPECT_FALSE(lines.first().contains("Editar"));
+    EXPECT_FALSE(lines.first().contains("Eliminar"));
+
+    const QHash<QString, QString> cells = readXlsxSheet(folder + "/articulos.xlsx");
+    EXPECT_EQ(cells.value("A451"), "00450");
+    EXPECT_EQ(cells.value("F2"), "0.25"); // the price, a number cell
+    EXPECT_FALSE(cells.contains("M1"));   // no button columns
+    EXPECT_FALSE(cells.contains("N1"));
+    ZipReader zip(folder + "/articulos.xlsx");
+    const QString sheet = QString::fromUtf8(zip.file("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(sheet.contains(QRegularExpression(R"(<c r="F2"( s="\d+")?><v>0.25</v></c>)")))
+        << "a number cell";
 }
