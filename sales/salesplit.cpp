@@ -1,6 +1,7 @@
 #include "sales/salesplit.h"
 
 #include "core/documentguard.h"
+#include "core/mainwindowstate.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
@@ -166,8 +167,9 @@ QString takeBack(QSqlDatabase db, const QList<Move>& moves) {
     }
     transaction.commit();
     if (missing.isEmpty()) return {};
-    return "No se ha podido devolver lo que otro puesto ya se llevó: " + missing.join(", ") +
-           ".\nWhat another workstation took meanwhile could not be given back: " + missing.join(", ") + ".";
+    return spanishOrEnglish(
+        "No se ha podido devolver lo que otro puesto ya se llevó: " + missing.join(", ") + ".",
+        "What another workstation took meanwhile could not be given back: " + missing.join(", ") + ".");
 }
 
 } // namespace salesplit

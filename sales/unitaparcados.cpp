@@ -187,11 +187,11 @@ void TFrmAparcados::BitBtn1Click() {
         // The list is only a view: a sale closed, or taken to a screen, since it was read is left alone
         // and the screen's own sale with it.
         if (!heldsales::listable(shop(), id)) {
-            dialogs::ShowMessage(
-                QString("La venta %1 ya no está pendiente (se ha cerrado o se está usando en "
-                        "otro puesto).\nSale %1 is no longer parked (it was closed or is in "
-                        "use at another workstation).")
-                    .arg(id));
+            dialogs::ShowMessage(spanishOrEnglish(
+                QString("La venta %1 ya no está pendiente: se ha cerrado o se está usando en otro puesto.")
+                    .arg(id),
+                QString("Sale %1 is no longer parked: it was closed or is in use at another workstation.")
+                    .arg(id)));
             buscar();
             return;
         }
@@ -250,11 +250,13 @@ void TFrmAparcados::cmbfacturarClick() {
         for (qlonglong id : listed)
             if (!sales.contains(id)) left << id;
         if (!left.isEmpty())
-            dialogs::ShowMessage(
-                QString("No se facturan las ventas %1: ya no están pendientes (se han cerrado o "
-                        "facturado en otro puesto).\nSales %1 are not invoiced: they are no "
-                        "longer parked (closed or invoiced at another workstation).")
-                    .arg(idList(left)));
+            dialogs::ShowMessage(spanishOrEnglish(
+                QString("No se facturan las ventas %1: ya no están pendientes, se han cerrado o facturado "
+                        "en otro puesto.")
+                    .arg(idList(left)),
+                QString("Sales %1 are not invoiced: they are no longer parked, they were closed or "
+                        "invoiced at another workstation.")
+                    .arg(idList(left))));
         // One customer for every sale is the invoice's; otherwise invoicing asks.
         if (!oneCustomer) dni.clear();
         if (!sales.isEmpty() && windows.invoiceAll) windows.invoiceAll(this, sales, dni);

@@ -10,7 +10,6 @@
 #include "db/database.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
-#include "db/keywriter.h"
 #include "db/sqltransaction.h"
 #include "sales/salesplit.h"
 #include "sales/unitventas.h"
@@ -21,9 +20,7 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QSqlField>
 #include <QSqlQuery>
-#include <cmath>
 
 TFrmSeparartiquets* FrmSeparartiquets = nullptr;
 

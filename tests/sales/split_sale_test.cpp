@@ -426,3 +426,21 @@ TEST_F(SplitSale, NoUnitMovesOutOfOrIntoASaleClosedElsewhere) {
         shopExec("delete from ventadirecta");
     }
 }
+
+TEST_F(SplitSale, CancelSaysWhatAnotherWorkstationTookFromTheNewBillMeanwhile) {
+    SecondWorkstation waiter2(shopName_, commonName_);
+    open();
+    const int water = addLine("00001", 3);
+    TFrmSeparartiquets w(screen.get(), saleId());
+    w.FormShow();
+    const qlonglong other = w.newSale();
+    pass(w, water, 2);
+    // One of the two waters moved on from the new bill at the other workstation.
+    waiter2.exec("update ventadir_comg set cantidad = 1 where id_venta = ?", {other});
+    w.BitBtnSalirClick();
+    EXPECT_TRUE(dialogs_->saw("No se ha podido devolver lo que otro puesto ya se llevó: 1 x 00001"))
+        << dialogs_->texts().join("\n").toStdString();
+    EXPECT_DOUBLE_EQ(rows(saleId())[0].cantidad, 2);
+    EXPECT_EQ(shopScalar("select count(*) from ventadirecta where id_venta = ?", {other}).toInt(), 0);
+    EXPECT_EQ(w.continuingSale, saleId());
+}
