@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSqlRecord>
+#include <memory>
 
 // The sales screen's sale split in two by the split window.
 class SplitSale : public SalesTest {
@@ -61,6 +62,12 @@ class SplitSale : public SalesTest {
             ASSERT_TRUE(w.QLineasOri->locate("id_linea", line)) << line;
             w.BitBtnpasarunoClick();
         }
+    }
+    // The split window on the screen's sale, shown.
+    std::unique_ptr<TFrmSeparartiquets> splitWindow() {
+        auto w = std::make_unique<TFrmSeparartiquets>(screen.get(), saleId());
+        w->FormShow();
+        return w;
     }
     void giveBack(TFrmSeparartiquets& w, int line) {
         ASSERT_TRUE(w.QLineas2->locate("id_linea", line)) << line;
@@ -375,8 +382,8 @@ TEST_F(SplitSale, CancelLeavesTheNewSaleWhenAnotherWaiterRangAnOrderOnIt) {
     SecondWorkstation waiter2(shopName_, commonName_);
     open();
     const int water = addLine("00001", 2);
-    TFrmSeparartiquets w(screen.get(), saleId());
-    w.FormShow();
+    const auto split = splitWindow();
+    TFrmSeparartiquets& w = *split;
     const qlonglong other = w.newSale();
     pass(w, water);
     waiter2.exec("insert into ventadir_comg (id_venta, id_linea, id_complementog, cantidad, precio, avgiva, "
@@ -431,8 +438,8 @@ TEST_F(SplitSale, CancelSaysWhatAnotherWorkstationTookFromTheNewBillMeanwhile) {
     SecondWorkstation waiter2(shopName_, commonName_);
     open();
     const int water = addLine("00001", 3);
-    TFrmSeparartiquets w(screen.get(), saleId());
-    w.FormShow();
+    const auto split = splitWindow();
+    TFrmSeparartiquets& w = *split;
     const qlonglong other = w.newSale();
     pass(w, water, 2);
     // One of the two waters moved on from the new bill at the other workstation.
