@@ -1,7 +1,7 @@
 #include "catalogue/articlelist.h"
 
-#include "core/typednumbers.h"
 #include "core/regconfig.h"
+#include "core/typednumbers.h"
 #include "core/unitfunciones_sql.h"
 #include "db/preparedsql.h"
 #include "widgets/gridexport.h"

@@ -217,8 +217,7 @@ void removeCount(QSqlDatabase db, const QString& idInventario) {
     });
 }
 
-QString recordCount(QSqlDatabase db, const QString& warehouse, const Article& a, double quantity,
-                    const QString& observaciones) {
+QString openCount(QSqlDatabase db, const QString& warehouse, const QString& observaciones) {
     return db::writeTransaction(db, [&] {
         SqlTransaction tx(db);
         QString id;
@@ -238,6 +237,16 @@ QString recordCount(QSqlDatabase db, const QString& warehouse, const Article& a,
                 if (!e.isDuplicateKey() || attempt >= KeyWriter::maxTries) throw;
             }
         }
+        tx.commit();
+        return id;
+    });
+}
+
+QString recordCount(QSqlDatabase db, const QString& warehouse, const Article& a, double quantity,
+                    const QString& observaciones) {
+    return db::writeTransaction(db, [&] {
+        SqlTransaction tx(db);
+        const QString id = openCount(db, warehouse, observaciones);
         countArticle(db, id, warehouse, a, quantity);
         tx.commit();
         return id;

@@ -48,6 +48,10 @@ void removeCount(QSqlDatabase db, const QString& idInventario);
 // count's number.
 QString recordCount(QSqlDatabase db, const QString& warehouse, const Article& a, double quantity,
                     const QString& observaciones = {});
+// A new count of today in the warehouse, without lines yet (joining the caller's
+// transaction, when one is running); returns its number. Several articles set from
+// outside the count window at once (an import) go on one such count.
+QString openCount(QSqlDatabase db, const QString& warehouse, const QString& observaciones = {});
 
 // ----- transfers (traspasos / traspasos_complementog)
 
