@@ -5,6 +5,7 @@
 #include "core/regconfig.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitmodhotel.h"
+#include "core/unitmodzelta.h"
 #include "db/database.h"
 #include "db/dberror.h"
 #include "db/sqltransaction.h"
@@ -89,19 +90,29 @@ double storedTotal(double precio, double descuento, double cantidad, double avgi
     return TFrmFunciones::SumaIVA(TFrmFunciones::RestaDto(precio, descuento) * cantidad, avgiva);
 }
 
-// The sale's lines at the rate's prices; a line at price 0 or without a price in the rate keeps its own.
+// The sale's lines at the rate's prices, or at the articles' own (of this centre first, as a
+// line is rung up) when `rate` is empty; a line at price 0 or without such a price keeps its own.
 void reprice(QSqlDatabase db, qlonglong sale, const QString& rate) {
-    QSqlQuery q = db::run(db,
-                          "select l.id_linea, t.pvptarifa, l.avgiva, l.descuento, l.cantidad "
-                          "from ventadir_comg l join comg_tarifa t on t.id_complementog = l.id_complementog "
-                          "and t.id_tarifa = ? where l.id_venta = ? and l.precio <> 0",
-                          {rate, sale});
+    QSqlQuery q =
+        rate.isEmpty()
+            ? db::run(db,
+                      "select l.id_linea, (select c.pvp from complementog c where c.id_complementog = "
+                      "l.id_complementog order by (c.id_empresa = ? and c.id_centro = ?) desc limit 1), "
+                      "l.avgiva, l.descuento, l.cantidad from ventadir_comg l where l.id_venta = ? and "
+                      "l.precio <> 0",
+                      {Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(), sale})
+            : db::run(db,
+                      "select l.id_linea, t.pvptarifa, l.avgiva, l.descuento, l.cantidad "
+                      "from ventadir_comg l join comg_tarifa t on t.id_complementog = l.id_complementog "
+                      "and t.id_tarifa = ? where l.id_venta = ? and l.precio <> 0",
+                      {rate, sale});
     struct Price {
         int line;
         double gross, net, total;
     };
     QList<Price> prices;
     while (q.next()) {
+        if (q.value(1).isNull()) continue;
         const double gross = q.value(1).toDouble();
         const double avgiva = q.value(2).toDouble();
         const double net = TFrmFunciones::RestaIVAPVP(gross, avgiva);
@@ -113,6 +124,19 @@ void reprice(QSqlDatabase db, qlonglong sale, const QString& rate) {
                 "update ventadir_comg set pvptiquet = ?, precio = ?, total = ? where id_venta = ? and "
                 "id_linea = ?",
                 {p.gross, p.net, p.total, sale, p.line});
+}
+
+// What the joining sale says of its guests goes to the table's sale where that one says
+// nothing, and the diners add up.
+void joinHeader(QSqlDatabase db, qlonglong from, qlonglong to) {
+    db::run(db,
+            "update ventadirecta t join ventadirecta f on f.id_venta = ? set "
+            "t.dni = if(coalesce(t.dni, '') = '', f.dni, t.dni), "
+            "t.alias = if(coalesce(t.alias, '') = '', f.alias, t.alias), "
+            "t.observaciones = if(coalesce(t.observaciones, '') = '', f.observaciones, t.observaciones), "
+            "t.comensales = nullif(coalesce(t.comensales, 0) + coalesce(f.comensales, 0), 0) "
+            "where t.id_venta = ?",
+            {from, to});
 }
 
 // Moves every line of `from` into `to`, adding to a line that sells the same.
@@ -181,12 +205,22 @@ SeatResult seatSale(QSqlDatabase db, qlonglong current, const QString& table) {
             SeatResult result;
             SqlTransaction t(db);
             // Holding the table's row makes two workstations seating at one table take turns,
-            // so the second one finds the first one's sale.
-            db::run(db, "select num_mesa from mesa where num_mesa = ? for update", {table});
-            result.error = documentguard::check(db, documentguard::Document::Sale, {current});
+            // so the second one finds the first one's sale; a table deleted meanwhile takes nothing.
+            result.error = documentguard::check(db, documentguard::Document::Table, {table});
+            if (!result.error.isEmpty()) {
+                result.kind = SeatResult::TableGone;
+                return result;
+            }
+            result.error = documentguard::check(db, documentguard::Document::Sale, {current},
+                                                documentguard::Expect::Open);
             if (!result.error.isEmpty()) return result;
+            const bool rated =
+                db::scalar(db, "select coalesce(tarifa, '') from ventadirecta where id_venta = ?", {current})
+                    .toString() != TableRate().text;
             result.rate = tableRate(db, table);
-            if (!result.rate.id.isEmpty()) reprice(db, current, result.rate.id);
+            // A table without a rate sells at the articles' own prices: a sale that came with a
+            // rate's prices goes back to them.
+            if (!result.rate.id.isEmpty() || rated) reprice(db, current, result.rate.id);
             qlonglong target = 0;
             if (table != "00") {
                 target =
@@ -198,6 +232,7 @@ SeatResult seatSale(QSqlDatabase db, qlonglong current, const QString& table) {
             }
             if (target > 0) {
                 joinLines(db, current, target);
+                joinHeader(db, current, target);
                 db::run(db, "delete from ventadirecta where id_venta = ?", {current});
                 result.kind = SeatResult::Merged;
                 result.sale = target;

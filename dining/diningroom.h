@@ -36,20 +36,23 @@ TableRate tableRate(QSqlDatabase db, const QString& table);
 qlonglong otherSaleAt(QSqlDatabase db, const QString& table, qlonglong current);
 
 struct SeatResult {
-    enum Kind { Seated, Merged, Failed };
+    enum Kind { Seated, Merged, Failed, TableGone };
     Kind kind = Failed;
     qlonglong sale = 0; // the sale the screen works on afterwards
     TableRate rate;
-    QString error;
+    QString error; // the sentence for the person when it failed
 };
 
-// Seats the sale at the table, in one transaction that holds the table: the
-// sale's lines take the table's rate prices (when it has a rate and a price for
-// the article), then the sale either joins the sale open there or is put at the
-// table with the rate's text. Joining adds a line's quantity to the target's
-// line of the same article, variation, price, discount, note and course, and
-// moves every other line after the target's last line; the emptied sale is
-// deleted. A failure leaves everything as it was.
+// Seats the sale at the table, in one transaction that holds the table and the
+// sale: the sale's lines take the table's rate prices (when it has a rate and a
+// price for the article), or go back to the articles' own prices when the table
+// has no rate and the sale had one; then the sale either joins the sale open
+// there or is put at the table with the rate's text. Joining adds a line's
+// quantity to the target's line of the same article, variation, price, discount,
+// note and course, and moves every other line after the target's last line; the
+// target keeps its customer, alias and notes, takes the joining sale's where it
+// has none, and the diners add up; the emptied sale is deleted. A table deleted
+// or a sale closed elsewhere meanwhile, or any failure, leaves everything as it was.
 SeatResult seatSale(QSqlDatabase db, qlonglong current, const QString& table);
 
 // The rooms (the shared dataset of salon) read again, on the room linked to

@@ -117,8 +117,11 @@ void TFrmComedorVentas::DibujarSalon() {
             bool preticket;
         };
         QHash<QString, QList<Sale>> sales;
+        // A sale whose table was deleted at another workstation shows with the sales without a table.
         QSqlQuery open =
-            db::run(shop(), "select id_venta, num_mesa, alias, imppretiquet from ventadirecta where " +
+            db::run(shop(), "select id_venta, if(exists (select 1 from mesa m where m.num_mesa = "
+                            "ventadirecta.num_mesa), num_mesa, '00'), alias, imppretiquet from "
+                            "ventadirecta where " +
                                 dining::occupyingSale() + " order by num_mesa, id_venta");
         while (open.next()) {
             const QString alias = open.value(2).toString();
@@ -211,9 +214,9 @@ void TFrmComedorVentas::BotonClick(const QString& number) {
         if (other == 0 && noLines && setting("comensales", "N") == "S" && screen.askDiners)
             screen.askDiners();
         const dining::SeatResult r = dining::seatSale(shop(), current, number);
-        if (r.kind == dining::SeatResult::Failed) {
-            // Nothing was changed: the sale stays on the screen as it was.
-            dialogs::ShowMessage("error, no se han podido juntar todas las lineas del ticket\n" + r.error);
+        if (r.kind == dining::SeatResult::Failed || r.kind == dining::SeatResult::TableGone) {
+            // Nothing was changed: the sale stays on the screen as it was, the map as it now is.
+            dialogs::ShowMessage(r.error);
             DibujarSalon();
             return;
         }

@@ -10,6 +10,7 @@
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/dberror.h"
+#include "sales/heldsales.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
 #include "widgets/masterwindow.h"
@@ -40,7 +41,16 @@ const char* const lineGross =
     "((l.cantidad * (l.precio + ((l.precio * l.avgiva)/100) + ((l.precio * coalesce(l.impuesto2, 0))/100)) * "
     "coalesce(l.descuento, 0))/100))";
 
-const char* const openSales = "from ventadirecta v where v.cerrada = 'N' and v.id_venta <> ?";
+QString openSales() {
+    return "from ventadirecta v where " + heldsales::listedSql() + " and v.id_venta <> ?";
+}
+
+QString idList(const QList<qlonglong>& sales) {
+    QStringList ids;
+    for (qlonglong id : sales)
+        ids << QString::number(id);
+    return ids.join(", ");
+}
 
 } // namespace
 
@@ -104,7 +114,7 @@ void TFrmAparcados::FormCreate() {
     try {
         // The range runs from the earliest to the latest open sale, whatever order they are listed in.
         QSqlQuery range = db::run(
-            shop(), QString("select min(v.fecha_venta), max(v.fecha_venta) %1").arg(openSales), {current_});
+            shop(), QString("select min(v.fecha_venta), max(v.fecha_venta) %1").arg(openSales()), {current_});
         QDate from = QDate::currentDate(), to = QDate::currentDate();
         if (range.next() && !range.value(0).isNull()) {
             from = range.value(0).toDate();
@@ -132,7 +142,7 @@ void TFrmAparcados::buscar() {
                           "(select cl.nombre from cliente cl where cl.dni = v.dni limit 1) as cliente, "
                           "(select round(sum(%1), 2) from ventadir_comg l where l.id_venta = v.id_venta) "
                           "as total %2 and v.fecha_venta >= ? and v.fecha_venta < ? + interval 1 day")
-                      .arg(lineGross, openSales);
+                      .arg(lineGross, openSales());
     QVariantList params{current_, DateTimePicker1->date(), DateTimePicker2->date()};
     const QString customer = Edit1->text().trimmed();
     if (!customer.isEmpty()) {
@@ -174,6 +184,17 @@ void TFrmAparcados::BitBtn1Click() {
     const qlonglong id = QAparcados->value("id_venta").toLongLong();
     TFrmVentas& v = *FrmVentas;
     try {
+        // The list is only a view: a sale closed, or taken to a screen, since it was read is left alone
+        // and the screen's own sale with it.
+        if (!heldsales::listable(shop(), id)) {
+            dialogs::ShowMessage(spanishOrEnglish(
+                QString("La venta %1 ya no está pendiente: se ha cerrado o se está usando en otro puesto.")
+                    .arg(id),
+                QString("Sale %1 is no longer parked: it was closed or is in use at another workstation.")
+                    .arg(id)));
+            buscar();
+            return;
+        }
         if (v.sale.idVenta() > 0) {
             const int lines = db::scalar(shop(), "select count(*) from ventadir_comg where id_venta = ?",
                                          {v.sale.idVenta()})
@@ -203,25 +224,44 @@ void TFrmAparcados::BitBtn1Click() {
 
 void TFrmAparcados::cmbfacturarClick() {
     if (!QAparcados->isOpen() || QAparcados->isEmpty()) return;
-    QList<qlonglong> sales;
-    QString dni;
-    bool oneCustomer = true;
-    for (int r = 0; r < QAparcados->recordCount(); ++r) {
-        sales << QAparcados->valueAt(r, "id_venta").toLongLong();
-        const QString d = QAparcados->valueAt(r, "dni").toString();
-        if (r == 0)
-            dni = d;
-        else if (d != dni)
-            oneCustomer = false;
-    }
-    // One customer for every listed sale is the invoice's; otherwise invoicing asks.
-    if (!oneCustomer) dni.clear();
-    if (windows.invoiceAll) {
-        try {
-            windows.invoiceAll(this, sales, dni);
-        } catch (const DbError& e) {
-            dialogs::ShowMessage(dialogs::failureText(e));
+    QList<qlonglong> listed;
+    for (int r = 0; r < QAparcados->recordCount(); ++r)
+        listed << QAparcados->valueAt(r, "id_venta").toLongLong();
+    try {
+        // Only what is still parked now, none of whose lines another invoice took, is invoiced.
+        QList<qlonglong> sales;
+        QString dni;
+        bool oneCustomer = true;
+        QSqlQuery q = db::run(shop(),
+                              QString("select v.id_venta, coalesce(v.dni, '') %1 and v.id_venta in (%2) and "
+                                      "not exists (select 1 from ventadir_comg l where l.id_venta = "
+                                      "v.id_venta and coalesce(l.id_factura, 0) <> 0) order by v.id_venta")
+                                  .arg(openSales(), idList(listed)),
+                              {current_});
+        while (q.next()) {
+            const QString d = q.value(1).toString();
+            if (sales.isEmpty())
+                dni = d;
+            else if (d != dni)
+                oneCustomer = false;
+            sales << q.value(0).toLongLong();
         }
+        QList<qlonglong> left;
+        for (qlonglong id : listed)
+            if (!sales.contains(id)) left << id;
+        if (!left.isEmpty())
+            dialogs::ShowMessage(spanishOrEnglish(
+                QString("No se facturan las ventas %1: ya no están pendientes, se han cerrado o facturado "
+                        "en otro puesto.")
+                    .arg(idList(left)),
+                QString("Sales %1 are not invoiced: they are no longer parked, they were closed or "
+                        "invoiced at another workstation.")
+                    .arg(idList(left))));
+        // One customer for every sale is the invoice's; otherwise invoicing asks.
+        if (!oneCustomer) dni.clear();
+        if (!sales.isEmpty() && windows.invoiceAll) windows.invoiceAll(this, sales, dni);
+    } catch (const DbError& e) {
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     buscar();
 }

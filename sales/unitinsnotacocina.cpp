@@ -121,8 +121,16 @@ void TFrmInsNotacocina::notaClick(const QString& nota) {
     const bool browsing = lines_->state() == Dataset::State::Browse;
     if (browsing) lines_->edit();
     lines_->setValue("nota", notes);
-    if (!lines_->tryPost()) {
-        if (browsing && lines_->state() != Dataset::State::Browse) lines_->cancel();
+    try {
+        if (!lines_->tryPost()) {
+            if (browsing && lines_->state() != Dataset::State::Browse) lines_->cancel();
+            return;
+        }
+    } catch (const DbError& e) {
+        // A line another workstation moved or removed meanwhile: the screen's line is left as it
+        // was, out of edit, so the next dish is rung up as usual.
+        if (lines_->state() != Dataset::State::Browse) lines_->cancel();
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     DBText1->setText(lines_->text("nota"));

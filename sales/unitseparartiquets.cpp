@@ -1,6 +1,7 @@
 #include "sales/unitseparartiquets.h"
 
 #include "core/dialogs.h"
+#include "core/documentguard.h"
 #include "core/regconfig.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_textos.h"
@@ -9,8 +10,8 @@
 #include "db/database.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
-#include "db/keywriter.h"
 #include "db/sqltransaction.h"
+#include "sales/salesplit.h"
 #include "sales/unitventas.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
@@ -19,9 +20,7 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QSqlField>
 #include <QSqlQuery>
-#include <cmath>
 
 TFrmSeparartiquets* FrmSeparartiquets = nullptr;
 
@@ -29,45 +28,6 @@ namespace {
 
 QSqlDatabase shop() {
     return ModHotel->zeltahotel();
-}
-
-constexpr double tiny = 1e-9;
-
-// The stored amount of a line: net after discount, times quantity, with VAT.
-double storedTotal(double precio, double descuento, double cantidad, double avgiva) {
-    return TFrmFunciones::Redondea(
-        2, TFrmFunciones::SumaIVA(TFrmFunciones::RestaDto(precio, descuento) * cantidad, avgiva));
-}
-
-// What a line is charged and how the kitchen knows it: a unit joins a line of the other
-// sale only when all of it is the same, so it is neither charged differently nor re-sent.
-const char* const sameLine = "id_complementog <=> ? and variacion <=> ? and precio <=> ? and pvptiquet <=> ? "
-                             "and descuento <=> ? and avgiva <=> ? and impuesto2 <=> ? and nota <=> ? "
-                             "and observaciones <=> ? and bloque_cocina <=> ? and id_almacen <=> ?";
-const char* const sameLineFields[] = {"id_complementog", "variacion",     "precio",    "pvptiquet",
-                                      "descuento",       "avgiva",        "impuesto2", "nota",
-                                      "observaciones",   "bloque_cocina", "id_almacen"};
-
-void writeLine(QSqlDatabase database, const QString& sql, const QVariantList& params) {
-    db::run(database, sql, params);
-}
-
-qlonglong nextLine(QSqlDatabase database, qlonglong sale) {
-    return db::scalar(database, "select coalesce(max(id_linea), 0) + 1 from ventadir_comg where id_venta = ?",
-                      {sale})
-        .toLongLong();
-}
-
-void insertRecord(QSqlDatabase database, const QSqlRecord& record) {
-    QStringList columns, marks;
-    QVariantList values;
-    for (int i = 0; i < record.count(); ++i) {
-        columns << "`" + record.fieldName(i) + "`";
-        marks << "?";
-        values << record.value(i);
-    }
-    db::run(database,
-            "insert into ventadir_comg (" + columns.join(",") + ") values (" + marks.join(",") + ")", values);
 }
 
 } // namespace
@@ -127,10 +87,6 @@ void TFrmSeparartiquets::FormShow() {
     Label9->setText(source_ > 0 ? QString::number(source_) : QString());
     if (source_ <= 0) return;
     try {
-        QSqlQuery lines =
-            db::run(shop(), "select * from ventadir_comg where id_venta = ? order by id_linea", {source_});
-        while (lines.next())
-            original_ << lines.record();
         createSale();
     } catch (const DbError& e) {
         dialogs::ShowMessage(dialogs::failureText(e));
@@ -205,91 +161,14 @@ void TFrmSeparartiquets::BitBtnquitarunoClick() {
 
 void TFrmSeparartiquets::move(Dataset* from, qlonglong fromSale, qlonglong toSale) {
     if (done_ || fromSale <= 0 || toSale <= 0 || !from->isOpen() || from->isEmpty()) return;
-    const QVariant lineId = from->value("id_linea");
-    QSqlDatabase database = shop();
-    for (int tries = 1;; ++tries) {
-        try {
-            db::writeTransaction(database, [&] {
-                SqlTransaction transaction(database);
-                QSqlQuery q = db::run(
-                    database, "select * from ventadir_comg where id_venta = ? and id_linea = ? for update",
-                    {fromSale, lineId});
-                if (!q.next()) return; // another window took it meanwhile: the lists show what is there
-                QSqlRecord line = q.record();
-                const double cantidad = line.value("cantidad").toDouble();
-                // One unit at a time; a line of less than one (a weighed half) moves as it is.
-                const double moved = cantidad > 1 + tiny ? 1.0 : cantidad;
-                const double rest = cantidad - moved;
-                const double sent = line.value("cocina").toDouble();
-                const double served = line.value("servido_cocina").toDouble();
-                // What of the moved unit the kitchen had, and served, goes with it.
-                const double sentMoved = std::clamp(sent, 0.0, std::max(moved, 0.0));
-                const double servedMoved = std::clamp(served, 0.0, sentMoved);
-                const double precio = line.value("precio").toDouble();
-                const double descuento = line.value("descuento").toDouble();
-                const double avgiva = line.value("avgiva").toDouble();
-
-                QVariantList match{toSale};
-                for (const char* f : sameLineFields)
-                    match << line.value(f);
-                QSqlQuery same =
-                    db::run(database,
-                            QString("select id_linea, cantidad from ventadir_comg where id_venta = ? and "
-                                    "%1 order by id_linea limit 1 for update")
-                                .arg(sameLine),
-                            match);
-                const bool whole = std::abs(rest) < tiny;
-                if (same.next()) {
-                    const double joined = same.value(1).toDouble() + moved;
-                    writeLine(
-                        database,
-                        "update ventadir_comg set cantidad = ?, total = ?, cocina = coalesce(cocina, 0) + ?, "
-                        "servido_cocina = coalesce(servido_cocina, 0) + ? where id_venta = ? and id_linea = "
-                        "?",
-                        {joined, storedTotal(precio, descuento, joined, avgiva), sentMoved, servedMoved,
-                         toSale, same.value(0)});
-                    if (whole)
-                        writeLine(database, "delete from ventadir_comg where id_venta = ? and id_linea = ?",
-                                  {fromSale, lineId});
-                } else if (whole) {
-                    // The line itself goes; a number the other sale already uses is not taken twice.
-                    const qlonglong free =
-                        db::scalar(database,
-                                   "select count(*) from ventadir_comg where id_venta = ? and id_linea = ?",
-                                   {toSale, lineId})
-                                    .toInt() == 0
-                            ? lineId.toLongLong()
-                            : nextLine(database, toSale);
-                    writeLine(database,
-                              "update ventadir_comg set id_venta = ?, id_linea = ? where id_venta = ? and "
-                              "id_linea = ?",
-                              {toSale, free, fromSale, lineId});
-                } else {
-                    QSqlRecord copy = line;
-                    copy.setValue("id_venta", toSale);
-                    copy.setValue("id_linea", nextLine(database, toSale));
-                    copy.setValue("cantidad", moved);
-                    copy.setValue("total", storedTotal(precio, descuento, moved, avgiva));
-                    copy.setValue("cocina", sentMoved);
-                    copy.setValue("servido_cocina", servedMoved);
-                    insertRecord(database, copy);
-                }
-                if (!whole)
-                    writeLine(
-                        database,
-                        "update ventadir_comg set cantidad = ?, total = ?, cocina = ?, servido_cocina = ? "
-                        "where id_venta = ? and id_linea = ?",
-                        {rest, storedTotal(precio, descuento, rest, avgiva), sent - sentMoved,
-                         served - servedMoved, fromSale, lineId});
-                transaction.commit();
-            });
-            break;
-        } catch (const DbError& e) {
-            // Another workstation numbered a line of that sale at the same moment: again.
-            if (e.isDuplicateKey() && tries < KeyWriter::maxTries) continue;
-            dialogs::ShowMessage(dialogs::failureText(e));
-            break;
-        }
+    try {
+        // A line another window took meanwhile moves nothing: the lists then show what is there.
+        if (const auto moved = salesplit::moveOneUnit(shop(), fromSale, from->integer("id_linea"), toSale))
+            moves_ << *moved;
+    } catch (const documentguard::DocumentChanged& e) {
+        dialogs::ShowMessage(e.sentence());
+    } catch (const DbError& e) {
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     reread();
 }
@@ -303,25 +182,24 @@ void TFrmSeparartiquets::BitBtn1Click() {
     }
     QSqlDatabase database = shop();
     try {
-        db::writeTransaction(database, [&] {
+        continuingSale = db::writeTransaction(database, [&] {
             SqlTransaction transaction(database);
-            const int sourceLines =
-                db::scalar(database, "select count(*) from ventadir_comg where id_venta = ?", {source_})
-                    .toInt();
-            const int newLines =
-                db::scalar(database, "select count(*) from ventadir_comg where id_venta = ?", {target_})
-                    .toInt();
-            if (sourceLines > 0)
-                db::run(database, "update ventadirecta set cerrada = 'N' where id_venta = ?", {source_});
-            else
-                db::run(database, "delete from ventadirecta where id_venta = ?", {source_});
-            if (newLines > 0) {
-                continuingSale = target_;
-            } else {
-                db::run(database, "delete from ventadirecta where id_venta = ?", {target_});
-                continuingSale = source_;
-            }
+            // An emptied sale goes only while it is open and empty: one closed elsewhere stays as it is.
+            // The source that keeps lines stays open (parked, for example on its table).
+            if (!dropIfEmpty(database, source_))
+                db::run(database,
+                        "update ventadirecta set cerrada = 'N' where id_venta = ? and " +
+                            TModHotel::saleOpenSql(),
+                        {source_});
+            // The screen goes on with the new bill unless it is gone or was closed elsewhere.
+            const bool newGoesOn = !dropIfEmpty(database, target_) &&
+                                   db::scalar(database,
+                                              "select count(*) from ventadirecta where id_venta = ? and " +
+                                                  TModHotel::saleOpenSql(),
+                                              {target_})
+                                           .toInt() > 0;
             transaction.commit();
+            return newGoesOn ? target_ : source_;
         });
     } catch (const DbError& e) {
         dialogs::ShowMessage(dialogs::failureText(e));
@@ -337,25 +215,38 @@ void TFrmSeparartiquets::BitBtnSalirClick() {
         finish(false);
         return;
     }
-    // Every line back as it was when the window opened, with its own number, and the
-    // new sale gone: all of it or, when the server refuses, none of it.
+    // Only what this window moved goes back; what others added or served meanwhile stays.
     QSqlDatabase database = shop();
+    QString shortfall;
     try {
-        db::writeTransaction(database, [&] {
+        shortfall = db::writeTransaction(database, [&] {
             SqlTransaction transaction(database);
-            db::run(database, "delete from ventadir_comg where id_venta in (?, ?)", {source_, target_});
-            for (const QSqlRecord& line : original_)
-                insertRecord(database, line);
-            db::run(database, "delete from ventadirecta where id_venta = ?", {target_});
+            const QString missing = salesplit::takeBack(database, moves_);
+            dropIfEmpty(database, target_);
             transaction.commit();
+            return missing;
         });
+    } catch (const documentguard::DocumentChanged& e) {
+        dialogs::ShowMessage(e.sentence());
+        reread();
+        return;
     } catch (const DbError& e) {
         dialogs::ShowMessage(dialogs::failureText(e));
         reread();
         return;
     }
+    moves_.clear();
+    if (!shortfall.isEmpty()) dialogs::ShowMessage(shortfall);
     continuingSale = source_;
     finish(false);
+}
+
+bool TFrmSeparartiquets::dropIfEmpty(QSqlDatabase database, qlonglong sale) {
+    return db::run(database,
+                   "delete from ventadirecta where id_venta = ? and " + TModHotel::saleOpenSql() +
+                       " and not exists (select 1 from ventadir_comg where id_venta = ?)",
+                   {sale, sale})
+               .numRowsAffected() > 0;
 }
 
 void TFrmSeparartiquets::finish(bool accepted) {

@@ -1,9 +1,10 @@
 #pragma once
+#include "sales/salesplit.h"
 #include <QDialog>
 #include <QLabel>
-#include <QSqlRecord>
+
+#include <QSqlDatabase>
 #include <QTableView>
-#include <QVector>
 #include <memory>
 
 namespace Ui {
@@ -31,7 +32,7 @@ class TFrmSeparartiquets : public QDialog {
     void BitBtnquitarunoClick();
     // "Aceptar": the sale the screen continues with is in continuingSale.
     void BitBtn1Click();
-    // "Cancelar": the source as it was, the new sale gone.
+    // "Cancelar": what this window moved goes back, and the new sale goes when it is left empty.
     void BitBtnSalirClick();
 
     qlonglong sourceSale() const { return source_; }
@@ -62,13 +63,15 @@ class TFrmSeparartiquets : public QDialog {
     // Moves one unit (what is left when less than one) of the line from one sale to the other.
     void move(Dataset* from, qlonglong fromSale, qlonglong toSale);
     void finish(bool accepted);
+    // Deletes the sale's header when it is open and has no lines; whether it did.
+    static bool dropIfEmpty(QSqlDatabase database, qlonglong sale);
 
     std::unique_ptr<Ui::TFrmSeparartiquets> ui;
     qlonglong source_ = 0;
     qlonglong target_ = 0;
     bool shown_ = false;
     bool done_ = false;
-    QVector<QSqlRecord> original_; // the source's lines when the window opened
+    QList<salesplit::Move> moves_; // what this window moved, in order
 };
 
 extern TFrmSeparartiquets* FrmSeparartiquets;

@@ -16,6 +16,7 @@
 #include "db/preparedsql.h"
 #include "db/sqltransaction.h"
 #include "printing/unitfunciones_devices.h"
+#include "sales/heldsales.h"
 #include "sales/scaletickets.h"
 #include "sales/unit2display.h"
 #include "sales/unitpagar.h"
@@ -32,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QRadioButton>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QSqlQuery>
 #include <QStyledItemDelegate>
@@ -273,7 +275,10 @@ TFrmVentas::~TFrmVentas() {
 // ---------------------------------------------------------------- state shown
 
 void TFrmVentas::bindState() {
-    connect(&sale, &SaleState::saleChanged, this, [this] { Label9->setText(sale.saleNumber()); });
+    connect(&sale, &SaleState::saleChanged, this, [this] {
+        Label9->setText(sale.saleNumber());
+        holdSale();
+    });
     connect(&sale, &SaleState::ticketChanged, this, [this] {
         Label4->setText(sale.nextTicket() > 0 ? QString::number(sale.nextTicket()) : QString());
     });
@@ -501,6 +506,7 @@ void TFrmVentas::FormShow() {
     sale.setNextTicket(nextTicketNumber(serie), serie);
     sale.setTarifa("Default");
     GuardarLineas('n');
+    takeBackLeftSale();
     showButtonGrids();
 
     if (setting("pestaventas", "S") != "S") {
@@ -641,6 +647,34 @@ void TFrmVentas::GuardarLineas(QChar mode) {
     if (setting("ComedorIni", "N") == "S" && windows.diningMap) windows.diningMap(*this);
 }
 
+void TFrmVentas::holdSale() {
+    try {
+        heldsales::hold(shop(), sale.idVenta());
+    } catch (const DbError&) {
+        // Holding only keeps the sale off other workstations' lists; it never stops a sale.
+    }
+}
+
+void TFrmVentas::takeBackLeftSale() {
+    // Only the program's first screen of a till finds what the till left when it stopped; a
+    // later one would take a sale this same program is still to park.
+    static QSet<int> tillsStarted;
+    if (tillsStarted.contains(sale.idCaja())) return;
+    tillsStarted.insert(sale.idCaja());
+    try {
+        const qlonglong left = heldsales::leftBehind(shop(), sale.idCaja());
+        if (left <= 0) return;
+        // The fresh empty sale gives way to the one this till was selling when it stopped.
+        db::run(shop(),
+                "delete from ventadirecta where id_venta = ? and not exists (select 1 from ventadir_comg "
+                "where id_venta = ?)",
+                {sale.idVenta(), sale.idVenta()});
+        recuperarVenta(left);
+    } catch (const DbError& e) {
+        dialogs::ShowMessage(dialogs::failureText(e));
+    }
+}
+
 void TFrmVentas::AparcarTiquet() {
     if (sale.idVenta() <= 0) return;
     const qlonglong id = sale.idVenta();
@@ -698,6 +732,10 @@ void TFrmVentas::FormClose() {
             Dataset& v = saleHeader(sale.idVenta());
             if (!v.isEmpty() && v.value("id_venta").toLongLong() == sale.idVenta()) v.remove();
         }
+    }
+    try {
+        heldsales::hold(shop(), 0); // the sale is no longer held here: other workstations may list it
+    } catch (const DbError&) {
     }
     delete hydraconn;
     hydraconn = nullptr;

@@ -51,6 +51,10 @@ class TFrmVentas : public QDialog {
     void GuardarLineas(QChar mode);
     // Marks the open sale "N" (open, parked) with the current employee.
     void AparcarTiquet();
+    // The screen's sale is held by this workstation while it shows it (heldsales).
+    void holdSale();
+    // At the start: the sale this till was selling when it stopped comes back to the screen.
+    void takeBackLeftSale();
     void BitBtn2Click();         // "Dejar Pendiente": park and start a new sale
     void AdvGlowButton14Click(); // "Ventas Pendientes": the parked sales
     void BitBtnSalirClick();     // "SALIR"

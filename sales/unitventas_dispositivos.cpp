@@ -6,6 +6,7 @@
 #include "db/database.h"
 #include "db/dberror.h"
 #include "printing/unitfunciones_devices.h"
+#include "sales/heldsales.h"
 #include "sales/scaleframes.h"
 #include "sales/unitventas.h"
 #include "sales/workstation.h"
@@ -258,7 +259,9 @@ void TFrmVentas::closeDevices() {
 int TFrmVentas::threadpendientesExecute(qlonglong saleOnScreen) {
     // The shared connection belongs to the screen's thread: this one is the run's own.
     QSqlDatabase own = db::threadConnection(TModHotel::connectionName);
-    return db::scalar(own, "select count(*) from ventadirecta where cerrada = 'N' and id_venta <> ?",
+    return db::scalar(own,
+                      "select count(*) from ventadirecta v where " + heldsales::listedSql() +
+                          " and v.id_venta <> ?",
                       {saleOnScreen})
         .toInt();
 }

@@ -2,6 +2,7 @@
 #include "db/dberror.h"
 #include "dining/diningroom.h"
 #include "tests/dining/diningfixture.h"
+#include "tests/support/secondworkstation.h"
 #include "widgets/touchbutton.h"
 
 #include <QDeadlineTimer>
@@ -97,12 +98,17 @@ TEST_F(DiningMap, AFreeTableSeatsTheSaleAtTheTableRatePricesWhereTheRateHasThem)
     EXPECT_NEAR(l[1].precio, 4.0, 1e-9);
     EXPECT_NEAR(screen->sale.total(), 14.52 + 4.40, 0.005);
 
-    // A table without a rate shows "Default" and reprices nothing.
+    // A table without a rate shows "Default" and sells at the articles' own prices again.
     table("06", "01");
     onMap([](TFrmComedorVentas& map) { map.BotonClick("06"); });
     EXPECT_EQ(saleField(venta, "num_mesa"), "06");
+    EXPECT_EQ(saleField(venta, "tarifa"), "Default");
     EXPECT_EQ(screen->Label5->text(), "Default");
-    EXPECT_NEAR(lines(venta)[0].precio, 12.0, 1e-9);
+    EXPECT_NEAR(lines(venta)[0].pvptiquet, 12.10, 1e-9);
+    EXPECT_NEAR(lines(venta)[0].precio, 10.0, 1e-9);
+    EXPECT_NEAR(lines(venta)[0].total, 12.10, 1e-9);
+    EXPECT_NEAR(lines(venta)[1].precio, 4.0, 1e-9);
+    EXPECT_NEAR(screen->sale.total(), 12.10 + 4.40, 0.005);
 
     // "Sin Mesa Asignada:" takes the sale off its table, even with other sales there without a table.
     parkedSale(900, "00", {{"00002", 1, 1.2, 0, "", 0}});
@@ -299,4 +305,95 @@ TEST_F(DiningConcurrency, NewSalesSeatedAtOneFreeTableAtOnceEndAsOneSale) {
     const auto l = lines(kept);
     ASSERT_EQ(l.size(), 1);
     EXPECT_DOUBLE_EQ(l[0].cantidad, 4);
+}
+
+// The map was drawn, then another workstation deleted a table before it was touched.
+TEST_F(DiningMap, ATableDeletedElsewhereTakesNoSaleAndTheMapIsDrawnAgain) {
+    SecondWorkstation other(shopName_, commonName_);
+    table("05", "01");
+    table("06", "01");
+    open();
+    scan("8410001");
+    const qlonglong venta = saleId();
+    onMap([&](TFrmComedorVentas& map) {
+        ASSERT_NE(map.table("05"), nullptr);
+        other.exec("delete from mesa where num_mesa = '05'");
+        map.BotonClick("05");
+        EXPECT_TRUE(dialogs_->saw("La mesa 05 ya no existe")) << dialogs_->texts().join("\n").toStdString();
+        EXPECT_EQ(map.table("05"), nullptr);
+        EXPECT_NE(map.table("06"), nullptr);
+    });
+    EXPECT_EQ(saleField(venta, "num_mesa"), "00");
+    EXPECT_EQ(saleId(), venta);
+    EXPECT_EQ(screen->Label15->text(), "00");
+    // The table still there takes it.
+    onMap([](TFrmComedorVentas& map) { map.BotonClick("06"); });
+    EXPECT_EQ(saleField(venta, "num_mesa"), "06");
+    // Its table deleted too, the parked sale still shows on the map, with the sales without a table.
+    screen->BitBtn2Click();
+    onMap([&](TFrmComedorVentas& map) {
+        other.exec("delete from mesa where num_mesa = '06'");
+        map.BtnRefrescarClick();
+        QStringList icons;
+        for (const auto& r : map.receipts())
+            icons << r.table + ":" + QString::number(r.sale);
+        EXPECT_EQ(icons, QStringList({"00:" + QString::number(venta)}));
+        map.close();
+    });
+}
+
+TEST_F(DiningMap, ASaleClosedElsewhereIsNotSeated) {
+    SecondWorkstation other(shopName_, commonName_);
+    table("05", "01");
+    open();
+    scan("8410001");
+    const qlonglong venta = saleId();
+    onMap([&](TFrmComedorVentas& map) {
+        other.exec("update ventadirecta set cerrada = 'S', id_tiquet = 3 where id_venta = ?", {venta});
+        map.BotonClick("05");
+        EXPECT_TRUE(dialogs_->saw(QString("La venta %1 ya no está abierta").arg(venta)))
+            << dialogs_->texts().join("\n").toStdString();
+    });
+    EXPECT_EQ(saleField(venta, "num_mesa"), "00");
+    EXPECT_EQ(saleField(venta, "cerrada"), "S");
+}
+
+// Joining keeps what the joining sale says of its guests where the table's sale says nothing.
+TEST_F(DiningMap, JoiningKeepsTheCustomerAliasNotesAndAddsTheDiners) {
+    const struct {
+        const char* what;
+        QString tableDni, tableAlias, tableNotes;
+        int tableDiners;
+        QString dni, alias, notes;
+        int diners;
+        QString wantDni, wantAlias, wantNotes;
+        int wantDiners;
+    } cases[] = {
+        {"the table's sale says nothing", "", "", "", 0, "11A", "Ventana", "Alergia", 2, "11A", "Ventana",
+         "Alergia", 2},
+        {"both say something", "22B", "Fondo", "Cumpleaños", 3, "11A", "Ventana", "Alergia", 2, "22B",
+         "Fondo", "Cumpleaños", 5},
+    };
+    table("07", "01");
+    for (const auto& c : cases) {
+        parkedSale(700, "07", {{"00001", 2, 10, 0, "", 0}});
+        shopExec("update ventadirecta set dni = ?, alias = ?, observaciones = ?, comensales = ? where "
+                 "id_venta = 700",
+                 {c.tableDni, c.tableAlias, c.tableNotes, c.tableDiners});
+        open();
+        scan("8410002");
+        shopExec("update ventadirecta set dni = ?, alias = ?, observaciones = ?, comensales = ? where "
+                 "id_venta = ?",
+                 {c.dni, c.alias, c.notes, c.diners, saleId()});
+        onMap([](TFrmComedorVentas& map) { map.BotonClick("07"); });
+        EXPECT_EQ(saleId(), 700) << c.what;
+        EXPECT_EQ(saleField(700, "dni"), c.wantDni) << c.what;
+        EXPECT_EQ(saleField(700, "alias"), c.wantAlias) << c.what;
+        EXPECT_EQ(saleField(700, "observaciones"), c.wantNotes) << c.what;
+        EXPECT_EQ(saleField(700, "comensales").toInt(), c.wantDiners) << c.what;
+        EXPECT_EQ(lines(700).size(), 2) << c.what;
+        screen.reset();
+        shopExec("delete from ventadir_comg");
+        shopExec("delete from ventadirecta");
+    }
 }

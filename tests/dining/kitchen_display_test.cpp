@@ -1,4 +1,5 @@
 #include "core/unitmodhotel.h"
+#include "dining/unitmesa.h"
 #include "dining/unitnotascocina.h"
 #include "dining/unitpanelcocina.h"
 #include "tests/support/dbfixture.h"
@@ -237,4 +238,30 @@ TEST_F(KitchenDisplay, KitchenNotesAreKeptWithTheirOwnKeys) {
     notes->post();
     EXPECT_EQ(shopScalar("select id_nota from notacocina where nota = 'Muy hecho'").toString(), "0008");
     EXPECT_TRUE(w.FormCloseQuery());
+}
+
+// A kitchen note or a table's label typed past its column's width stops there and is saved,
+// never the server's "Data too long".
+TEST_F(KitchenDisplay, ANoteAndATableLabelTypedTooLongStopAtTheirWidth) {
+    {
+        TFrmNotasCocina w;
+        ModHotel->notacocina->append();
+        const QString note = "Sin sal " + QString(192, 'x'); // the note holds 200 characters
+        QTest::keyClicks(w.DBEdit2, note + "y muy hecho");
+        EXPECT_EQ(w.DBEdit2->text(), note);
+        ModHotel->notacocina->post();
+        EXPECT_EQ(shopScalar("select nota from notacocina").toString(), note);
+    }
+    {
+        TFrmMesa w;
+        ModHotel->Mesa->append();
+        const int width = ModHotel->Mesa->fieldWidth("descripcion");
+        ASSERT_GT(width, 0);
+        const QString label = QString(width, 'v');
+        QTest::keyClicks(w.DBEdit2, label + "entana");
+        EXPECT_EQ(w.DBEdit2->text(), label);
+        ModHotel->Mesa->post();
+        EXPECT_EQ(shopScalar("select count(*) from mesa where descripcion = ?", {label}).toInt(), 1);
+    }
+    EXPECT_FALSE(dialogs_->saw("Data too long")) << dialogs_->texts().join("\n").toStdString();
 }

@@ -2,6 +2,7 @@
 #include "printing/reportengine.h"
 #include "sales/unitinsnotacocina.h"
 #include "tests/sales/salesfixture.h"
+#include "tests/support/secondworkstation.h"
 #include "widgets/touchbutton.h"
 
 #include <QProcess>
@@ -125,6 +126,30 @@ TEST_F(KitchenOrders, NotesAreToggledAsWholePieces) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(TFrmInsNotacocina::toggle(c.before, c.note), c.after) << c.before << " / " << c.note;
+}
+
+// The dish is moved off the sale at another workstation while the picker is open.
+TEST_F(KitchenOrders, ANoteOnALineGoneElsewhereLeavesTheScreenReadyForTheNextDish) {
+    SecondWorkstation other(shopName_, commonName_);
+    shopExec("insert into notacocina (id_nota, nota) values ('0001', 'Sal')");
+    TFrmVentas& w = open();
+    w.PonerLineas("00001", 0);
+    w.PonerLineas("00003", 0);
+    {
+        TFrmInsNotacocina picker(&w, w.QLineas);
+        other.exec("delete from ventadir_comg where id_venta = ? and id_linea = 2", {saleId()});
+        picker.notaClick("Sal");
+        EXPECT_TRUE(dialogs_->saw("borrado por otro usuario")) << dialogs_->texts().join("\n").toStdString();
+        EXPECT_EQ(w.QLineas->state(), Dataset::State::Browse);
+    }
+    dialogs_->seen.clear();
+    w.PonerLineas("00002", 0);
+    EXPECT_EQ(
+        shopScalar("select count(*) from ventadir_comg where id_venta = ? and id_complementog = '00002'",
+                   {saleId()})
+            .toInt(),
+        1)
+        << dialogs_->texts().join("\n").toStdString();
 }
 
 TEST_F(KitchenOrders, ThePickerPutsNotesOnTheCurrentLineAndTakesThemOff) {

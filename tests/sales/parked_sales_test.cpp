@@ -2,11 +2,14 @@
 #include "core/unitmodhotel.h"
 #include "invoicing/invoicingwindows.h"
 #include "invoicing/unitfacturar.h"
+#include "sales/heldsales.h"
 #include "sales/unitaparcados.h"
 #include "sales/unitcamventpend.h"
 #include "sales/unitteclado.h"
 #include "tests/sales/salesfixture.h"
+#include "tests/support/secondworkstation.h"
 
+#include <QCoreApplication>
 #include <QDate>
 
 // The parked sales window and the waiters' picker.
@@ -141,6 +144,99 @@ TEST_F(ParkedSales, InvoicingAllLinksEverySaleAndItsCancelTakesEveryLinkBack) {
     EXPECT_EQ(shopScalar("select count(*) from pagoscobros where id_factura is not null").toInt(), 0);
     EXPECT_EQ(shopScalar("select count(*) from factura").toInt(), 0);
     EXPECT_EQ(listed(w), QList<qlonglong>({21, 22, 23}));
+}
+
+// The list is only a view: another workstation tickets a listed sale before "Facturar todas".
+TEST_F(ParkedSales, InvoicingAllTakesOnlyWhatIsStillParkedAndSaysWhatItLeftOut) {
+    SecondWorkstation other(shopName_, commonName_);
+    open();
+    TFrmAparcados w(screen.get());
+    ASSERT_EQ(listed(w), QList<qlonglong>({21, 22, 23}));
+    other.exec("update ventadirecta set cerrada = 'S', id_tiquet = 7 where id_venta = 22");
+    QList<qlonglong> invoiced;
+    dialogs_->button(QMessageBox::Ok); // what was left out is said first
+    dialogs_->modal([&](QDialog*) {
+        QSqlQuery q = db::run(shop(), "select distinct id_venta from ventadir_comg where id_factura is not "
+                                      "null order by id_venta");
+        while (q.next())
+            invoiced << q.value(0).toLongLong();
+        return int(QDialog::Rejected);
+    });
+    InvoicingWindows::chooseCustomer = [](QWidget*, const QString&) { return QString("11A"); };
+    w.cmbfacturarClick();
+    InvoicingWindows::chooseCustomer = {};
+    EXPECT_EQ(invoiced, QList<qlonglong>({21, 23})) << dialogs_->texts().join("\n").toStdString();
+    EXPECT_TRUE(dialogs_->saw("No se facturan las ventas 22")) << dialogs_->texts().join("\n").toStdString();
+    EXPECT_EQ(listed(w), QList<qlonglong>({21, 23}));
+
+    // Nothing left that is still parked: no invoice is begun at all.
+    other.exec("update ventadirecta set cerrada = 'S' where id_venta in (21, 23)");
+    dialogs_->seen.clear();
+    w.cmbfacturarClick();
+    EXPECT_TRUE(dialogs_->saw("No se facturan las ventas 21, 23"));
+    EXPECT_EQ(shopScalar("select count(*) from factura").toInt(), 0);
+}
+
+TEST_F(ParkedSales, ASaleClosedElsewhereIsNotRecalledAndTheScreenKeepsItsOwn) {
+    SecondWorkstation other(shopName_, commonName_);
+    TFrmVentas& v = open();
+    const qlonglong own = saleId();
+    TFrmAparcados w(&v);
+    ASSERT_TRUE(w.QAparcados->locate("id_venta", 23));
+    other.exec("update ventadirecta set cerrada = 'S', id_tiquet = 8 where id_venta = 23");
+    w.BitBtn1Click();
+    EXPECT_TRUE(dialogs_->saw("La venta 23 ya no está pendiente"))
+        << dialogs_->texts().join("\n").toStdString();
+    EXPECT_EQ(saleId(), own);
+    EXPECT_EQ(shopScalar("select count(*) from ventadirecta where id_venta = ?", {own}).toInt(), 1);
+    EXPECT_NE(w.result(), QDialog::Accepted);
+    EXPECT_EQ(listed(w), QList<qlonglong>({21, 22}));
+}
+
+// A workstation stopped in the middle of a sale: its order (new, with lines, on no table)
+// shows with the parked ones everywhere, and goes back to its till's screen at the next start.
+TEST_F(ParkedSales, AnOrderLeftByAStoppedWorkstationIsListedAndComesBackToItsTill) {
+    shopExec("insert into camareros (id_camarero, nombre) values (6, 'Luis')");
+    auto terraza = std::make_unique<SecondWorkstation>(shopName_, commonName_);
+    terraza->exec("insert into ventadirecta (id_venta, cerrada, fecha_venta, num_mesa, id_caja, id_camarero) "
+                  "values (30, 'M', '2026-02-01', '00', 2, 6)");
+    terraza->exec(
+        "insert into ventadir_comg (id_venta, id_linea, id_complementog, complementog, cantidad, "
+        "precio, avgiva, impuesto2, descuento) values (30, 1, '00002', 'Café con leche', 2, 1.2, 10, "
+        "0, 0)");
+    ASSERT_TRUE(heldsales::hold(terraza->shop(), 30)); // its screen shows it
+
+    TFrmVentas& v = open();
+    {
+        TFrmAparcados w(&v);
+        EXPECT_EQ(listed(w), QList<qlonglong>({21, 22, 23})); // held by a screen that runs
+        EXPECT_FALSE(heldsales::listable(shop(), 30));
+    }
+    terraza.reset(); // the workstation stops
+    v.Timer1Timer();
+    v.threadpendientesCancelExecute();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v.cmbcuentapendientes->text(), "4");
+    {
+        TFrmAparcados w(&v);
+        EXPECT_EQ(listed(w), QList<qlonglong>({21, 22, 23, 30}));
+        ASSERT_TRUE(w.QAparcados->locate("id_venta", 30));
+        EXPECT_EQ(w.QAparcados->text("NomCamarero"), "Luis");
+        EXPECT_DOUBLE_EQ(w.QAparcados->number("total"), 2.64);
+    }
+    screen.reset();
+
+    // The terrace's screen starts again: the order is on it, not a new empty sale.
+    settings().WriteString("CONFIGURACION", "NombreCaja", "Terraza");
+    const int sales = shopScalar("select count(*) from ventadirecta").toInt();
+    TFrmVentas& again = open();
+    EXPECT_EQ(saleId(), 30);
+    EXPECT_EQ(again.Label9->text(), "30");
+    EXPECT_EQ(again.QLineas->recordCount(), 1);
+    EXPECT_EQ(shopScalar("select count(*) from ventadirecta").toInt(), sales);
+    // Held there now, it is no longer listed elsewhere.
+    SecondWorkstation barra(shopName_, commonName_);
+    EXPECT_FALSE(heldsales::listable(barra.shop(), 30));
 }
 
 TEST_F(ParkedSales, InvoicingAllIsHiddenFromAnEmployeeWhoMayNotFinishSales) {

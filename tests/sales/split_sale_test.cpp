@@ -2,10 +2,12 @@
 #include "db/dataset.h"
 #include "sales/unitseparartiquets.h"
 #include "tests/sales/salesfixture.h"
+#include "tests/support/secondworkstation.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QSqlRecord>
+#include <memory>
 
 // The sales screen's sale split in two by the split window.
 class SplitSale : public SalesTest {
@@ -19,7 +21,9 @@ class SplitSale : public SalesTest {
             shopScalar("select max(id_linea) from ventadir_comg where id_venta = ?", {saleId()}).toInt();
         shopExec(
             "update ventadir_comg set cantidad = ?, descuento = ?, nota = ?, bloque_cocina = ?, cocina = ?, "
-            "servido_cocina = ? where id_venta = ? and id_linea = ?",
+            "servido_cocina = ?, total = round(precio * (1 - descuento / 100) * cantidad * (1 + avgiva / "
+            "100), 2) "
+            "where id_venta = ? and id_linea = ?",
             {quantity, discount, note, course, sent, served, saleId(), line});
         return line;
     }
@@ -58,6 +62,12 @@ class SplitSale : public SalesTest {
             ASSERT_TRUE(w.QLineasOri->locate("id_linea", line)) << line;
             w.BitBtnpasarunoClick();
         }
+    }
+    // The split window on the screen's sale, shown.
+    std::unique_ptr<TFrmSeparartiquets> splitWindow() {
+        auto w = std::make_unique<TFrmSeparartiquets>(screen.get(), saleId());
+        w->FormShow();
+        return w;
     }
     void giveBack(TFrmSeparartiquets& w, int line) {
         ASSERT_TRUE(w.QLineas2->locate("id_linea", line)) << line;
@@ -269,7 +279,7 @@ TEST_F(SplitSale, CancelPutsEveryLineBackExactlyAndRemovesTheNewSale) {
     giveBack(w, 1);
     ASSERT_FALSE(rows(other).isEmpty());
     w.BitBtnSalirClick();
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(snapshot().join("\n").toStdString(), before.join("\n").toStdString());
     EXPECT_DOUBLE_EQ(total(saleId()), amount);
     EXPECT_EQ(shopScalar("select count(*) from ventadirecta where id_venta = ?", {other}).toInt(), 0);
     EXPECT_EQ(shopScalar("select count(*) from ventadir_comg where id_venta = ?", {other}).toInt(), 0);
@@ -309,4 +319,135 @@ TEST_F(SplitSale, TheSplitWindowAt1024x768) {
     QDir().mkpath(folder);
     EXPECT_TRUE(w.grab().save(QDir(folder).filePath("split-sale.png")));
     w.BitBtnSalirClick();
+}
+
+// Another waiter works on the same table while the split window is open: cancelling
+// takes back only the units this window moved.
+TEST_F(SplitSale, CancelTakesBackOnlyWhatItMovedAndKeepsWhatAnotherWaiterDid) {
+    SecondWorkstation waiter2(shopName_, commonName_);
+    open();
+    const int water = addLine("00001", 3, 0, {}, 1, 3, 0); // 3 waters, sent to the kitchen
+    const int coffee = addLine("00002", 1, 0, {}, 1, 1, 0);
+    TFrmSeparartiquets w(screen.get(), saleId());
+    w.FormShow();
+    const qlonglong other = w.newSale();
+    pass(w, water);
+    pass(w, coffee);
+    // Meanwhile: a sandwich added to the sale, the kitchen serves everything it was sent.
+    waiter2.exec(
+        "insert into ventadir_comg (id_venta, id_linea, id_complementog, complementog, cantidad, "
+        "precio, pvptiquet, avgiva, impuesto2, descuento) values (?, 9, '00003', 'Bocadillo de jamón', "
+        "1, 4, 4.4, 10, 0, 0)",
+        {saleId()});
+    waiter2.exec("update ventadir_comg set servido_cocina = cocina where id_venta in (?, ?)",
+                 {saleId(), other});
+    w.BitBtnSalirClick();
+    const QList<Row> back = rows(saleId());
+    ASSERT_EQ(back.size(), 3);
+    EXPECT_EQ(back[0].articulo, "00001");
+    EXPECT_DOUBLE_EQ(back[0].cantidad, 3);
+    EXPECT_DOUBLE_EQ(back[0].cocina, 3);
+    EXPECT_DOUBLE_EQ(back[0].servido, 3); // served stays served
+    EXPECT_EQ(back[1].articulo, "00002");
+    EXPECT_EQ(back[1].linea, coffee);
+    EXPECT_DOUBLE_EQ(back[1].servido, 1);
+    EXPECT_EQ(back[2].articulo, "00003"); // the other waiter's dish is still there
+    EXPECT_EQ(shopScalar("select count(*) from ventadirecta where id_venta = ?", {other}).toInt(), 0);
+    EXPECT_TRUE(dialogs_->seen.isEmpty()) << dialogs_->texts().join("\n").toStdString();
+}
+
+TEST_F(SplitSale, TwoSplitWindowsOnOneSaleNeverMakeAUnitTwice) {
+    open();
+    const int water = addLine("00001", 3);
+    auto waters = [&] {
+        return shopScalar("select sum(cantidad) from ventadir_comg where id_complementog = '00001'")
+            .toDouble();
+    };
+    TFrmSeparartiquets a(screen.get(), saleId());
+    a.FormShow();
+    TFrmSeparartiquets b(screen.get(), saleId()); // the same sale split at another workstation
+    b.FormShow();
+    pass(a, water);
+    pass(b, water);
+    a.BitBtnSalirClick();
+    EXPECT_DOUBLE_EQ(waters(), 3);
+    EXPECT_EQ(rows(b.newSale()).size(), 1);
+    b.BitBtn1Click();
+    EXPECT_DOUBLE_EQ(waters(), 3);
+    EXPECT_DOUBLE_EQ(rows(saleId())[0].cantidad, 2);
+    EXPECT_DOUBLE_EQ(rows(b.newSale())[0].cantidad, 1);
+}
+
+TEST_F(SplitSale, CancelLeavesTheNewSaleWhenAnotherWaiterRangAnOrderOnIt) {
+    SecondWorkstation waiter2(shopName_, commonName_);
+    open();
+    const int water = addLine("00001", 2);
+    const auto split = splitWindow();
+    TFrmSeparartiquets& w = *split;
+    const qlonglong other = w.newSale();
+    pass(w, water);
+    waiter2.exec("insert into ventadir_comg (id_venta, id_linea, id_complementog, cantidad, precio, avgiva, "
+                 "impuesto2, descuento) values (?, 5, '00002', 1, 1.2, 10, 0, 0)",
+                 {other});
+    w.BitBtnSalirClick();
+    EXPECT_DOUBLE_EQ(rows(saleId())[0].cantidad, 2);
+    const QList<Row> kept = rows(other);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].articulo, "00002");
+    EXPECT_EQ(saleField(other, "cerrada"), "N");
+}
+
+// A sale ticketed at another workstation while the window is open gives and takes no unit.
+TEST_F(SplitSale, NoUnitMovesOutOfOrIntoASaleClosedElsewhere) {
+    SecondWorkstation waiter2(shopName_, commonName_);
+    for (const bool closeSource : {true, false}) {
+        open();
+        const int water = addLine("00001", 3);
+        auto split = std::make_unique<TFrmSeparartiquets>(screen.get(), saleId());
+        TFrmSeparartiquets& w = *split;
+        w.FormShow();
+        const qlonglong other = w.newSale();
+        pass(w, water);
+        const qlonglong closed = closeSource ? saleId() : other;
+        waiter2.exec("update ventadirecta set cerrada = 'S', id_tiquet = 40 where id_venta = ?", {closed});
+        dialogs_->seen.clear();
+        pass(w, water);
+        giveBack(w, 1);
+        EXPECT_DOUBLE_EQ(rows(saleId())[0].cantidad, 2) << closeSource;
+        EXPECT_DOUBLE_EQ(rows(other)[0].cantidad, 1) << closeSource;
+        EXPECT_TRUE(dialogs_->saw(QString("La venta %1 ya no está abierta").arg(closed)))
+            << dialogs_->texts().join("\n").toStdString();
+        // Cancelling cannot take back from a ticketed bill either: nothing moves, the window stays.
+        dialogs_->seen.clear();
+        w.BitBtnSalirClick();
+        EXPECT_TRUE(dialogs_->saw("ya no está abierta")) << closeSource;
+        EXPECT_EQ(w.continuingSale, 0) << closeSource;
+        EXPECT_DOUBLE_EQ(rows(other)[0].cantidad, 1) << closeSource;
+        // Accepting does not open again a ticketed sale.
+        w.BitBtn1Click();
+        EXPECT_EQ(saleField(closed, "cerrada"), "S") << closeSource;
+        EXPECT_EQ(w.continuingSale, closeSource ? other : saleId()) << closeSource;
+        split.reset();
+        screen.reset();
+        shopExec("delete from ventadir_comg");
+        shopExec("delete from ventadirecta");
+    }
+}
+
+TEST_F(SplitSale, CancelSaysWhatAnotherWorkstationTookFromTheNewBillMeanwhile) {
+    SecondWorkstation waiter2(shopName_, commonName_);
+    open();
+    const int water = addLine("00001", 3);
+    const auto split = splitWindow();
+    TFrmSeparartiquets& w = *split;
+    const qlonglong other = w.newSale();
+    pass(w, water, 2);
+    // One of the two waters moved on from the new bill at the other workstation.
+    waiter2.exec("update ventadir_comg set cantidad = 1 where id_venta = ?", {other});
+    w.BitBtnSalirClick();
+    EXPECT_TRUE(dialogs_->saw("No se ha podido devolver lo que otro puesto ya se llevó: 1 x 00001"))
+        << dialogs_->texts().join("\n").toStdString();
+    EXPECT_DOUBLE_EQ(rows(saleId())[0].cantidad, 2);
+    EXPECT_EQ(shopScalar("select count(*) from ventadirecta where id_venta = ?", {other}).toInt(), 0);
+    EXPECT_EQ(w.continuingSale, saleId());
 }
