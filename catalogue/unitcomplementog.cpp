@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/staffaccess.h"
 #include "core/staffrights.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_sql.h"
@@ -1137,6 +1138,12 @@ QStringList TFrmComplementoG::keysAsked(const QString& what) {
     return keys;
 }
 
+bool TFrmComplementoG::mayChangePrices() {
+    // Every price of the search at once: asked of whoever proves the article
+    // window's right, not of the employee the workstation happens to act as.
+    return staffaccess::mayOpen(22);
+}
+
 bool TFrmComplementoG::bulkChange(const QString& what, const std::function<bool(Dataset&)>& change,
                                   bool refreshList) {
     const QStringList keys = keysAsked(what);
@@ -1184,6 +1191,7 @@ bool TFrmComplementoG::bulkChange(const QString& what, const std::function<bool(
 }
 
 bool TFrmComplementoG::aplicarImporte() {
+    if (!mayChangePrices()) return false;
     const double amount = JvSpinEdit1->value() * (ComboBox1->currentText() == "-" ? -1 : 1);
     const bool withTax = choice(JvRadioGroup1) == 1;
     return bulkChange(
@@ -1203,6 +1211,7 @@ bool TFrmComplementoG::aplicarImporte() {
 }
 
 bool TFrmComplementoG::aplicarPorcentaje() {
+    if (!mayChangePrices()) return false;
     const double p = JvSpinEdit2->value() * (ComboBox2->currentText() == "-" ? -1 : 1);
     return bulkChange(
         "Modificar Precios",

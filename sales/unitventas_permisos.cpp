@@ -166,7 +166,7 @@ void TFrmVentas::BitBtn3Click() {
         if (FrmPadre) FrmPadre->idcamarero = before;
         return;
     }
-    if (FrmPadre) FrmPadre->idcamarero = sale.idCamarero();
+    if (FrmPadre) FrmPadre->setEmployee(sale.idCamarero());
     if (sale.idVenta() > 0) {
         db::run(shop(), "update ventadirecta set id_camarero = ? where id_venta = ?",
                 {sale.idCamarero(), sale.idVenta()});
