@@ -103,7 +103,7 @@ void TFrmBackup::refreshList() {
             lista->appendRow(row);
         }
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -218,7 +218,7 @@ void TFrmBackup::DBGrid1CellClick(int row, int column) {
         try {
             db::run(ModHotel->zeltahotel(), "delete from backup where id = ?", {id});
         } catch (const DbError& e) {
-            dialogs::ShowMessage(e.message());
+            dialogs::ShowMessage(dialogs::failureText(e));
         }
         Panel1->hide();
         refreshList();

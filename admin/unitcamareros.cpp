@@ -289,19 +289,21 @@ void TFrmCamareros::checkprivClickCheck() {
     try {
         // All or nothing: a failure half-way must not leave the employee with
         // fewer denials, that is, more rights.
-        SqlTransaction write(db);
-        db::run(db, "delete from camarero_priv where id_camarero = ?", {id});
-        QSet<QString> written;
-        for (int i = 0; i < checkpriv->count(); ++i) {
-            if (checkpriv->item(i)->checkState() == Qt::Checked) continue;
-            const QString priv = checkpriv->item(i)->text().left(2);
-            if (written.contains(priv)) continue;
-            written << priv;
-            db::run(db, "insert into camarero_priv (id_camarero, priv) values (?, ?)", {id, priv});
-        }
-        write.commit();
+        db::writeTransaction(db, [&] {
+            SqlTransaction write(db);
+            db::run(db, "delete from camarero_priv where id_camarero = ?", {id});
+            QSet<QString> written;
+            for (int i = 0; i < checkpriv->count(); ++i) {
+                if (checkpriv->item(i)->checkState() == Qt::Checked) continue;
+                const QString priv = checkpriv->item(i)->text().left(2);
+                if (written.contains(priv)) continue;
+                written << priv;
+                db::run(db, "insert into camarero_priv (id_camarero, priv) values (?, ?)", {id, priv});
+            }
+            write.commit();
+        });
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         showDenied();
     }
 }

@@ -618,7 +618,7 @@ bool TFrmConfiguracion::save(bool sayDone) {
                 posted = e->tryPost();
             }
         } catch (const DbError& err) {
-            dialogs::ShowMessage(err.message());
+            dialogs::ShowMessage(dialogs::failureText(err));
         }
         if (!posted && !e->isEmpty())
             failed << "Configuración Regional";

@@ -139,7 +139,7 @@ void Tfrmmantenimiento::FormShow() {
     } catch (const DbError& e) {
         panelcrea->hide();
         panelrecupera->hide();
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
     }
 }
 
@@ -190,11 +190,13 @@ void Tfrmmantenimiento::moveRows(const std::function<void(QSqlDatabase)>& moves)
     try {
         QSqlDatabase d = shop();
         // Copies and deletes together: a failure half-way leaves every row where it was.
-        SqlTransaction tx(d);
-        moves(d);
-        tx.commit();
+        db::writeTransaction(d, [&] {
+            SqlTransaction tx(d);
+            moves(d);
+            tx.commit();
+        });
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         return;
     }
     FormShow();
@@ -209,7 +211,7 @@ void Tfrmmantenimiento::btncreaClick() {
             return;
         }
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         return;
     }
     moveRows([&before](QSqlDatabase d) {
@@ -279,7 +281,7 @@ void Tfrmmantenimiento::btnconsolaClick() {
             return;
         }
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         return;
     }
     dialogs::alert("OK");

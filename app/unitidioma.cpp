@@ -70,7 +70,7 @@ void TFrmIdioma::BitBtn2Click() {
             empresa.post();
         } catch (const DbError& e) {
             empresa.cancel();
-            dialogs::ShowMessage(e.message());
+            dialogs::ShowMessage(dialogs::failureText(e));
             return;
         } catch (const Abort&) {
             empresa.cancel();

@@ -3,6 +3,7 @@
 
 #include "core/dialogs.h"
 #include "core/unitfunciones_sql.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
 #include "db/database.h"
@@ -207,7 +208,7 @@ void TFrmPadre::FormCreate() {
         } catch (const schema::MissingTables&) {
             throw;
         } catch (const DbError& e) {
-            dialogs::ShowMessage(e.message());
+            dialogs::ShowMessage(dialogs::failureText(e));
             terminate();
             return;
         }
@@ -225,7 +226,7 @@ void TFrmPadre::FormCreate() {
         AbrirTablasInicio();
     } catch (const DbError& e) {
         // The shared datasets are the ground of every window: the program cannot run without them.
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         terminate();
         return;
     }
@@ -488,7 +489,7 @@ void TFrmPadre::currency() {
     QLocale locale;
     empresa.edit();
     empresa.setValue("moneda", CurrencyString);
-    empresa.setValue("formatofecha", locale.dateFormat(QLocale::ShortFormat));
+    empresa.setValue("formatofecha", TFrmFunciones::printedDateFormat());
     empresa.setValue("formatohora", locale.timeFormat(QLocale::LongFormat));
     empresa.post();
 }
@@ -536,7 +537,7 @@ void TFrmPadre::TimerTimer() {
 void TFrmPadre::Timer1Timer() {
     QDateTime now = QDateTime::currentDateTime();
     QLocale locale;
-    lblfecha->setText(locale.toString(now.date(), QLocale::ShortFormat) + " - " +
+    lblfecha->setText(TFrmFunciones::printedDate(now.date()) + " - " +
                       locale.toString(now.time(), QLocale::LongFormat));
     fechaservidor = QDateTime(now.date(), QTime(0, 0));
 }

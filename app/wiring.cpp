@@ -4,6 +4,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "widgets/gridfit.h"
+#include "widgets/numberspinbox.h"
 #include "widgets/unitcargando.h"
 #include "widgets/uniterror.h"
 #include "widgets/unitnotfound.h"
@@ -71,6 +72,7 @@ void wireWindows() {
     dialogs::windows.notice = showNotice;
     dialogs::windows.error = showError;
     gridfit::installForEveryGrid();
+    NumberSpinBox::installInEveryGrid();
     wireSales();
     wireTills();
     wireCatalogue();

@@ -302,60 +302,74 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
                             values.push_back({column, value});
                         }
                     }
-                    SqlTransaction write(db);
-                    QString family;
-                    if (!familyName.isEmpty()) {
-                        family = familyByName.value(familyName);
-                        if (family.isEmpty()) {
-                            families->append();
-                            families->setValue("tipo_comg", familyName);
-                            if (!families->tryPost()) {
-                                families->cancel();
-                                throw LineError{es(language, "no se pudo crear la categoría \"%1\"",
-                                                   "the category \"%1\" "
-                                                   "could not be created")
-                                                    .arg(familyName) +
-                                                (ruleSaid.isEmpty() ? QString() : ": " + ruleSaid)};
+                    const auto knownFamilies = familyByName;
+                    int attempt = 0;
+                    db::writeTransaction(db, [&] {
+                        // A second try starts from what is stored: the first one's rows were undone.
+                        if (attempt++ > 0) {
+                            familyByName = knownFamilies;
+                            if (families->state() != Dataset::State::Browse) families->cancel();
+                            families->refresh();
+                            if (article.state() != Dataset::State::Browse) article.cancel();
+                            article.close();
+                            article.open();
+                        }
+                        SqlTransaction write(db);
+                        QString family;
+                        if (!familyName.isEmpty()) {
+                            family = familyByName.value(familyName);
+                            if (family.isEmpty()) {
+                                families->append();
+                                families->setValue("tipo_comg", familyName);
+                                if (!families->tryPost()) {
+                                    families->cancel();
+                                    throw LineError{es(language, "no se pudo crear la categoría \"%1\"",
+                                                       "the category \"%1\" "
+                                                       "could not be created")
+                                                        .arg(familyName) +
+                                                    (ruleSaid.isEmpty() ? QString() : ": " + ruleSaid)};
+                                }
+                                family = families->text("id_tipo_comg");
+                                familyByName.insert(familyName, family);
                             }
-                            family = families->text("id_tipo_comg");
-                            familyByName.insert(familyName, family);
                         }
-                    }
-                    if (found)
-                        article.edit();
-                    else
-                        article.append();
-                    for (const auto& [column, value] : values)
-                        article.setValue(column, value);
-                    if (!family.isEmpty()) article.setValue("id_tipo_comg", family);
-                    if (!article.tryPost()) {
-                        article.cancel();
-                        throw LineError{ruleSaid.isEmpty() ? es(language, "el producto no se pudo guardar",
-                                                                "the product could not be saved")
-                                                           : ruleSaid};
-                    }
-                    if (hasStock && !o.warehouse.isEmpty()) {
-                        stockdocs::Article a;
-                        a.id = article.text("id_complementog");
-                        a.name = article.text("complementog");
-                        a.family = article.text("id_tipo_comg");
-                        QVector<std::pair<int, QString>> rows;
-                        QSqlQuery q =
-                            db::run(db,
-                                    "select variacion, desc_variacion from almacen_complementg where "
-                                    "id_complementog = ? and id_almacen = ? order by variacion",
-                                    {a.id, o.warehouse});
-                        while (q.next())
-                            rows.push_back({q.value(0).toInt(), q.value(1).toString()});
-                        if (rows.isEmpty()) rows.push_back({0, QString()});
-                        for (const auto& [variacion, desc] : rows) {
-                            a.variacion = variacion;
-                            a.descVariacion = desc;
-                            stockdocs::recordCount(db, o.warehouse, a, stock, "CSV");
+                        if (found)
+                            article.edit();
+                        else
+                            article.append();
+                        for (const auto& [column, value] : values)
+                            article.setValue(column, value);
+                        if (!family.isEmpty()) article.setValue("id_tipo_comg", family);
+                        if (!article.tryPost()) {
+                            article.cancel();
+                            throw LineError{ruleSaid.isEmpty()
+                                                ? es(language, "el producto no se pudo guardar",
+                                                     "the product could not be saved")
+                                                : ruleSaid};
                         }
-                    }
-                    write.commit();
-                    ++(found ? result.updated : result.created);
+                        if (hasStock && !o.warehouse.isEmpty()) {
+                            stockdocs::Article a;
+                            a.id = article.text("id_complementog");
+                            a.name = article.text("complementog");
+                            a.family = article.text("id_tipo_comg");
+                            QVector<std::pair<int, QString>> rows;
+                            QSqlQuery q =
+                                db::run(db,
+                                        "select variacion, desc_variacion from almacen_complementg where "
+                                        "id_complementog = ? and id_almacen = ? order by variacion",
+                                        {a.id, o.warehouse});
+                            while (q.next())
+                                rows.push_back({q.value(0).toInt(), q.value(1).toString()});
+                            if (rows.isEmpty()) rows.push_back({0, QString()});
+                            for (const auto& [variacion, desc] : rows) {
+                                a.variacion = variacion;
+                                a.descVariacion = desc;
+                                stockdocs::recordCount(db, o.warehouse, a, stock, "CSV");
+                            }
+                        }
+                        write.commit();
+                        ++(found ? result.updated : result.created);
+                    });
                 }
             } catch (const LineError& e) {
                 if (article.state() != Dataset::State::Browse && article.isOpen()) article.cancel();

@@ -1,5 +1,6 @@
 #include "catalogue/articlelist.h"
 
+#include "core/typednumbers.h"
 #include "core/regconfig.h"
 #include "core/unitfunciones_sql.h"
 #include "db/preparedsql.h"
@@ -58,7 +59,13 @@ ArticleQuery ArticleQuery::build(const ArticleFilters& f, int sortColumn, bool a
                 "c.id_complementog and x.id_tipo_comg = ?))",
                 {f.family, f.family});
     }
-    if (!f.iva.isEmpty()) add("c.avgiva = ?", {QString(f.iva).replace(',', '.').toDouble()});
+    if (!f.iva.isEmpty()) {
+        // A tax that is no number finds nothing, not the articles at 0 %.
+        if (const auto iva = typednumbers::parse(f.iva))
+            add("c.avgiva = ?", {*iva});
+        else
+            add("1 = 0", {});
+    }
     if (!f.barcode.isEmpty())
         add("(c.codbarras like ? or exists(select 1 from variaciones v where v.id_complementog = "
             "c.id_complementog and v.codbarras = ?))",

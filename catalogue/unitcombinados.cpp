@@ -275,7 +275,7 @@ void TFrmCombinados::candidatoAnadir(int row) {
              qcandidatos->text("id_tipo_comg"), qcandidatos->text("id_complementog"),
              kind == "3" ? qcandidatos->number("pvp") : 0.0});
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     qcombinados->refresh();
@@ -286,20 +286,23 @@ void TFrmCombinados::BtnAnadirTodosClick() {
     if (tipoShown_ == "1" || !qcandidatos->isOpen()) return;
     QSqlDatabase db = ModHotel->zeltahotel();
     try {
-        SqlTransaction write(db);
-        for (int r = 0; r < qcandidatos->recordCount(); ++r)
-            db::run(
-                db,
-                "insert into combinados (id_empresa, id_centro, id_tipo_comg, id_complementog, id_empresa1, "
-                "id_centro1, id_tipo_comg1, id_complementog1, pack_generado, precio, cocina) values (?, ?, "
-                "?, "
-                "?, ?, ?, ?, ?, '', ?, 'N')",
-                {base_.empresa, base_.centro, base_.familia, base_.id, base_.empresa, base_.centro,
-                 qcandidatos->valueAt(r, "id_tipo_comg"), qcandidatos->valueAt(r, "id_complementog"),
-                 tipoShown_ == "3" ? qcandidatos->valueAt(r, "pvp").toDouble() : 0.0});
-        write.commit();
+        db::writeTransaction(db, [&] {
+            SqlTransaction write(db);
+            for (int r = 0; r < qcandidatos->recordCount(); ++r)
+                db::run(db,
+                        "insert into combinados (id_empresa, id_centro, id_tipo_comg, id_complementog, "
+                        "id_empresa1, "
+                        "id_centro1, id_tipo_comg1, id_complementog1, pack_generado, precio, cocina) values "
+                        "(?, ?, "
+                        "?, "
+                        "?, ?, ?, ?, ?, '', ?, 'N')",
+                        {base_.empresa, base_.centro, base_.familia, base_.id, base_.empresa, base_.centro,
+                         qcandidatos->valueAt(r, "id_tipo_comg"), qcandidatos->valueAt(r, "id_complementog"),
+                         tipoShown_ == "3" ? qcandidatos->valueAt(r, "pvp").toDouble() : 0.0});
+            write.commit();
+        });
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     qcombinados->refresh();
     panelcandidatos->hide();
@@ -314,7 +317,7 @@ bool TFrmCombinados::BtnAceptarClick() {
             generate();
     } catch (const DbError& e) {
         // Nothing of the combination was kept: the user may correct and accept again.
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         try {
             qcombinados->refresh();
         } catch (const DbError&) {
@@ -339,73 +342,75 @@ void TFrmCombinados::generate() {
     const QString name = QString(base_.name + " + " + partnerName_).left(nameWidth);
     const QString cocina = CheckCocina->isChecked() ? "Y" : "N";
 
-    SqlTransaction write(db);
-    // The new article's number: the highest over every article plus one, taken again
-    // when another workstation stored the same number first.
-    Dataset article("nuevocombinado", TModHotel::connectionName);
-    article.setSql("select * from complementog where 1 = 0");
-    article.setTable("complementog");
-    KeyWriter keys;
-    KeyWriter::Rule rule;
-    rule.column = "id_complementog";
-    rule.width = 5;
-    rule.highest = "select max(id_complementog_n) from complementog";
-    keys.add(&article, rule);
-    article.onNewRecord = [&keys](Dataset& d) { keys.assign(d); };
-    article.onPostError = keys.saveError();
-    article.open();
-    article.append();
-    const QVariantList values = {QVariant(base_.empresa),
-                                 QVariant(base_.centro),
-                                 QVariant(base_.familia),
-                                 QVariant(name),
-                                 QVariant(TFrmFunciones::RestaIVAPVP(price, vat)),
-                                 QVariant(price),
-                                 QVariant(vat)};
-    const char* fields[] = {"id_empresa", "id_centro", "id_tipo_comg", "complementog",
-                            "precio",     "pvp",       "avgiva"};
-    for (int i = 0; i < int(values.size()); ++i)
-        article.setValue(fields[i], values[i]);
-    for (const char* f : {"venta", "compra", "inventario", "cafeteria", "ivainc", "favorito"})
-        article.setValue(f, "N");
-    article.setValue("cocina", cocina);
-    article.setValue("impresora", base_.impresora);
-    article.setValue("solicitaopciones", CheckOpciones->isChecked() ? "S" : "N");
-    article.setValue("friendly", TFrmFunciones::creafriendly(name));
-    article.setValue("date_sinc", QDateTime::currentDateTime().addDays(-1));
-    article.setValue("date_mod", QDateTime::currentDateTime());
-    for (const char* f : {"cant_pack", "cant_caja", "precio_pack", "precio_caja"})
-        article.setValue(f, "0");
-    article.post();
-    const QString generated = article.text("id_complementog");
+    db::writeTransaction(db, [&] {
+        SqlTransaction write(db);
+        // The new article's number: the highest over every article plus one, taken again
+        // when another workstation stored the same number first.
+        Dataset article("nuevocombinado", TModHotel::connectionName);
+        article.setSql("select * from complementog where 1 = 0");
+        article.setTable("complementog");
+        KeyWriter keys;
+        KeyWriter::Rule rule;
+        rule.column = "id_complementog";
+        rule.width = 5;
+        rule.highest = "select max(id_complementog_n) from complementog";
+        keys.add(&article, rule);
+        article.onNewRecord = [&keys](Dataset& d) { keys.assign(d); };
+        article.onPostError = keys.saveError();
+        article.open();
+        article.append();
+        const QVariantList values = {QVariant(base_.empresa),
+                                     QVariant(base_.centro),
+                                     QVariant(base_.familia),
+                                     QVariant(name),
+                                     QVariant(TFrmFunciones::RestaIVAPVP(price, vat)),
+                                     QVariant(price),
+                                     QVariant(vat)};
+        const char* fields[] = {"id_empresa", "id_centro", "id_tipo_comg", "complementog",
+                                "precio",     "pvp",       "avgiva"};
+        for (int i = 0; i < int(values.size()); ++i)
+            article.setValue(fields[i], values[i]);
+        for (const char* f : {"venta", "compra", "inventario", "cafeteria", "ivainc", "favorito"})
+            article.setValue(f, "N");
+        article.setValue("cocina", cocina);
+        article.setValue("impresora", base_.impresora);
+        article.setValue("solicitaopciones", CheckOpciones->isChecked() ? "S" : "N");
+        article.setValue("friendly", TFrmFunciones::creafriendly(name));
+        article.setValue("date_sinc", QDateTime::currentDateTime().addDays(-1));
+        article.setValue("date_mod", QDateTime::currentDateTime());
+        for (const char* f : {"cant_pack", "cant_caja", "precio_pack", "precio_caja"})
+            article.setValue(f, "0");
+        article.post();
+        const QString generated = article.text("id_complementog");
 
-    // Its stock rows, as every article has one in every warehouse.
-    db::run(
-        db,
-        "insert into almacen_complementg (id_centro, id_empresa, id_almacen, id_tipo_comg, id_complementog, "
-        "cantidad, variacion, complementog) select ?, ?, a.id_almacen, ?, ?, 0, 0, ? from almacen a",
-        {base_.centro, base_.empresa, base_.familia, generated, name});
-    const QString packInsert =
-        "insert into pack (id_empresa, id_centro, id_tipo_comg, id_complementog, "
-        "id_empresa1, id_centro1, id_tipo_comg1, id_complementog1, cantidad) values (?, ?, "
-        "?, ?, ?, ?, ?, ?, ?)";
-    db::run(db, packInsert,
-            {base_.empresa, base_.centro, base_.familia, generated, base_.empresa, base_.centro,
-             base_.familia, base_.id, SpinCantidad1->value()});
-    db::run(db, packInsert,
-            {base_.empresa, base_.centro, base_.familia, generated, base_.empresa, base_.centro,
-             partnerFamily_, partnerId_, SpinCantidad2->value()});
-    db::run(
-        db,
-        "insert into combinados (id_empresa, id_centro, id_tipo_comg, id_complementog, id_empresa1, "
-        "id_centro1, id_tipo_comg1, id_complementog1, pack_generado, precio, cocina) values (?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?, ?)",
-        {base_.empresa, base_.centro, base_.familia, base_.id, base_.empresa, base_.centro, partnerFamily_,
-         partnerId_, generated, price, cocina});
-    // The generated article costs what its two components cost.
-    TFrmFunciones::updatepreciocomprapack(base_.id);
-    write.commit();
-    lastGenerated = generated;
+        // Its stock rows, as every article has one in every warehouse.
+        db::run(db,
+                "insert into almacen_complementg (id_centro, id_empresa, id_almacen, id_tipo_comg, "
+                "id_complementog, "
+                "cantidad, variacion, complementog) select ?, ?, a.id_almacen, ?, ?, 0, 0, ? from almacen a",
+                {base_.centro, base_.empresa, base_.familia, generated, name});
+        const QString packInsert =
+            "insert into pack (id_empresa, id_centro, id_tipo_comg, id_complementog, "
+            "id_empresa1, id_centro1, id_tipo_comg1, id_complementog1, cantidad) values (?, ?, "
+            "?, ?, ?, ?, ?, ?, ?)";
+        db::run(db, packInsert,
+                {base_.empresa, base_.centro, base_.familia, generated, base_.empresa, base_.centro,
+                 base_.familia, base_.id, SpinCantidad1->value()});
+        db::run(db, packInsert,
+                {base_.empresa, base_.centro, base_.familia, generated, base_.empresa, base_.centro,
+                 partnerFamily_, partnerId_, SpinCantidad2->value()});
+        db::run(db,
+                "insert into combinados (id_empresa, id_centro, id_tipo_comg, id_complementog, id_empresa1, "
+                "id_centro1, id_tipo_comg1, id_complementog1, pack_generado, precio, cocina) values (?, ?, "
+                "?, ?, ?, "
+                "?, ?, ?, ?, ?, ?)",
+                {base_.empresa, base_.centro, base_.familia, base_.id, base_.empresa, base_.centro,
+                 partnerFamily_, partnerId_, generated, price, cocina});
+        // The generated article costs what its two components cost.
+        TFrmFunciones::updatepreciocomprapack(base_.id);
+        write.commit();
+        lastGenerated = generated;
+    });
 }
 
 void TFrmCombinados::change() {
@@ -414,29 +419,32 @@ void TFrmCombinados::change() {
     if (generated.isEmpty()) return;
     const double price = TFrmFunciones::Redondea(2, SpinPrecio->value());
     const QString cocina = CheckCocina->isChecked() ? "Y" : "N";
-    SqlTransaction write(db);
-    db::run(db, "update pack set cantidad = ? where id_complementog = ? and id_complementog1 = ?",
-            {SpinCantidad1->value(), generated, base_.id});
-    db::run(db, "update pack set cantidad = ? where id_complementog = ? and id_complementog1 = ?",
-            {SpinCantidad2->value(), generated, partnerId_});
-    TFrmFunciones::updatepreciocomprapack(partnerId_);
-    db::run(
-        db,
-        "update combinados set precio = ?, cocina = ? where id_complementog = ? and id_complementog1 = ? and "
-        "pack_generado = ?",
-        {price, cocina, base_.id, partnerId_, generated});
-    const double vat =
-        db::scalar(db, "select avgiva from complementog where id_complementog = ? limit 1", {generated})
-            .toDouble();
-    const QString impresora =
-        db::scalar(db, "select impresora from complementog where id_complementog = ? limit 1", {base_.id})
-            .toString();
-    db::run(db,
+    db::writeTransaction(db, [&] {
+        SqlTransaction write(db);
+        db::run(db, "update pack set cantidad = ? where id_complementog = ? and id_complementog1 = ?",
+                {SpinCantidad1->value(), generated, base_.id});
+        db::run(db, "update pack set cantidad = ? where id_complementog = ? and id_complementog1 = ?",
+                {SpinCantidad2->value(), generated, partnerId_});
+        TFrmFunciones::updatepreciocomprapack(partnerId_);
+        db::run(db,
+                "update combinados set precio = ?, cocina = ? where id_complementog = ? and id_complementog1 "
+                "= ? and "
+                "pack_generado = ?",
+                {price, cocina, base_.id, partnerId_, generated});
+        const double vat =
+            db::scalar(db, "select avgiva from complementog where id_complementog = ? limit 1", {generated})
+                .toDouble();
+        const QString impresora =
+            db::scalar(db, "select impresora from complementog where id_complementog = ? limit 1", {base_.id})
+                .toString();
+        db::run(
+            db,
             "update complementog set pvp = ?, precio = ?, cocina = ?, impresora = ?, solicitaopciones = ?, "
             "date_mod = now() where id_complementog = ?",
             {price, TFrmFunciones::RestaIVAPVP(price, vat), cocina, impresora,
              CheckOpciones->isChecked() ? "S" : "N", generated});
-    write.commit();
+        write.commit();
+    });
 }
 
 void TFrmCombinados::BtnCancelarClick() {
@@ -486,33 +494,35 @@ bool TFrmCombinados::eliminarFila(int row) {
     const QString generated = qcombinados->text("pack_generado");
     const QString partner = qcombinados->text("id_complementog1");
     try {
-        SqlTransaction write(db);
-        if (!generated.isEmpty()) {
-            db::run(db, "delete from pack where id_complementog = ?", {generated});
-            db::run(db, "delete from comg_tarifa where id_complementog = ?", {generated});
-            const bool sold =
-                db::scalar(db, "select exists(select 1 from ventadir_comg where id_complementog = ?)",
-                           {generated})
-                    .toInt() != 0;
-            // A sold combination stays for the sales that name it, marked as gone.
-            if (sold) {
-                db::run(db,
-                        "update complementog set complementog = left(concat('*', complementog), ?) where "
-                        "id_complementog = ? and complementog not like '*%'",
-                        {nameWidth, generated});
-            } else {
-                db::run(db, "delete from almacen_complementg where id_complementog = ? and cantidad = 0",
-                        {generated});
-                db::run(db, "delete from complementog where id_complementog = ?", {generated});
+        db::writeTransaction(db, [&] {
+            SqlTransaction write(db);
+            if (!generated.isEmpty()) {
+                db::run(db, "delete from pack where id_complementog = ?", {generated});
+                db::run(db, "delete from comg_tarifa where id_complementog = ?", {generated});
+                const bool sold =
+                    db::scalar(db, "select exists(select 1 from ventadir_comg where id_complementog = ?)",
+                               {generated})
+                        .toInt() != 0;
+                // A sold combination stays for the sales that name it, marked as gone.
+                if (sold) {
+                    db::run(db,
+                            "update complementog set complementog = left(concat('*', complementog), ?) where "
+                            "id_complementog = ? and complementog not like '*%'",
+                            {nameWidth, generated});
+                } else {
+                    db::run(db, "delete from almacen_complementg where id_complementog = ? and cantidad = 0",
+                            {generated});
+                    db::run(db, "delete from complementog where id_complementog = ?", {generated});
+                }
             }
-        }
-        db::run(
-            db,
-            "delete from combinados where id_complementog = ? and id_complementog1 = ? and pack_generado = ?",
-            {base_.id, partner, generated});
-        write.commit();
+            db::run(db,
+                    "delete from combinados where id_complementog = ? and id_complementog1 = ? and "
+                    "pack_generado = ?",
+                    {base_.id, partner, generated});
+            write.commit();
+        });
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return false;
     }
     qcombinados->refresh();

@@ -1,5 +1,6 @@
 #include "catalogue/unitcomplementog.h"
 
+#include "core/typednumbers.h"
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
@@ -186,7 +187,7 @@ TFrmComplementoG::TFrmComplementoG(QWidget* parent)
                 try {
                     locateArticle(resultados->value(current.row(), "id_complementog").toString());
                 } catch (const DbError& e) {
-                    dialogs::alert(e.message());
+                    dialogs::alert(dialogs::failureText(e));
                 }
             });
     timerscaner = new QTimer(this);
@@ -321,7 +322,7 @@ void TFrmComplementoG::FormCreate() {
             resultados->refresh();
             LabelResultado->setText(QString::number(resultados->total()));
         } catch (const DbError& e) {
-            dialogs::alert(e.message());
+            dialogs::alert(dialogs::failureText(e));
         }
     };
 
@@ -492,7 +493,7 @@ void TFrmComplementoG::search(bool sortOnly) {
         if (resultados->rowCount() > 0) JvDBGrid1->setCurrentIndex(resultados->index(0, 0));
     } catch (const DbError& e) {
         // The list shown stays; the message goes to the main window's alert.
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
     }
 }
 
@@ -522,7 +523,7 @@ void TFrmComplementoG::edittipoChange() {
                  "order by tipo_comg",
                  {TFrmFunciones::likeContaining(text)});
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         return;
     }
     showGrid(Gridbusqueda, qbuscacat, {"id_tipo_comg", "tipo_comg"}, {"Id", "Categoría"});
@@ -606,7 +607,7 @@ void TFrmComplementoG::JvDBGrid1CellClick(int row, int column) {
         try {
             article().tryRemove();
         } catch (const DbError& e) {
-            dialogs::alert(e.message());
+            dialogs::alert(dialogs::failureText(e));
         }
         // A retired article leaves the list as well.
         CalculaLimite();
@@ -655,9 +656,8 @@ void TFrmComplementoG::bindFields() {
                 ~Done() { p = nullptr; }
             } done{typingIn_};
             if (number) {
-                bool ok = false;
-                const double v = QString(text).replace(',', '.').toDouble(&ok);
-                a.setValue(field, text.isEmpty() ? QVariant() : ok ? QVariant(v) : QVariant(text));
+                const auto v = typednumbers::parse(text);
+                a.setValue(field, text.isEmpty() ? QVariant() : v ? QVariant(*v) : QVariant(text));
             } else {
                 a.setValue(field, text);
             }
@@ -920,7 +920,7 @@ void TFrmComplementoG::loadProducto() {
         loadVentas();
     } catch (const DbError& e) {
         loading_ = false;
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
     }
     loading_ = false;
     DBEdit2->setFocus();
@@ -988,76 +988,87 @@ void TFrmComplementoG::AdvGlowButton6Click() {
     QString newId;
     {
         // The new article and every row copied to it are one write: a failure keeps none of it.
-        SqlTransaction write(db);
         try {
-            a.append();
-            for (const QString& f : copied)
-                a.setValue(f, source.value(f));
-            a.setValue("compra", source.value("inventario"));
-            // The copy's name keeps its mark within the width of the name column.
-            a.setValue("complementog", source.value("complementog").toString().left(100 - 5) + " COPY");
-            a.setValue("sincopencart", "N");
-            a.setValue("ivainc", "N");
-            a.setValue("codbarras", family + a.text("id_complementog"));
-            a.post();
-            newId = a.text("id_complementog");
-            const QVariantList ids{newId, oldId};
-            db::run(
-                db,
-                "insert into complementogimg (id_complementog, imagen) select ?, imagen from complementogimg "
-                "where id_complementog = ?",
-                ids);
-            db::run(db,
-                    "insert into productoimg (id, imagen, extension) select ?, imagen, extension from "
-                    "productoimg "
-                    "where id = ?",
-                    ids);
-            db::run(db,
+            int attempt = 0;
+            db::writeTransaction(db, [&] {
+                // A second try starts again from the stored articles.
+                if (attempt++ > 0) {
+                    if (editing(a)) a.cancel();
+                    a.refresh();
+                }
+                SqlTransaction write(db);
+                a.append();
+                for (const QString& f : copied)
+                    a.setValue(f, source.value(f));
+                a.setValue("compra", source.value("inventario"));
+                // The copy's name keeps its mark within the width of the name column.
+                a.setValue("complementog", source.value("complementog").toString().left(100 - 5) + " COPY");
+                a.setValue("sincopencart", "N");
+                a.setValue("ivainc", "N");
+                a.setValue("codbarras", family + a.text("id_complementog"));
+                a.post();
+                newId = a.text("id_complementog");
+                const QVariantList ids{newId, oldId};
+                db::run(db,
+                        "insert into complementogimg (id_complementog, imagen) select ?, imagen from "
+                        "complementogimg "
+                        "where id_complementog = ?",
+                        ids);
+                db::run(db,
+                        "insert into productoimg (id, imagen, extension) select ?, imagen, extension from "
+                        "productoimg "
+                        "where id = ?",
+                        ids);
+                db::run(
+                    db,
                     "insert into productoimgs (id, imagen, id_complementog, extension) select id, imagen, ?, "
                     "extension from productoimgs where id_complementog = ?",
                     ids);
-            db::run(db,
+                db::run(
+                    db,
                     "insert into tipo_comg_comg (id_tipo_comg, id_complementog) select id_tipo_comg, ? from "
                     "tipo_comg_comg where id_complementog = ?",
                     ids);
-            db::run(db,
-                    "insert into pproveedor (id_complementog, id_proveedor) select ?, id_proveedor from "
-                    "pproveedor "
-                    "where id_complementog = ?",
-                    ids);
-            db::run(
-                db,
-                "insert into pack (id_empresa, id_centro, id_tipo_comg, id_complementog, id_empresa1, "
-                "id_centro1, "
-                "id_tipo_comg1, id_complementog1, cantidad) select id_empresa, id_centro, ?, ?, id_empresa1, "
-                "id_centro1, id_tipo_comg1, id_complementog1, cantidad from pack where id_tipo_comg = ? and "
-                "id_complementog = ?",
-                {a.text("id_tipo_comg"), newId, family, oldId});
-            db::run(
-                db,
-                "insert into combinados (id_empresa, id_centro, id_tipo_comg, id_complementog, id_empresa1, "
-                "id_centro1, id_tipo_comg1, id_complementog1, pack_generado, precio, cocina) select "
-                "id_empresa, "
-                "id_centro, ?, ?, id_empresa1, id_centro1, id_tipo_comg1, id_complementog1, pack_generado, "
-                "precio, cocina from combinados where pack_generado = '' and id_tipo_comg = ? and "
-                "id_complementog = ?",
-                {a.text("id_tipo_comg"), newId, family, oldId});
-            db::run(
-                db,
-                "insert into pnotacocina (id_complementog, id_nota) select ?, id_nota from pnotacocina where "
-                "id_complementog = ?",
-                ids);
-            write.commit();
+                db::run(db,
+                        "insert into pproveedor (id_complementog, id_proveedor) select ?, id_proveedor from "
+                        "pproveedor "
+                        "where id_complementog = ?",
+                        ids);
+                db::run(
+                    db,
+                    "insert into pack (id_empresa, id_centro, id_tipo_comg, id_complementog, id_empresa1, "
+                    "id_centro1, "
+                    "id_tipo_comg1, id_complementog1, cantidad) select id_empresa, id_centro, ?, ?, "
+                    "id_empresa1, "
+                    "id_centro1, id_tipo_comg1, id_complementog1, cantidad from pack where id_tipo_comg = ? "
+                    "and "
+                    "id_complementog = ?",
+                    {a.text("id_tipo_comg"), newId, family, oldId});
+                db::run(db,
+                        "insert into combinados (id_empresa, id_centro, id_tipo_comg, id_complementog, "
+                        "id_empresa1, "
+                        "id_centro1, id_tipo_comg1, id_complementog1, pack_generado, precio, cocina) select "
+                        "id_empresa, "
+                        "id_centro, ?, ?, id_empresa1, id_centro1, id_tipo_comg1, id_complementog1, "
+                        "pack_generado, "
+                        "precio, cocina from combinados where pack_generado = '' and id_tipo_comg = ? and "
+                        "id_complementog = ?",
+                        {a.text("id_tipo_comg"), newId, family, oldId});
+                db::run(db,
+                        "insert into pnotacocina (id_complementog, id_nota) select ?, id_nota from "
+                        "pnotacocina where "
+                        "id_complementog = ?",
+                        ids);
+                write.commit();
+            });
         } catch (const Abort&) {
-            write.rollback();
             if (editing(a)) a.cancel();
             locateArticle(oldId);
             return;
         } catch (const DbError& e) {
-            write.rollback();
             if (editing(a)) a.cancel();
             locateArticle(oldId);
-            dialogs::alert(e.message());
+            dialogs::alert(dialogs::failureText(e));
             return;
         }
     }
@@ -1128,7 +1139,7 @@ QStringList TFrmComplementoG::keysAsked(const QString& what) {
     try {
         keys = resultados->allKeys();
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         return {};
     }
     if (keys.isEmpty()) return {};
@@ -1153,27 +1164,30 @@ bool TFrmComplementoG::bulkChange(const QString& what, const std::function<bool(
     QSqlDatabase db = ModHotel->zeltahotel();
     int changed = 0;
     {
-        SqlTransaction write(db);
         try {
-            for (const QString& key : keys) {
-                openWith(&a, articlesOnSale, {key});
-                if (a.isEmpty()) continue; // gone meanwhile
-                a.edit();
-                if (!change(a)) {
-                    a.cancel();
-                    continue;
+            db::writeTransaction(db, [&] {
+                // Each article is read again as it is changed, so a second try starts afresh.
+                changed = 0;
+                if (editing(a)) a.cancel();
+                SqlTransaction write(db);
+                for (const QString& key : keys) {
+                    openWith(&a, articlesOnSale, {key});
+                    if (a.isEmpty()) continue; // gone meanwhile
+                    a.edit();
+                    if (!change(a)) {
+                        a.cancel();
+                        continue;
+                    }
+                    a.post();
+                    ++changed;
                 }
-                a.post();
-                ++changed;
-            }
-            write.commit();
+                write.commit();
+            });
         } catch (const Abort&) {
-            write.rollback();
             changed = -1;
         } catch (const DbError& e) {
-            write.rollback();
             changed = -1;
-            dialogs::alert(e.message());
+            dialogs::alert(dialogs::failureText(e));
         }
     }
     if (changed < 0) {
@@ -1261,27 +1275,30 @@ bool TFrmComplementoG::eliminarLotesSinStock() {
     QSqlDatabase db = ModHotel->zeltahotel();
     int removed = 0;
     try {
-        SqlTransaction write(db);
-        for (const QString& key : keys) {
-            QSqlQuery q =
-                db::run(db,
-                        "select variacion, sum(cantidad) as stock from almacen_complementg where "
-                        "variacion <> 0 and id_complementog = ? and variacion in (select id from variaciones "
-                        "where caducidad is not null) group by 1",
-                        {key});
-            QList<QVariant> empty;
-            while (q.next())
-                if (std::fabs(q.value(1).toDouble()) < 1e-9) empty << q.value(0);
-            for (const QVariant& v : empty) {
-                db::run(db, "delete from variaciones where id = ? and id_complementog = ?", {v, key});
-                db::run(db, "delete from almacen_complementg where variacion = ? and id_complementog = ?",
-                        {v, key});
-                ++removed;
+        db::writeTransaction(db, [&] {
+            removed = 0;
+            SqlTransaction write(db);
+            for (const QString& key : keys) {
+                QSqlQuery q = db::run(
+                    db,
+                    "select variacion, sum(cantidad) as stock from almacen_complementg where "
+                    "variacion <> 0 and id_complementog = ? and variacion in (select id from variaciones "
+                    "where caducidad is not null) group by 1",
+                    {key});
+                QList<QVariant> empty;
+                while (q.next())
+                    if (std::fabs(q.value(1).toDouble()) < 1e-9) empty << q.value(0);
+                for (const QVariant& v : empty) {
+                    db::run(db, "delete from variaciones where id = ? and id_complementog = ?", {v, key});
+                    db::run(db, "delete from almacen_complementg where variacion = ? and id_complementog = ?",
+                            {v, key});
+                    ++removed;
+                }
             }
-        }
-        write.commit();
+            write.commit();
+        });
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         return false;
     }
     dialogs::alert("Ok: " + QString::number(removed));

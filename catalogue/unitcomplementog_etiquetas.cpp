@@ -4,6 +4,8 @@
 #include "core/dialogs.h"
 #include "core/labellist.h"
 #include "core/mainwindowstate.h"
+#include "core/typednumbers.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
 #include "db/database.h"
@@ -66,7 +68,7 @@ QString variationText(const QString& color, const QString& talla, const QString&
     QString text;
     for (const QString& part : {color, talla, lote})
         if (!part.isEmpty()) text += "-" + part;
-    if (caducidad.isValid()) text += "-" + QLocale().toString(caducidad, QLocale::ShortFormat);
+    if (caducidad.isValid()) text += "-" + TFrmFunciones::printedDate(caducidad);
     return text;
 }
 
@@ -220,7 +222,7 @@ void TFrmComplementoG::GenerarEtiquetasClick() {
     try {
         keys = resultados->allKeys();
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         return;
     }
     Dataset& labels = *ModHotel->Auxiliar;
@@ -246,14 +248,16 @@ void TFrmComplementoG::GenerarEtiquetasClick() {
                 n = std::max(0, int(std::trunc(stock)));
             }
             // One article's labels are written together.
-            SqlTransaction write(shop());
-            addArticleLabels(key, n);
-            write.commit();
-            BtnContadorEtiquetas->setText(QString::number(labellist::count(shop())));
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            db::writeTransaction(shop(), [&] {
+                SqlTransaction write(shop());
+                addArticleLabels(key, n);
+                write.commit();
+                BtnContadorEtiquetas->setText(QString::number(labellist::count(shop())));
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
         }
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
     }
     locateArticle(shownKey);
     BtnContadorEtiquetas->setText(QString::number(labellist::count(shop())));
@@ -264,7 +268,7 @@ void TFrmComplementoG::AdvGlowButton4Click() {
     try {
         labellist::open(labels);
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         return;
     }
     Dataset* empresa = ModZelta ? ModZelta->empresa : nullptr;
@@ -277,7 +281,7 @@ void TFrmComplementoG::ReiniciarEtiquetasClick() {
         labellist::reset(shop());
         if (ModHotel->Auxiliar->isOpen()) labellist::open(*ModHotel->Auxiliar);
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
     }
     BtnContadorEtiquetas->setText(QString::number(labellist::count(shop())));
 }
@@ -299,33 +303,32 @@ void TFrmComplementoG::etiquetasDe(int variationRow, int lotRow) {
     box.setLabelText("Número de etiquetas");
     box.setTextValue("1");
     const QString answer = dialogs::runModal(&box) == QDialog::Accepted ? box.textValue().trimmed() : "1";
-    bool ok = false;
-    const int copies = answer.toInt(&ok);
-    if (!ok || copies < 0) {
-        dialogs::ShowMessage("número invalido");
-        return;
-    }
+    const auto copies = typednumbers::ask(
+        answer, {"Número de etiquetas", 0, 9999, typednumbers::Negative::Refused, true, false});
+    if (!copies) return;
     try {
         labellist::open(*ModHotel->Auxiliar);
-        SqlTransaction write(shop());
-        for (int i = 0; i < copies; ++i) {
-            if (variationRow >= 0) {
-                const QString text =
-                    variationText(qctallas->valueAt(variationRow, "nomcolor").toString(),
-                                  qctallas->valueAt(variationRow, "nomtalla").toString(), {}, {});
-                writeLabel(qctallas->valueAt(variationRow, "codbarras").toString(), text);
-            } else if (lotRow >= 0) {
-                Dataset* lots = ModHotel->caducidades;
-                writeLabel(lots->valueAt(lotRow, "codbarras").toString(),
-                           variationText({}, {}, lots->valueAt(lotRow, "lote").toString(),
-                                         lots->valueAt(lotRow, "caducidad").toDate()));
-            } else {
-                writeLabel(a.text("codbarras"), QString());
+        db::writeTransaction(shop(), [&] {
+            SqlTransaction write(shop());
+            for (int i = 0; i < int(*copies); ++i) {
+                if (variationRow >= 0) {
+                    const QString text =
+                        variationText(qctallas->valueAt(variationRow, "nomcolor").toString(),
+                                      qctallas->valueAt(variationRow, "nomtalla").toString(), {}, {});
+                    writeLabel(qctallas->valueAt(variationRow, "codbarras").toString(), text);
+                } else if (lotRow >= 0) {
+                    Dataset* lots = ModHotel->caducidades;
+                    writeLabel(lots->valueAt(lotRow, "codbarras").toString(),
+                               variationText({}, {}, lots->valueAt(lotRow, "lote").toString(),
+                                             lots->valueAt(lotRow, "caducidad").toDate()));
+                } else {
+                    writeLabel(a.text("codbarras"), QString());
+                }
             }
-        }
-        write.commit();
+            write.commit();
+        });
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         return;
     }
     AdvGlowButton4Click();
@@ -483,7 +486,7 @@ void TFrmComplementoG::MarcaAguaClick() {
                            {a.text("id_complementog")})
                     .toByteArray();
         } catch (const DbError& e) {
-            dialogs::alert(e.message());
+            dialogs::alert(dialogs::failureText(e));
             return;
         }
     }
@@ -503,14 +506,16 @@ void TFrmComplementoG::applyPictureChange() {
     if (!pictureChanged_) return;
     const QString key = article().text("id_complementog");
     try {
-        SqlTransaction write(shop());
-        db::run(shop(), "delete from productoimg where id = ?", {key});
-        if (!webPicture_.isEmpty())
-            db::run(shop(), "insert into productoimg (id, imagen, original) values (?, ?, ?)",
-                    {key, webPicture_, webOriginal_});
-        write.commit();
+        db::writeTransaction(shop(), [&] {
+            SqlTransaction write(shop());
+            db::run(shop(), "delete from productoimg where id = ?", {key});
+            if (!webPicture_.isEmpty())
+                db::run(shop(), "insert into productoimg (id, imagen, original) values (?, ?, ?)",
+                        {key, webPicture_, webOriginal_});
+            write.commit();
+        });
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
     }
     pictureChanged_ = false;
     webPicture_.clear();
@@ -558,20 +563,22 @@ bool TFrmComplementoG::anadirImagen(const QString& file) {
     const QByteArray data = bytes.readAll();
     const QString extension = "." + QFileInfo(file).suffix().left(4);
     try {
-        SqlTransaction write(shop());
-        const int next =
-            db::scalar(shop(),
-                       "select coalesce(max(0 + id), 0) + 1 from productoimgs where id_complementog = ? "
-                       "for update",
-                       {key})
-                .toInt();
-        db::run(shop(),
-                "insert into productoimgs (id, id_complementog, extension, imagen) values (?, ?, ?, ?)",
-                {QString::number(next), key, extension, data});
-        write.commit();
-        ModHotel->productoimgs->refresh();
+        db::writeTransaction(shop(), [&] {
+            SqlTransaction write(shop());
+            const int next =
+                db::scalar(shop(),
+                           "select coalesce(max(0 + id), 0) + 1 from productoimgs where id_complementog = ? "
+                           "for update",
+                           {key})
+                    .toInt();
+            db::run(shop(),
+                    "insert into productoimgs (id, id_complementog, extension, imagen) values (?, ?, ?, ?)",
+                    {QString::number(next), key, extension, data});
+            write.commit();
+            ModHotel->productoimgs->refresh();
+        });
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         return false;
     }
     return true;
@@ -585,6 +592,6 @@ void TFrmComplementoG::eliminarImagenExtra(int row) {
                 {extra->valueAt(row, "id_complementog"), extra->valueAt(row, "id")});
         extra->refresh();
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
     }
 }

@@ -59,7 +59,7 @@ void TFrmComplementoG::tarifaAceptar() {
                 {pvp, article().text("id_complementog"), qtarifas->value("id_tarifa")});
         qtarifas->refresh();
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
     }
     panelpreciotarifa->hide();
 }
@@ -190,21 +190,24 @@ void TFrmComplementoG::tiendasClick() {
     const QString key = article().text("id_complementog");
     if (key.isEmpty()) return;
     QSqlDatabase db = ModHotel->zeltahotel();
-    SqlTransaction write(db);
-    for (int i = 0; i < checktiendas->count(); ++i) {
-        const QString shopId = checktiendas->item(i)->text().section('-', 0, 0);
-        if (checktiendas->item(i)->checkState() != Qt::Checked) {
-            db::run(db, "delete from opencart_comg where id_complementog = ? and id_opencart = ?",
-                    {key, shopId});
-        } else if (db::scalar(
-                       db, "select count(*) from opencart_comg where id_complementog = ? and id_opencart = ?",
-                       {key, shopId})
-                       .toInt() == 0) {
-            db::run(db, "insert into opencart_comg (id_complementog, id_opencart) values (?, ?)",
-                    {key, shopId});
+    db::writeTransaction(db, [&] {
+        SqlTransaction write(db);
+        for (int i = 0; i < checktiendas->count(); ++i) {
+            const QString shopId = checktiendas->item(i)->text().section('-', 0, 0);
+            if (checktiendas->item(i)->checkState() != Qt::Checked) {
+                db::run(db, "delete from opencart_comg where id_complementog = ? and id_opencart = ?",
+                        {key, shopId});
+            } else if (db::scalar(
+                           db,
+                           "select count(*) from opencart_comg where id_complementog = ? and id_opencart = ?",
+                           {key, shopId})
+                           .toInt() == 0) {
+                db::run(db, "insert into opencart_comg (id_complementog, id_opencart) values (?, ?)",
+                        {key, shopId});
+            }
         }
-    }
-    write.commit();
+        write.commit();
+    });
 }
 
 // ---------------------------------------------------------------- sales and goods received
@@ -257,7 +260,7 @@ void TFrmComplementoG::loadVentas() {
         showGrid(gridfacturas, qfacturas, {"serie", "id_factura", "cantidad", "total", "mostrar"},
                  {"Serie", "Factura", "Cantidad", "Total", "Mostrar"});
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
     }
 }
 

@@ -4,12 +4,14 @@
 
 #include "core/dialogs.h"
 #include "core/stockdocuments.h"
+#include "core/typednumbers.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
 #include "db/database.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
 #include "db/sqltransaction.h"
+#include "widgets/dateedit.h"
 #include "widgets/touchbutton.h"
 
 #include "ui_unitcomplementog.h"
@@ -156,7 +158,7 @@ void TFrmComplementoG::buildVariationPages() {
     editlote = new QLineEdit(panellote);
     editlote->setObjectName("editlote");
     editlote->setMaxLength(50);
-    fechalote = new QDateEdit(panellote);
+    fechalote = new DateEdit(panellote);
     fechalote->setObjectName("fechalote");
     fechalote->setCalendarPopup(true);
     editlotecodbarras = new QLineEdit(panellote);
@@ -314,13 +316,15 @@ void TFrmComplementoG::JvDBGrid11CellClick(int row, int column) {
         QSqlDatabase db = ModHotel->zeltahotel();
         try {
             // The variation and every stock row of it go together.
-            SqlTransaction write(db);
-            db::run(db, "delete from almacen_complementg where variacion = ? and id_complementog = ?",
-                    {qctallas->value("id"), qctallas->value("id_complementog")});
-            qctallas->remove();
-            write.commit();
+            db::writeTransaction(db, [&] {
+                SqlTransaction write(db);
+                db::run(db, "delete from almacen_complementg where variacion = ? and id_complementog = ?",
+                        {qctallas->value("id"), qctallas->value("id_complementog")});
+                qctallas->remove();
+                write.commit();
+            });
         } catch (const DbError& e) {
-            dialogs::alert(e.message());
+            dialogs::alert(dialogs::failureText(e));
             qctallas->refresh();
         }
         refreshStock();
@@ -348,17 +352,20 @@ bool TFrmComplementoG::AceptarTallaClick() {
     QSqlDatabase db = ModHotel->zeltahotel();
     try {
         // The variation and its stock rows in every warehouse are one write.
-        SqlTransaction write(db);
-        qctallas->post();
-        const int id = qctallas->integer("id");
-        db::run(
-            db,
-            "update almacen_complementg set desc_variacion = ? where id_complementog = ? and variacion = ?",
-            {desc, a.text("id_complementog"), id});
-        addStockRows(db, a.text("id_complementog"), id, desc);
-        write.commit();
+        db::writeTransaction(db, [&] {
+            SqlTransaction write(db);
+            qctallas->post();
+            db::noRetryFromHere(db); // the row is saved on the screen
+            const int id = qctallas->integer("id");
+            db::run(db,
+                    "update almacen_complementg set desc_variacion = ? where id_complementog = ? and "
+                    "variacion = ?",
+                    {desc, a.text("id_complementog"), id});
+            addStockRows(db, a.text("id_complementog"), id, desc);
+            write.commit();
+        });
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         // Nothing of it was kept: the row is still open to correct or cancel.
         if (!editing(*qctallas)) {
             qctallas->refresh();
@@ -409,11 +416,13 @@ void TFrmComplementoG::JvDBGrid12CellClick(int row, int column) {
         lots->moveTo(row);
         QSqlDatabase db = ModHotel->zeltahotel();
         try {
-            SqlTransaction write(db);
-            lots->remove(); // its stock rows go first, by the data module's rule
-            write.commit();
+            db::writeTransaction(db, [&] {
+                SqlTransaction write(db);
+                lots->remove(); // its stock rows go first, by the data module's rule
+                write.commit();
+            });
         } catch (const DbError& e) {
-            dialogs::alert(e.message());
+            dialogs::alert(dialogs::failureText(e));
             lots->refresh();
         }
         refreshStock();
@@ -428,14 +437,17 @@ bool TFrmComplementoG::AceptarLoteClick() {
     lots->setValue("codbarras", editlotecodbarras->text());
     QSqlDatabase db = ModHotel->zeltahotel();
     try {
-        SqlTransaction write(db);
-        lots->post();
-        const int id = lots->integer("id");
-        addStockRows(db, article().text("id_complementog"), id,
-                     lots->text("lote") + "-" + lots->value("caducidad").toDate().toString("dd/MM/yyyy"));
-        write.commit();
+        db::writeTransaction(db, [&] {
+            SqlTransaction write(db);
+            lots->post();
+            db::noRetryFromHere(db); // the row is saved on the screen
+            const int id = lots->integer("id");
+            addStockRows(db, article().text("id_complementog"), id,
+                         lots->text("lote") + "-" + lots->value("caducidad").toDate().toString("dd/MM/yyyy"));
+            write.commit();
+        });
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         if (!editing(*lots)) lots->refresh();
         return false;
     }
@@ -460,36 +472,39 @@ void TFrmComplementoG::radiofifoartClick() {
 
 bool TFrmComplementoG::saveStockRow() {
     Dataset& s = *QAlmacen;
-    bool number = false;
-    const double typed = s.value("cantidad").toDouble(&number), before = s.oldValue("cantidad").toDouble();
-    // A quantity that is no number would be taken as 0: the row is left as typed instead.
-    if (!number) {
-        dialogs::ShowMessage("número invalido");
-        return false;
-    }
+    // A stock typed here is counted: never negative, and what is no number is not taken
+    // as 0, the row is left as typed instead.
+    const typednumbers::Field field{"Cantidad", 0, 999999999, typednumbers::Negative::Refused, false, false};
+    const QVariant value = s.value("cantidad");
+    const auto counted = value.typeId() == QMetaType::QString ? typednumbers::ask(value.toString(), field)
+                                                              : typednumbers::ask(value.toDouble(), field);
+    if (!counted) return false;
+    const double typed = *counted, before = s.oldValue("cantidad").toDouble();
     const bool minimumChanged = s.value("stock_minimo") != s.oldValue("stock_minimo");
     QSqlDatabase db = ModHotel->zeltahotel();
     try {
-        SqlTransaction write(db);
-        if (minimumChanged)
-            db::run(
-                db,
-                "update almacen_complementg set stock_minimo = ? where id_empresa = ? and id_centro = ? and "
-                "id_almacen = ? and id_complementog = ? and variacion = ?",
-                {s.value("stock_minimo"), s.oldValue("id_empresa"), s.oldValue("id_centro"),
-                 s.oldValue("id_almacen"), s.oldValue("id_complementog"), s.oldValue("variacion")});
-        if (std::abs(typed - before) > 1e-9) {
-            stockdocs::Article a;
-            a.id = s.text("id_complementog");
-            a.variacion = s.integer("variacion");
-            a.name = article().text("complementog");
-            a.family = article().text("id_tipo_comg");
-            a.descVariacion = s.text("desc_variacion");
-            stockdocs::recordCount(db, s.text("id_almacen"), a, typed);
-        }
-        write.commit();
+        db::writeTransaction(db, [&] {
+            SqlTransaction write(db);
+            if (minimumChanged)
+                db::run(db,
+                        "update almacen_complementg set stock_minimo = ? where id_empresa = ? and id_centro "
+                        "= ? and "
+                        "id_almacen = ? and id_complementog = ? and variacion = ?",
+                        {s.value("stock_minimo"), s.oldValue("id_empresa"), s.oldValue("id_centro"),
+                         s.oldValue("id_almacen"), s.oldValue("id_complementog"), s.oldValue("variacion")});
+            if (std::abs(typed - before) > 1e-9) {
+                stockdocs::Article a;
+                a.id = s.text("id_complementog");
+                a.variacion = s.integer("variacion");
+                a.name = article().text("complementog");
+                a.family = article().text("id_tipo_comg");
+                a.descVariacion = s.text("desc_variacion");
+                stockdocs::recordCount(db, s.text("id_almacen"), a, typed);
+            }
+            write.commit();
+        });
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         return false;
     } catch (const Abort&) {
         return false;

@@ -170,7 +170,7 @@ bool TFrmConversorImagen::GuardarClick() {
             d->setValue(field(), bytes);
             d->post();
         } catch (const DbError& e) {
-            dialogs::alert(e.message());
+            dialogs::alert(dialogs::failureText(e));
             return false;
         } catch (const Abort&) {
             return false;

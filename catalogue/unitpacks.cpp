@@ -205,7 +205,7 @@ void TFrmPacks::buscar() {
         qbusqueda->open();
         LabelFiltrados->setText("Registros Filtrados: " + QString::number(qbusqueda->recordCount()));
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
     }
 }
 
@@ -265,7 +265,7 @@ bool TFrmPacks::BtnAceptarClick() {
         if (!qpack->tryPost()) return false;
         qpack->refresh();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return false;
     }
     panelcantidad->hide();

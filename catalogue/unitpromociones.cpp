@@ -1,5 +1,6 @@
 #include "catalogue/unitpromociones.h"
 
+#include "core/typednumbers.h"
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/unitfunciones_sql.h"
@@ -193,12 +194,9 @@ void TFrmPromociones::calcula() {
     const QString discount = Edit3->text().trimmed();
     Edit3->setStyleSheet(QString());
     if (!discount.isEmpty()) {
-        bool ok = false;
-        double value = QLocale().toDouble(discount, &ok);
-        if (!ok) value = discount.toDouble(&ok);
-        if (ok) {
+        if (const auto value = typednumbers::parse(discount)) {
             sql += " and dto = ?";
-            params << value;
+            params << *value;
         } else {
             // Not a number: said by the field's colour, the other filters still apply.
             Edit3->setStyleSheet("background: rgb(255, 0, 0);");
@@ -256,23 +254,36 @@ void TFrmPromociones::BitBtn1Click() {
     bool written = false;
     try {
         // The whole run or nothing: a code already in use refuses every clone.
-        SqlTransaction transaction(d->database());
-        for (int i = 0; i < count; ++i) {
-            code = nextCode(code);
-            d->append();
-            d->setValue("codbarras", code);
-            for (auto it = values.cbegin(); it != values.cend(); ++it)
-                d->setValue(it.key(), it.value());
-            d->setValue("utilizada", "N");
-            if (!d->tryPost()) {
-                d->cancel();
-                transaction.rollback();
+        int attempt = 0;
+        const bool refused = db::writeTransaction(d->database(), [&] {
+            // A second try starts again from the stored coupons.
+            if (attempt++ > 0) {
+                if (editing(*d)) d->cancel();
                 d->refresh();
-                d->locate("codbarras", sourceKey);
-                return;
+                code = source;
             }
+            SqlTransaction transaction(d->database());
+            for (int i = 0; i < count; ++i) {
+                code = nextCode(code);
+                d->append();
+                d->setValue("codbarras", code);
+                for (auto it = values.cbegin(); it != values.cend(); ++it)
+                    d->setValue(it.key(), it.value());
+                d->setValue("utilizada", "N");
+                if (!d->tryPost()) {
+                    d->cancel();
+                    transaction.rollback();
+                    return true;
+                }
+            }
+            transaction.commit();
+            return false;
+        });
+        if (refused) {
+            d->refresh();
+            d->locate("codbarras", sourceKey);
+            return;
         }
-        transaction.commit();
         written = true;
     } catch (...) {
         if (editing(*d)) d->cancel();

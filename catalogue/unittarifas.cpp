@@ -1,6 +1,7 @@
 #include "catalogue/unittarifas.h"
 
 #include "core/dialogs.h"
+#include "core/typednumbers.h"
 #include "core/mainwindowstate.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_sql.h"
@@ -34,15 +35,6 @@ QSqlDatabase shop() {
     return ModHotel->zeltahotel();
 }
 
-// An amount as typed, in the workstation's format or with a decimal point.
-bool parseNumber(const QString& text, double& value) {
-    bool ok = false;
-    value = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok) value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value);
-}
-
-const QString notANumber = QStringLiteral("Valor no numérico / Not a number");
 
 void stamp(QSqlDatabase database, const QString& article) {
     prepared::run(database, "update complementog set date_mod = now() where id_complementog = ?", {article})
@@ -235,18 +227,21 @@ void TFrmTarifas::creaprecios(const QString& id) {
     ProgressBar1->setValue(0);
     ProgressBar1->show();
     try {
-        SqlTransaction transaction(database);
-        // A rate deleted earlier may have left rows under the same number: the new rate
-        // starts from the catalogue, not from them.
-        db::run(database, "delete from comg_tarifa where id_tarifa = ?", {id});
-        // Where two centres share an article number, this centre's article gives the price.
-        db::run(database,
+        db::writeTransaction(database, [&] {
+            SqlTransaction transaction(database);
+            // A rate deleted earlier may have left rows under the same number: the new rate
+            // starts from the catalogue, not from them.
+            db::run(database, "delete from comg_tarifa where id_tarifa = ?", {id});
+            // Where two centres share an article number, this centre's article gives the price.
+            db::run(
+                database,
                 "insert into comg_tarifa (id_tipo_comg, pvptarifa, id_complementog, id_tarifa, id_empresa, "
                 "id_centro) select id_tipo_comg, pvp, id_complementog, ?, id_empresa, id_centro from "
                 "complementog where cafeteria = 'S' order by (id_empresa = ? and id_centro = ?) desc "
                 "on duplicate key update id_tarifa = comg_tarifa.id_tarifa",
                 {id, Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro()});
-        transaction.commit();
+            transaction.commit();
+        });
     } catch (const DbError& e) {
         // The navigator saved the rate a moment before: a rate without its price rows
         // would stay half made, so it goes again and the user can make it anew.
@@ -298,9 +293,11 @@ void TFrmTarifas::calcula() {
 
 void TFrmTarifas::writeRows(const std::function<void()>& writes, const QString& keep) {
     {
-        SqlTransaction transaction(shop());
-        writes();
-        transaction.commit();
+        db::writeTransaction(shop(), [&] {
+            SqlTransaction transaction(shop());
+            writes();
+            transaction.commit();
+        });
     }
     calcula();
     if (!keep.isEmpty()) Comg_Tarifa->locate("id_complementog", keep);
@@ -338,8 +335,9 @@ void TFrmTarifas::BtnAceptarClick() {
         PanelPrecio->hide();
         return;
     }
-    double price = 0;
-    if (!parseNumber(EditPrecio->text(), price)) {
+    const auto typed = typednumbers::ask(EditPrecio->text(), {"Precio", 0, 999999999});
+    double price = typed.value_or(0);
+    if (!typed) {
         EditPrecio->setStyleSheet("background: rgb(255, 0, 0);");
         EditPrecio->setFocus();
         EditPrecio->selectAll();
@@ -373,20 +371,19 @@ void TFrmTarifas::aplicar(Bulk kind) {
     double amount = 0;
     if (kind == Bulk::Amount) {
         if (EditImporte->text().trimmed().isEmpty()) return;
-        if (!parseNumber(EditImporte->text(), amount)) {
-            dialogs::ShowMessage(notANumber);
-            return;
-        }
+        // The sign is chosen beside the field: the figure typed is never negative.
+        const auto typed = typednumbers::ask(EditImporte->text(), {"Importe", 0, 999999999});
+        if (!typed) return;
+        amount = *typed;
         if (ComboSigno1->currentIndex() == 1) amount = -amount;
     } else if (kind == Bulk::Percent) {
         if (EditPorcentaje->text().trimmed().isEmpty()) return;
-        bool ok = false;
-        amount = EditPorcentaje->text().trimmed().toInt(&ok);
-        if (!ok) {
-            dialogs::ShowMessage(notANumber);
-            return;
-        }
-        if (ComboSigno2->currentIndex() == 1) amount = -amount;
+        // Whole percents; a price taken down by more than all of it means nothing.
+        const bool down = ComboSigno2->currentIndex() == 1;
+        const auto typed = typednumbers::ask(
+            EditPorcentaje->text(), {"Porcentaje", 0, down ? 100.0 : 1000.0, typednumbers::Negative::Refused, true});
+        if (!typed) return;
+        amount = down ? -*typed : *typed;
     } else if (kind == Bulk::OverCost) {
         amount = SpinEdit1->value();
     }

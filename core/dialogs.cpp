@@ -1,5 +1,8 @@
 #include "core/dialogs.h"
 
+#include "core/mainwindowstate.h"
+#include "db/dberror.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -8,6 +11,20 @@
 namespace dialogs {
 
 Windows windows;
+
+QString failureText(const DbError& error, const QString& sentence) {
+    QString said = sentence;
+    if (said.isEmpty() && error.isRetryable())
+        said = spanishOrEnglish("Otro puesto estaba cambiando los mismos datos; no se ha guardado nada. "
+                                "Vuelva a intentarlo.",
+                                "Another workstation was changing the same data; nothing was saved. "
+                                "Please try again.");
+    if (said.isEmpty())
+        said = spanishOrEnglish("La base de datos no ha aceptado la operación.",
+                                "The database did not accept the operation.");
+    const QString server = error.message().trimmed();
+    return server.isEmpty() ? said : said + "\n\n(" + server + ")";
+}
 
 namespace {
 Handler& handler() {

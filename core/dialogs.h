@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class DbError;
 class QDialog;
 class QWidget;
 
@@ -45,6 +46,12 @@ bool askYesNo(const QString& text, const QString& caption = QString(),
 int runModal(QDialog* dialog);
 // Short notice that disappears by itself (the main window's pop-up).
 void alert(const QString& text, const QString& caption = QString());
+
+// What a person reads when the server refused a statement: a sentence in the
+// workstation's language (sentence, or a general one when empty; another one when
+// another workstation held the same rows through every try), then the server's own
+// text behind it for whoever looks into it. Never the server's text alone.
+QString failureText(const DbError& error, const QString& sentence = {});
 
 // The windows the helpers of this folder show that live in the shared widgets: the
 // read-only notice (a failed statement) and the error window of the failure

@@ -104,7 +104,7 @@ std::optional<int> prove(const QList<int>& tags) {
         refuse();
         return std::nullopt;
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return std::nullopt;
     }
 }

@@ -1,5 +1,6 @@
 #include "core/stockdocuments.h"
 
+#include "core/documentguard.h"
 #include "core/unitfunciones_ledger.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_stock.h"
@@ -57,23 +58,26 @@ void ensureDestinationRow(QSqlDatabase db, const TransferHead& h, const QString&
 // another workstation, or before a failure was reported) is never moved again.
 bool carryOutLine(QSqlDatabase db, const TransferHead& h, const QString& idTraspaso, const QString& article,
                   int variacion) {
-    SqlTransaction tx(db);
-    QSqlQuery line = db::run(db,
-                             "select cantidad, coalesce(tramitado, '') from traspasos_complementog where "
-                             "id_traspaso = ? and id_complementog = ? and variacion = ? for update",
-                             {idTraspaso, article, variacion});
-    if (!line.next() || line.value(1).toString() == "S") return false;
-    const double quantity = line.value(0).toDouble();
-    line.finish();
-    ensureDestinationRow(db, h, article, variacion);
-    move(article, variacion, quantity, h.source);
-    move(article, variacion, -quantity, h.destination);
-    db::run(db,
+    return db::writeTransaction(db, [&] {
+        SqlTransaction tx(db);
+        QSqlQuery line = db::run(db,
+                                 "select cantidad, coalesce(tramitado, '') from traspasos_complementog where "
+                                 "id_traspaso = ? and id_complementog = ? and variacion = ? for update",
+                                 {idTraspaso, article, variacion});
+        if (!line.next() || line.value(1).toString() == "S") return false;
+        const double quantity = line.value(0).toDouble();
+        line.finish();
+        ensureDestinationRow(db, h, article, variacion);
+        move(article, variacion, quantity, h.source);
+        move(article, variacion, -quantity, h.destination);
+        db::run(
+            db,
             "update traspasos_complementog set tramitado = 'S' where id_traspaso = ? and id_complementog = ? "
             "and variacion = ?",
             {idTraspaso, article, variacion});
-    tx.commit();
-    return true;
+        tx.commit();
+        return true;
+    });
 }
 
 void removeTransferLineIn(QSqlDatabase db, const TransferHead& h, const QString& idTraspaso,
@@ -128,120 +132,123 @@ double stockOf(QSqlDatabase db, const QString& warehouse, const QString& article
 
 Counted countArticle(QSqlDatabase db, const QString& idInventario, const QString& warehouse, const Article& a,
                      double quantity) {
-    for (int attempt = 1;; ++attempt) {
-        try {
-            SqlTransaction tx(db);
-            Counted c;
-            QSqlQuery line =
-                db::run(db,
-                        "select coalesce(cantidad, 0), coalesce(cantidad_anterior, 0) from "
-                        "inventario_complementg where id_inventario = ? and id_complementog = ? and "
-                        "variacion = ? for update",
-                        {idInventario, a.id, a.variacion});
-            if (line.next()) {
-                c.cantidadAnterior = line.value(1).toDouble();
-                c.cantidad = line.value(0).toDouble() + quantity;
-                line.finish();
-                db::run(db,
-                        "update inventario_complementg set cantidad = ? where id_inventario = ? and "
-                        "id_complementog = ? and variacion = ?",
-                        {c.cantidad, idInventario, a.id, a.variacion});
-                // What was counted more is moved: sales since the first count stay.
-                move(a.id, a.variacion, -quantity, warehouse);
-            } else {
-                line.finish();
-                // The stock row is locked while its quantity is read, so a sale of this
-                // moment is either counted in it or moved after it.
-                c.cantidadAnterior =
-                    db::scalar(
-                        db,
-                        "select coalesce(sum(cantidad), 0) from (select cantidad from almacen_complementg "
-                        "where id_almacen = ? and id_complementog = ? and variacion = ? for update) s",
-                        {warehouse, a.id, a.variacion})
-                        .toDouble();
-                c.cantidad = quantity;
-                c.newLine = true;
-                db::run(
-                    db,
+    return db::writeTransaction(db, [&] {
+        SqlTransaction tx(db);
+        Counted c;
+        QSqlQuery line = db::run(db,
+                                 "select coalesce(cantidad, 0), coalesce(cantidad_anterior, 0) from "
+                                 "inventario_complementg where id_inventario = ? and id_complementog = ? and "
+                                 "variacion = ? for update",
+                                 {idInventario, a.id, a.variacion});
+        if (line.next()) {
+            c.cantidadAnterior = line.value(1).toDouble();
+            c.cantidad = line.value(0).toDouble() + quantity;
+            line.finish();
+            db::run(db,
+                    "update inventario_complementg set cantidad = ? where id_inventario = ? and "
+                    "id_complementog = ? and variacion = ?",
+                    {c.cantidad, idInventario, a.id, a.variacion});
+            // What was counted more is moved: sales since the first count stay.
+            move(a.id, a.variacion, -quantity, warehouse);
+        } else {
+            line.finish();
+            // The stock row is locked while its quantity is read, so a sale of this
+            // moment is either counted in it or moved after it.
+            c.cantidadAnterior =
+                db::scalar(db,
+                           "select coalesce(sum(cantidad), 0) from (select cantidad from almacen_complementg "
+                           "where id_almacen = ? and id_complementog = ? and variacion = ? for update) s",
+                           {warehouse, a.id, a.variacion})
+                    .toDouble();
+            c.cantidad = quantity;
+            c.newLine = true;
+            db::run(db,
                     "insert into inventario_complementg (id_centro, id_empresa, id_inventario, id_tipo_comg, "
                     "id_complementog, cantidad, complementog, cantidad_anterior, variacion, desc_variacion) "
                     "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                     {Tmodzelta::idCentro(), Tmodzelta::idEmpresaCentro(), idInventario, a.family, a.id,
                      c.cantidad, a.name.left(100), c.cantidadAnterior, a.variacion,
                      a.descVariacion.left(201)});
-                move(a.id, a.variacion, c.cantidadAnterior - c.cantidad, warehouse);
-            }
-            tx.commit();
-            return c;
-        } catch (const DbError& e) {
-            if (!e.isDeadlock() || attempt >= TFrmFunciones::deadlockTries || SqlTransaction::active(db))
-                throw;
+            move(a.id, a.variacion, c.cantidadAnterior - c.cantidad, warehouse);
         }
-    }
+        tx.commit();
+        return c;
+    });
 }
 
 void removeCountLine(QSqlDatabase db, const QString& idInventario, const QString& warehouse,
                      const QString& article, int variacion) {
-    SqlTransaction tx(db);
-    removeCountLineIn(db, idInventario, warehouse, article, variacion);
-    tx.commit();
+    db::writeTransaction(db, [&] {
+        SqlTransaction tx(db);
+        removeCountLineIn(db, idInventario, warehouse, article, variacion);
+        tx.commit();
+    });
 }
 
 void removeCount(QSqlDatabase db, const QString& idInventario) {
-    SqlTransaction tx(db);
-    const QString warehouse =
-        db::scalar(db, "select id_almacen from inventario where id_inventario = ? for update", {idInventario})
-            .toString();
-    QSqlQuery lines =
-        db::run(db,
-                "select id_complementog, coalesce(variacion, 0) from inventario_complementg where "
-                "id_inventario = ? order by id_complementog, variacion",
-                {idInventario});
-    QVector<QPair<QString, int>> all;
-    while (lines.next())
-        all.append({lines.value(0).toString(), lines.value(1).toInt()});
-    lines.finish();
-    for (const auto& [article, variacion] : all)
-        removeCountLineIn(db, idInventario, warehouse, article, variacion);
-    db::run(db, "delete from inventario where id_inventario = ?", {idInventario});
-    tx.commit();
+    db::writeTransaction(db, [&] {
+        SqlTransaction tx(db);
+        const QString warehouse =
+            db::scalar(db, "select id_almacen from inventario where id_inventario = ? for update",
+                       {idInventario})
+                .toString();
+        QSqlQuery lines =
+            db::run(db,
+                    "select id_complementog, coalesce(variacion, 0) from inventario_complementg where "
+                    "id_inventario = ? order by id_complementog, variacion",
+                    {idInventario});
+        QVector<QPair<QString, int>> all;
+        while (lines.next())
+            all.append({lines.value(0).toString(), lines.value(1).toInt()});
+        lines.finish();
+        for (const auto& [article, variacion] : all)
+            removeCountLineIn(db, idInventario, warehouse, article, variacion);
+        db::run(db, "delete from inventario where id_inventario = ?", {idInventario});
+        tx.commit();
+    });
 }
 
 QString recordCount(QSqlDatabase db, const QString& warehouse, const Article& a, double quantity,
                     const QString& observaciones) {
-    SqlTransaction tx(db);
-    QString id;
-    for (int attempt = 1;; ++attempt) {
-        id = KeyWriter::pad(
-            db::scalar(db, "select coalesce(max(id_inventario_n), 0) + 1 from inventario").toLongLong(), 12);
-        try {
-            db::run(
-                db,
-                "insert into inventario (id_inventario, id_almacen, fecha_inventario, hora, observaciones) "
-                "values (?, ?, curdate(), curtime(), ?)",
-                {id, warehouse, observaciones});
-            break;
-        } catch (const DbError& e) {
-            // Another workstation took the number first: the next one is taken.
-            if (!e.isDuplicateKey() || attempt >= KeyWriter::maxTries) throw;
+    return db::writeTransaction(db, [&] {
+        SqlTransaction tx(db);
+        QString id;
+        for (int attempt = 1;; ++attempt) {
+            id = KeyWriter::pad(
+                db::scalar(db, "select coalesce(max(id_inventario_n), 0) + 1 from inventario").toLongLong(),
+                12);
+            try {
+                db::run(db,
+                        "insert into inventario (id_inventario, id_almacen, fecha_inventario, hora, "
+                        "observaciones) "
+                        "values (?, ?, curdate(), curtime(), ?)",
+                        {id, warehouse, observaciones});
+                break;
+            } catch (const DbError& e) {
+                // Another workstation took the number first: the next one is taken.
+                if (!e.isDuplicateKey() || attempt >= KeyWriter::maxTries) throw;
+            }
         }
-    }
-    countArticle(db, id, warehouse, a, quantity);
-    tx.commit();
-    return id;
+        countArticle(db, id, warehouse, a, quantity);
+        tx.commit();
+        return id;
+    });
 }
 
 void addTransferLine(QSqlDatabase db, const QString& idTraspaso, const Article& a, double quantity) {
-    const TransferHead h = transferHead(db, idTraspaso);
     {
-        SqlTransaction tx(db);
-        db::run(db,
-                "insert into traspasos_complementog (id_empresa, id_centro, id_traspaso, id_tipo_comg, "
-                "id_complementog, cantidad, nomproducto, tramitado, variacion, desc_variacion) "
-                "values (?, ?, ?, ?, ?, ?, ?, 'N', ?, ?)",
-                {Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(), idTraspaso, a.family, a.id, quantity,
-                 a.name.left(100), a.variacion, a.descVariacion.left(201)});
-        tx.commit();
+        db::writeTransaction(db, [&] {
+            SqlTransaction tx(db);
+            // Another workstation may have removed the transfer since the window read it.
+            documentguard::require(db, documentguard::Document::Transfer, {idTraspaso});
+            db::run(db,
+                    "insert into traspasos_complementog (id_empresa, id_centro, id_traspaso, id_tipo_comg, "
+                    "id_complementog, cantidad, nomproducto, tramitado, variacion, desc_variacion) "
+                    "values (?, ?, ?, ?, ?, ?, ?, 'N', ?, ?)",
+                    {Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(), idTraspaso, a.family, a.id,
+                     quantity, a.name.left(100), a.variacion, a.descVariacion.left(201)});
+            tx.commit();
+        });
     }
     carryOut(db, idTraspaso);
 }
@@ -265,27 +272,31 @@ int carryOut(QSqlDatabase db, const QString& idTraspaso) {
 
 void removeTransferLine(QSqlDatabase db, const QString& idTraspaso, const QString& article, int variacion) {
     const TransferHead h = transferHead(db, idTraspaso);
-    SqlTransaction tx(db);
-    removeTransferLineIn(db, h, idTraspaso, article, variacion);
-    tx.commit();
+    db::writeTransaction(db, [&] {
+        SqlTransaction tx(db);
+        removeTransferLineIn(db, h, idTraspaso, article, variacion);
+        tx.commit();
+    });
 }
 
 void removeTransfer(QSqlDatabase db, const QString& idTraspaso) {
     const TransferHead h = transferHead(db, idTraspaso);
-    SqlTransaction tx(db);
-    QSqlQuery lines =
-        db::run(db,
-                "select id_complementog, coalesce(variacion, 0) from traspasos_complementog where "
-                "id_traspaso = ? for update",
-                {idTraspaso});
-    QVector<QPair<QString, int>> all;
-    while (lines.next())
-        all.append({lines.value(0).toString(), lines.value(1).toInt()});
-    lines.finish();
-    for (const auto& [article, variacion] : all)
-        removeTransferLineIn(db, h, idTraspaso, article, variacion);
-    db::run(db, "delete from traspasos where id_traspaso = ?", {idTraspaso});
-    tx.commit();
+    db::writeTransaction(db, [&] {
+        SqlTransaction tx(db);
+        QSqlQuery lines =
+            db::run(db,
+                    "select id_complementog, coalesce(variacion, 0) from traspasos_complementog where "
+                    "id_traspaso = ? for update",
+                    {idTraspaso});
+        QVector<QPair<QString, int>> all;
+        while (lines.next())
+            all.append({lines.value(0).toString(), lines.value(1).toInt()});
+        lines.finish();
+        for (const auto& [article, variacion] : all)
+            removeTransferLineIn(db, h, idTraspaso, article, variacion);
+        db::run(db, "delete from traspasos where id_traspaso = ?", {idTraspaso});
+        tx.commit();
+    });
 }
 
 void searchProducts(Dataset& into, const QString& warehouse, const QString& text,

@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "db/dberror.h"
 #include "db/preparedsql.h"
+#include "db/sqltransaction.h"
 
 #include <QSqlQuery>
 
@@ -109,10 +110,6 @@ void priceOn(TFrmFunciones::LedgerRow& row, double previous) {
     row.saldo = kind == 'V' ? previous : nextBalance(previous, kind, row.importe);
 }
 
-bool inTransaction(QSqlDatabase database) {
-    return db::scalar(database, "SELECT @@in_transaction").toInt() != 0;
-}
-
 } // namespace
 
 void TFrmFunciones::priceLedgerRow(QSqlDatabase database, LedgerRow& row, qlonglong after) {
@@ -160,30 +157,16 @@ void TFrmFunciones::insertLedgerRows(QSqlDatabase database, QList<LedgerRow>& ro
 }
 
 void TFrmFunciones::writeLedgerRow(QSqlDatabase database, LedgerRow& row) {
-    if (inTransaction(database)) {
-        // Part of a larger write (a closing, a ticket with its payments): the row
-        // commits or rolls back with it, and the till stays locked until then.
-        priceLedgerRow(database, row);
-        insertPriced(database, row);
-        return;
-    }
-    for (int attempt = 1;; ++attempt) {
-        db::run(database, "START TRANSACTION");
-        try {
-            LedgerRow tried = row;
-            priceLedgerRow(database, tried);
-            insertPriced(database, tried);
-            db::run(database, "COMMIT");
-            row = tried;
-            return;
-        } catch (const DbError& e) {
-            db::rollbackQuietly(database);
-            if (!e.isDeadlock() || attempt >= deadlockTries) throw;
-        } catch (...) {
-            db::rollbackQuietly(database);
-            throw;
-        }
-    }
+    // Within a larger write (a closing, a ticket with its payments) the row commits or
+    // rolls back with it, and the till stays locked until then.
+    db::writeTransaction(database, [&] {
+        SqlTransaction transaction(database);
+        LedgerRow tried = row;
+        priceLedgerRow(database, tried);
+        insertPriced(database, tried);
+        transaction.commit();
+        row = tried;
+    });
 }
 
 void TFrmFunciones::InsertaPagoCobro(QChar tipo, const QString& descripcion, const QDate& fecha,

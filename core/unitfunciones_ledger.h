@@ -42,8 +42,6 @@ void priceLedgerRow(QSqlDatabase database, LedgerRow& row, qlonglong after = 0);
 // order from the till's balance before them (`previous`), keyed from `firstKey` up
 // and written in one statement. Sets each row's idPagoscobros and saldo.
 void insertLedgerRows(QSqlDatabase database, QList<LedgerRow>& rows, double previous, qlonglong firstKey);
-// A whole transaction of ours that the server chose as a deadlock victim is run again this often.
-inline constexpr int deadlockTries = 5;
 // Appends a ledger row on the shop connection. The till and session must be
 // numbers, and tipoDoc, idTiquet and idFactura stay empty when given empty.
 // The balance written is the one computed under the till's lock (the same as

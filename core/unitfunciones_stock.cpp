@@ -178,14 +178,16 @@ void moveStock(QSqlDatabase database, const QString& idComplementog, int variaci
                const QString& idAlmacen, TFrmFunciones::PackKnown known) {
     const QVector<Move> moves = merged(expand(database, Move{idComplementog, variacion, cantidad},
                                               known == TFrmFunciones::PackKnown::Unknown));
-    SqlTransaction transaction(database);
-    // Articles whose stock row did not stamp them: moved by nothing, or their row was created.
-    QStringList unstamped;
-    for (const Move& m : moves)
-        if ((m.quantity == 0 || !moveRow(database, m, idAlmacen)) && !unstamped.contains(m.article))
-            unstamped << m.article;
-    stamp(database, unstamped);
-    transaction.commit();
+    db::writeTransaction(database, [&] {
+        SqlTransaction transaction(database);
+        // Articles whose stock row did not stamp them: moved by nothing, or their row was created.
+        QStringList unstamped;
+        for (const Move& m : moves)
+            if ((m.quantity == 0 || !moveRow(database, m, idAlmacen)) && !unstamped.contains(m.article))
+                unstamped << m.article;
+        stamp(database, unstamped);
+        transaction.commit();
+    });
 }
 
 } // namespace
@@ -217,11 +219,13 @@ QList<prepared::Part> TFrmFunciones::saleStockParts(qlonglong idVenta, const QSt
 bool TFrmFunciones::restastockVenta(QSqlDatabase database, qlonglong idVenta, const QString& idComplementog,
                                     int variacion, double cantidad, const QString& idAlmacen,
                                     PackKnown known) {
-    SqlTransaction transaction(database);
-    if (!stampOpenSale(database, idVenta)) return false;
-    moveStock(database, idComplementog, variacion, cantidad, idAlmacen, known);
-    transaction.commit();
-    return true;
+    return db::writeTransaction(database, [&] {
+        SqlTransaction transaction(database);
+        if (!stampOpenSale(database, idVenta)) return false;
+        moveStock(database, idComplementog, variacion, cantidad, idAlmacen, known);
+        transaction.commit();
+        return true;
+    });
 }
 
 void TFrmFunciones::restaurastock(const QString& idComplementog, int variacion, double cantidad,
@@ -305,24 +309,26 @@ void TFrmFunciones::updatepreciocomprapack(const QString& idComplementog) {
         throw PackCycle(path.mid(path.indexOf(p)));
     }
 
-    SqlTransaction transaction(database);
-    for (const QString& pack : order) {
-        // Components listed under several companies count with this centre's row.
-        const double cost =
-            prepared::scalar(database,
-                             "SELECT COALESCE(SUM(COALESCE((SELECT c.precio_compra FROM complementog c "
-                             "WHERE c.id_complementog = p.id_complementog1 "
-                             "ORDER BY (c.id_empresa = ? AND c.id_centro = ?) DESC LIMIT 1), 0) "
-                             "* COALESCE(p.cantidad, 0)), 0) FROM pack p WHERE p.id_complementog = ?",
-                             {Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(), pack})
-                .toDouble();
-        prepared::run(database, "UPDATE complementog SET precio_compra = ? WHERE id_complementog = ?",
-                      {cost, pack})
-            .finish();
-    }
-    transaction.commit();
+    db::writeTransaction(database, [&] {
+        SqlTransaction transaction(database);
+        for (const QString& pack : order) {
+            // Components listed under several companies count with this centre's row.
+            const double cost =
+                prepared::scalar(database,
+                                 "SELECT COALESCE(SUM(COALESCE((SELECT c.precio_compra FROM complementog c "
+                                 "WHERE c.id_complementog = p.id_complementog1 "
+                                 "ORDER BY (c.id_empresa = ? AND c.id_centro = ?) DESC LIMIT 1), 0) "
+                                 "* COALESCE(p.cantidad, 0)), 0) FROM pack p WHERE p.id_complementog = ?",
+                                 {Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(), pack})
+                    .toDouble();
+            prepared::run(database, "UPDATE complementog SET precio_compra = ? WHERE id_complementog = ?",
+                          {cost, pack})
+                .finish();
+        }
+        transaction.commit();
 
-    // A window showing the articles sees the new costs, still on the article it showed.
-    Dataset& articles = *ModHotel->complementog;
-    if (articles.isOpen() && !articles.isEmpty()) articles.refresh();
+        // A window showing the articles sees the new costs, still on the article it showed.
+        Dataset& articles = *ModHotel->complementog;
+        if (articles.isOpen() && !articles.isEmpty()) articles.refresh();
+    });
 }

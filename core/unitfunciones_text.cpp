@@ -144,21 +144,59 @@ QString TFrmFunciones::DameIdInstalacion(const QString& text) {
 
 namespace {
 
-// A date typed in the workstation's short date format (an ISO date is read too);
-// an empty text is today. Invalid when the text is no date.
+// The workstation's short date order with its year written in four digits.
+QString fourDigitYears(QString format) {
+    static const QRegularExpression years("y+");
+    return format.replace(years, "yyyy");
+}
+
+} // namespace
+
+QString TFrmFunciones::printedDateFormat() {
+    return fourDigitYears(QLocale().dateFormat(QLocale::ShortFormat));
+}
+
+QString TFrmFunciones::printedDate(const QDate& date) {
+    return date.isValid() ? QLocale().toString(date, printedDateFormat()) : QString();
+}
+
+QString TFrmFunciones::printedDateTime(const QDateTime& when) {
+    return when.isValid()
+               ? printedDate(when.date()) + " " + QLocale().toString(when.time(), QLocale::LongFormat)
+               : QString();
+}
+
+QDate TFrmFunciones::readTypedDate(const QString& typed, const QString& format) {
+    const QString text = typed.trimmed();
+    if (text.isEmpty()) return {};
+    QDate date = QDate::fromString(text, Qt::ISODate);
+    if (date.isValid()) return date;
+    QLocale locale;
+    const QString four = fourDigitYears(format.isEmpty() ? printedDateFormat() : format);
+    // People type whichever separator is at hand: "5-3-2024", "5.3.24".
+    static const QRegularExpression separators("[-./]");
+    // Day and month of one or two digits, whatever the format pads them to.
+    static const QRegularExpression days("(?<!d)dd(?!d)"), months("(?<!M)MM(?!M)");
+    const QString order = QString(four).replace(separators, "/").replace(days, "d").replace(months, "M");
+    const QString plain = QString(text).replace(separators, "/");
+    date = locale.toDate(plain, order);
+    if (date.isValid() && date.year() >= 100) return date;
+    // A year of one or two digits: read as such, or as the four-digit reading left it.
+    const QDate shortYear = locale.toDate(plain, QString(order).replace("yyyy", "yy"));
+    if (shortYear.isValid()) date = shortYear;
+    if (!date.isValid()) return {};
+    // A two-digit year means the century nearest to today, as people write it.
+    int year = date.year() % 100 + 2000;
+    if (year > QDate::currentDate().year() + 50) year -= 100;
+    return QDate(year, date.month(), date.day());
+}
+
+namespace {
+
+// A date typed as readTypedDate reads it; an empty text is today.
 QDate readDate(const QString& text) {
     if (text.trimmed().isEmpty()) return QDate::currentDate();
-    QLocale locale;
-    const QString format = locale.dateFormat(QLocale::ShortFormat);
-    QDate date = locale.toDate(text.trimmed(), format);
-    if (date.isValid() && !format.contains("yyyy") && date.year() < 2000) {
-        // A two-digit year means the century nearest to today, as people write it.
-        int year = date.year() % 100 + 2000;
-        if (year > QDate::currentDate().year() + 50) year -= 100;
-        date = QDate(year, date.month(), date.day());
-    }
-    if (!date.isValid()) date = QDate::fromString(text.trimmed(), Qt::ISODate);
-    return date;
+    return TFrmFunciones::readTypedDate(text);
 }
 
 QString datePart(const QString& text, const char* format) {

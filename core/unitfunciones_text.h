@@ -13,6 +13,17 @@ inline QString TrataFecha(const QDateTime& date) {
     return TrataFecha(date.date());
 }
 QString tratahora(const QTime& time);
+// A date as people type it, in the workstation's order of day, month and year, with a
+// two- or four-digit year and "/", "-" or "." between (an ISO date is read too).
+// Invalid when the text is no date. A date edit gives its own display format for the
+// order of day, month and year.
+QDate readTypedDate(const QString& text, const QString& format = QString());
+// Dates printed or shown for people: the workstation's short date order with the
+// year in four digits ("31/12/2025"); empty for no date. The format itself is for
+// date edits.
+QString printedDate(const QDate& date);
+QString printedDateTime(const QDateTime& when);
+QString printedDateFormat();
 inline QString tratahora(const QDateTime& time) {
     return tratahora(time.time());
 }
@@ -43,8 +54,8 @@ QString SubirNivel(const QString& folder);
 QString creafriendly(const QString& text);
 QString limpiatexto(const QString& text);
 QString DameIdInstalacion(const QString& text);
-// Year (4 digits), month and day (2 digits) of a date in the short date
-// format; an empty text is today, an unreadable one gives an empty text.
+// Year (4 digits), month and day (2 digits) of a date typed as readTypedDate reads
+// it; an empty text is today, an unreadable one gives an empty text.
 QString ANO(const QString& date = {});
 QString Mes(const QString& date = {});
 QString dia(const QString& date = {});

@@ -9,6 +9,7 @@
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
+#include "db/sqltransaction.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -283,8 +284,8 @@ void TFrmFunciones::guardartextos(QWidget* window) {
     if (!window || !ModHotel) return;
     QSqlDatabase db = ModHotel->zeltahotel();
     const QString form = window->objectName();
-    db::run(db, "start transaction");
-    try {
+    db::writeTransaction(db, [&] {
+        SqlTransaction write(db);
         for (QWidget* w : window->findChildren<QWidget*>()) {
             if (skipped(w) || w->objectName().isEmpty()) continue;
             QString text;
@@ -315,14 +316,8 @@ void TFrmFunciones::guardartextos(QWidget* window) {
                 }
             }
         }
-        db::run(db, "commit");
-    } catch (...) {
-        try {
-            db::run(db, "rollback");
-        } catch (...) {
-        }
-        throw;
-    }
+        write.commit();
+    });
     if (ModHotel->form_textos->isOpen()) ModHotel->form_textos->refresh();
     dialogs::ShowMessage("proceso finalizado");
 }

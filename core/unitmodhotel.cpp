@@ -383,7 +383,7 @@ void TModHotel::priceLedgerRow(Dataset& pagos) {
     // A write whose end was never reached (its row is saved) is finished first.
     if (ledgerWrite_ && !ledgerRetrying_) endLedgerWrite(true);
     for (int attempt = 1;; ++attempt) {
-        if (!ledgerWrite_) {
+        if (!ledgerWrite_ || ledgerWrite_->abandoned()) {
             ledgerWrite_ = std::make_unique<SqlTransaction>(pagos.database());
             ledgerOwnTransaction_ = ledgerWrite_->outermost();
         }
@@ -396,10 +396,10 @@ void TModHotel::priceLedgerRow(Dataset& pagos) {
             TFrmFunciones::priceLedgerRow(pagos.database(), row, ledgerKeyTaken_);
         } catch (const DbError& e) {
             // A deadlock victim lost its whole transaction: only one of ours is run again.
-            const bool again =
-                e.isDeadlock() && ledgerOwnTransaction_ && attempt < TFrmFunciones::deadlockTries;
+            const bool again = e.isRetryable() && ledgerOwnTransaction_ && attempt < db::writeTries;
             endLedgerWrite(false);
             if (!again) throw;
+            db::pauseBeforeRetry(attempt);
             continue;
         } catch (...) {
             endLedgerWrite(false);
@@ -427,9 +427,10 @@ void TModHotel::ledgerSaveError(Dataset& pagos, const DbError& first) {
             // the next one), or our own transaction was a deadlock victim (all again).
             if (last.isDuplicateKey())
                 ledgerKeyTaken_ = pagos.value("id_pagoscobros").toLongLong();
-            else if (last.isDeadlock() && ledgerOwnTransaction_)
+            else if (last.isRetryable() && ledgerOwnTransaction_) {
                 endLedgerWrite(false);
-            else
+                db::pauseBeforeRetry(attempt);
+            } else
                 break;
             try {
                 pagos.post();
@@ -446,7 +447,8 @@ void TModHotel::ledgerSaveError(Dataset& pagos, const DbError& first) {
 void TModHotel::endLedgerWrite(bool commit) {
     std::unique_ptr<SqlTransaction> write = std::move(ledgerWrite_);
     ledgerKeyTaken_ = 0;
-    if (write && commit) write->commit();
+    // A refused save that ended the transaction under it left nothing to commit.
+    if (write && commit && !write->abandoned()) write->commit();
     // Without a commit the guard rolls back what it started.
 }
 

@@ -65,19 +65,22 @@ void TModHotel::setCatalogueRules() {
         const QString article = d.text("id_complementog");
         const QString desc = d.text("lote") + "-" + d.value("caducidad").toDate().toString("dd/MM/yyyy");
         try {
-            SqlTransaction write(db);
-            const int found = db::scalar(db,
-                                         "select count(*) from almacen_complementg where id_complementog = ? "
-                                         "and variacion = ?",
-                                         {article, d.value("id")})
-                                  .toInt();
-            if (found > 0) {
-                db::run(db,
-                        "update almacen_complementg set desc_variacion = ? where id_complementog = ? and "
-                        "variacion = ?",
-                        {desc, article, d.value("id")});
-            } else {
-                db::run(db,
+            db::writeTransaction(db, [&] {
+                SqlTransaction write(db);
+                const int found =
+                    db::scalar(db,
+                               "select count(*) from almacen_complementg where id_complementog = ? "
+                               "and variacion = ?",
+                               {article, d.value("id")})
+                        .toInt();
+                if (found > 0) {
+                    db::run(db,
+                            "update almacen_complementg set desc_variacion = ? where id_complementog = ? and "
+                            "variacion = ?",
+                            {desc, article, d.value("id")});
+                } else {
+                    db::run(
+                        db,
                         "insert into almacen_complementg (id_centro, id_empresa, id_almacen, id_tipo_comg, "
                         "id_complementog, complementog, cantidad, stock_minimo, desc_variacion, variacion) "
                         "select ?, ?, a.id_almacen, c.id_tipo_comg, c.id_complementog, c.complementog, 0, 0, "
@@ -85,8 +88,9 @@ void TModHotel::setCatalogueRules() {
                         "from almacen a join (select id_tipo_comg, id_complementog, complementog from "
                         "complementog where id_complementog = ? limit 1) c",
                         {Tmodzelta::idCentro(), Tmodzelta::idEmpresaCentro(), desc, d.value("id"), article});
-            }
-            write.commit();
+                }
+                write.commit();
+            });
         } catch (const DbError&) {
             // A lot is kept even when its stock rows could not be written; the
             // stock service creates a missing row with the first movement.
@@ -177,7 +181,8 @@ void TModHotel::setArticleRules() {
             d.setValue("precio", TFrmFunciones::RestaIVAPVP(pvp, vat));
         }
         // From here on the row and everything that follows from it are one write.
-        if (!articleWrite_) articleWrite_ = std::make_unique<SqlTransaction>(db);
+        if (!articleWrite_ || articleWrite_->abandoned())
+            articleWrite_ = std::make_unique<SqlTransaction>(db);
         try {
             if (d.text("sincopencart") == "N" && webShopActive(opencart))
                 queueWebRemoval(db, "PRO", d.value("id_complementog"));
@@ -211,7 +216,7 @@ void TModHotel::setArticleRules() {
 
     const Dataset::ErrorEvent keyRetry = keys.saveError([](Dataset&, const DbError& e) {
         dialogs::ShowMessage("Error");
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         throw Abort();
     });
     complementog->onPostError = [this, keyRetry](Dataset& d, const DbError& e) {
@@ -241,7 +246,7 @@ void TModHotel::setArticleRules() {
     };
     complementog->onDeleteError = [this](Dataset&, const DbError& e) {
         endArticleWrite(false);
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         throw Abort();
     };
     complementog->afterDelete = [this](Dataset&) {
@@ -275,7 +280,8 @@ void TModHotel::setArticleRules() {
 
 void TModHotel::endArticleWrite(bool commit) {
     std::unique_ptr<SqlTransaction> write = std::move(articleWrite_);
-    if (write && commit) write->commit();
+    // A refused save that ended the transaction under it left nothing to commit.
+    if (write && commit && !write->abandoned()) write->commit();
 }
 
 void TModHotel::articleStockAndPropagation(Dataset& d) {
@@ -360,10 +366,12 @@ bool TModHotel::retireArticle(Dataset& d) {
     if (history && !name.startsWith('*')) d.setValue("complementog", QString("*" + name).left(nameWidth));
     // The web shop drops an article that is no longer sold.
     {
-        SqlTransaction write(db);
-        queueWebRemoval(db, "PRO", key);
-        d.post();
-        write.commit();
+        db::writeTransaction(db, [&] {
+            SqlTransaction write(db);
+            queueWebRemoval(db, "PRO", key);
+            d.post();
+            write.commit();
+        });
     }
     d.refresh();
     return true;
@@ -457,10 +465,12 @@ void TModHotel::setFamilyRules() {
             if (!name.startsWith('*')) d.setValue("tipo_comg", "*" + name);
             d.setValue("cafeteria", "N");
             {
-                SqlTransaction write(db);
-                queueWebRemoval(db, "CAT", key);
-                d.post();
-                write.commit();
+                db::writeTransaction(db, [&] {
+                    SqlTransaction write(db);
+                    queueWebRemoval(db, "CAT", key);
+                    d.post();
+                    write.commit();
+                });
             }
             throw Abort();
         }
@@ -477,7 +487,7 @@ void TModHotel::setFamilyRules() {
     };
     tipo_comg->onDeleteError = [this](Dataset&, const DbError& e) {
         endArticleWrite(false);
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         throw Abort();
     };
     tipo_comg->afterDelete = [this](Dataset& d) {

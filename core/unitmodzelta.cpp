@@ -16,7 +16,7 @@ Tmodzelta::Tmodzelta(QObject* parent) : QObject(parent) {
 
     // The company row the server refuses stays in edit with the server's reason on screen.
     empresa->onPostError = [](Dataset&, const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         throw Abort();
     };
 }

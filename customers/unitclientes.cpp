@@ -318,6 +318,7 @@ void TFrmClientes::installKeyChange() {
     formerAfterPost_ = c->afterPost;
     formerPostError_ = c->onPostError;
     c->beforePost = [this](Dataset& d) {
+        keyChange_.reset(); // what an earlier refused save left
         if (formerBeforePost_) formerBeforePost_(d);
         if (d.state() != Dataset::State::Edit) return;
         // However the edit began (the navigator or typing into a field), the row knows its former document.

@@ -3,6 +3,7 @@
 #include "db/columnwidth.h"
 #include "db/database.h"
 #include "db/dberror.h"
+#include "db/sqltransaction.h"
 #include "db/values.h"
 
 #include <QCollator>
@@ -446,6 +447,10 @@ void Dataset::cancel() {
 
 void Dataset::post() {
     if (state_ != State::Edit && state_ != State::Insert) return;
+    endingOwnTransactionOnFailure([this] { postSteps(); });
+}
+
+void Dataset::postSteps() {
     if (beforePost) beforePost(*this); // an Abort here leaves the row in edit
     const quint64 saves = saves_;
     try {
@@ -460,6 +465,19 @@ void Dataset::post() {
         throw;
     }
     postWritten();
+}
+
+void Dataset::endingOwnTransactionOnFailure(const std::function<void()>& steps) {
+    // A rule may begin a transaction for the save (rows that follow the saved one).
+    // However the save is refused, that transaction ends with it: left open on the
+    // shared connection, every later write of every window would join it.
+    const bool held = SqlTransaction::active(database());
+    try {
+        steps();
+    } catch (...) {
+        if (!held && SqlTransaction::active(database())) SqlTransaction::abandon(database());
+        throw;
+    }
 }
 
 void Dataset::postWritten() {
@@ -491,6 +509,10 @@ void Dataset::remove() {
     }
     if (state_ == State::Edit) cancel();
     if (current_ < 0 || current_ >= rows_.size()) return;
+    endingOwnTransactionOnFailure([this] { removeSteps(); });
+}
+
+void Dataset::removeSteps() {
     if (beforeDelete) beforeDelete(*this);
     try {
         writeDelete();

@@ -139,6 +139,9 @@ class Dataset : public QObject {
     void opened(); // the rows are there: browse them from the first
     int fieldIndex(const QString& field) const;
     void requireEditing(const char* what) const;
+    void postSteps();
+    void removeSteps();
+    void endingOwnTransactionOnFailure(const std::function<void()>& steps);
     void writeInsert();
     void writeUpdate();
     void writeDelete();

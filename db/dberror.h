@@ -14,6 +14,8 @@ class DbError : public std::runtime_error {
     bool isDuplicateKey() const { return code_ == 1062 || code_ == 1586; }
     // The server rolled back the whole transaction to end a deadlock; it may be run again.
     bool isDeadlock() const { return code_ == 1213; }
+    // A deadlock or a lock wait that ran out of time: the whole transaction may be run again.
+    bool isRetryable() const { return code_ == 1213 || code_ == 1205; }
 
   private:
     QString message_;

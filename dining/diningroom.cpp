@@ -1,5 +1,7 @@
 #include "dining/diningroom.h"
 
+#include "core/dialogs.h"
+#include "core/documentguard.h"
 #include "core/regconfig.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitmodhotel.h"
@@ -174,21 +176,15 @@ void joinLines(QSqlDatabase db, qlonglong from, qlonglong to) {
 
 SeatResult seatSale(QSqlDatabase db, qlonglong current, const QString& table) {
     SeatResult result;
-    // A deadlock with another workstation's seating rolls everything back; trying
-    // once more then usually passes, since the other one has finished.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        try {
+    try {
+        return db::writeTransaction(db, [&] {
+            SeatResult result;
             SqlTransaction t(db);
             // Holding the table's row makes two workstations seating at one table take turns,
             // so the second one finds the first one's sale.
             db::run(db, "select num_mesa from mesa where num_mesa = ? for update", {table});
-            const bool exists =
-                db::scalar(db, "select count(*) from ventadirecta where id_venta = ? for update", {current})
-                    .toInt() > 0;
-            if (!exists) {
-                result.error = "La venta ya no existe / The sale no longer exists";
-                return result;
-            }
+            result.error = documentguard::check(db, documentguard::Document::Sale, {current});
+            if (!result.error.isEmpty()) return result;
             result.rate = tableRate(db, table);
             if (!result.rate.id.isEmpty()) reprice(db, current, result.rate.id);
             qlonglong target = 0;
@@ -213,13 +209,11 @@ SeatResult seatSale(QSqlDatabase db, qlonglong current, const QString& table) {
             }
             t.commit();
             return result;
-        } catch (const DbError& e) {
-            result = SeatResult();
-            result.error = e.message();
-            if (!e.isDeadlock()) return result;
-        }
+        });
+    } catch (const DbError& e) {
+        result.error = dialogs::failureText(e);
+        return result;
     }
-    return result;
 }
 
 } // namespace dining

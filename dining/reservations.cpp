@@ -65,14 +65,16 @@ Booking bookingOf(const Dataset& r) {
 
 Posted post(Dataset& reserva) {
     QSqlDatabase db = reserva.database();
-    SqlTransaction t(db);
-    const Booking b = bookingOf(reserva);
-    // Two workstations booking one table take turns here, so the second sees the first's booking.
-    db::run(db, "select num_mesa from mesa where num_mesa = ? for update", {b.mesa});
-    if (overlaps(db, b)) return Posted::Overlapping;
-    if (!reserva.tryPost()) return Posted::Refused;
-    t.commit();
-    return Posted::Stored;
+    return db::writeTransaction(db, [&] {
+        SqlTransaction t(db);
+        const Booking b = bookingOf(reserva);
+        // Two workstations booking one table take turns here, so the second sees the first's booking.
+        db::run(db, "select num_mesa from mesa where num_mesa = ? for update", {b.mesa});
+        if (overlaps(db, b)) return Posted::Overlapping;
+        if (!reserva.tryPost()) return Posted::Refused;
+        t.commit();
+        return Posted::Stored;
+    });
 }
 
 void addRules(Dataset& reserva) {

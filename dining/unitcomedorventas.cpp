@@ -220,7 +220,7 @@ void TFrmComedorVentas::BotonClick(const QString& number) {
         if (r.kind == dining::SeatResult::Merged && screen.checkWaiter) screen.checkWaiter();
         if (screen.load) screen.load(r.sale);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         DibujarSalon();
         return;
     }
@@ -257,7 +257,7 @@ void TFrmComedorVentas::ReciboClick(qlonglong sale) {
         if (screen.checkWaiter) screen.checkWaiter();
         if (screen.load) screen.load(sale);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         DibujarSalon();
         return;
     }

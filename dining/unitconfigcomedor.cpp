@@ -70,7 +70,7 @@ void TFrmConfigComedor::FormCreate() {
     try {
         dining::openRooms();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     DibujarSalon();
 }
@@ -119,7 +119,7 @@ void TFrmConfigComedor::DibujarSalon() {
             tables_ << b;
         }
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -259,7 +259,7 @@ void TFrmConfigComedor::storePicture(const QVariant& picture) {
         rooms->post();
     } catch (const DbError& e) {
         rooms->cancel();
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     DibujarSalon();

@@ -211,7 +211,7 @@ void Tpanelcocina::refrescar() {
     try {
         showOrders(readOrders(ModHotel->zeltahotel(), options()));
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -389,7 +389,7 @@ void Tpanelcocina::serve(qlonglong idVenta, int idLinea) {
     try {
         db::run(ModHotel->zeltahotel(), sql, params);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     // The card loses the line (or the whole order goes) without waiting for the next read.

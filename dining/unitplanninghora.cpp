@@ -237,7 +237,7 @@ void TFrmPlanningHora::fillHours() {
             DBLookupComboBox3->addItem(q.value(0).toString() + " - " + q.value(1).toString(),
                                        q.value(0).toString());
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     showRow();
 }
@@ -253,7 +253,7 @@ void TFrmPlanningHora::DibujarEjes() {
         }
         Planner1->setSlots(positions, hours);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     DibujarPlanning();
 }
@@ -294,7 +294,7 @@ void TFrmPlanningHora::DibujarPlanning() {
             Planner1->addItem(item);
         }
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -320,7 +320,7 @@ void TFrmPlanningHora::MarcarPresentado(const QString& id) {
     try {
         db::run(shop(), "update reservahora set presentado = 'Y' where id_reserva = ?", {id});
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     DibujarPlanning();
 }
@@ -340,7 +340,7 @@ void TFrmPlanningHora::EliminarReserva(const QString& id) {
     try {
         db::run(shop(), "delete from reservahora where id_reserva = ?", {id});
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     DibujarPlanning();
     if (PageControl1->currentWidget() == TabBuscador) Buscar();
@@ -373,7 +373,7 @@ void TFrmPlanningHora::cmbimprimirClick() {
     try {
         day.open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     TFrmFunciones::LLamaReports("PlanningReservas", false, nullptr, nullptr, &day);
@@ -423,7 +423,7 @@ void TFrmPlanningHora::proposeTable() {
         const QString free = reservations::firstFreeTable(shop(), b);
         if (!free.isEmpty()) r->setValue("num_mesa", free);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     showRow();
 }
@@ -476,7 +476,7 @@ bool TFrmPlanningHora::GuardarReserva() {
             return false;
         }
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return false;
     }
     paneldisponibilidad->hide();
@@ -518,7 +518,7 @@ void TFrmPlanningHora::cmbhorariosClick() {
         selectTime(combodesde, db::scalar(shop(), "select min(hora) from hora where visible = 'Y'").toTime());
         selectTime(combohasta, db::scalar(shop(), "select max(hora) from hora where visible = 'Y'").toTime());
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     panelhorarios->show();
     panelhorarios->raise();
@@ -540,11 +540,14 @@ void TFrmPlanningHora::cmbguardarhorarioClick() {
         return;
     }
     try {
-        SqlTransaction t(shop());
-        db::run(shop(), "update hora set visible = if(hora >= ? and hora <= ?, 'Y', 'N')", {desde, hasta});
-        t.commit();
+        db::writeTransaction(shop(), [&] {
+            SqlTransaction t(shop());
+            db::run(shop(), "update hora set visible = if(hora >= ? and hora <= ?, 'Y', 'N')",
+                    {desde, hasta});
+            t.commit();
+        });
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     panelhorarios->hide();
@@ -583,7 +586,7 @@ void TFrmPlanningHora::Buscar() {
         if (QBuscador->isOpen()) QBuscador->close();
         QBuscador->open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     Labelresultado->setText("Registros Filtrados: " + QString::number(QBuscador->recordCount()) +

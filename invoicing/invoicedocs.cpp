@@ -121,22 +121,24 @@ qlonglong createInvoice(QSqlDatabase database, const QString& serie, const QStri
 
 int linkSales(QSqlDatabase database, const QString& serie, qlonglong number, const QList<qlonglong>& sales,
               bool payments) {
-    SqlTransaction transaction(database);
-    int linked = 0;
-    for (qlonglong venta : sales) {
-        linked += db::run(database,
-                          "update ventadir_comg set id_factura = ?, serie = ? "
-                          "where id_venta = ? and (id_factura is null or id_factura = 0)",
-                          {number, serie, venta})
-                      .numRowsAffected();
-        if (payments)
-            db::run(database,
-                    "update pagoscobros set id_factura = ?, serie_fac = ? "
-                    "where id_venta = ? and (id_factura is null or id_factura = 0)",
-                    {number, serie, venta});
-    }
-    transaction.commit();
-    return linked;
+    return db::writeTransaction(database, [&] {
+        SqlTransaction transaction(database);
+        int linked = 0;
+        for (qlonglong venta : sales) {
+            linked += db::run(database,
+                              "update ventadir_comg set id_factura = ?, serie = ? "
+                              "where id_venta = ? and (id_factura is null or id_factura = 0)",
+                              {number, serie, venta})
+                          .numRowsAffected();
+            if (payments)
+                db::run(database,
+                        "update pagoscobros set id_factura = ?, serie_fac = ? "
+                        "where id_venta = ? and (id_factura is null or id_factura = 0)",
+                        {number, serie, venta});
+        }
+        transaction.commit();
+        return linked;
+    });
 }
 
 void unlinkAll(QSqlDatabase database, const QString& serie, qlonglong number) {
@@ -148,45 +150,53 @@ void unlinkAll(QSqlDatabase database, const QString& serie, qlonglong number) {
 qlonglong changeSeries(QSqlDatabase database, const QString& serie, qlonglong number,
                        const QString& newSerie) {
     if (newSerie == serie) return number;
-    SqlTransaction transaction(database);
-    // Numbered among every invoice of the series, whatever company wrote it: the key is the series and
-    // number.
-    const qlonglong n = insertNumbered(database, highestInvoice, {newSerie}, [&](qlonglong candidate) {
-        db::run(database, "update factura set serie = ?, id_factura = ? where serie = ? and id_factura = ?",
-                {newSerie, candidate, serie, number});
+    return db::writeTransaction(database, [&] {
+        SqlTransaction transaction(database);
+        // Numbered among every invoice of the series, whatever company wrote it: the key is the series and
+        // number.
+        const qlonglong n = insertNumbered(database, highestInvoice, {newSerie}, [&](qlonglong candidate) {
+            db::run(database,
+                    "update factura set serie = ?, id_factura = ? where serie = ? and id_factura = ?",
+                    {newSerie, candidate, serie, number});
+        });
+        db::run(database,
+                "update ventadir_comg set id_factura = ?, serie = ? where id_factura = ? and serie = ?",
+                {n, newSerie, number, serie});
+        db::run(database,
+                "update pagoscobros set id_factura = ?, serie_fac = ? where id_factura = ? and serie_fac = ?",
+                {n, newSerie, number, serie});
+        transaction.commit();
+        return n;
     });
-    db::run(database, "update ventadir_comg set id_factura = ?, serie = ? where id_factura = ? and serie = ?",
-            {n, newSerie, number, serie});
-    db::run(database,
-            "update pagoscobros set id_factura = ?, serie_fac = ? where id_factura = ? and serie_fac = ?",
-            {n, newSerie, number, serie});
-    transaction.commit();
-    return n;
 }
 
 void cancelInvoice(QSqlDatabase database, const QString& serie, qlonglong number) {
-    SqlTransaction transaction(database);
-    unlinkAll(database, serie, number);
-    db::run(database,
-            "update pagoscobros set id_factura = null, serie_fac = null "
-            "where id_factura = ? and serie_fac = ? and id_venta > 0",
-            {number, serie});
-    db::run(database, "delete from factura where serie = ? and id_factura = ?", {serie, number});
-    transaction.commit();
+    db::writeTransaction(database, [&] {
+        SqlTransaction transaction(database);
+        unlinkAll(database, serie, number);
+        db::run(database,
+                "update pagoscobros set id_factura = null, serie_fac = null "
+                "where id_factura = ? and serie_fac = ? and id_venta > 0",
+                {number, serie});
+        db::run(database, "delete from factura where serie = ? and id_factura = ?", {serie, number});
+        transaction.commit();
+    });
 }
 
 void finishInvoice(QSqlDatabase database, const QString& serie, qlonglong number,
                    const QString& observaciones) {
-    SqlTransaction transaction(database);
-    db::run(database, "update factura set observaciones = ? where serie = ? and id_factura = ?",
-            {observaciones.left(249), serie, number});
-    // Only this invoice's sales: a sale elsewhere keeps what its own screen gave it.
-    db::run(database,
-            "update ventadirecta v join factura f on f.serie = ? and f.id_factura = ? set v.dni = f.dni "
-            "where (v.dni is null or v.dni = '') and v.id_venta in "
-            "(select id_venta from ventadir_comg where id_factura = ? and serie = ?)",
-            {serie, number, number, serie});
-    transaction.commit();
+    db::writeTransaction(database, [&] {
+        SqlTransaction transaction(database);
+        db::run(database, "update factura set observaciones = ? where serie = ? and id_factura = ?",
+                {observaciones.left(249), serie, number});
+        // Only this invoice's sales: a sale elsewhere keeps what its own screen gave it.
+        db::run(database,
+                "update ventadirecta v join factura f on f.serie = ? and f.id_factura = ? set v.dni = f.dni "
+                "where (v.dni is null or v.dni = '') and v.id_venta in "
+                "(select id_venta from ventadir_comg where id_factura = ? and serie = ?)",
+                {serie, number, number, serie});
+        transaction.commit();
+    });
 }
 
 Totals invoiceTotals(QSqlDatabase database, const QString& serie, qlonglong number) {
@@ -217,84 +227,91 @@ double invoicePaid(QSqlDatabase database, const QString& serie, qlonglong number
 
 double markPaid(QSqlDatabase database, const QString& serie, qlonglong number, const QString& idModoPago,
                 const QVariant& idApcajas, const QString& descripcion, const Who& who) {
-    SqlTransaction transaction(database);
-    QSqlQuery q =
-        db::run(database, "select pagada from factura where serie = ? and id_factura = ? for update",
-                {serie, number});
-    if (!q.next())
-        throw Refused(
-            QString("La factura %1%2 ya no existe. / Invoice %1%2 does not exist.").arg(serie).arg(number));
-    if (q.value(0).toString().trimmed() == "Y") throw Refused("Esta Factura ya está marcada como pagada");
-    db::run(database,
-            "update factura set pagada = 'Y', id_modo_pago = ?, id_apcajas = ? where serie = ? and "
-            "id_factura = ?",
-            {idModoPago, idApcajas, serie, number});
-    // What earlier payments covered is in the till already.
-    const double due = TFrmFunciones::Redondea(2, invoiceTotals(database, serie, number).tf -
-                                                      invoicePaid(database, serie, number));
-    if (due != 0) {
-        TFrmFunciones::LedgerRow row;
-        row.tipo = "E";
-        row.descripcion = descripcion;
-        row.fecha = who.fecha;
-        row.hora = who.hora;
-        row.importe = due;
-        row.idModoPago = idModoPago;
-        row.documento = QString::number(number) + "-F";
-        row.idCamarero = who.idCamarero;
-        row.idCaja = who.idCaja;
-        row.idApcajas = idApcajas;
-        row.tipoDoc = "f";
-        row.idFactura = number;
-        row.serieFac = serie;
-        TFrmFunciones::writeLedgerRow(database, row);
-    }
-    transaction.commit();
-    return due;
+    return db::writeTransaction(database, [&] {
+        SqlTransaction transaction(database);
+        QSqlQuery q =
+            db::run(database, "select pagada from factura where serie = ? and id_factura = ? for update",
+                    {serie, number});
+        if (!q.next())
+            throw Refused(QString("La factura %1%2 ya no existe. / Invoice %1%2 does not exist.")
+                              .arg(serie)
+                              .arg(number));
+        if (q.value(0).toString().trimmed() == "Y") throw Refused("Esta Factura ya está marcada como pagada");
+        db::run(database,
+                "update factura set pagada = 'Y', id_modo_pago = ?, id_apcajas = ? where serie = ? and "
+                "id_factura = ?",
+                {idModoPago, idApcajas, serie, number});
+        // What earlier payments covered is in the till already.
+        const double due = TFrmFunciones::Redondea(2, invoiceTotals(database, serie, number).tf -
+                                                          invoicePaid(database, serie, number));
+        if (due != 0) {
+            TFrmFunciones::LedgerRow row;
+            row.tipo = "E";
+            row.descripcion = descripcion;
+            row.fecha = who.fecha;
+            row.hora = who.hora;
+            row.importe = due;
+            row.idModoPago = idModoPago;
+            row.documento = QString::number(number) + "-F";
+            row.idCamarero = who.idCamarero;
+            row.idCaja = who.idCaja;
+            row.idApcajas = idApcajas;
+            row.tipoDoc = "f";
+            row.idFactura = number;
+            row.serieFac = serie;
+            TFrmFunciones::writeLedgerRow(database, row);
+        }
+        transaction.commit();
+        return due;
+    });
 }
 
 qlonglong annulInvoice(QSqlDatabase database, const QString& serie, qlonglong number, const QString& newSerie,
                        const Who& who) {
     requireShopConnection(database);
-    SqlTransaction transaction(database);
-    QSqlQuery q = db::run(database,
-                          "select dni, anulada_serie, anulada_por from factura "
-                          "where serie = ? and id_factura = ? for update",
-                          {serie, number});
-    if (!q.next())
-        throw Refused(
-            QString("La factura %1%2 ya no existe. / Invoice %1%2 does not exist.").arg(serie).arg(number));
-    const QVariant dni = q.value(0);
-    if (!q.value(2).isNull())
-        throw Refused(
-            QString("La factura %1%2 ya está anulada por la factura %3%4. / Invoice %1%2 was annulled "
-                    "by invoice %3%4 already.")
-                .arg(serie)
-                .arg(number)
-                .arg(q.value(1).toString())
-                .arg(q.value(2).toLongLong()));
-    const qlonglong n = insertNumbered(database, highestInvoice, {newSerie}, [&](qlonglong candidate) {
-        db::run(
+    return db::writeTransaction(database, [&] {
+        SqlTransaction transaction(database);
+        QSqlQuery q = db::run(database,
+                              "select dni, anulada_serie, anulada_por from factura "
+                              "where serie = ? and id_factura = ? for update",
+                              {serie, number});
+        if (!q.next())
+            throw Refused(QString("La factura %1%2 ya no existe. / Invoice %1%2 does not exist.")
+                              .arg(serie)
+                              .arg(number));
+        const QVariant dni = q.value(0);
+        if (!q.value(2).isNull())
+            throw Refused(
+                QString("La factura %1%2 ya está anulada por la factura %3%4. / Invoice %1%2 was annulled "
+                        "by invoice %3%4 already.")
+                    .arg(serie)
+                    .arg(number)
+                    .arg(q.value(1).toString())
+                    .arg(q.value(2).toLongLong()));
+        const qlonglong n = insertNumbered(database, highestInvoice, {newSerie}, [&](qlonglong candidate) {
+            db::run(database,
+                    "insert into factura (serie, id_factura, id_empresa, id_centro, id_entidad, "
+                    "fecha_factura, hora, "
+                    "dni, origen) values (?, ?, ?, ?, ?, ?, ?, ?, 'T')",
+                    {newSerie, candidate, who.idEmpresa, who.idCentro, orNull(who.idEntidad), who.fecha,
+                     who.hora, dni});
+        });
+        const qlonglong v = newSale(database, newSerie, who.idCamarero.toInt(), dni, {}, who);
+        QSqlQuery lines = db::run(
             database,
-            "insert into factura (serie, id_factura, id_empresa, id_centro, id_entidad, fecha_factura, hora, "
-            "dni, origen) values (?, ?, ?, ?, ?, ?, ?, ?, 'T')",
-            {newSerie, candidate, who.idEmpresa, who.idCentro, orNull(who.idEntidad), who.fecha, who.hora,
-             dni});
-    });
-    const qlonglong v = newSale(database, newSerie, who.idCamarero.toInt(), dni, {}, who);
-    QSqlQuery lines =
+            "select * from ventadir_comg where id_factura = ? and serie = ? order by id_venta, id_linea",
+            {number, serie});
+        copyNegated(database, lines, v, newSerie, n, true);
+        // Its total follows from its negative lines, like any invoice's.
         db::run(database,
-                "select * from ventadir_comg where id_factura = ? and serie = ? order by id_venta, id_linea",
-                {number, serie});
-    copyNegated(database, lines, v, newSerie, n, true);
-    // Its total follows from its negative lines, like any invoice's.
-    db::run(database, "update factura set tp = ?, observaciones = null where serie = ? and id_factura = ?",
-            {invoiceTotals(database, newSerie, n).tf, newSerie, n});
-    db::run(database,
-            "update factura set anulada_serie = ?, anulada_por = ? where serie = ? and id_factura = ?",
-            {newSerie, n, serie, number});
-    transaction.commit();
-    return n;
+                "update factura set tp = ?, observaciones = null where serie = ? and id_factura = ?",
+                {invoiceTotals(database, newSerie, n).tf, newSerie, n});
+        db::run(database,
+                "update factura set anulada_serie = ?, anulada_por = ? where serie = ? and id_factura = ?",
+                {newSerie, n, serie, number});
+        transaction.commit();
+        return n;
+    });
 }
 
 TicketAnnulment annulTicket(QSqlDatabase database, const QString& serie, qlonglong idTiquet,
@@ -303,58 +320,63 @@ TicketAnnulment annulTicket(QSqlDatabase database, const QString& serie, qlonglo
         throw Refused(
             "El punto de venta está cerrado, no es posible realizar movimientos, abra el punto de venta");
     requireShopConnection(database);
-    SqlTransaction transaction(database);
-    QSqlQuery q = db::run(database,
-                          "select total, id_modo_pago, anulado_serie, anulado_por from tiquet "
-                          "where serie = ? and id_tiquet = ? for update",
-                          {serie, idTiquet});
-    if (!q.next())
-        throw Refused(
-            QString("El ticket %1%2 ya no existe. / Ticket %1%2 does not exist.").arg(serie).arg(idTiquet));
-    const double total = q.value(0).toDouble();
-    const QVariant modo = q.value(1);
-    if (!q.value(3).isNull())
-        throw Refused(
-            QString("El ticket %1%2 ya está anulado por el ticket %3%4. / Ticket %1%2 was voided by "
-                    "ticket %3%4 already.")
-                .arg(serie)
-                .arg(idTiquet)
-                .arg(q.value(2).toString())
-                .arg(q.value(3).toLongLong()));
-    QSqlQuery sale =
-        db::run(database,
-                "select id_venta, id_camarero from ventadirecta where id_tiquet = ? and serie = ? "
-                "order by id_venta limit 1",
-                {idTiquet, serie});
-    qlonglong oldSale = 0;
-    QVariant camarero = 0;
-    if (sale.next()) {
-        oldSale = sale.value(0).toLongLong();
-        camarero = sale.value(1);
-    }
-    TicketAnnulment a;
-    a.serie = newSerie;
-    a.refund = total;
-    a.idVenta = newSale(database, newSerie, camarero, {}, modo, who);
-    a.idTiquet = insertNumbered(database, highestTicket, {newSerie}, [&](qlonglong t) {
-        db::run(database,
+    return db::writeTransaction(database, [&] {
+        SqlTransaction transaction(database);
+        QSqlQuery q = db::run(database,
+                              "select total, id_modo_pago, anulado_serie, anulado_por from tiquet "
+                              "where serie = ? and id_tiquet = ? for update",
+                              {serie, idTiquet});
+        if (!q.next())
+            throw Refused(QString("El ticket %1%2 ya no existe. / Ticket %1%2 does not exist.")
+                              .arg(serie)
+                              .arg(idTiquet));
+        const double total = q.value(0).toDouble();
+        const QVariant modo = q.value(1);
+        if (!q.value(3).isNull())
+            throw Refused(
+                QString("El ticket %1%2 ya está anulado por el ticket %3%4. / Ticket %1%2 was voided by "
+                        "ticket %3%4 already.")
+                    .arg(serie)
+                    .arg(idTiquet)
+                    .arg(q.value(2).toString())
+                    .arg(q.value(3).toLongLong()));
+        QSqlQuery sale =
+            db::run(database,
+                    "select id_venta, id_camarero from ventadirecta where id_tiquet = ? and serie = ? "
+                    "order by id_venta limit 1",
+                    {idTiquet, serie});
+        qlonglong oldSale = 0;
+        QVariant camarero = 0;
+        if (sale.next()) {
+            oldSale = sale.value(0).toLongLong();
+            camarero = sale.value(1);
+        }
+        TicketAnnulment a;
+        a.serie = newSerie;
+        a.refund = total;
+        a.idVenta = newSale(database, newSerie, camarero, {}, modo, who);
+        a.idTiquet = insertNumbered(database, highestTicket, {newSerie}, [&](qlonglong t) {
+            db::run(
+                database,
                 "insert into tiquet (serie, id_tiquet, id_empresa, id_centro, observaciones, fecha_tiquet, "
                 "fechasistema, horatiquet, id_caja, id_modo_pago, id_apcajas, total, reembolso_pendiente, "
                 "id_venta_anulacion) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'S', ?)",
                 {newSerie, t, who.idEmpresa, who.idCentro, "- Ticket " + QString::number(idTiquet), who.fecha,
                  QDate::currentDate(), who.hora, who.idCaja > 0 ? QVariant(who.idCaja) : QVariant(), modo,
                  idApcajas, -total, a.idVenta});
+        });
+        db::run(database, "update ventadirecta set id_tiquet = ? where id_venta = ?",
+                {a.idTiquet, a.idVenta});
+        QSqlQuery lines =
+            db::run(database, "select * from ventadir_comg where id_venta = ? order by id_linea", {oldSale});
+        // The negated lines are the ticket's own: they must not join the original's invoice.
+        copyNegated(database, lines, a.idVenta, newSerie, QVariant(), false);
+        db::run(database,
+                "update tiquet set anulado_serie = ?, anulado_por = ? where serie = ? and id_tiquet = ?",
+                {newSerie, a.idTiquet, serie, idTiquet});
+        transaction.commit();
+        return a;
     });
-    db::run(database, "update ventadirecta set id_tiquet = ? where id_venta = ?", {a.idTiquet, a.idVenta});
-    QSqlQuery lines =
-        db::run(database, "select * from ventadir_comg where id_venta = ? order by id_linea", {oldSale});
-    // The negated lines are the ticket's own: they must not join the original's invoice.
-    copyNegated(database, lines, a.idVenta, newSerie, QVariant(), false);
-    db::run(database,
-            "update tiquet set anulado_serie = ?, anulado_por = ? where serie = ? and id_tiquet = ?",
-            {newSerie, a.idTiquet, serie, idTiquet});
-    transaction.commit();
-    return a;
 }
 
 TicketAnnulment pendingRefund(QSqlDatabase database, const QString& serie, qlonglong idTiquet) {
@@ -373,16 +395,19 @@ TicketAnnulment pendingRefund(QSqlDatabase database, const QString& serie, qlong
 }
 
 void completeRefund(QSqlDatabase database, const TicketAnnulment& a) {
-    SqlTransaction transaction(database);
-    const QString text = " Ticket " + a.serie + QString::number(a.idTiquet);
-    db::run(database,
+    db::writeTransaction(database, [&] {
+        SqlTransaction transaction(database);
+        const QString text = " Ticket " + a.serie + QString::number(a.idTiquet);
+        db::run(
+            database,
             "update pagoscobros set id_tiquet = ?, serie_fac = ?, descripcion = concat(coalesce(descripcion, "
             "''), ?) "
             "where id_venta = ? and id_tiquet is null",
             {a.idTiquet, a.serie, text, a.idVenta});
-    db::run(database, "update tiquet set reembolso_pendiente = null where serie = ? and id_tiquet = ?",
-            {a.serie, a.idTiquet});
-    transaction.commit();
+        db::run(database, "update tiquet set reembolso_pendiente = null where serie = ? and id_tiquet = ?",
+                {a.serie, a.idTiquet});
+        transaction.commit();
+    });
 }
 
 } // namespace invoicedocs

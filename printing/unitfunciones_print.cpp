@@ -109,7 +109,7 @@ bool saleDocument(const QString& key, int idVenta, bool directo) {
     try {
         runStatement("update ventadirecta set imppretiquet = 'S' where id_venta = ?", {idVenta});
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     return TFrmFunciones::LLamaReportsExt(key, directo, header, empresa, nullptr, lines, cliente, vatGroups,
                                           payments, tax2Groups, variations);
@@ -203,7 +203,7 @@ bool TFrmFunciones::imprimeticketcocina(int idVenta, bool directo) {
         runStatement("update ventadirecta set hora = curtime() where id_venta = ?", {idVenta});
         assignTurn(idVenta);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     Dataset* header = q.shop("cabecera", headerSql, {idVenta});
     Dataset* cliente = q.shop("cliente", "select * from cliente where dni = ?", {saleDni(idVenta)});
@@ -259,7 +259,7 @@ bool TFrmFunciones::imprimeticketcocina(int idVenta, bool directo) {
     try {
         runStatement(sql, params);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return false;
     }
     return allPrinted;

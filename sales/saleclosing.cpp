@@ -1,5 +1,6 @@
 #include "sales/saleclosing.h"
 
+#include "core/documentguard.h"
 #include "core/unitfunciones_ledger.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitmodhotel.h"
@@ -26,8 +27,6 @@ const QString underMinimumStockSql =
 
 namespace {
 
-// A wait for another workstation's lock that ran out: the whole closing may run again.
-constexpr int lockWaitTimeout = 1205;
 // "Transaction characteristics can't be changed while a transaction is in progress".
 constexpr int transactionInProgress = 1568;
 // Tickets another workstation numbered meanwhile are skipped this many times at most.
@@ -235,34 +234,32 @@ bool isClosedState(const QString& cerrada) {
 }
 
 bool lockOpenSale(QSqlDatabase database, qlonglong idVenta) {
-    const QVariant state =
-        db::scalar(database, "SELECT cerrada FROM ventadirecta WHERE id_venta = ? FOR UPDATE", {idVenta});
-    return !isClosedState(state.toString());
+    return documentguard::check(database, documentguard::Document::Sale, {idVenta},
+                                documentguard::Expect::Open)
+        .isEmpty();
 }
 
 bool writePaymentsWhileOpen(QSqlDatabase database, qlonglong idVenta,
                             QList<TFrmFunciones::LedgerRow>& payments) {
-    SqlTransaction transaction(database);
-    if (!lockOpenSale(database, idVenta)) {
-        transaction.rollback();
-        return false;
-    }
-    for (TFrmFunciones::LedgerRow& row : payments)
-        TFrmFunciones::writeLedgerRow(database, row);
-    transaction.commit();
-    return true;
+    QList<TFrmFunciones::LedgerRow> written;
+    const bool open = db::writeTransaction(database, [&] {
+        SqlTransaction transaction(database);
+        if (!lockOpenSale(database, idVenta)) {
+            transaction.rollback();
+            return false;
+        }
+        written = payments;
+        for (TFrmFunciones::LedgerRow& row : written)
+            TFrmFunciones::writeLedgerRow(database, row);
+        transaction.commit();
+        return true;
+    });
+    if (open) payments = written;
+    return open;
 }
 
 Result close(QSqlDatabase database, const Request& request) {
-    for (int attempt = 1;; ++attempt) {
-        try {
-            return closeOnce(database, request);
-        } catch (const DbError& e) {
-            // The server rolled the whole transaction back: it is run again from the start.
-            const bool again = e.isDeadlock() || e.code() == lockWaitTimeout;
-            if (!again || attempt >= TFrmFunciones::deadlockTries) throw;
-        }
-    }
+    return db::writeTransaction(database, [&] { return closeOnce(database, request); });
 }
 
 std::optional<Result> findCommitted(QSqlDatabase database, qlonglong idVenta) {

@@ -1,5 +1,7 @@
 #include "sales/salestate.h"
 
+#include "core/typednumbers.h"
+
 #include <QLocale>
 
 SaleState::SaleState(QObject* parent) : QObject(parent) {}
@@ -89,13 +91,7 @@ bool SaleState::pendingQuantityValid() const {
 
 double SaleState::pendingQuantityValue() const {
     if (pendingQuantity_.isEmpty()) return 1;
-    // Written with the workstation's decimal separator; a point is read as one too.
-    QLocale locale;
-    locale.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    double v = locale.toDouble(pendingQuantity_, &ok);
-    if (!ok) v = QString(pendingQuantity_).replace(',', '.').toDouble(&ok);
-    return ok ? v : 1;
+    return typednumbers::parse(pendingQuantity_).value_or(1);
 }
 
 QString SaleState::totalText() const {

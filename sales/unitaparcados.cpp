@@ -115,7 +115,7 @@ void TFrmAparcados::FormCreate() {
         const int waiter = FrmVentas ? FrmVentas->sale.idCamarero() : 0;
         cmbfacturar->setVisible(staffrights::has(shop(), waiter, "finalizarventas"));
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     buscar();
     created_ = true;
@@ -154,7 +154,7 @@ void TFrmAparcados::buscar() {
     try {
         QAparcados->open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -165,7 +165,7 @@ void TFrmAparcados::QAparcadosAfterScroll() {
     try {
         QLineas->open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -195,7 +195,7 @@ void TFrmAparcados::BitBtn1Click() {
         }
         v.recuperarVenta(id);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     accept();
@@ -220,7 +220,7 @@ void TFrmAparcados::cmbfacturarClick() {
         try {
             windows.invoiceAll(this, sales, dni);
         } catch (const DbError& e) {
-            dialogs::ShowMessage(e.message());
+            dialogs::ShowMessage(dialogs::failureText(e));
         }
     }
     buscar();

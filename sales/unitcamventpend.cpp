@@ -133,7 +133,7 @@ void TFrmCamVentPend::FormCreate() {
             ModHotel->zeltahotel(),
             "select id_camarero, nombre, foto from camareros where activo = 'S' order by id_camarero");
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     int n = 0;
@@ -179,7 +179,7 @@ bool TFrmCamVentPend::ImageClick(TBotonCamarero* button) {
             staff.open();
             matches = !code.isEmpty() && employeecode::locate(staff, code);
         } catch (const DbError& e) {
-            dialogs::ShowMessage(e.message());
+            dialogs::ShowMessage(dialogs::failureText(e));
             return false;
         }
         if (!matches) {

@@ -96,7 +96,7 @@ void TFrmCombinar::FormShow() {
         readArticle();
         CreaBotones();
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
     }
     cantidad_ = screen_.sale.pendingQuantity();
     if (modo == "actualizando" && screen_.QLineas->isOpen() && !screen_.QLineas->isEmpty())
@@ -196,25 +196,29 @@ bool TFrmCombinar::addComponent(const QString& choice, bool free) {
                 line = it.key();
             }
         }
-        SqlTransaction write(shop());
-        if (line != 0 && free)
-            db::run(shop(),
+        db::writeTransaction(shop(), [&] {
+            SqlTransaction write(shop());
+            if (line != 0 && free)
+                db::run(
+                    shop(),
                     "update ventadir_comg set precio = 0, pvptiquet = 0, total = 0 where id_venta = ? and "
                     "id_linea = ?",
                     {sale, line});
-        if (line != 0 && isNew && free && !screen_.checkincremento->isChecked())
-            db::run(shop(),
+            if (line != 0 && isNew && free && !screen_.checkincremento->isChecked())
+                db::run(
+                    shop(),
                     "update ventadir_comg set complementog = left(concat('-->', complementog), 100) where "
                     "id_venta = ? and id_linea = ?",
                     {sale, line});
-        if (updating && isNew) {
-            db::run(shop(), "update ventadir_comg set id_linea = ? where id_venta = ? and id_linea = ?",
-                    {idLinea_ + 1, sale, line});
-        } else if (shifted) {
-            // Nothing new sits under the line: the lines close up again.
-            shiftLines(sale, idLinea_ + 1, -1);
-        }
-        write.commit();
+            if (updating && isNew) {
+                db::run(shop(), "update ventadir_comg set id_linea = ? where id_venta = ? and id_linea = ?",
+                        {idLinea_ + 1, sale, line});
+            } else if (shifted) {
+                // Nothing new sits under the line: the lines close up again.
+                shiftLines(sale, idLinea_ + 1, -1);
+            }
+            write.commit();
+        });
         shifted = false;
         screen_.QLineas->refresh();
         screen_.QLineas->last();
@@ -232,7 +236,7 @@ bool TFrmCombinar::addComponent(const QString& choice, bool free) {
         }
         screen_.QLineas->refresh();
         screen_.sale.setPendingQuantity(cantidad_);
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         return false;
     }
 }

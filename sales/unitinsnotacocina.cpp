@@ -76,7 +76,7 @@ void TFrmInsNotacocina::FormCreate() {
         }
         notes.open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     DBText1->setText(lines_ && lines_->isOpen() && !lines_->isEmpty() ? lines_->text("nota") : QString());
     showPage();

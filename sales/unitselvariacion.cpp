@@ -1,6 +1,7 @@
 #include "sales/unitselvariacion.h"
 
 #include "core/dialogs.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "db/dataset.h"
@@ -53,8 +54,7 @@ QString Tfrmselvariacion::variacionesCalcFields(const Dataset& d) {
     if (!d.isNull("id_color")) text += "-" + d.text("color");
     if (!d.isNull("id_talla")) text += "-" + d.text("talla");
     if (!d.isNull("lote")) text += "-" + d.text("lote");
-    if (!d.isNull("caducidad"))
-        text += "-" + QLocale().toString(d.value("caducidad").toDate(), QLocale::ShortFormat);
+    if (!d.isNull("caducidad")) text += "-" + TFrmFunciones::printedDate(d.value("caducidad").toDate());
     return text;
 }
 
@@ -123,7 +123,7 @@ void Tfrmselvariacion::choose(TFrmVentas& screen, const QString& article) {
     try {
         picker.load(article);
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         return;
     }
     if (picker.variaciones->isEmpty()) return;

@@ -133,7 +133,7 @@ void TFrmSeparartiquets::FormShow() {
             original_ << lines.record();
         createSale();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     reread();
 }
@@ -191,7 +191,7 @@ void TFrmSeparartiquets::reread() {
         openOn(QLineasOri, source_, LabelTotalOri);
         openOn(QLineas2, target_, LabelTotal2);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -209,81 +209,85 @@ void TFrmSeparartiquets::move(Dataset* from, qlonglong fromSale, qlonglong toSal
     QSqlDatabase database = shop();
     for (int tries = 1;; ++tries) {
         try {
-            SqlTransaction transaction(database);
-            QSqlQuery q = db::run(
-                database, "select * from ventadir_comg where id_venta = ? and id_linea = ? for update",
-                {fromSale, lineId});
-            if (!q.next()) break; // another window took it meanwhile: the lists show what is there
-            QSqlRecord line = q.record();
-            const double cantidad = line.value("cantidad").toDouble();
-            // One unit at a time; a line of less than one (a weighed half) moves as it is.
-            const double moved = cantidad > 1 + tiny ? 1.0 : cantidad;
-            const double rest = cantidad - moved;
-            const double sent = line.value("cocina").toDouble();
-            const double served = line.value("servido_cocina").toDouble();
-            // What of the moved unit the kitchen had, and served, goes with it.
-            const double sentMoved = std::clamp(sent, 0.0, std::max(moved, 0.0));
-            const double servedMoved = std::clamp(served, 0.0, sentMoved);
-            const double precio = line.value("precio").toDouble();
-            const double descuento = line.value("descuento").toDouble();
-            const double avgiva = line.value("avgiva").toDouble();
+            db::writeTransaction(database, [&] {
+                SqlTransaction transaction(database);
+                QSqlQuery q = db::run(
+                    database, "select * from ventadir_comg where id_venta = ? and id_linea = ? for update",
+                    {fromSale, lineId});
+                if (!q.next()) return; // another window took it meanwhile: the lists show what is there
+                QSqlRecord line = q.record();
+                const double cantidad = line.value("cantidad").toDouble();
+                // One unit at a time; a line of less than one (a weighed half) moves as it is.
+                const double moved = cantidad > 1 + tiny ? 1.0 : cantidad;
+                const double rest = cantidad - moved;
+                const double sent = line.value("cocina").toDouble();
+                const double served = line.value("servido_cocina").toDouble();
+                // What of the moved unit the kitchen had, and served, goes with it.
+                const double sentMoved = std::clamp(sent, 0.0, std::max(moved, 0.0));
+                const double servedMoved = std::clamp(served, 0.0, sentMoved);
+                const double precio = line.value("precio").toDouble();
+                const double descuento = line.value("descuento").toDouble();
+                const double avgiva = line.value("avgiva").toDouble();
 
-            QVariantList match{toSale};
-            for (const char* f : sameLineFields)
-                match << line.value(f);
-            QSqlQuery same =
-                db::run(database,
-                        QString("select id_linea, cantidad from ventadir_comg where id_venta = ? and "
-                                "%1 order by id_linea limit 1 for update")
-                            .arg(sameLine),
-                        match);
-            const bool whole = std::abs(rest) < tiny;
-            if (same.next()) {
-                const double joined = same.value(1).toDouble() + moved;
-                writeLine(
-                    database,
-                    "update ventadir_comg set cantidad = ?, total = ?, cocina = coalesce(cocina, 0) + ?, "
-                    "servido_cocina = coalesce(servido_cocina, 0) + ? where id_venta = ? and id_linea = ?",
-                    {joined, storedTotal(precio, descuento, joined, avgiva), sentMoved, servedMoved, toSale,
-                     same.value(0)});
-                if (whole)
-                    writeLine(database, "delete from ventadir_comg where id_venta = ? and id_linea = ?",
-                              {fromSale, lineId});
-            } else if (whole) {
-                // The line itself goes; a number the other sale already uses is not taken twice.
-                const qlonglong free =
-                    db::scalar(database,
-                               "select count(*) from ventadir_comg where id_venta = ? and id_linea = ?",
-                               {toSale, lineId})
-                                .toInt() == 0
-                        ? lineId.toLongLong()
-                        : nextLine(database, toSale);
-                writeLine(
-                    database,
-                    "update ventadir_comg set id_venta = ?, id_linea = ? where id_venta = ? and id_linea = ?",
-                    {toSale, free, fromSale, lineId});
-            } else {
-                QSqlRecord copy = line;
-                copy.setValue("id_venta", toSale);
-                copy.setValue("id_linea", nextLine(database, toSale));
-                copy.setValue("cantidad", moved);
-                copy.setValue("total", storedTotal(precio, descuento, moved, avgiva));
-                copy.setValue("cocina", sentMoved);
-                copy.setValue("servido_cocina", servedMoved);
-                insertRecord(database, copy);
-            }
-            if (!whole)
-                writeLine(database,
-                          "update ventadir_comg set cantidad = ?, total = ?, cocina = ?, servido_cocina = ? "
-                          "where id_venta = ? and id_linea = ?",
-                          {rest, storedTotal(precio, descuento, rest, avgiva), sent - sentMoved,
-                           served - servedMoved, fromSale, lineId});
-            transaction.commit();
+                QVariantList match{toSale};
+                for (const char* f : sameLineFields)
+                    match << line.value(f);
+                QSqlQuery same =
+                    db::run(database,
+                            QString("select id_linea, cantidad from ventadir_comg where id_venta = ? and "
+                                    "%1 order by id_linea limit 1 for update")
+                                .arg(sameLine),
+                            match);
+                const bool whole = std::abs(rest) < tiny;
+                if (same.next()) {
+                    const double joined = same.value(1).toDouble() + moved;
+                    writeLine(
+                        database,
+                        "update ventadir_comg set cantidad = ?, total = ?, cocina = coalesce(cocina, 0) + ?, "
+                        "servido_cocina = coalesce(servido_cocina, 0) + ? where id_venta = ? and id_linea = "
+                        "?",
+                        {joined, storedTotal(precio, descuento, joined, avgiva), sentMoved, servedMoved,
+                         toSale, same.value(0)});
+                    if (whole)
+                        writeLine(database, "delete from ventadir_comg where id_venta = ? and id_linea = ?",
+                                  {fromSale, lineId});
+                } else if (whole) {
+                    // The line itself goes; a number the other sale already uses is not taken twice.
+                    const qlonglong free =
+                        db::scalar(database,
+                                   "select count(*) from ventadir_comg where id_venta = ? and id_linea = ?",
+                                   {toSale, lineId})
+                                    .toInt() == 0
+                            ? lineId.toLongLong()
+                            : nextLine(database, toSale);
+                    writeLine(database,
+                              "update ventadir_comg set id_venta = ?, id_linea = ? where id_venta = ? and "
+                              "id_linea = ?",
+                              {toSale, free, fromSale, lineId});
+                } else {
+                    QSqlRecord copy = line;
+                    copy.setValue("id_venta", toSale);
+                    copy.setValue("id_linea", nextLine(database, toSale));
+                    copy.setValue("cantidad", moved);
+                    copy.setValue("total", storedTotal(precio, descuento, moved, avgiva));
+                    copy.setValue("cocina", sentMoved);
+                    copy.setValue("servido_cocina", servedMoved);
+                    insertRecord(database, copy);
+                }
+                if (!whole)
+                    writeLine(
+                        database,
+                        "update ventadir_comg set cantidad = ?, total = ?, cocina = ?, servido_cocina = ? "
+                        "where id_venta = ? and id_linea = ?",
+                        {rest, storedTotal(precio, descuento, rest, avgiva), sent - sentMoved,
+                         served - servedMoved, fromSale, lineId});
+                transaction.commit();
+            });
             break;
         } catch (const DbError& e) {
             // Another workstation numbered a line of that sale at the same moment: again.
             if (e.isDuplicateKey() && tries < KeyWriter::maxTries) continue;
-            dialogs::ShowMessage(e.message());
+            dialogs::ShowMessage(dialogs::failureText(e));
             break;
         }
     }
@@ -299,24 +303,28 @@ void TFrmSeparartiquets::BitBtn1Click() {
     }
     QSqlDatabase database = shop();
     try {
-        SqlTransaction transaction(database);
-        const int sourceLines =
-            db::scalar(database, "select count(*) from ventadir_comg where id_venta = ?", {source_}).toInt();
-        const int newLines =
-            db::scalar(database, "select count(*) from ventadir_comg where id_venta = ?", {target_}).toInt();
-        if (sourceLines > 0)
-            db::run(database, "update ventadirecta set cerrada = 'N' where id_venta = ?", {source_});
-        else
-            db::run(database, "delete from ventadirecta where id_venta = ?", {source_});
-        if (newLines > 0) {
-            continuingSale = target_;
-        } else {
-            db::run(database, "delete from ventadirecta where id_venta = ?", {target_});
-            continuingSale = source_;
-        }
-        transaction.commit();
+        db::writeTransaction(database, [&] {
+            SqlTransaction transaction(database);
+            const int sourceLines =
+                db::scalar(database, "select count(*) from ventadir_comg where id_venta = ?", {source_})
+                    .toInt();
+            const int newLines =
+                db::scalar(database, "select count(*) from ventadir_comg where id_venta = ?", {target_})
+                    .toInt();
+            if (sourceLines > 0)
+                db::run(database, "update ventadirecta set cerrada = 'N' where id_venta = ?", {source_});
+            else
+                db::run(database, "delete from ventadirecta where id_venta = ?", {source_});
+            if (newLines > 0) {
+                continuingSale = target_;
+            } else {
+                db::run(database, "delete from ventadirecta where id_venta = ?", {target_});
+                continuingSale = source_;
+            }
+            transaction.commit();
+        });
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     finish(true);
@@ -333,14 +341,16 @@ void TFrmSeparartiquets::BitBtnSalirClick() {
     // new sale gone: all of it or, when the server refuses, none of it.
     QSqlDatabase database = shop();
     try {
-        SqlTransaction transaction(database);
-        db::run(database, "delete from ventadir_comg where id_venta in (?, ?)", {source_, target_});
-        for (const QSqlRecord& line : original_)
-            insertRecord(database, line);
-        db::run(database, "delete from ventadirecta where id_venta = ?", {target_});
-        transaction.commit();
+        db::writeTransaction(database, [&] {
+            SqlTransaction transaction(database);
+            db::run(database, "delete from ventadir_comg where id_venta in (?, ?)", {source_, target_});
+            for (const QSqlRecord& line : original_)
+                insertRecord(database, line);
+            db::run(database, "delete from ventadirecta where id_venta = ?", {target_});
+            transaction.commit();
+        });
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         reread();
         return;
     }

@@ -4,6 +4,7 @@
 #include "core/employeecode.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/typednumbers.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_stock.h"
 #include "core/unitfunciones_textos.h"
@@ -290,9 +291,15 @@ bool TFrmTeclado::number(double& value) const {
 }
 
 bool TFrmTeclado::integer(int& value) const {
-    bool ok = false;
-    value = Edit1->text().trimmed().toInt(&ok);
-    return ok;
+    // Diners and courses: whole and never negative; what is wrong is said, an empty pad only turns red.
+    const typednumbers::Field field{Label1->text(), 0, 9999, typednumbers::Negative::Refused, true, false};
+    const typednumbers::Reading r = typednumbers::read(Edit1->text(), field);
+    if (!r.good()) {
+        if (!Edit1->text().trimmed().isEmpty()) dialogs::alert(r.message);
+        return false;
+    }
+    value = int(r.value);
+    return true;
 }
 
 void TFrmTeclado::SpeedButtonEntrarClick() {
@@ -334,6 +341,7 @@ void TFrmTeclado::acceptPrice() {
     double value = 0;
     if (!number(value)) {
         refuse();
+        dialogs::alert(typednumbers::read(Edit1->text(), {Label1->text()}).message);
         return;
     }
     // A unit price is never negative (money back is a negative quantity), nor beyond
@@ -486,17 +494,19 @@ void TFrmTeclado::acceptQuantity() {
         db::scalar(line->database(), "select cantidad from ventadir_comg where id_venta = ? and id_linea = ?",
                    {line->value("id_venta"), line->value("id_linea")})
             .toDouble();
-    SqlTransaction transaction(line->database());
-    TFrmFunciones::restastock(line->text("id_complementog"), line->integer("variacion"), quantity - before,
-                              line->text("id_almacen"));
-    line->setValue("cantidad", quantity);
-    if (!line->tryPost()) {
-        transaction.rollback();
-        return;
-    }
-    transaction.commit();
-    FrmVentas->calculartotal();
-    done(QDialog::Accepted);
+    db::writeTransaction(line->database(), [&] {
+        SqlTransaction transaction(line->database());
+        TFrmFunciones::restastock(line->text("id_complementog"), line->integer("variacion"),
+                                  quantity - before, line->text("id_almacen"));
+        line->setValue("cantidad", quantity);
+        if (!line->tryPost()) {
+            transaction.rollback();
+            return;
+        }
+        transaction.commit();
+        FrmVentas->calculartotal();
+        done(QDialog::Accepted);
+    });
 }
 
 void TFrmTeclado::acceptLogin() {

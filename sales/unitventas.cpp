@@ -6,6 +6,7 @@
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
 #include "core/unitfunciones_money.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
@@ -275,7 +276,7 @@ void TFrmVentas::bindState() {
         Label4->setText(sale.nextTicket() > 0 ? QString::number(sale.nextTicket()) : QString());
     });
     connect(&sale, &SaleState::dateChanged, this,
-            [this] { Label6->setText(QLocale().toString(sale.fecha(), QLocale::ShortFormat)); });
+            [this] { Label6->setText(TFrmFunciones::printedDate(sale.fecha())); });
     connect(&sale, &SaleState::rateChanged, this, [this] { Label5->setText(sale.rate()); });
     connect(&sale, &SaleState::waiterChanged, this, [this] { Label11->setText(sale.camarero()); });
     connect(&sale, &SaleState::tableChanged, this, [this] { Label15->setText(sale.mesa()); });

@@ -175,72 +175,82 @@ void TFrmVentas::AdvGlowButton27Click() {
     QSqlDatabase database = shop();
     QString rateText;
     try {
-        SqlTransaction transaction(database);
-        if (!saleclosing::lockOpenSale(database, venta)) {
-            transaction.rollback();
-            saleNoLongerOpen(venta);
-            return;
-        }
-        db::run(database, "update ventadirecta set dni = ? where id_venta = ?", {dni, venta});
-        QSqlQuery type = db::run(database,
-                                 "select tc.id_tarifa, r.nombre, r.id_tarifa is not null, c.sujetoimp2 "
-                                 "from cliente c join tipo_cliente tc on tc.id_tipo_cliente = "
-                                 "c.id_tipo_cliente left join tarifa r on r.id_tarifa = tc.id_tarifa "
-                                 "where c.dni = ? and c.id_tipo_cliente <> '' limit 1",
-                                 {dni});
-        if (type.next()) {
-            const QVariant rate = type.value(0);
-            const bool secondTax = type.value(3).toString() == "Y";
-            if (!rate.isNull()) {
-                rateText = rate.toString() + " - " + type.value(1).toString();
-                db::run(database, "update ventadirecta set tarifa = ? where id_venta = ?", {rateText, venta});
+        const bool open = db::writeTransaction(database, [&] {
+            rateText.clear();
+            SqlTransaction transaction(database);
+            if (!saleclosing::lockOpenSale(database, venta)) {
+                transaction.rollback();
+                return false;
             }
-            // Every line takes the type's price where the rate has one (a line given away at 0
-            // stays so), and the second tax exactly when this customer pays it.
-            QSqlQuery lines = db::run(database,
-                                      "select l.id_linea, l.cantidad, l.precio, l.descuento, l.avgiva, "
-                                      "t.pvptarifa, coalesce(a.impuesto2, 0) from ventadir_comg l "
-                                      "left join comg_tarifa t on t.id_tarifa = ? and t.id_complementog = "
-                                      "l.id_complementog left join complementog a on a.id_complementog = "
-                                      "l.id_complementog where l.id_venta = ? order by l.id_linea",
-                                      {rate.isNull() ? QVariant(QString()) : rate, venta});
-            struct Change {
-                QVariant line;
-                double precio, pvptiquet, total, impuesto2;
-                bool repriced;
-            };
-            QList<Change> changes;
-            while (lines.next()) {
-                double precio = lines.value(2).toDouble();
-                const double cantidad = lines.value(1).toDouble();
-                const double descuento = lines.value(3).toDouble();
-                const double vat = lines.value(4).toDouble();
-                const bool repriced = !rate.isNull() && precio != 0 && !lines.value(5).isNull();
-                double pvptiquet = 0;
-                if (repriced) {
-                    pvptiquet = lines.value(5).toDouble();
-                    precio = TFrmFunciones::RestaIVAPVP(pvptiquet, vat);
+            db::run(database, "update ventadirecta set dni = ? where id_venta = ?", {dni, venta});
+            QSqlQuery type = db::run(database,
+                                     "select tc.id_tarifa, r.nombre, r.id_tarifa is not null, c.sujetoimp2 "
+                                     "from cliente c join tipo_cliente tc on tc.id_tipo_cliente = "
+                                     "c.id_tipo_cliente left join tarifa r on r.id_tarifa = tc.id_tarifa "
+                                     "where c.dni = ? and c.id_tipo_cliente <> '' limit 1",
+                                     {dni});
+            if (type.next()) {
+                const QVariant rate = type.value(0);
+                const bool secondTax = type.value(3).toString() == "Y";
+                if (!rate.isNull()) {
+                    rateText = rate.toString() + " - " + type.value(1).toString();
+                    db::run(database, "update ventadirecta set tarifa = ? where id_venta = ?",
+                            {rateText, venta});
                 }
-                const double total = lineAmount(precio, descuento, cantidad, vat);
-                changes << Change{
-                    lines.value(0), precio, pvptiquet, total, secondTax ? lines.value(6).toDouble() : 0.0,
-                    repriced};
-            }
-            for (const Change& c : changes) {
-                if (c.repriced)
+                // Every line takes the type's price where the rate has one (a line given away at 0
+                // stays so), and the second tax exactly when this customer pays it.
+                QSqlQuery lines =
                     db::run(database,
+                            "select l.id_linea, l.cantidad, l.precio, l.descuento, l.avgiva, "
+                            "t.pvptarifa, coalesce(a.impuesto2, 0) from ventadir_comg l "
+                            "left join comg_tarifa t on t.id_tarifa = ? and t.id_complementog = "
+                            "l.id_complementog left join complementog a on a.id_complementog = "
+                            "l.id_complementog where l.id_venta = ? order by l.id_linea",
+                            {rate.isNull() ? QVariant(QString()) : rate, venta});
+                struct Change {
+                    QVariant line;
+                    double precio, pvptiquet, total, impuesto2;
+                    bool repriced;
+                };
+                QList<Change> changes;
+                while (lines.next()) {
+                    double precio = lines.value(2).toDouble();
+                    const double cantidad = lines.value(1).toDouble();
+                    const double descuento = lines.value(3).toDouble();
+                    const double vat = lines.value(4).toDouble();
+                    const bool repriced = !rate.isNull() && precio != 0 && !lines.value(5).isNull();
+                    double pvptiquet = 0;
+                    if (repriced) {
+                        pvptiquet = lines.value(5).toDouble();
+                        precio = TFrmFunciones::RestaIVAPVP(pvptiquet, vat);
+                    }
+                    const double total = lineAmount(precio, descuento, cantidad, vat);
+                    changes << Change{
+                        lines.value(0), precio, pvptiquet, total, secondTax ? lines.value(6).toDouble() : 0.0,
+                        repriced};
+                }
+                for (const Change& c : changes) {
+                    if (c.repriced)
+                        db::run(
+                            database,
                             "update ventadir_comg set pvptiquet = ?, precio = ?, total = ?, impuesto2 = ? "
                             "where id_venta = ? and id_linea = ?",
                             {c.pvptiquet, c.precio, c.total, c.impuesto2, venta, c.line});
-                else
-                    db::run(database,
-                            "update ventadir_comg set impuesto2 = ? where id_venta = ? and id_linea = ?",
-                            {c.impuesto2, venta, c.line});
+                    else
+                        db::run(database,
+                                "update ventadir_comg set impuesto2 = ? where id_venta = ? and id_linea = ?",
+                                {c.impuesto2, venta, c.line});
+                }
             }
+            transaction.commit();
+            return true;
+        });
+        if (!open) {
+            saleNoLongerOpen(venta);
+            return;
         }
-        transaction.commit();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         QLineas->refresh();
         return;
     }

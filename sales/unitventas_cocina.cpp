@@ -24,7 +24,7 @@ void printKitchenOrder(TFrmVentas& screen, bool direct) {
     try {
         printed = TFrmFunciones::imprimeticketcocina(int(screen.sale.idVenta()), direct);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     // The marks the printing left (or did not) show in the grid.
     const QVariant line = screen.QLineas->isEmpty() ? QVariant() : screen.QLineas->value("id_linea");

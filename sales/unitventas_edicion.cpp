@@ -77,15 +77,24 @@ struct SaleClosedMeanwhile {};
 // another till closed it meanwhile.
 template <typename Writes> bool together(Dataset* lines, qlonglong idVenta, Writes&& writes) {
     try {
-        SqlTransaction transaction(lines->database());
-        if (!saleclosing::lockOpenSale(lines->database(), idVenta)) {
-            transaction.rollback();
-            lines->refresh();
-            return false;
-        }
-        writes();
-        transaction.commit();
-        return true;
+        int attempt = 0;
+        const bool open = db::writeTransaction(lines->database(), [&] {
+            // The writes change the grid's copy as they go: a second try starts from the stored lines.
+            if (attempt++ > 0) {
+                if (lines->state() != Dataset::State::Browse) lines->cancel();
+                lines->refresh();
+            }
+            SqlTransaction transaction(lines->database());
+            if (!saleclosing::lockOpenSale(lines->database(), idVenta)) {
+                transaction.rollback();
+                return false;
+            }
+            writes();
+            transaction.commit();
+            return true;
+        });
+        if (!open) lines->refresh();
+        return open;
     } catch (...) {
         if (lines->state() != Dataset::State::Browse) lines->cancel();
         lines->refresh();
@@ -464,39 +473,42 @@ void TFrmVentas::CancelarVenta() {
     QSqlDatabase database = shop();
     Dataset* header = nullptr;
     try {
-        SqlTransaction transaction(database);
-        // Held until the commit: a sale another till closed (its ticket issued) is not
-        // cancelled, and its stock stays where that closing left it.
-        if (!saleclosing::lockOpenSale(database, id)) {
-            transaction.rollback();
-            throw SaleClosedMeanwhile();
-        }
-        struct Back {
-            QString article;
-            int variation;
-            double quantity;
-            QString warehouse;
-        };
-        QList<Back> back;
-        QSqlQuery q = db::run(database,
-                              "select id_complementog, variacion, cantidad, id_almacen from ventadir_comg "
-                              "where id_venta = ? order by id_linea",
-                              {id});
-        while (q.next())
-            back << Back{q.value(0).toString(), q.value(1).toInt(), q.value(2).toDouble(),
-                         q.value(3).toString()};
-        for (const Back& b : back)
-            TFrmFunciones::restaurastock(b.article, b.variation, b.quantity, b.warehouse);
-        coupons::giveBack(database, id);
-        header = &saleHeader(id, true);
-        const QDateTime now = QDateTime::currentDateTime();
-        header->edit();
-        header->setValue("id_camarero", sale.idCamarero());
-        header->setValue("cerrada", "C");
-        header->setValue("fecha_venta", now.date());
-        header->setValue("hora", now.time());
-        header->post();
-        transaction.commit();
+        db::writeTransaction(database, [&] {
+            SqlTransaction transaction(database);
+            // Held until the commit: a sale another till closed (its ticket issued) is not
+            // cancelled, and its stock stays where that closing left it.
+            if (!saleclosing::lockOpenSale(database, id)) {
+                transaction.rollback();
+                throw SaleClosedMeanwhile();
+            }
+            struct Back {
+                QString article;
+                int variation;
+                double quantity;
+                QString warehouse;
+            };
+            QList<Back> back;
+            QSqlQuery q =
+                db::run(database,
+                        "select id_complementog, variacion, cantidad, id_almacen from ventadir_comg "
+                        "where id_venta = ? order by id_linea",
+                        {id});
+            while (q.next())
+                back << Back{q.value(0).toString(), q.value(1).toInt(), q.value(2).toDouble(),
+                             q.value(3).toString()};
+            for (const Back& b : back)
+                TFrmFunciones::restaurastock(b.article, b.variation, b.quantity, b.warehouse);
+            coupons::giveBack(database, id);
+            header = &saleHeader(id, true);
+            const QDateTime now = QDateTime::currentDateTime();
+            header->edit();
+            header->setValue("id_camarero", sale.idCamarero());
+            header->setValue("cerrada", "C");
+            header->setValue("fecha_venta", now.date());
+            header->setValue("hora", now.time());
+            header->post();
+            transaction.commit();
+        });
     } catch (const SaleClosedMeanwhile&) {
         saleNoLongerOpen(id);
         return;

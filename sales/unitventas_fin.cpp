@@ -8,6 +8,7 @@
 #include "core/regconfig.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_sql.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
@@ -444,29 +445,32 @@ bool TFrmVentas::roomCharge() {
     Dataset& header = saleHeader(venta, true);
     QLineas->refresh();
     try {
-        SqlTransaction transaction(shop());
-        QSqlQuery lines = db::run(shop(),
-                                  "select id_tipo_comg, id_complementog, pvptiquet, avgiva, cantidad "
-                                  "from ventadir_comg where id_venta = ? order by id_linea",
-                                  {venta});
-        const QDate today = QDate::currentDate();
-        while (lines.next()) {
-            const double vat = lines.value(3).toDouble();
-            db::run(shop(),
-                    "INSERT INTO car_comg (id_tipo_hab, id_habitacion, fecha_ini, fecha_fin, id_empresa, "
-                    "id_centro, id_tipo_comg, id_complementog, precio, cantidad, fecha_servico, iva) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    {stay->value("id_tipo_hab"), stay->value("id_habitacion"), stay->value("fecha_ini"),
-                     stay->value("fecha_fin"), Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(),
-                     lines.value(0), lines.value(1), TFrmFunciones::RestaIVA(lines.value(2).toDouble(), vat),
-                     lines.value(4), today, TFrmFunciones::Redondea(2, vat)});
-        }
-        // Every charge is written: the lines leave the sale. Its header stays as it
-        // was, without lines.
-        db::run(shop(), "delete from ventadir_comg where id_venta = ?", {venta});
-        transaction.commit();
+        db::writeTransaction(shop(), [&] {
+            SqlTransaction transaction(shop());
+            QSqlQuery lines = db::run(shop(),
+                                      "select id_tipo_comg, id_complementog, pvptiquet, avgiva, cantidad "
+                                      "from ventadir_comg where id_venta = ? order by id_linea",
+                                      {venta});
+            const QDate today = QDate::currentDate();
+            while (lines.next()) {
+                const double vat = lines.value(3).toDouble();
+                db::run(shop(),
+                        "INSERT INTO car_comg (id_tipo_hab, id_habitacion, fecha_ini, fecha_fin, id_empresa, "
+                        "id_centro, id_tipo_comg, id_complementog, precio, cantidad, fecha_servico, iva) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                        {stay->value("id_tipo_hab"), stay->value("id_habitacion"), stay->value("fecha_ini"),
+                         stay->value("fecha_fin"), Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(),
+                         lines.value(0), lines.value(1),
+                         TFrmFunciones::RestaIVA(lines.value(2).toDouble(), vat), lines.value(4), today,
+                         TFrmFunciones::Redondea(2, vat)});
+            }
+            // Every charge is written: the lines leave the sale. Its header stays as it
+            // was, without lines.
+            db::run(shop(), "delete from ventadir_comg where id_venta = ?", {venta});
+            transaction.commit();
+        });
     } catch (const DbError& e) {
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         saleHeader(venta, true);
         QLineas->refresh();
         return false;
@@ -523,7 +527,7 @@ void TFrmVentas::finalizarotros(QChar letter) {
         if (saleclosing::connectionLost(e, shop()))
             dialogs::ShowMessage(QString(lostWhileClosing).arg(venta));
         else
-            dialogs::ShowMessage(e.message());
+            dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     saleHeader(venta, true);
@@ -638,9 +642,8 @@ void TFrmVentas::AdvGlowButton26Click() {
         while (variations.next()) {
             any = true;
             const QDate expiry = variations.value(3).toDate();
-            write(l.fields,
-                  part(variations.value(0)) + part(variations.value(1)) + part(variations.value(2)) +
-                      part(expiry.isValid() ? QLocale().toString(expiry, QLocale::ShortFormat) : QString()));
+            write(l.fields, part(variations.value(0)) + part(variations.value(1)) +
+                                part(variations.value(2)) + part(TFrmFunciones::printedDate(expiry)));
         }
         if (!any) write(l.fields, l.ownVariation);
     }

@@ -41,7 +41,7 @@ QString variationText(const QVariant& color, const QVariant& talla, const QVaria
     QString text;
     for (const QVariant& part : {color, talla, lote})
         if (!part.isNull()) text += "-" + part.toString();
-    if (!caducidad.isNull()) text += "-" + QLocale().toString(caducidad.toDate(), QLocale::ShortFormat);
+    if (!caducidad.isNull()) text += "-" + TFrmFunciones::printedDate(caducidad.toDate());
     return text;
 }
 
@@ -464,8 +464,9 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
             return;
         } catch (const DbError& e) {
             resync();
-            // A deadlock rolled everything back: the whole line once more.
-            if (e.code() != 1213 || attempt >= 3) throw;
+            // A deadlock or a lock wait rolled everything back: the whole line once more.
+            if (!e.isRetryable() || attempt >= db::writeTries) throw;
+            db::pauseBeforeRetry(attempt);
             heldCurrent = false;
             a.lastLine = int(highestLine());
         }

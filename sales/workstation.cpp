@@ -2,6 +2,7 @@
 
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/typednumbers.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
@@ -9,7 +10,6 @@
 #include "printing/unitfunciones_devices.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSerialPort>
 #include <cmath>
 
@@ -120,33 +120,9 @@ QString formatAmount(double amount) {
 }
 
 bool parseAmount(const QString& text, double& amount) {
-    QString t = text.trimmed();
-    const QLocale locale;
-    // An amount as the workstation shows it, with its group separators ("1,250.00",
-    // "1.250,00"): groups of three digits after the first.
-    const QString group = QRegularExpression::escape(locale.groupSeparator());
-    const QString point = QRegularExpression::escape(locale.decimalPoint());
-    // Every key typed into an amount is read here: the pattern is made once per pair of separators.
-    static thread_local QString patternOf;
-    static thread_local QRegularExpression grouped;
-    const QString pattern = "^[+-]?\\d{1,3}(" + group + "\\d{3})+(" + point + "\\d*)?$";
-    if (pattern != patternOf) {
-        grouped = QRegularExpression(pattern);
-        patternOf = pattern;
-    }
-    if (!group.isEmpty() && grouped.match(t).hasMatch()) {
-        t.remove(locale.groupSeparator());
-        t.replace(locale.decimalPoint(), ".");
-        bool ok = false;
-        amount = QLocale::c().toDouble(t, &ok);
-        return ok;
-    }
-    const QString separator = locale.decimalPoint();
-    if (separator != ".") t.replace(separator, ".");
-    t.replace(',', '.');
-    bool ok = false;
-    amount = QLocale::c().toDouble(t, &ok);
-    return ok;
+    const auto value = typednumbers::parse(text);
+    if (value) amount = *value;
+    return value.has_value();
 }
 
 } // namespace workstation

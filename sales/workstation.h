@@ -40,8 +40,8 @@ qint64 cents(double amount);
 double fromCents(qint64 cents);
 // An amount as people read it here: the workstation's decimal separator, two decimals.
 QString formatAmount(double amount);
-// Reads an amount typed with "." or the workstation's separator, or shown with the
-// workstation's group separators; false when it is no number.
+// Reads an amount as typednumbers::parse does (the workstation's separator or ".",
+// group separators in whole groups only); false when it is no number.
 bool parseAmount(const QString& text, double& amount);
 
 // The largest quantity a line may carry, either way, and the largest price of a unit:

@@ -50,115 +50,128 @@ double albaranes::averageAfterReceipt(double Q, double A, double q, double p) {
 }
 
 int albaranes::insertLine(const Line& line) {
-    SqlTransaction tx(shop());
-    const double total = TFrmFunciones::SumaIVA(line.precio * line.cantidad, line.avgiva + line.impuesto2);
-    QSqlQuery q = db::run(shop(),
-                          "insert into alb_comg (id_albaran, id_empresa, id_centro, id_tipo_comg, precio, "
-                          "total, id_complementog, "
-                          "id_proveedor, almacenado, id_almacen, descuento, cantidad, avgiva, variacion, "
-                          "desc_variacion, impuesto2, "
-                          "fecha, complementog) values (?, ?, ?, coalesce(nullif(?, ''), (select "
-                          "id_tipo_comg from complementog "
-                          "where id_complementog = ? limit 1)), ?, ?, ?, ?, 'N', ?, 0, ?, ?, ?, ?, ?, now(), "
-                          "(select complementog from complementog where id_complementog = ? limit 1))",
-                          {line.idAlbaran, Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(),
-                           line.idTipoComg, line.idComplementog, line.precio, total, line.idComplementog,
-                           line.idProveedor, line.idAlmacen, line.cantidad, line.avgiva, line.variacion,
-                           line.descVariacion, line.impuesto2, line.idComplementog});
-    const int id = q.lastInsertId().toInt();
-    stampArticle(line.idComplementog);
-    recomputeTotals(line.idAlbaran, line.idProveedor);
-    tx.commit();
-    return id;
+    return db::writeTransaction(shop(), [&] {
+        SqlTransaction tx(shop());
+        const double total =
+            TFrmFunciones::SumaIVA(line.precio * line.cantidad, line.avgiva + line.impuesto2);
+        QSqlQuery q =
+            db::run(shop(),
+                    "insert into alb_comg (id_albaran, id_empresa, id_centro, id_tipo_comg, precio, "
+                    "total, id_complementog, "
+                    "id_proveedor, almacenado, id_almacen, descuento, cantidad, avgiva, variacion, "
+                    "desc_variacion, impuesto2, "
+                    "fecha, complementog) values (?, ?, ?, coalesce(nullif(?, ''), (select "
+                    "id_tipo_comg from complementog "
+                    "where id_complementog = ? limit 1)), ?, ?, ?, ?, 'N', ?, 0, ?, ?, ?, ?, ?, now(), "
+                    "(select complementog from complementog where id_complementog = ? limit 1))",
+                    {line.idAlbaran, Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(), line.idTipoComg,
+                     line.idComplementog, line.precio, total, line.idComplementog, line.idProveedor,
+                     line.idAlmacen, line.cantidad, line.avgiva, line.variacion, line.descVariacion,
+                     line.impuesto2, line.idComplementog});
+        const int id = q.lastInsertId().toInt();
+        stampArticle(line.idComplementog);
+        recomputeTotals(line.idAlbaran, line.idProveedor);
+        tx.commit();
+        return id;
+    });
 }
 
 void albaranes::storeLine(int idLinea, const Prices& prices) {
-    SqlTransaction tx(shop());
-    StoredLine l;
-    if (!readLine(idLinea, l) || l.almacenado != "N") return;
-    const QVariantList row{l.idComplementog, l.variacion, l.idAlmacen};
-    // Read under lock, so the average weighs the quantity the receipt really joins.
-    QSqlQuery before = db::run(shop(),
-                               QString("select cantidad, precio_ponderado from almacen_complementg") +
-                                   rowWhere + " for update",
-                               row);
-    const bool existed = before.next();
-    const double average = existed ? averageAfterReceipt(before.value(0).toDouble(),
-                                                         before.value(1).toDouble(), l.cantidad, l.precio)
-                                   : l.precio;
-    TFrmFunciones::restaurastock(l.idComplementog, l.variacion, l.cantidad, l.idAlmacen);
-    db::run(shop(),
-            QString("update almacen_complementg set precio_ultima = ?, precio_ponderado = ?") + rowWhere,
-            {l.precio, average, l.idComplementog, l.variacion, l.idAlmacen});
-    if (prices.save) {
-        const double cost =
-            prices.costWithTaxes ? TFrmFunciones::SumaIVA(l.precio, l.avgiva + l.impuesto2) : l.precio;
+    db::writeTransaction(shop(), [&] {
+        SqlTransaction tx(shop());
+        StoredLine l;
+        if (!readLine(idLinea, l) || l.almacenado != "N") return;
+        const QVariantList row{l.idComplementog, l.variacion, l.idAlmacen};
+        // Read under lock, so the average weighs the quantity the receipt really joins.
+        QSqlQuery before = db::run(shop(),
+                                   QString("select cantidad, precio_ponderado from almacen_complementg") +
+                                       rowWhere + " for update",
+                                   row);
+        const bool existed = before.next();
+        const double average = existed ? averageAfterReceipt(before.value(0).toDouble(),
+                                                             before.value(1).toDouble(), l.cantidad, l.precio)
+                                       : l.precio;
+        TFrmFunciones::restaurastock(l.idComplementog, l.variacion, l.cantidad, l.idAlmacen);
         db::run(shop(),
-                "update complementog set precio_compra = ?, precio = ?, pvp = ?, date_mod = now() "
-                "where id_complementog = ?",
-                {cost, prices.precioVenta, prices.pvp, l.idComplementog});
-        TFrmFunciones::updatepreciocomprapack(l.idComplementog);
-        db::run(
-            shop(),
-            "insert into pproveedor (id_complementog, id_proveedor) select ?, ? from dual where not exists "
-            "(select 1 from pproveedor where id_complementog = ? and id_proveedor = ?)",
-            {l.idComplementog, l.idProveedor, l.idComplementog, l.idProveedor});
-    }
-    db::run(shop(), "update alb_comg set almacenado = 'S' where id_linea = ?", {idLinea});
-    tx.commit();
+                QString("update almacen_complementg set precio_ultima = ?, precio_ponderado = ?") + rowWhere,
+                {l.precio, average, l.idComplementog, l.variacion, l.idAlmacen});
+        if (prices.save) {
+            const double cost =
+                prices.costWithTaxes ? TFrmFunciones::SumaIVA(l.precio, l.avgiva + l.impuesto2) : l.precio;
+            db::run(shop(),
+                    "update complementog set precio_compra = ?, precio = ?, pvp = ?, date_mod = now() "
+                    "where id_complementog = ?",
+                    {cost, prices.precioVenta, prices.pvp, l.idComplementog});
+            TFrmFunciones::updatepreciocomprapack(l.idComplementog);
+            db::run(shop(),
+                    "insert into pproveedor (id_complementog, id_proveedor) select ?, ? from dual where not "
+                    "exists "
+                    "(select 1 from pproveedor where id_complementog = ? and id_proveedor = ?)",
+                    {l.idComplementog, l.idProveedor, l.idComplementog, l.idProveedor});
+        }
+        db::run(shop(), "update alb_comg set almacenado = 'S' where id_linea = ?", {idLinea});
+        tx.commit();
+    });
 }
 
 void albaranes::deleteLine(int idLinea, bool moveStock) {
-    SqlTransaction tx(shop());
-    StoredLine l;
-    if (!readLine(idLinea, l)) return;
-    if (moveStock && l.almacenado == "S") {
-        const QVariantList row{l.idComplementog, l.variacion, l.idAlmacen};
-        QSqlQuery now = db::run(shop(),
-                                QString("select cantidad, precio_ponderado from almacen_complementg") +
-                                    rowWhere + " for update",
-                                row);
-        if (now.next()) {
-            // The receipt leaves the average as it came in; when the row keeps no
-            // stock to weigh, the remaining receipts of the row set it.
-            const double Q = now.value(0).toDouble(), A = now.value(1).toDouble();
-            double average = Q - l.cantidad > 0 ? (Q * A - l.cantidad * l.precio) / (Q - l.cantidad) : -1;
-            if (average < 0) {
-                QSqlQuery rest = db::run(shop(),
-                                         "select sum(cantidad * precio), sum(cantidad) from alb_comg where "
-                                         "almacenado = 'S' and id_linea <> ? and id_complementog = ? and "
-                                         "variacion = ? and id_almacen = ?",
-                                         {idLinea, l.idComplementog, l.variacion, l.idAlmacen});
-                rest.next();
-                average =
-                    rest.value(1).toDouble() > 0 ? rest.value(0).toDouble() / rest.value(1).toDouble() : 0;
+    db::writeTransaction(shop(), [&] {
+        SqlTransaction tx(shop());
+        StoredLine l;
+        if (!readLine(idLinea, l)) return;
+        if (moveStock && l.almacenado == "S") {
+            const QVariantList row{l.idComplementog, l.variacion, l.idAlmacen};
+            QSqlQuery now = db::run(shop(),
+                                    QString("select cantidad, precio_ponderado from almacen_complementg") +
+                                        rowWhere + " for update",
+                                    row);
+            if (now.next()) {
+                // The receipt leaves the average as it came in; when the row keeps no
+                // stock to weigh, the remaining receipts of the row set it.
+                const double Q = now.value(0).toDouble(), A = now.value(1).toDouble();
+                double average = Q - l.cantidad > 0 ? (Q * A - l.cantidad * l.precio) / (Q - l.cantidad) : -1;
+                if (average < 0) {
+                    QSqlQuery rest =
+                        db::run(shop(),
+                                "select sum(cantidad * precio), sum(cantidad) from alb_comg where "
+                                "almacenado = 'S' and id_linea <> ? and id_complementog = ? and "
+                                "variacion = ? and id_almacen = ?",
+                                {idLinea, l.idComplementog, l.variacion, l.idAlmacen});
+                    rest.next();
+                    average = rest.value(1).toDouble() > 0
+                                  ? rest.value(0).toDouble() / rest.value(1).toDouble()
+                                  : 0;
+                }
+                db::run(shop(), QString("update almacen_complementg set precio_ponderado = ?") + rowWhere,
+                        {average, l.idComplementog, l.variacion, l.idAlmacen});
             }
-            db::run(shop(), QString("update almacen_complementg set precio_ponderado = ?") + rowWhere,
-                    {average, l.idComplementog, l.variacion, l.idAlmacen});
+            TFrmFunciones::restastock(l.idComplementog, l.variacion, l.cantidad, l.idAlmacen);
         }
-        TFrmFunciones::restastock(l.idComplementog, l.variacion, l.cantidad, l.idAlmacen);
-    }
-    stampArticle(l.idComplementog);
-    db::run(shop(), "delete from alb_comg where id_linea = ?", {idLinea});
-    recomputeTotals(l.idAlbaran, l.idProveedor);
-    tx.commit();
+        stampArticle(l.idComplementog);
+        db::run(shop(), "delete from alb_comg where id_linea = ?", {idLinea});
+        recomputeTotals(l.idAlbaran, l.idProveedor);
+        tx.commit();
+    });
 }
 
 void albaranes::deleteNote(const QString& idAlbaran, const QString& idProveedor, bool moveStock) {
-    SqlTransaction tx(shop());
-    QSqlQuery lines = db::run(
-        shop(), "select id_linea from alb_comg where id_albaran = ? and id_proveedor = ? order by id_linea",
-        {idAlbaran, idProveedor});
-    QList<int> ids;
-    while (lines.next())
-        ids << lines.value(0).toInt();
-    for (int id : ids)
-        deleteLine(id, moveStock);
-    db::run(shop(), "delete from albaran_factura where id_albaran = ? and id_proveedor = ?",
+    db::writeTransaction(shop(), [&] {
+        SqlTransaction tx(shop());
+        QSqlQuery lines = db::run(
+            shop(),
+            "select id_linea from alb_comg where id_albaran = ? and id_proveedor = ? order by id_linea",
             {idAlbaran, idProveedor});
-    db::run(shop(), "delete from albaran where id_albaran = ? and id_proveedor = ?",
-            {idAlbaran, idProveedor});
-    tx.commit();
+        QList<int> ids;
+        while (lines.next())
+            ids << lines.value(0).toInt();
+        for (int id : ids)
+            deleteLine(id, moveStock);
+        db::run(shop(), "delete from albaran_factura where id_albaran = ? and id_proveedor = ?",
+                {idAlbaran, idProveedor});
+        db::run(shop(), "delete from albaran where id_albaran = ? and id_proveedor = ?",
+                {idAlbaran, idProveedor});
+        tx.commit();
+    });
 }
 
 void albaranes::recomputeTotals(const QString& idAlbaran, const QString& idProveedor) {

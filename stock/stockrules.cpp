@@ -77,7 +77,7 @@ void stockrules::attach() {
                     {d.value("id_factura"), d.value("id_proveedor")});
         };
         pfactura->onPostError = [](Dataset&, const DbError& e) {
-            dialogs::alert("Error: " + e.message());
+            dialogs::alert(dialogs::failureText(e));
             throw Abort();
         };
     }

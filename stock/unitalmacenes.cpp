@@ -85,33 +85,40 @@ void TFrmAlmacenes::CreoProductosAlmacen(const QString& idAlmacen) {
     } hideAfter{panelloading};
 
     QSqlDatabase shop = ModHotel->zeltahotel();
-    SqlTransaction tx(shop);
-    // One row per article and variation stocked in any other warehouse (its minimum
-    // stock and costs taken from the first of them), and one per article of the
-    // catalogue stocked nowhere, so no article is missing whichever warehouse the
-    // server would have listed first. A row written meanwhile by a sale stays as it is.
-    db::run(
-        shop,
-        "insert into almacen_complementg (id_centro, id_empresa, id_almacen, id_tipo_comg, id_complementog, "
-        "cantidad, precio_ponderado, precio_ultima, desc_variacion, variacion, stock_minimo, complementog, "
-        "nom_almacen) "
-        "select ?, ?, ?, x.id_tipo_comg, x.id_complementog, 0, x.precio_ponderado, x.precio_ultima, "
-        "x.desc_variacion, x.variacion, x.stock_minimo, x.complementog, "
-        "(select nom_almacen from almacen where id_almacen = ?) from ("
-        " select s.id_tipo_comg, s.id_complementog, s.precio_ponderado, s.precio_ultima, s.desc_variacion, "
-        " s.variacion, s.stock_minimo, s.complementog, row_number() over (partition by s.id_complementog, "
-        " s.variacion order by s.id_almacen) as n from almacen_complementg s where s.id_almacen <> ?"
-        ") x where x.n = 1 "
-        "union all "
-        "select ?, ?, ?, c.id_tipo_comg, c.id_complementog, 0, null, null, null, 0, 0, c.complementog, "
-        "(select nom_almacen from almacen where id_almacen = ?) from complementog c "
-        "where not exists (select 1 from almacen_complementg s where s.id_complementog = c.id_complementog "
-        "and s.variacion = 0 and s.id_almacen <> ?) "
-        "on duplicate key update cantidad = almacen_complementg.cantidad",
-        {Tmodzelta::idCentro(), Tmodzelta::idEmpresaCentro(), idAlmacen, idAlmacen, idAlmacen,
-         Tmodzelta::idCentro(), Tmodzelta::idEmpresaCentro(), idAlmacen, idAlmacen, idAlmacen});
-    tx.commit();
-    repaint();
+    db::writeTransaction(shop, [&] {
+        SqlTransaction tx(shop);
+        // One row per article and variation stocked in any other warehouse (its minimum
+        // stock and costs taken from the first of them), and one per article of the
+        // catalogue stocked nowhere, so no article is missing whichever warehouse the
+        // server would have listed first. A row written meanwhile by a sale stays as it is.
+        db::run(
+            shop,
+            "insert into almacen_complementg (id_centro, id_empresa, id_almacen, id_tipo_comg, "
+            "id_complementog, "
+            "cantidad, precio_ponderado, precio_ultima, desc_variacion, variacion, stock_minimo, "
+            "complementog, "
+            "nom_almacen) "
+            "select ?, ?, ?, x.id_tipo_comg, x.id_complementog, 0, x.precio_ponderado, x.precio_ultima, "
+            "x.desc_variacion, x.variacion, x.stock_minimo, x.complementog, "
+            "(select nom_almacen from almacen where id_almacen = ?) from ("
+            " select s.id_tipo_comg, s.id_complementog, s.precio_ponderado, s.precio_ultima, "
+            "s.desc_variacion, "
+            " s.variacion, s.stock_minimo, s.complementog, row_number() over (partition by "
+            "s.id_complementog, "
+            " s.variacion order by s.id_almacen) as n from almacen_complementg s where s.id_almacen <> ?"
+            ") x where x.n = 1 "
+            "union all "
+            "select ?, ?, ?, c.id_tipo_comg, c.id_complementog, 0, null, null, null, 0, 0, c.complementog, "
+            "(select nom_almacen from almacen where id_almacen = ?) from complementog c "
+            "where not exists (select 1 from almacen_complementg s where s.id_complementog = "
+            "c.id_complementog "
+            "and s.variacion = 0 and s.id_almacen <> ?) "
+            "on duplicate key update cantidad = almacen_complementg.cantidad",
+            {Tmodzelta::idCentro(), Tmodzelta::idEmpresaCentro(), idAlmacen, idAlmacen, idAlmacen,
+             Tmodzelta::idCentro(), Tmodzelta::idEmpresaCentro(), idAlmacen, idAlmacen, idAlmacen});
+        tx.commit();
+        repaint();
+    });
 }
 
 void TFrmAlmacenes::AdvGlowButton2Click() {

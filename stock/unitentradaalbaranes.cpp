@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/labellist.h"
 #include "core/regconfig.h"
+#include "core/typednumbers.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
@@ -40,15 +41,23 @@ std::function<void(QWidget*)> TFrmEntradaAlbaranes::chooseSupplier = [](QWidget*
 };
 std::function<void(QWidget*)> TFrmEntradaAlbaranes::openArticles;
 
+using typednumbers::Negative;
+
 namespace {
 
 QSqlDatabase shop() {
     return ModHotel->zeltahotel();
 }
 
-// Typed amounts: empty counts as 0, and either "," or "." is the decimal point.
+// A typed amount while it is being typed, for the figures worked out from it: what
+// is not yet a number counts as 0. Saving reads the fields through their rules.
 double number(const QLineEdit* e) {
-    return e->text().trimmed().replace(',', '.').toDouble();
+    return typednumbers::parse(e->text()).value_or(0);
+}
+
+// A figure put into a field, as the field reads it back in this workstation.
+QString typedText(double value) {
+    return typednumbers::shown(value, 6);
 }
 
 QString shown(double value, int decimals) {
@@ -402,33 +411,36 @@ void TFrmEntradaAlbaranes::GuardarClick() {
     const QString supplier =
         ComboProveedor->currentIndex() >= 0 ? ComboProveedor->currentData().toString() : "";
     const QDate date = DateAlbaran->date();
-    SqlTransaction tx(shop());
-    albaran->setValue("id_albaran", id);
-    albaran->setValue("id_proveedor", supplier);
-    albaran->setValue("fecha_albaran", date);
-    albaran->setValue("observaciones", EditObservaciones->text());
-    if (!albaran->tryPost()) return; // the rules said why; the group stays open
-    // A note whose number or supplier changed keeps its lines and invoice links.
-    if (!editedNote_.isEmpty() && (editedNote_ != id || editedSupplier_ != supplier)) {
-        for (const char* table : {"alb_comg", "albaran_factura"})
-            db::run(shop(),
-                    QString("update %1 set id_albaran = ?, id_proveedor = ? where id_albaran = ? and "
-                            "id_proveedor = ?")
-                        .arg(table),
-                    {id, supplier, editedNote_, editedSupplier_});
-    }
-    tx.commit();
-    GroupNuevo->hide();
-    {
-        const QSignalBlocker a(Edit1), b(DateDesde), c(DateHasta), d(ComboBox1), e(Edit2);
-        Edit1->setText(id);
-        DateDesde->setDate(date);
-        DateHasta->setDate(date);
-        ComboBox1->setCurrentIndex(0);
-        Edit2->clear();
-    }
-    Buscar();
-    openNote(id, supplier);
+    db::writeTransaction(shop(), [&] {
+        SqlTransaction tx(shop());
+        albaran->setValue("id_albaran", id);
+        albaran->setValue("id_proveedor", supplier);
+        albaran->setValue("fecha_albaran", date);
+        albaran->setValue("observaciones", EditObservaciones->text());
+        if (!albaran->tryPost()) return; // the rules said why; the group stays open
+        db::noRetryFromHere(shop());     // the note's row is saved on the screen
+        // A note whose number or supplier changed keeps its lines and invoice links.
+        if (!editedNote_.isEmpty() && (editedNote_ != id || editedSupplier_ != supplier)) {
+            for (const char* table : {"alb_comg", "albaran_factura"})
+                db::run(shop(),
+                        QString("update %1 set id_albaran = ?, id_proveedor = ? where id_albaran = ? and "
+                                "id_proveedor = ?")
+                            .arg(table),
+                        {id, supplier, editedNote_, editedSupplier_});
+        }
+        tx.commit();
+        GroupNuevo->hide();
+        {
+            const QSignalBlocker a(Edit1), b(DateDesde), c(DateHasta), d(ComboBox1), e(Edit2);
+            Edit1->setText(id);
+            DateDesde->setDate(date);
+            DateHasta->setDate(date);
+            ComboBox1->setCurrentIndex(0);
+            Edit2->clear();
+        }
+        Buscar();
+        openNote(id, supplier);
+    });
 }
 
 void TFrmEntradaAlbaranes::CancelarClick() {
@@ -524,11 +536,11 @@ void TFrmEntradaAlbaranes::AnadirSeleccionadoClick() {
                  iva2 = q.value(3).toDouble();
     LblDetalle->setText(QResultado->text("producto"));
     LblStock->setText(QString::number(QResultado->number("stock_actual")));
-    EditIva->setText(QString::number(iva));
-    EditIva2->setText(QString::number(iva2));
-    EditPrecio->setText(QString::number(
-        RadioConImpuestos->isChecked() ? TFrmFunciones::RestaIVA(compra, iva + iva2) : compra));
-    spinprecioventa->setText(QString::number(venta));
+    EditIva->setText(typedText(iva));
+    EditIva2->setText(typedText(iva2));
+    EditPrecio->setText(
+        typedText(RadioConImpuestos->isChecked() ? TFrmFunciones::RestaIVA(compra, iva + iva2) : compra));
+    spinprecioventa->setText(typedText(venta));
     spinpvp->setText(shown(TFrmFunciones::SumaIVA(venta, iva), 2));
     EditCantidad->setText("1");
     Panelcant->show();
@@ -543,7 +555,7 @@ void TFrmEntradaAlbaranes::netChanged() {
 }
 
 void TFrmEntradaAlbaranes::grossChanged() {
-    spinprecioventa->setText(QString::number(TFrmFunciones::RestaIVA(number(spinpvp), number(EditIva))));
+    spinprecioventa->setText(typedText(TFrmFunciones::RestaIVA(number(spinpvp), number(EditIva))));
 }
 
 void TFrmEntradaAlbaranes::AceptarClick() {
@@ -555,17 +567,31 @@ void TFrmEntradaAlbaranes::AceptarClick() {
     line.idComplementog = QResultado->text("id_complementog");
     line.variacion = QResultado->integer("variacion");
     line.descVariacion = QResultado->text("desc_variacion");
-    line.cantidad = number(EditCantidad);
-    line.precio = number(EditPrecio);
-    line.avgiva = number(EditIva);
-    line.impuesto2 = CheckIva2->isChecked() ? number(EditIva2) : 0;
+    // Goods sent back are a negative quantity: asked, not refused.
+    const auto cantidad = typednumbers::ask(EditCantidad->text(), {"Cantidad", 0, 999999, Negative::Confirm});
+    if (!cantidad) return;
+    const auto precio = typednumbers::ask(EditPrecio->text(), {"Precio", 0, 999999999});
+    if (!precio) return;
+    const auto avgiva = typednumbers::ask(EditIva->text(), {"% Impuesto", 0, 100});
+    if (!avgiva) return;
+    const auto impuesto2 =
+        CheckIva2->isChecked() ? typednumbers::ask(EditIva2->text(), {"% Impuesto 2", 0, 100}) : 0.0;
+    if (!impuesto2) return;
+    const auto precioVenta = typednumbers::ask(spinprecioventa->text(), {"Precio de venta", 0, 999999999});
+    if (!precioVenta) return;
+    const auto pvp = typednumbers::ask(spinpvp->text(), {"P.V.P.", 0, 999999999});
+    if (!pvp) return;
+    line.cantidad = *cantidad;
+    line.precio = *precio;
+    line.avgiva = *avgiva;
+    line.impuesto2 = *impuesto2;
     line.idAlmacen = ComboAlmacen->currentText().section('-', 0, 0).trimmed();
     if (line.idAlmacen.isEmpty()) line.idAlmacen = currentWarehouse();
     albaranes::Prices prices;
     prices.save = CheckGuardaPrecios->isChecked();
     prices.costWithTaxes = RadioConImpuestos->isChecked();
-    prices.precioVenta = number(spinprecioventa);
-    prices.pvp = number(spinpvp);
+    prices.precioVenta = *precioVenta;
+    prices.pvp = *pvp;
     try {
         const int id = albaranes::insertLine(line);
         try {
@@ -700,10 +726,13 @@ void TFrmEntradaAlbaranes::MargenClick() {
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     if (dialogs::runModal(&dialog) != QDialog::Accepted) return;
-    const double r = std::clamp(number(redondeo), 0.0, 50.0);
-    const double gross = precioConMargen(number(EditPrecio), number(margen), number(EditIva), r);
+    const auto percent = typednumbers::ask(margen->text(), {"Margen en %", 0, 100000, Negative::Allowed});
+    if (!percent) return;
+    const auto cents = typednumbers::ask(redondeo->text(), {"Redondeo en Centimos (hacia arriba)", 0, 50});
+    if (!cents) return;
+    const double gross = precioConMargen(number(EditPrecio), *percent, number(EditIva), *cents);
     spinpvp->setText(shown(gross, 2));
-    spinprecioventa->setText(QString::number(gross / (1 + number(EditIva) / 100)));
+    spinprecioventa->setText(typedText(gross / (1 + number(EditIva) / 100)));
 }
 
 void TFrmEntradaAlbaranes::GenerarEtiquetasClick() {

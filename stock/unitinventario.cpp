@@ -1,6 +1,7 @@
 #include "stock/unitinventario.h"
 
 #include "core/dialogs.h"
+#include "core/typednumbers.h"
 #include "core/regconfig.h"
 #include "core/stockdocuments.h"
 #include "core/unitfunciones_money.h"
@@ -237,7 +238,7 @@ void TFrmInventario::CargaLineas() {
     try {
         Inventario_complementg->open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -307,6 +308,12 @@ void TFrmInventario::PedirCantidad() {
 
 void TFrmInventario::BtnGuardarLineaClick() {
     if (!PanelCantidad->isEnabled() || !QProductos->isOpen() || QProductos->isEmpty()) return;
+    // A counted quantity is never negative.
+    const auto quantity = typednumbers::ask(EditCantidad->cleanText(), {"Cantidad", 0, 999999});
+    if (!quantity) {
+        EditCantidad->setFocus();
+        return;
+    }
     stockdocs::Article a;
     a.id = QProductos->text("id_complementog");
     a.variacion = QProductos->integer("variacion");
@@ -315,9 +322,9 @@ void TFrmInventario::BtnGuardarLineaClick() {
     a.descVariacion = QProductos->text("desc_variacion");
     try {
         stockdocs::countArticle(shop(), ModHotel->Inventario->text("id_inventario"), currentWarehouse(), a,
-                                EditCantidad->value());
+                                *quantity);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     CargaLineas();
@@ -337,7 +344,7 @@ void TFrmInventario::BorrarLinea() {
                                    Inventario_complementg->text("id_complementog"),
                                    Inventario_complementg->integer("variacion"));
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     CargaLineas();
 }
@@ -351,7 +358,7 @@ void TFrmInventario::BtnEliminarClick() {
     try {
         stockdocs::removeCount(shop(), ModHotel->Inventario->text("id_inventario"));
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     BtnVolverClick();

@@ -1,7 +1,9 @@
 #include "stock/unittraspasoalmacenes.h"
 
 #include "core/dialogs.h"
+#include "core/documentguard.h"
 #include "core/stockdocuments.h"
+#include "core/typednumbers.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
@@ -231,7 +233,7 @@ void TFrmTraspasoAlmacenes::CargaLineas() {
     try {
         QAux1->open();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 
@@ -310,6 +312,12 @@ void TFrmTraspasoAlmacenes::PedirCantidad() {
 
 void TFrmTraspasoAlmacenes::BtnAceptarClick() {
     if (PanelCantidad->isHidden() || !QProductos->isOpen() || QProductos->isEmpty()) return;
+    // A quantity moved is never negative.
+    const auto quantity = typednumbers::ask(EditCantidad->cleanText(), {"Cantidad a Traspasar", 0, 999999});
+    if (!quantity) {
+        EditCantidad->setFocus();
+        return;
+    }
     stockdocs::Article a;
     a.id = QProductos->text("id_complementog");
     a.variacion = QProductos->integer("variacion");
@@ -317,9 +325,14 @@ void TFrmTraspasoAlmacenes::BtnAceptarClick() {
     a.family = QProductos->text("id_tipo_comg");
     a.descVariacion = QProductos->text("desc_variacion");
     try {
-        stockdocs::addTransferLine(shop(), ModHotel->traspaso->text("id_traspaso"), a, EditCantidad->value());
+        stockdocs::addTransferLine(shop(), ModHotel->traspaso->text("id_traspaso"), a, *quantity);
+    } catch (const documentguard::DocumentChanged& e) {
+        dialogs::ShowMessage(e.sentence());
+        BtnCancelarLineaClick();
+        BtnVolverClick();
+        return;
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     CargaLineas();
     BtnCancelarLineaClick();
@@ -337,7 +350,7 @@ void TFrmTraspasoAlmacenes::BorrarLinea() {
         stockdocs::removeTransferLine(shop(), ModHotel->traspaso->text("id_traspaso"),
                                       QAux1->text("id_complementog"), QAux1->integer("variacion"));
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     CargaLineas();
 }
@@ -346,7 +359,7 @@ void TFrmTraspasoAlmacenes::BtnEliminarClick() {
     try {
         stockdocs::removeTransfer(shop(), ModHotel->traspaso->text("id_traspaso"));
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
     BtnVolverClick();

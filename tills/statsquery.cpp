@@ -438,25 +438,27 @@ int nextZNumber(QSqlDatabase db) {
 }
 
 StampResult stampZ(QSqlDatabase db, int number, const QDate& fecha, const QTime& hora) {
-    SqlTransaction tx(db);
-    const int held = db::scalar(db, "select count(*) from zlines").toInt();
-    if (held == 0) return StampResult::NoLines;
-    const int free = db::scalar(db, "select count(*) from ventadir_comg vc" + zlinesJoin() +
-                                        " where vc.z = 0 or vc.z is null for update")
-                         .toInt();
-    if (free != held) return StampResult::Changed;
-    try {
-        db::run(db, "insert into zreport (id, fecha, hora) values (?, ?, ?)", {number, fecha, hora});
-    } catch (const DbError& e) {
-        if (e.isDuplicateKey()) return StampResult::NumberTaken;
-        throw;
-    }
-    QSqlQuery stamp =
-        db::run(db, "update ventadir_comg vc" + zlinesJoin() + " set vc.z = ? where vc.z = 0 or vc.z is null",
-                {number});
-    if (stamp.numRowsAffected() != held) return StampResult::Changed;
-    tx.commit();
-    return StampResult::Stamped;
+    return db::writeTransaction(db, [&] {
+        SqlTransaction tx(db);
+        const int held = db::scalar(db, "select count(*) from zlines").toInt();
+        if (held == 0) return StampResult::NoLines;
+        const int free = db::scalar(db, "select count(*) from ventadir_comg vc" + zlinesJoin() +
+                                            " where vc.z = 0 or vc.z is null for update")
+                             .toInt();
+        if (free != held) return StampResult::Changed;
+        try {
+            db::run(db, "insert into zreport (id, fecha, hora) values (?, ?, ?)", {number, fecha, hora});
+        } catch (const DbError& e) {
+            if (e.isDuplicateKey()) return StampResult::NumberTaken;
+            throw;
+        }
+        QSqlQuery stamp = db::run(
+            db, "update ventadir_comg vc" + zlinesJoin() + " set vc.z = ? where vc.z = 0 or vc.z is null",
+            {number});
+        if (stamp.numRowsAffected() != held) return StampResult::Changed;
+        tx.commit();
+        return StampResult::Stamped;
+    });
 }
 
 } // namespace stats

@@ -7,6 +7,7 @@
 #include "core/unitmodhotel.h"
 #include "db/database.h"
 #include "db/dberror.h"
+#include "db/sqltransaction.h"
 
 #include <QSqlQuery>
 #include <cmath>
@@ -28,20 +29,12 @@ QSqlDatabase shop() {
 // Runs fn in one transaction: all of it is written or none. Inside a transaction
 // of the caller's, fn joins it.
 template <class Fn> tillsessions::Outcome inTransaction(QSqlDatabase database, Fn fn) {
-    if (db::scalar(database, "SELECT @@in_transaction").toInt() != 0) return fn();
-    db::run(database, "START TRANSACTION");
-    try {
+    return db::writeTransaction(database, [&] {
+        SqlTransaction transaction(database);
         tillsessions::Outcome outcome = fn();
-        db::run(database, "COMMIT");
+        transaction.commit();
         return outcome;
-    } catch (...) {
-        try {
-            db::run(database, "ROLLBACK");
-        } catch (const DbError&) {
-            // The connection is gone; the server has dropped the transaction with it.
-        }
-        throw;
-    }
+    });
 }
 
 // Every writer of the till's sessions and ledger rows waits here for the one before it.

@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/regconfig.h"
 #include "core/unitfunciones_sql.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
@@ -406,12 +407,11 @@ bool TFrmConsultas::printZ(const QVariant& number, const QVariant& fecha, const 
     try {
         b = stats::zBounds(shop(), f);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return false;
     }
-    const QLocale locale;
-    auto day = [&locale](const QVariant& v) {
-        return v.isNull() ? QString() : locale.toString(v.toDate(), QLocale::ShortFormat);
+    auto day = [](const QVariant& v) {
+        return v.isNull() ? QString() : TFrmFunciones::printedDate(v.toDate());
     };
     auto time = [](const QVariant& v) { return v.isNull() ? QString() : v.toTime().toString("HH:mm:ss"); };
     auto text = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };
@@ -491,7 +491,7 @@ bool TFrmConsultas::BtnNuevoInformeClick() {
         printedFecha_ = now.value(0).toDate();
         printedHora_ = now.value(1).toTime();
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return false;
     }
     const bool printed = printZ(printedNumber_, printedFecha_, printedHora_);
@@ -534,7 +534,7 @@ bool TFrmConsultas::BtnSiClick() {
         }
         stats::releaseZLines(db);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     captured_ = false;
     confirming_ = false;
@@ -551,7 +551,7 @@ void TFrmConsultas::BtnNoClick() {
         try {
             stats::releaseZLines(shop());
         } catch (const DbError& e) {
-            dialogs::ShowMessage(e.message());
+            dialogs::ShowMessage(dialogs::failureText(e));
         }
         captured_ = false;
     }

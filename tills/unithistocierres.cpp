@@ -39,7 +39,6 @@ QSqlDatabase shop() {
     return ModHotel->zeltahotel();
 }
 
-
 // The sums per payment method of a session, of the rows the condition keeps.
 QString sumsSql(const QString& condition) {
     return "select m.modo_pago as modo_pago, sum(p.importe) as importe from pagoscobros p join modo_pago m "
@@ -138,10 +137,11 @@ void TFrmHistoCierres::FormCreate() {
 }
 
 // The sessions with their till's name, their last balance and whether they are open.
-const char* const sessionsSql =
-    "select a.*, c.nombre as nomcaja, (select p.saldo from pagoscobros p where p.id_apcajas = a.id_apcajas order "
-    "by p.id_pagoscobros desc limit 1) as saldo, if(trim(a.abierta) = 'S', '✔', '✘') as abiertatexto from apcajas "
-    "a left join cajas c on c.id_caja = a.id_caja";
+const char* const sessionsSql = "select a.*, c.nombre as nomcaja, (select p.saldo from pagoscobros p where "
+                                "p.id_apcajas = a.id_apcajas order "
+                                "by p.id_pagoscobros desc limit 1) as saldo, if(trim(a.abierta) = 'S', '✔', "
+                                "'✘') as abiertatexto from apcajas "
+                                "a left join cajas c on c.id_caja = a.id_caja";
 
 void TFrmHistoCierres::CalculaLimite() {
     const QString sql = sessionsSql;
@@ -162,7 +162,8 @@ void TFrmHistoCierres::CalculaLimite() {
 }
 
 bool TFrmHistoCierres::informeDeSesion(qlonglong idApcajas, bool mail) {
-    if (!TFrmFunciones::AbrirQuery(*Qapcajas, QString(sessionsSql) + " where a.id_apcajas = ?", {idApcajas}) ||
+    if (!TFrmFunciones::AbrirQuery(*Qapcajas, QString(sessionsSql) + " where a.id_apcajas = ?",
+                                   {idApcajas}) ||
         Qapcajas->isEmpty())
         return false;
     Qapcajas->setTable("apcajas");
@@ -208,36 +209,38 @@ bool TFrmHistoCierres::BtnRecalcularClick() {
                            QApplication::applicationDisplayName(), QMessageBox::Question))
         return false;
     try {
-        SqlTransaction tx(db);
-        const QVariant till = db::scalar(db, "select id_caja from apcajas where id_apcajas = ?", {id});
-        db::run(db, "select id_caja from cajas where id_caja = ? for update", {till});
-        QSqlQuery rows =
-            db::run(db,
-                    "select id_pagoscobros, importe, tipo, saldo from pagoscobros where id_apcajas = ? "
-                    "order by id_pagoscobros for update",
-                    {id});
-        QVector<QPair<qlonglong, double>> balances;
-        double running = 0;
-        bool first = true;
-        while (rows.next()) {
-            const QString tipo = rows.value(2).toString();
-            if (first && tipo == "V")
-                running = rows.value(3).toDouble(); // the float carried from the last closing
-            else if (tipo == "S")
-                running -= rows.value(1).toDouble();
-            else if (tipo != "V")
-                running += rows.value(1).toDouble();
-            first = false;
-            running = TFrmFunciones::Redondea(2, running);
-            balances.append({rows.value(0).toLongLong(), running});
-        }
-        rows.finish();
-        for (const auto& [row, balance] : balances)
-            db::run(db, "update pagoscobros set saldo = ? where id_pagoscobros = ?", {balance, row});
-        db::run(db, "update apcajas set cambio_final = ? where id_apcajas = ?", {running, id});
-        tx.commit();
+        db::writeTransaction(db, [&] {
+            SqlTransaction tx(db);
+            const QVariant till = db::scalar(db, "select id_caja from apcajas where id_apcajas = ?", {id});
+            db::run(db, "select id_caja from cajas where id_caja = ? for update", {till});
+            QSqlQuery rows =
+                db::run(db,
+                        "select id_pagoscobros, importe, tipo, saldo from pagoscobros where id_apcajas = ? "
+                        "order by id_pagoscobros for update",
+                        {id});
+            QVector<QPair<qlonglong, double>> balances;
+            double running = 0;
+            bool first = true;
+            while (rows.next()) {
+                const QString tipo = rows.value(2).toString();
+                if (first && tipo == "V")
+                    running = rows.value(3).toDouble(); // the float carried from the last closing
+                else if (tipo == "S")
+                    running -= rows.value(1).toDouble();
+                else if (tipo != "V")
+                    running += rows.value(1).toDouble();
+                first = false;
+                running = TFrmFunciones::Redondea(2, running);
+                balances.append({rows.value(0).toLongLong(), running});
+            }
+            rows.finish();
+            for (const auto& [row, balance] : balances)
+                db::run(db, "update pagoscobros set saldo = ? where id_pagoscobros = ?", {balance, row});
+            db::run(db, "update apcajas set cambio_final = ? where id_apcajas = ?", {running, id});
+            tx.commit();
+        });
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return false;
     }
     Qapcajas->refresh();

@@ -1,5 +1,6 @@
 #include "tills/unitpagoscobros.h"
 
+#include "core/typednumbers.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
@@ -104,15 +105,12 @@ void TFrmPagosCobros::CalculaLimite() {
     }
     if (!EditImporte->text().trimmed().isEmpty()) {
         // "12,5" and "12.5" are both read; an amount that is no number finds nothing, not every row.
-        bool ok = false;
-        QString typed = EditImporte->text().trimmed();
-        double amount = QLocale().toDouble(typed, &ok);
-        if (!ok) amount = typed.replace(',', '.').toDouble(&ok);
-        if (!ok) {
+        const auto amount = typednumbers::parse(EditImporte->text());
+        if (!amount) {
             where += " and 1 = 0";
         } else {
             where += " and round(p.importe, 2) = round(?, 2)";
-            params << amount;
+            params << *amount;
         }
     }
     if (!EditDescripcion->text().isEmpty()) {

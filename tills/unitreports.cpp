@@ -507,7 +507,7 @@ bool runReportImpl(const QString& key, bool direct, bool pdf, const QString& fil
         TFrmFunciones::MuestraModal(&window);
         return window.printed;
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     } catch (const report::TemplateError& e) {
         dialogs::ShowMessage(e.message());
     } catch (const std::exception& e) {

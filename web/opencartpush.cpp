@@ -248,18 +248,21 @@ QString OpencartPush::run() {
 
         // What reached every shop is marked in one write: all of it or, after a
         // failure, none of it, which the next push sends again.
-        SqlTransaction marks(db_);
-        for (const Row& q : queue)
-            db::run(db_, "delete from opencart_remove where tipo <=> ? and item <=> ? limit 1",
-                    {q.value("tipo"), q.value("item")});
-        for (const QString& id : familiesSent)
-            db::run(db_, "update tipo_comg set sinc = 'Y' where id_tipo_comg = ?", {id});
-        // An article changed while the push ran keeps its newer change time and goes again.
-        for (const Row& a : changed)
-            db::run(db_,
+        db::writeTransaction(db_, [&] {
+            SqlTransaction marks(db_);
+            for (const Row& q : queue)
+                db::run(db_, "delete from opencart_remove where tipo <=> ? and item <=> ? limit 1",
+                        {q.value("tipo"), q.value("item")});
+            for (const QString& id : familiesSent)
+                db::run(db_, "update tipo_comg set sinc = 'Y' where id_tipo_comg = ?", {id});
+            // An article changed while the push ran keeps its newer change time and goes again.
+            for (const Row& a : changed)
+                db::run(
+                    db_,
                     "update complementog set date_sinc = now() where id_complementog = ? and date_mod = ?",
                     {a.value("id_complementog"), a.value("date_mod")});
-        marks.commit();
+            marks.commit();
+        });
         if (options_.progress) options_.progress(100);
         return QString();
     } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 #include "core/regconfig.h"
 #include "core/secrets.h"
 #include "core/unitfunciones_sql.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
@@ -138,7 +139,8 @@ bool Tfrmbitcoinpay::takeRate() {
                                  .arg(currency_));
         return false;
     }
-    const QString when = QLocale().toString(traded, QLocale::ShortFormat);
+    const QString when = TFrmFunciones::printedDate(traded.date()) + " " +
+                         QLocale().toString(traded.time(), QLocale::ShortFormat);
     if (traded.secsTo(QDateTime::currentDateTime()) > qint64(maxRateAgeMinutes()) * 60) {
         dialogs::ShowMessage(QString("La cotización del bitcoin es del %1, demasiado antigua para cobrar.\n"
                                      "The bitcoin price is of %1, too old to take a payment.")
@@ -146,7 +148,7 @@ bool Tfrmbitcoinpay::takeRate() {
         return false;
     }
     labelcambio->setText("1 BTC = " + QLocale().toString(rate_, 'f', 2) + " " + currency_ + " - " +
-                         QLocale().toString(traded.date(), QLocale::ShortFormat));
+                         TFrmFunciones::printedDate(traded.date()));
     amount_ = toBtc(importe, rate_);
     return true;
 }
@@ -198,7 +200,7 @@ void Tfrmbitcoinpay::requestAddress() {
                 {address_, etiqueta, amount_, png});
     } catch (const DbError& e) {
         address_.clear();
-        dialogs::alert(e.message());
+        dialogs::alert(dialogs::failureText(e));
         return;
     }
     lbladdress->setText(address_);
@@ -214,7 +216,7 @@ bool Tfrmbitcoinpay::FormShow() {
     try {
         if (!takeRate()) return false;
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
         return false;
     }
     requestAddress();
@@ -249,7 +251,7 @@ void Tfrmbitcoinpay::cmbimprimirClick() {
             return;
         TFrmFunciones::LLamaReports("bitcoinpay", false, &row, nullptr, nullptr);
     } catch (const DbError& e) {
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
 }
 

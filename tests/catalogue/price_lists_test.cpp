@@ -184,6 +184,55 @@ TEST_F(PriceLists, ABulkChangeWithoutANumberSaysSoAndChangesNothing) {
     }
 }
 
+// Typed as a Spanish workstation types it; a negative price, a word or a malformed
+// amount is refused with the field named and writes nothing.
+TEST_F(PriceLists, ATypedRatePriceIsReadInTheWorkstationsWayAndNeverNegative) {
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    const QString id = newRate("Terraza");
+    TFrmTarifas& w = prices();
+    struct Case {
+        const char* typed;
+        double price; // NAN: refused, the price stays
+        const char* said;
+    } cases[] = {
+        {"-3", NAN, "«Precio» no puede ser negativo."},
+        {"1.23.4", NAN, "«Precio» no es un número: «1.23.4»."},
+        {"0,001", 0, nullptr},
+        {"12.5", 12.5, nullptr},
+        {"1.234,50", 1234.5, nullptr},
+        {"12,5", 12.5, nullptr},
+    };
+    double before = price(id, "00001");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialogs_->seen.clear();
+        w.DBGrid2CellClick(0, TFrmTarifas::Edtar);
+        w.CheckImpuestos->setChecked(true);
+        w.EditPrecio->setText(c.typed);
+        w.BtnAceptarClick();
+        if (std::isnan(c.price)) {
+            EXPECT_FALSE(w.PanelPrecio->isHidden());
+            EXPECT_NEAR(price(id, "00001"), before, 1e-9);
+            EXPECT_TRUE(dialogs_->saw(c.said)) << dialogs_->texts().join("|").toStdString();
+            w.BtnCancelarClick();
+        } else {
+            EXPECT_TRUE(w.PanelPrecio->isHidden());
+            EXPECT_NEAR(price(id, "00001"), c.price, 1e-9);
+            EXPECT_TRUE(dialogs_->seen.isEmpty()) << dialogs_->texts().join("|").toStdString();
+            before = c.price;
+        }
+    }
+    // A percentage that would take more than the whole price is refused.
+    dialogs_->seen.clear();
+    w.ComboSigno2->setCurrentIndex(1);
+    w.EditPorcentaje->setText("150");
+    w.aplicar(TFrmTarifas::Bulk::Percent);
+    EXPECT_TRUE(dialogs_->saw("«Porcentaje» debe estar entre 0 y 100."))
+        << dialogs_->texts().join("|").toStdString();
+    EXPECT_NEAR(price(id, "00001"), before, 1e-9);
+    QLocale::setDefault(QLocale::c());
+}
+
 TEST_F(PriceLists, ASinglePriceAndTheActiveFlagAreWrittenForTheirArticleOnly) {
     const QString id = newRate("Terraza");
     TFrmTarifas& w = prices();

@@ -210,7 +210,7 @@ TEST_F(ArticleVariations, ATypedStockIsACountOfItsOwnAndAMinimumAloneKeepsTheSal
     const int third = stockRow(w, "01", 0);
     type(w, third, 2, "doce");
     EXPECT_FALSE(w.JvDBGrid2Guardar(third));
-    EXPECT_TRUE(dialogs_->saw("número invalido"));
+    EXPECT_TRUE(dialogs_->saw("«Cantidad» no es un número: «doce»."));
     EXPECT_DOUBLE_EQ(number("select cantidad from almacen_complementg where id_almacen = '01' and "
                             "id_complementog = '00347'"),
                      10);
@@ -294,6 +294,21 @@ TEST_F(ArticleLabels, LabelsOfTheResultsCarryTheVariationsAndPrintTheirBarCodes)
     EXPECT_EQ(count("select count(*) from auxiliar where id = 900"), 1);
 }
 
+TEST_F(ArticleLabels, ALotsDateOnItsLabelHasFourDigitsOfYear) {
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    article("00355", "Leche", 1, 10, "0001", {0, 0}, "codbarras = 'LEC-355'");
+    shopExec("insert into variaciones (id, id_complementog, tipo, lote, caducidad, codbarras) values "
+             "(35, '00355', 'F', 'L9', '2025-12-31', 'LOT-9')");
+    TFrmComplementoG& w = window();
+    w.EditNombre->setText("Leche");
+    ASSERT_EQ(listed(), QStringList({"00355"}));
+    w.spinetiquetas->setValue(1);
+    w.GenerarEtiquetasClick();
+    EXPECT_TRUE(labelRows("CAJA-1").contains("LOT-9|Leche|-L9-31/12/2025"))
+        << labelRows("CAJA-1").join(" ").toStdString();
+    QLocale::setDefault(QLocale::c());
+}
+
 TEST_F(ArticleLabels, TwoWorkstationsKeepTheirOwnLists) {
     article("00352", "Agua", 1, 10, "0001", {1, 0}, "codbarras = '8410000000019'");
     article("00353", "Vino", 5, 21, "0002", {1, 0}, "codbarras = '8410000000026'");
@@ -351,7 +366,7 @@ TEST_F(ArticleLabels, OneArticlesLabelsAskTheirNumberAndLeaveTheListEmpty) {
         if (c.rows) {
             EXPECT_EQ(printed.first(), "|Agua|-Rojo-XL") << "the variation's own, empty, bar code";
         }
-        EXPECT_EQ(dialogs_->saw("número invalido"), c.refused);
+        EXPECT_EQ(dialogs_->saw("«Número de etiquetas» no es un número"), c.refused);
         EXPECT_TRUE(labelRows("CAJA-1").isEmpty());
     }
 }

@@ -4,6 +4,7 @@
 #include "db/dberror.h"
 #include "tests/sales/salesfixture.h"
 #include "tests/support/gridhelpers.h"
+#include "tests/support/secondworkstation.h"
 #include "tests/tills/tillfixture.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/touchbutton.h"
@@ -370,4 +371,28 @@ TEST_F(Customers, AMailingReachesOnlyTheCustomersWhoAgreedAndCountsWhatFailed) {
     EXPECT_TRUE(dialogs_->saw("Fallidos / Failed: 1"));
     // The account is kept for the next time.
     EXPECT_EQ(settings().ReadString("CONFIGURACION", "mailserver", ""), "127.0.0.1");
+}
+
+TEST_F(Customers, AChangedDocumentThatCannotCarryItsTicketsLeavesNoTransactionOnTheSharedConnection) {
+    SecondWorkstation other(shopName_, commonName_);
+    shopExec(
+        "insert into tiquet (serie, id_tiquet, dni, fecha_tiquet) values ('F', 5, '22222222B', curdate())");
+    TFrmClientes* w = open();
+    ASSERT_TRUE(w->showCustomer("22222222B"));
+    // Another workstation holds the customer's ticket past this workstation's patience.
+    other.exec("start transaction");
+    other.exec("select * from tiquet where serie = 'F' and id_tiquet = 5 for update");
+    db::run(ModHotel->zeltahotel(), "set session innodb_lock_wait_timeout = 1");
+    ModHotel->Cliente->edit();
+    ModHotel->Cliente->setValue("dni", "22222222Z");
+    EXPECT_THROW(ModHotel->Cliente->post(), DbError);
+    ModHotel->Cliente->cancel();
+    other.exec("rollback");
+    EXPECT_EQ(db::scalar(ModHotel->zeltahotel(), "select @@in_transaction").toInt(), 0);
+    // A till's write on the shared connection is its own and stays, after the window closes too.
+    db::run(ModHotel->zeltahotel(), "insert into cajas (id_caja, nombre) values (9, 'Terraza')");
+    delete w;
+    EXPECT_EQ(other.scalar("select count(*) from cajas where id_caja = 9").toInt(), 1);
+    EXPECT_EQ(shopScalar("select count(*) from factura where dni = '22222222Z'").toInt(), 0);
+    EXPECT_EQ(shopScalar("select dni from tiquet where id_tiquet = 5").toString(), "22222222B");
 }

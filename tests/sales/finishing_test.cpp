@@ -2,6 +2,7 @@
 #include "db/dberror.h"
 #include "sales/saleclosing.h"
 #include "tests/sales/finishfixture.h"
+#include "tests/support/secondworkstation.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -696,6 +697,37 @@ TEST_F(Finishing, ASaleClosedMeanwhileTakesNoMoreChangesAndTheScreenMovesOn) {
     EXPECT_DOUBLE_EQ(stockOf("00003"), bocadillos);
     EXPECT_TRUE(dialogs_->saw(QString("La venta %1 ya no está abierta").arg(third)));
     EXPECT_EQ(saleId(), third + 1);
+}
+
+// Another workstation removed the sale on this screen: a line is not changed on it and,
+// removed while the cash window was open, it takes no payment.
+TEST_F(Finishing, ASaleAnotherWorkstationRemovedTakesNoChangeNorPayment) {
+    SecondWorkstation other(shopName_, commonName_);
+    TFrmVentas& w = open();
+    w.PonerLineas("00002", 0);
+    const qlonglong venta = saleId();
+    const double cafes = stockOf("00002");
+    other.exec("delete from ventadir_comg where id_venta = ?", {venta});
+    other.exec("delete from ventadirecta where id_venta = ?", {venta});
+    w.cambiarCantidad(1);
+    EXPECT_TRUE(dialogs_->saw(QString("La venta %1 ya no está abierta").arg(venta)));
+    EXPECT_EQ(shopScalar("select count(*) from ventadir_comg").toInt(), 0);
+    EXPECT_DOUBLE_EQ(stockOf("00002"), cafes);
+    EXPECT_EQ(w.QLineas->recordCount(), 0);
+
+    w.PonerLineas("00003", 0);
+    const qlonglong third = saleId();
+    dialogs_->seen.clear();
+    dialogs_->when("FrmEntradasSalidasCaja", [&] {
+        other.exec("delete from ventadir_comg where id_venta = ?", {third});
+        other.exec("delete from ventadirecta where id_venta = ?", {third});
+    });
+    tenderPays({{"20", ""}});
+    w.BitBtn1Click();
+    EXPECT_TRUE(dialogs_->saw(QString("La venta %1 ya no está abierta; no se cobra.").arg(third)))
+        << dialogs_->texts().join("|").toStdString();
+    EXPECT_EQ(shopScalar("select count(*) from pagoscobros where id_venta = ?", {third}).toInt(), 0);
+    EXPECT_EQ(tickets(), 0);
 }
 
 // The server committed the closing but its answer was lost: the screen finds the sale

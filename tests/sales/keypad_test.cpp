@@ -100,9 +100,9 @@ TEST_F(KeypadOnSale, ANewLinePriceIsTakenWithOrWithoutItsTax) {
     // says why; the line and the screen's total stay as they were.
     const std::pair<const char*, const char*> refused[] = {
         {"-5", "Error, precio negativo"},
-        {"1e17", "Error, precio excesivo"},
+        {"1e17", "no es un número: «1e17»"},
         {"99000001", "Error, precio excesivo"},
-        {"1e308", "Error, precio excesivo"},
+        {"1e308", "no es un número: «1e308»"},
     };
     for (auto [typed, said] : refused) {
         dialogs_->seen.clear();
@@ -217,6 +217,45 @@ TEST_F(KeypadOnSale, CourseAndDinersMustBeWholeNumbers) {
     EXPECT_FALSE(diners->isVisible());
     header.post();
     EXPECT_EQ(saleField(saleId(), "comensales"), "4");
+}
+
+TEST_F(KeypadOnSale, NegativeOrBrokenDinersAndCoursesAreRefusedNamingTheField) {
+    Dataset& header = *ModHotel->ventadirecta;
+    ASSERT_TRUE(header.locate("id_venta", saleId()));
+    struct Case {
+        QChar mode;
+        const char* typed;
+        const char* said; // nullptr: taken
+    } cases[] = {
+        {'N', "-3", "«NUM.COMENSALES» no puede ser negativo."},
+        {'N', "2,5", "«NUM.COMENSALES» lleva un número entero"},
+        {'N', "tres", "«NUM.COMENSALES» no es un número: «tres»."},
+        {'N', "1.23.4", "«NUM.COMENSALES» no es un número"},
+        {'N', "6", nullptr},
+        {'O', "-1", "«ORDEN DE COCINA» no puede ser negativo."},
+        {'O', "3", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialogs_->seen.clear();
+        if (c.mode == 'N' && header.state() == Dataset::State::Browse) header.edit();
+        auto k = keypad(c.mode);
+        k->Edit1->setText(c.typed);
+        k->SpeedButtonEntrarClick();
+        if (c.said) {
+            EXPECT_TRUE(k->isVisible());
+            EXPECT_TRUE(red(*k));
+            EXPECT_TRUE(dialogs_->saw(c.said)) << dialogs_->texts().join("|").toStdString();
+            k->SpeedButtonBorrarClick();
+        } else {
+            EXPECT_FALSE(k->isVisible());
+            EXPECT_TRUE(dialogs_->seen.isEmpty()) << dialogs_->texts().join("|").toStdString();
+        }
+    }
+    header.post();
+    EXPECT_EQ(saleField(saleId(), "comensales"), "6");
+    EXPECT_EQ(shopScalar("select bloque_cocina from ventadir_comg where id_venta = ?", {saleId()}).toInt(),
+              3);
 }
 
 TEST_F(KeypadOnSale, OnlyAWaitersRightCodeLeavesTheWaiterPrompt) {

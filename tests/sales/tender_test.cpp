@@ -14,6 +14,12 @@
 
 class Tender : public TillTest {
   protected:
+    void SetUp() override {
+        TillTest::SetUp();
+        // The open sale the tender takes the payments of: a payment for a sale that is
+        // gone or closed is refused.
+        shopExec("insert into ventadirecta (id_venta, cerrada) values (7, 'N')");
+    }
     std::unique_ptr<Tfrmpagar> tender(const QString& modo, double importe, bool autopago) {
         auto t = std::make_unique<Tfrmpagar>();
         t->modo = modo;

@@ -380,3 +380,63 @@ TEST_F(GoodsReceived, SavedPricesFollowTheChosenCostAndReachThePacksOfTheArticle
         count("select count(*) from pproveedor where id_complementog = '00001' and id_proveedor = '0001'"),
         1);
 }
+
+// Goods sent back are a negative line: asked, kept only when confirmed. Amounts are read
+// as a Spanish workstation types them, and a malformed one saves nothing.
+TEST_F(GoodsReceived, ALineOfGoodsSentBackIsAskedAndMalformedAmountsAreRefused) {
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    TFrmEntradaAlbaranes* w = open();
+    ASSERT_TRUE(newNote(w, "D-1", "Bebidas del Sur"));
+    // The note's date is the workstation's order with four digits of year.
+    EXPECT_EQ(w->DateAlbaran->displayFormat(), "d/M/yyyy");
+    struct Case {
+        const char* search;
+        const char* article;
+        const char* quantity;
+        const char* price;
+        QMessageBox::StandardButton answer; // to the question, when one is asked
+        double stock;                       // NAN: nothing saved
+        const char* said;
+    } cases[] = {
+        {"Agua", "00001", "-3", "0,5", QMessageBox::No, NAN, "«Cantidad» es negativo (-3)"},
+        {"Agua", "00001", "2", "-1", QMessageBox::NoButton, NAN, "«Precio» no puede ser negativo"},
+        {"Agua", "00001", "abc", "1", QMessageBox::NoButton, NAN, "«Cantidad» no es un número: «abc»"},
+        {"Agua", "00001", "1.23.4", "1", QMessageBox::NoButton, NAN, "«Cantidad» no es un número"},
+        {"Agua", "00001", "2", "1,2,3", QMessageBox::NoButton, NAN, "«Precio» no es un número"},
+        {"Agua", "00001", "-3", "0,5", QMessageBox::Yes, -3, "«Cantidad» es negativo (-3)"},
+        {"8410002", "00002", "12.5", "1.234,50", QMessageBox::NoButton, 12.5, nullptr},
+        {"Bocadillo", "00003", "0,001", "1", QMessageBox::NoButton, 0.001, nullptr},
+    };
+    int lines = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.quantity) + " at " + c.price);
+        dialogs_->seen.clear();
+        if (c.answer != QMessageBox::NoButton) dialogs_->button(c.answer);
+        w->busqueda->clear();
+        QTest::keyClicks(w->busqueda, c.search);
+        ASSERT_FALSE(w->QResultado->isEmpty());
+        w->AnadirSeleccionadoClick();
+        w->EditCantidad->setText(c.quantity);
+        w->EditPrecio->setText(c.price);
+        w->AceptarClick();
+        if (!std::isnan(c.stock))
+            ++lines;
+        else
+            w->CancelarLineaClick();
+        EXPECT_EQ(shopScalar("select count(*) from alb_comg where id_albaran = 'D-1'").toInt(), lines);
+        EXPECT_NEAR(shopScalar("select cantidad from almacen_complementg where id_complementog = ? and "
+                               "id_almacen = '01'",
+                               {c.article})
+                        .toDouble(),
+                    std::isnan(c.stock) ? 0 : c.stock, 1e-9);
+        if (c.said)
+            EXPECT_TRUE(dialogs_->saw(c.said)) << dialogs_->texts().join("|").toStdString();
+        else
+            EXPECT_TRUE(dialogs_->seen.isEmpty()) << dialogs_->texts().join("|").toStdString();
+    }
+    EXPECT_DOUBLE_EQ(
+        shopScalar("select precio from alb_comg where id_albaran = 'D-1' and id_complementog = '00002'")
+            .toDouble(),
+        1234.5);
+    QLocale::setDefault(QLocale::c());
+}

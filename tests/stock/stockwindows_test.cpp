@@ -4,8 +4,10 @@
 #include "stock/unittraspasoalmacenes.h"
 #include "tests/stock/countsfixture.h"
 #include "tests/support/gridhelpers.h"
+#include "tests/support/secondworkstation.h"
 #include "widgets/touchbutton.h"
 
+#include <QLineEdit>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -197,4 +199,155 @@ TEST_F(StockWindows, ALotOpensTheArticleWindowOnItsArticle) {
     w->GridCaducidad->selectRow(0);
     emit w->GridCaducidad->doubleClicked(w->GridCaducidad->model()->index(0, 0));
     EXPECT_EQ(shown, "00004");
+}
+
+// A Spanish workstation: "12.5" and "12,5" are both twelve and a half, "1.234,5" is
+// grouped, "1.23.4" and a negative quantity are refused with the field named.
+class StockWindowsInSpanish : public StockWindows {
+  protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+        StockWindows::SetUp();
+    }
+    void TearDown() override {
+        StockWindows::TearDown();
+        QLocale::setDefault(QLocale::c());
+    }
+    struct Typed {
+        const char* text;
+        double kept; // NAN: refused
+        const char* said;
+    };
+    static constexpr Typed quantities[] = {
+        {"12.5", 12.5, nullptr}, {"-3", NAN, "no puede ser negativo"}, {"1.23.4", NAN, "no es un número"},
+        {"2,5", 2.5, nullptr},   {"1.234,5", 1234.5, nullptr},         {"0,001", 0.001, nullptr},
+    };
+    void type(QDoubleSpinBox* box, const char* text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    }
+};
+
+TEST_F(StockWindowsInSpanish, CountedQuantitiesAreReadAsTypedAndNeverNegative) {
+    auto* w = new TFrmInventario();
+    w->show();
+    w->BtnNuevoClick();
+    w->ComboNuevoAlmacen->setCurrentIndex(w->ComboNuevoAlmacen->findText("Principal"));
+    w->BtnGuardarCabeceraClick();
+    ASSERT_EQ(w->PageControl1->currentIndex(), 1);
+    const QString id = ModHotel->Inventario->text("id_inventario");
+    double counted = 0;
+    for (const Typed& c : quantities) {
+        SCOPED_TRACE(c.text);
+        dialogs_->seen.clear();
+        w->criterio->setText("agua");
+        w->BuscarProductos();
+        ASSERT_FALSE(w->GridProductos->isHidden());
+        w->PedirCantidad();
+        type(w->EditCantidad, c.text);
+        w->BtnGuardarLineaClick();
+        if (!std::isnan(c.kept)) counted += c.kept;
+        EXPECT_NEAR(shopScalar("select coalesce(sum(cantidad), 0) from inventario_complementg where "
+                               "id_inventario = ?",
+                               {id})
+                        .toDouble(),
+                    counted, 1e-9);
+        EXPECT_NEAR(stockOf("00001"), counted, 1e-9);
+        if (c.said) {
+            ASSERT_EQ(dialogs_->seen.size(), 1);
+            EXPECT_TRUE(dialogs_->seen[0].text.contains("«Cantidad»"))
+                << dialogs_->seen[0].text.toStdString();
+            EXPECT_TRUE(dialogs_->seen[0].text.contains(c.said)) << dialogs_->seen[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(dialogs_->seen.isEmpty());
+        }
+        w->BtnCancelarLineaClick();
+    }
+}
+
+TEST_F(StockWindowsInSpanish, TransferQuantitiesAreReadAsTypedAndNeverNegative) {
+    auto* w = new TFrmTraspasoAlmacenes();
+    w->show();
+    w->BtnNuevoClick();
+    w->ComboNuevoProveedor->setCurrentIndex(w->ComboNuevoProveedor->findText("Principal"));
+    w->ComboNuevoDestino->setCurrentIndex(w->ComboNuevoDestino->findText("Bar"));
+    w->BtnGuardarCabeceraClick();
+    ASSERT_EQ(w->PageControl1->currentIndex(), 1);
+    const QString id = ModHotel->traspaso->text("id_traspaso");
+    for (const Typed& c : quantities) {
+        SCOPED_TRACE(c.text);
+        dialogs_->seen.clear();
+        w->criterio->setText("Café");
+        w->BuscarProductos();
+        ASSERT_FALSE(w->GridProductos->isHidden());
+        w->PedirCantidad();
+        type(w->EditCantidad, c.text);
+        w->BtnAceptarClick();
+        const QVariant moved =
+            shopScalar("select cantidad from traspasos_complementog where id_traspaso = ?", {id});
+        if (std::isnan(c.kept)) {
+            EXPECT_TRUE(moved.isNull());
+            EXPECT_DOUBLE_EQ(stockOf("00002", "01"), 7);
+            ASSERT_EQ(dialogs_->seen.size(), 1);
+            EXPECT_TRUE(dialogs_->seen[0].text.contains("«Cantidad a Traspasar»"));
+            EXPECT_TRUE(dialogs_->seen[0].text.contains(c.said)) << dialogs_->seen[0].text.toStdString();
+            w->BtnCancelarLineaClick();
+        } else {
+            EXPECT_NEAR(moved.toDouble(), c.kept, 1e-9);
+            EXPECT_NEAR(stockOf("00002", "02"), c.kept, 1e-9);
+            EXPECT_TRUE(dialogs_->seen.isEmpty());
+            w->BorrarLinea();
+        }
+    }
+}
+
+TEST_F(StockWindowsInSpanish, ADateIsTypedWithTwoOrFourDigitsOfYear) {
+    auto* w = new TFrmTraspasoAlmacenes();
+    w->show();
+    w->BtnNuevoClick();
+    QDateEdit* date = w->DateNuevo;
+    auto* text = date->findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    // Typed whole over the date shown.
+    for (const char* typed : {"05/03/2024", "5/3/24", "05/03/24", "5-3-2024"}) {
+        SCOPED_TRACE(typed);
+        date->setDate(QDate(2020, 1, 1));
+        date->setFocus();
+        text->selectAll();
+        QTest::keyClicks(date, typed);
+        date->interpretText(); // as leaving the field does
+        EXPECT_EQ(date->date(), QDate(2024, 3, 5));
+        EXPECT_EQ(date->text(), "05/03/2024");
+    }
+    // What is no date leaves the date as it was.
+    date->setDate(QDate(2020, 1, 1));
+    text->selectAll();
+    QTest::keyClicks(date, "31/02/24");
+    date->interpretText();
+    EXPECT_EQ(date->date(), QDate(2020, 1, 1));
+}
+
+TEST_F(StockWindows, ALineForATransferAnotherWorkstationRemovedIsRefusedWithASentenceAndWritesNothing) {
+    SecondWorkstation other(shopName_, commonName_);
+    shopExec("insert into traspasos (id_traspaso, fecha, id_almacen_proveedor, id_almacen_destino) values "
+             "('12000', curdate(), '01', '02')");
+    auto* w = new TFrmTraspasoAlmacenes();
+    ASSERT_TRUE(ModHotel->traspaso->locate("id_traspaso", "12000"));
+    w->AbrirTraspaso();
+    w->criterio->setText("Café");
+    w->BuscarProductos();
+    w->PedirCantidad();
+    w->EditCantidad->setValue(2);
+    // While the quantity is typed, the transfer is removed at another workstation.
+    other.exec("delete from traspasos where id_traspaso = '12000'");
+    w->BtnAceptarClick();
+    EXPECT_TRUE(dialogs_->saw("El traspaso 12000 ya no existe")) << dialogs_->texts().join("|").toStdString();
+    EXPECT_EQ(shopScalar("select count(*) from traspasos_complementog").toInt(), 0);
+    EXPECT_DOUBLE_EQ(stockOf("00002", "01"), 7);
+    EXPECT_EQ(shopScalar("select count(*) from almacen_complementg where id_almacen = '02' and "
+                         "id_complementog = '00002'")
+                  .toInt(),
+              0);
+    EXPECT_EQ(w->PageControl1->currentIndex(), 0);
 }

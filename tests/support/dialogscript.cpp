@@ -12,6 +12,16 @@ DialogScript::DialogScript() {
                 s.dialogText += memo->toPlainText();
         }
         seen << s;
+        for (int i = 0; i < hooks_.size(); ++i) {
+            const Hook& h = hooks_[i];
+            if (!s.text.contains(h.fragment) && !s.caption.contains(h.fragment) &&
+                !s.dialogName.contains(h.fragment) && !s.dialogText.contains(h.fragment))
+                continue;
+            const Hook hook = hooks_.takeAt(i);
+            if (hook.act) hook.act();
+            if (hook.result) return *hook.result;
+            break;
+        }
         if (call.kind == dialogs::Kind::Alert) return 0;
         if (!answers_.empty()) {
             Answer a = answers_.front();
@@ -43,6 +53,12 @@ DialogScript& DialogScript::modal(std::function<int(QDialog*)> fn) {
 
 DialogScript& DialogScript::answer(Answer a) {
     answers_.push_back(std::move(a));
+    return *this;
+}
+
+DialogScript& DialogScript::when(const QString& fragment, std::function<void()> act,
+                                 std::optional<int> result) {
+    hooks_.append(Hook{fragment, std::move(act), result});
     return *this;
 }
 

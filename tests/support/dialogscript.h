@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <optional>
 
 // Answers the program's message boxes, questions and modal windows from a script
 // and records every one, so a test reads what the user would have seen.
@@ -22,6 +23,11 @@ class DialogScript {
     // its result is fn's return value.
     DialogScript& modal(std::function<int(QDialog*)> fn);
     DialogScript& answer(Answer a);
+    // When a question, message or modal window whose text, caption or window name holds
+    // fragment appears (once), act runs first (another workstation changes what the
+    // window holds), then the dialog gets result, or without one the next queued answer
+    // (a modal's script fills the window as usual). Checked before the queued answers.
+    DialogScript& when(const QString& fragment, std::function<void()> act, std::optional<int> result = {});
 
     struct Seen {
         dialogs::Kind kind;
@@ -36,5 +42,11 @@ class DialogScript {
     int pending() const { return int(answers_.size()); }
 
   private:
+    struct Hook {
+        QString fragment;
+        std::function<void()> act;
+        std::optional<int> result;
+    };
     std::deque<Answer> answers_;
+    QList<Hook> hooks_;
 };

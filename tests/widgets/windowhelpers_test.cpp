@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -507,4 +509,27 @@ TEST_F(WindowScale, TheNotFoundNoticeShowsTheCallersTextAndAceptarClosesIt) {
     settings().WriteString("CONFIGURACION", "idioma", "en");
     Tfrmnotfound english;
     EXPECT_EQ(english.AdvGlowButton27->text(), "OK");
+}
+
+// A number edited in a grid cell is read as every number field reads it: in a Spanish
+// workstation "12.5" is twelve and a half, not 125.
+TEST(GridNumberEditor, ReadsThePointAsADecimalPointInEveryLocale) {
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    for (const auto& [typed, expected] : {std::pair{"12.5", 12.5}, std::pair{"12,5", 12.5},
+                                          std::pair{"1.234,5", 1234.5}, std::pair{"0,001", 0.001}}) {
+        SCOPED_TRACE(typed);
+        QStandardItemModel model(1, 1);
+        model.setData(model.index(0, 0), 1.0);
+        QTableView view;
+        view.setModel(&model);
+        view.show();
+        view.edit(model.index(0, 0));
+        auto* editor = view.findChild<QDoubleSpinBox*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        view.itemDelegate()->setModelData(editor, &model, model.index(0, 0));
+        EXPECT_DOUBLE_EQ(model.data(model.index(0, 0)).toDouble(), expected);
+    }
+    QLocale::setDefault(QLocale::c());
 }
