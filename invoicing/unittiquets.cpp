@@ -12,6 +12,8 @@
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
+#include "db/dberror.h"
+#include "db/sqltransaction.h"
 #include "invoicing/documentparts.h"
 #include "invoicing/invoicedocs.h"
 #include "invoicing/invoicingwindows.h"
@@ -381,7 +383,20 @@ void TFrmTiquets::CambiarClienteClick() {
     if (n == 0 || !InvoicingWindows::chooseCustomer) return;
     const QString dni = InvoicingWindows::chooseCustomer(this, tiquets->text("dni")).trimmed();
     if (dni.isEmpty()) return;
-    db::run(shop(), "update tiquet set dni = ? where id_tiquet = ? and serie = ?", {dni, n, s});
+    // The ticket and its sale name one customer: both change, or neither.
+    try {
+        db::writeTransaction(shop(), [&] {
+            SqlTransaction write(shop());
+            db::run(shop(), "update tiquet set dni = ? where id_tiquet = ? and serie = ?", {dni, n, s});
+            db::run(shop(), "update ventadirecta set dni = ? where id_tiquet = ? and serie = ?", {dni, n, s});
+            write.commit();
+        });
+    } catch (const DbError& e) {
+        dialogs::ShowMessage(
+            dialogs::failureText(e, spanishOrEnglish("No se ha podido cambiar el cliente del ticket.",
+                                                     "The ticket's customer could not be changed.")));
+        return;
+    }
     busquedafiltro();
     locate(s, n);
 }
