@@ -9,6 +9,7 @@
 #include "tests/admin/adminfixture.h"
 #include "tests/support/gridhelpers.h"
 #include "tests/support/ptypair.h"
+#include "tests/support/secondworkstation.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/touchbutton.h"
 
@@ -526,13 +527,8 @@ TEST_F(StaffGuard, TheConsoleRunsOnTheRightsOfWhoOpenedItAsTheyAreNow) {
     ASSERT_TRUE(frmmantenimiento);
     EXPECT_EQ(frmmantenimiento->owner(), 3);
     // Another workstation takes Ana's staff right away while the window is open.
-    {
-        QSqlDatabase other = db::configure("second-workstation", db::settingsOf(shop()));
-        db::open(other);
-        db::run(other, "insert into camarero_priv (id_camarero, priv) values (3, '65')");
-        other.close();
-    }
-    QSqlDatabase::removeDatabase("second-workstation");
+    SecondWorkstation other(shopName_, commonName_);
+    other.exec("insert into camarero_priv (id_camarero, priv) values (3, '65')");
     frmmantenimiento->memoconsola->setPlainText("update camareros set clavecamarero = null");
     frmmantenimiento->btnconsolaClick();
     EXPECT_TRUE(dialogs_->saw("You are not allowed to use the console"));
