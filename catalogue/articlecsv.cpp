@@ -64,13 +64,40 @@ QString decode(const QByteArray& bytes) {
     return out;
 }
 
-QStringList lines(const QString& text) {
+QStringList lines(const QString& text, QChar separator) {
     QString t = text;
     t.replace("\r\n", "\n");
     t.replace('\r', '\n');
-    QStringList out = t.split('\n');
+    // A line break inside a quoted field belongs to the field: records follow the
+    // grammar of split(), where a quote opens a field only at the field's start.
+    QStringList out;
+    QString record;
+    bool quoted = false, fieldStart = true;
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (quoted) {
+            record += c;
+            if (c == '"') {
+                if (i + 1 < t.size() && t[i + 1] == '"') {
+                    record += t[++i];
+                } else {
+                    quoted = false;
+                }
+            }
+            continue;
+        }
+        if (c == '\n') {
+            out << record;
+            record.clear();
+            fieldStart = true;
+            continue;
+        }
+        record += c;
+        if (c == '"' && fieldStart) quoted = true;
+        fieldStart = c == separator;
+    }
     // The end of the last line is no line of its own.
-    if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
+    if (!record.isEmpty()) out << record;
     return out;
 }
 
@@ -236,8 +263,12 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
                                 .arg(width)};
     };
 
+    QString countId;     // the import's stock count, once a line set stock
+    QString countOfLine; // the count made by the line being written, until it is kept
     const int first = o.firstLineNames ? 1 : 0;
     for (int i = first; i < fileLines.size(); ++i) {
+        if (!countOfLine.isEmpty()) countId.clear(); // its line was rolled back, and the count with it
+        countOfLine.clear();
         result.lastLine = i;
         const QString lineText = fileLines[i];
         auto logLine = [&](const QString& why) {
@@ -308,6 +339,8 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
                         // A second try starts from what is stored: the first one's rows were undone.
                         if (attempt++ > 0) {
                             familyByName = knownFamilies;
+                            if (!countOfLine.isEmpty()) countId.clear(); // undone with the rest
+                            countOfLine.clear();
                             if (families->state() != Dataset::State::Browse) families->cancel();
                             families->refresh();
                             if (article.state() != Dataset::State::Browse) article.cancel();
@@ -315,7 +348,7 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
                             article.open();
                         }
                         SqlTransaction write(db);
-                        QString family;
+                        QString family, newFamily;
                         if (!familyName.isEmpty()) {
                             family = familyByName.value(familyName);
                             if (family.isEmpty()) {
@@ -329,8 +362,7 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
                                                         .arg(familyName) +
                                                     (ruleSaid.isEmpty() ? QString() : ": " + ruleSaid)};
                                 }
-                                family = families->text("id_tipo_comg");
-                                familyByName.insert(familyName, family);
+                                family = newFamily = families->text("id_tipo_comg");
                             }
                         }
                         if (found)
@@ -361,13 +393,29 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
                             while (q.next())
                                 rows.push_back({q.value(0).toInt(), q.value(1).toString()});
                             if (rows.isEmpty()) rows.push_back({0, QString()});
+                            // The whole import is one count; it is made with the first line
+                            // that sets stock, and again if that line was not kept.
+                            if (countId.isEmpty())
+                                countId = countOfLine = stockdocs::openCount(db, o.warehouse, "CSV");
                             for (const auto& [variacion, desc] : rows) {
                                 a.variacion = variacion;
                                 a.descVariacion = desc;
-                                stockdocs::recordCount(db, o.warehouse, a, stock, "CSV");
+                                // An article set again further down the file ends at the later
+                                // quantity: the count's line moves by the difference.
+                                const QVariant already = db::scalar(
+                                    db,
+                                    "select cantidad from inventario_complementg where id_inventario = ? and "
+                                    "id_complementog = ? and variacion = ?",
+                                    {countId, a.id, variacion});
+                                stockdocs::countArticle(db, countId, o.warehouse, a,
+                                                        already.isValid() ? stock - already.toDouble()
+                                                                          : stock);
                             }
                         }
                         write.commit();
+                        countOfLine.clear();
+                        // Only a family whose line was kept exists for the next lines.
+                        if (!newFamily.isEmpty()) familyByName.insert(familyName, newFamily);
                         ++(found ? result.updated : result.created);
                     });
                 }

@@ -14,8 +14,9 @@ namespace articlecsv {
 // The file's text: UTF-8 (with or without its byte-order mark) when it is valid
 // UTF-8, otherwise Windows-1252, the code page of spreadsheets saved on Windows.
 QString decode(const QByteArray& bytes);
-// The file's lines (CR LF, LF or CR ends).
-QStringList lines(const QString& text);
+// The file's records (lines with CR LF, LF or CR ends); a line break inside a field
+// written between double quotes stays in the field.
+QStringList lines(const QString& text, QChar separator = ';');
 // One line's fields, split at every separator; a field that begins with a double
 // quote runs to the next lone double quote (separators inside do not split) and is
 // kept as written, quotes included. An empty line has no fields.

@@ -1,9 +1,10 @@
 #include "catalogue/articlelist.h"
 
-#include "core/typednumbers.h"
 #include "core/regconfig.h"
+#include "core/typednumbers.h"
 #include "core/unitfunciones_sql.h"
 #include "db/preparedsql.h"
+#include "widgets/gridexport.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -211,12 +212,16 @@ QVariant ArticleListModel::data(const QModelIndex& index, int role) const {
         if (c == 6 && !v.isNull()) return QString::number(v.toDouble());
         return v;
     }
+    // Files hold the numbers themselves, which a spreadsheet can add up.
+    if (role == gridexport::ExportValueRole && c < 12) return rows_[index.row()][c];
     if (role == Qt::TextAlignmentRole && c >= 5 && c < 12) return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};
 }
 
 QVariant ArticleListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (orientation != Qt::Horizontal) return {};
+    if (role == gridexport::ActionColumnRole) return section >= 12;
+    if (role != Qt::DisplayRole) return {};
     if (section < 12) return ArticleQuery::captions[section];
     return section == 12 ? QStringLiteral("Editar") : QStringLiteral("Eliminar");
 }

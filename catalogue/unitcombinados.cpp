@@ -1,5 +1,6 @@
 #include "catalogue/unitcombinados.h"
 
+#include "catalogue/articlelinks.h"
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/unitfunciones_money.h"
@@ -265,15 +266,30 @@ void TFrmCombinados::candidatoAnadir(int row) {
         SpinPrecio->setFocus();
         return;
     }
+    const QVariantList values = {base_.empresa,
+                                 base_.centro,
+                                 base_.familia,
+                                 base_.id,
+                                 base_.empresa,
+                                 base_.centro,
+                                 qcandidatos->text("id_tipo_comg"),
+                                 qcandidatos->text("id_complementog"),
+                                 kind == "3" ? qcandidatos->number("pvp") : 0.0};
     try {
-        db::run(
-            ModHotel->zeltahotel(),
-            "insert into combinados (id_empresa, id_centro, id_tipo_comg, id_complementog, id_empresa1, "
-            "id_centro1, id_tipo_comg1, id_complementog1, pack_generado, precio, cocina) values (?, ?, ?, ?, "
-            "?, ?, ?, ?, '', ?, 'N')",
-            {base_.empresa, base_.centro, base_.familia, base_.id, base_.empresa, base_.centro,
-             qcandidatos->text("id_tipo_comg"), qcandidatos->text("id_complementog"),
-             kind == "3" ? qcandidatos->number("pvp") : 0.0});
+        QSqlDatabase db = ModHotel->zeltahotel();
+        const bool written = db::writeTransaction(db, [&] {
+            SqlTransaction write(db);
+            if (!bothStillThere(db, {values[7].toString()})) return false;
+            db::run(
+                db,
+                "insert into combinados (id_empresa, id_centro, id_tipo_comg, id_complementog, "
+                "id_empresa1, id_centro1, id_tipo_comg1, id_complementog1, pack_generado, precio, cocina) "
+                "values (?, ?, ?, ?, ?, ?, ?, ?, '', ?, 'N')",
+                values);
+            write.commit();
+            return true;
+        });
+        if (!written) return;
     } catch (const DbError& e) {
         dialogs::ShowMessage(dialogs::failureText(e));
         return;
@@ -288,6 +304,10 @@ void TFrmCombinados::BtnAnadirTodosClick() {
     try {
         db::writeTransaction(db, [&] {
             SqlTransaction write(db);
+            QStringList candidates;
+            for (int r = 0; r < qcandidatos->recordCount(); ++r)
+                candidates << qcandidatos->valueAt(r, "id_complementog").toString();
+            if (!bothStillThere(db, candidates)) throw Abort();
             for (int r = 0; r < qcandidatos->recordCount(); ++r)
                 db::run(db,
                         "insert into combinados (id_empresa, id_centro, id_tipo_comg, id_complementog, "
@@ -301,6 +321,8 @@ void TFrmCombinados::BtnAnadirTodosClick() {
                          tipoShown_ == "3" ? qcandidatos->valueAt(r, "pvp").toDouble() : 0.0});
             write.commit();
         });
+    } catch (const Abort&) {
+        return; // said already, and the lists shown anew
     } catch (const DbError& e) {
         dialogs::ShowMessage(dialogs::failureText(e));
     }
@@ -315,6 +337,8 @@ bool TFrmCombinados::BtnAceptarClick() {
             change();
         else
             generate();
+    } catch (const Abort&) {
+        return false; // said already
     } catch (const DbError& e) {
         // Nothing of the combination was kept: the user may correct and accept again.
         dialogs::ShowMessage(dialogs::failureText(e));
@@ -334,6 +358,29 @@ bool TFrmCombinados::BtnAceptarClick() {
     return true;
 }
 
+bool TFrmCombinados::bothStillThere(QSqlDatabase db, const QStringList& partners) {
+    const QStringList gone = articleLinks::missingArticles(db, QStringList{base_.id} + partners);
+    if (gone.isEmpty()) return true;
+    QStringList names;
+    for (const QString& id : gone) {
+        const QString name =
+            db::scalar(db, "select complementog from complementog where id_complementog = ? limit 1", {id})
+                .toString();
+        // A deleted article is named as the list showed it.
+        QString shown = id == partnerId_ ? partnerName_ : QString();
+        for (int r = 0; shown.isEmpty() && r < qcandidatos->recordCount(); ++r)
+            if (qcandidatos->valueAt(r, "id_complementog").toString() == id)
+                shown = qcandidatos->valueAt(r, "complementog").toString();
+        names << (!name.isEmpty() ? name : !shown.isEmpty() ? shown : id);
+    }
+    dialogs::ShowMessage(
+        articleLinks::goneMessage("El producto " + names.join(", "), "The product " + names.join(", ")));
+    // The lists show what the server holds now.
+    buscar();
+    qcombinados->refresh();
+    return false;
+}
+
 void TFrmCombinados::generate() {
     QSqlDatabase db = ModHotel->zeltahotel();
     const double price = TFrmFunciones::Redondea(2, SpinPrecio->value());
@@ -344,6 +391,8 @@ void TFrmCombinados::generate() {
 
     db::writeTransaction(db, [&] {
         SqlTransaction write(db);
+        // No hidden article is made for a partner that another workstation deleted meanwhile.
+        if (!bothStillThere(db, {partnerId_})) throw Abort();
         // The new article's number: the highest over every article plus one, taken again
         // when another workstation stored the same number first.
         Dataset article("nuevocombinado", TModHotel::connectionName);

@@ -1,6 +1,8 @@
 #pragma once
 #include <QDialog>
+#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace Ui {
@@ -75,6 +77,9 @@ class TFrmCombinados : public QDialog {
     Dataset* qcandidatos;
 
   private:
+    // Inside the caller's transaction: the article and its partners are still in the
+    // catalogue (and locked); otherwise says which are gone and shows the lists anew.
+    bool bothStillThere(QSqlDatabase db, const QStringList& partners);
     struct Base {
         QString empresa, centro, familia, id, name, impresora;
         double avgiva = 0;

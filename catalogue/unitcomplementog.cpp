@@ -1,11 +1,13 @@
 #include "catalogue/unitcomplementog.h"
 
-#include "core/typednumbers.h"
+#include "catalogue/articlelinks.h"
+#include "catalogue/prices.h"
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
 #include "core/staffaccess.h"
 #include "core/staffrights.h"
+#include "core/typednumbers.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
@@ -598,12 +600,18 @@ bool TFrmComplementoG::locateArticle(const QString& key) {
 void TFrmComplementoG::JvDBGrid1CellClick(int row, int column) {
     if (row < 0 || row >= resultados->rowCount()) return;
     const QString key = resultados->value(row, "id_complementog").toString();
+    if (column != 12 && column != 13) return;
+    if (!locateArticle(key)) {
+        // The list was read before another workstation deleted the article.
+        const QString name = resultados->value(row, "producto").toString();
+        dialogs::ShowMessage(articleLinks::goneMessage("El producto " + name, "The product " + name));
+        CalculaLimite();
+        return;
+    }
     if (column == 12) {
-        if (!locateArticle(key)) return;
         article().edit();
         JvDBNavigator1Click(DbNavigator::Edit);
-    } else if (column == 13) {
-        if (!locateArticle(key)) return;
+    } else {
         try {
             article().tryRemove();
         } catch (const DbError& e) {
@@ -858,8 +866,12 @@ void TFrmComplementoG::loadProducto() {
                  "where ct.id_complementog = ? order by ct.id_tarifa",
                  {key});
         qtarifas->addCalculatedField("editar", [](const Dataset&) -> QVariant { return "Editar"; });
-        showGrid(JvDBGrid10, qtarifas, {"nombre", "precio", "pvptarifa", "editar", "activo"},
-                 {"Tarifa", "Precio", "Precio Final", "Editar", "Activo"});
+        // Which rows follow the article's price and which keep one of their own.
+        qtarifas->addCalculatedField("origen", [](const Dataset& d) -> QVariant {
+            return prices::followHint(d.value("activo").toInt() != 0);
+        });
+        showGrid(JvDBGrid10, qtarifas, {"nombre", "precio", "pvptarifa", "editar", "activo", "origen"},
+                 {"Tarifa", "Precio", "Precio Final", "Editar", "Activo", "Origen del precio"});
         openWith(qpnotacocina,
                  "select p.id_complementog, p.id_nota, n.nota from pnotacocina p left join notacocina n on "
                  "n.id_nota = p.id_nota where p.id_complementog = ?",
@@ -1015,9 +1027,9 @@ void TFrmComplementoG::AdvGlowButton6Click() {
                         "where id_complementog = ?",
                         ids);
                 db::run(db,
-                        "insert into productoimg (id, imagen, extension) select ?, imagen, extension from "
-                        "productoimg "
-                        "where id = ?",
+                        // The unmarked original goes with the picture, so a later watermark marks it once.
+                        "insert into productoimg (id, imagen, extension, original) select ?, imagen, "
+                        "extension, original from productoimg where id = ?",
                         ids);
                 db::run(
                     db,
@@ -1204,37 +1216,43 @@ bool TFrmComplementoG::bulkChange(const QString& what, const std::function<bool(
     return changed > 0;
 }
 
-bool TFrmComplementoG::aplicarImporte() {
+bool TFrmComplementoG::changePrices(const std::function<double(const Dataset&)>& newNet) {
     if (!mayChangePrices()) return false;
-    const double amount = JvSpinEdit1->value() * (ComboBox1->currentText() == "-" ? -1 : 1);
-    const bool withTax = choice(JvRadioGroup1) == 1;
-    return bulkChange(
+    QStringList negative;
+    const bool done = bulkChange(
         "Modificar Precios",
-        [amount, withTax](Dataset& a) {
-            if (withTax) {
-                // The final price moves by whole cents; the net price is what it leaves.
-                const double pvp = TFrmFunciones::Redondea(2, a.number("pvp") + amount);
-                a.setValue("precio", TFrmFunciones::RestaIVA(pvp, a.number("avgiva")));
-            } else {
-                a.setValue("precio", TFrmFunciones::Redondea(2, a.number("precio") + amount));
+        [&newNet, &negative](Dataset& a) {
+            const double net = newNet(a);
+            // A price below 0 means nothing: that article keeps its price and is named.
+            if (net < 0) {
+                negative << a.text("id_complementog") + " " + a.text("complementog");
+                return false;
             }
+            a.setValue("precio", net);
             a.setValue("ivainc", "N");
             return true;
         },
         true);
+    negative.removeDuplicates(); // a write tried again walks the articles again
+    if (!negative.isEmpty()) dialogs::ShowMessage(prices::leftNegative(negative));
+    return done;
+}
+
+bool TFrmComplementoG::aplicarImporte() {
+    const double amount = JvSpinEdit1->value() * (ComboBox1->currentText() == "-" ? -1 : 1);
+    const bool withTax = choice(JvRadioGroup1) == 1;
+    return changePrices([amount, withTax](const Dataset& a) {
+        if (!withTax) return TFrmFunciones::Redondea(2, a.number("precio") + amount);
+        // The final price moves by whole cents; the net price is what it leaves.
+        const double pvp = TFrmFunciones::Redondea(2, a.number("pvp") + amount);
+        return pvp < 0 ? pvp : TFrmFunciones::RestaIVA(pvp, a.number("avgiva"));
+    });
 }
 
 bool TFrmComplementoG::aplicarPorcentaje() {
-    if (!mayChangePrices()) return false;
     const double p = JvSpinEdit2->value() * (ComboBox2->currentText() == "-" ? -1 : 1);
-    return bulkChange(
-        "Modificar Precios",
-        [p](Dataset& a) {
-            a.setValue("precio", TFrmFunciones::Redondea(2, a.number("precio") * (1 + p / 100)));
-            a.setValue("ivainc", "N");
-            return true;
-        },
-        true);
+    return changePrices(
+        [p](const Dataset& a) { return TFrmFunciones::Redondea(2, a.number("precio") * (1 + p / 100)); });
 }
 
 bool TFrmComplementoG::marcarCocina(bool visible) {

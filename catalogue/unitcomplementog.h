@@ -252,6 +252,11 @@ class TFrmComplementoG : public QDialog {
     // One change for every article found: asked, written together, counted.
     bool bulkChange(const QString& what, const std::function<bool(Dataset& article)>& change,
                     bool refreshList);
+    // Every article found gets the net price given; those it would make negative are
+    // left alone and listed.
+    // Another workstation deleted the edited article: said, and the list read anew.
+    void articleGone();
+    bool changePrices(const std::function<double(const Dataset& article)>& newNet);
     void search(bool sortOnly);
     bool inserting_ = false;
     bool loading_ = false;

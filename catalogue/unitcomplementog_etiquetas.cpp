@@ -239,12 +239,15 @@ void TFrmComplementoG::GenerarEtiquetasClick() {
             if (!locateArticle(key)) continue;
             int n = spinetiquetas->value();
             if (checkstocketiquetas->isChecked()) {
+                // An article whose stock is not kept has no quantity to label.
                 const double stock =
-                    db::scalar(shop(),
-                               "select coalesce(sum(cantidad), 0) from almacen_complementg where "
-                               "id_complementog = ?",
-                               {key})
-                        .toDouble();
+                    a.text("inventario") != "S"
+                        ? 0
+                        : db::scalar(shop(),
+                                     "select coalesce(sum(cantidad), 0) from almacen_complementg "
+                                     "where id_complementog = ?",
+                                     {key})
+                              .toDouble();
                 n = std::max(0, int(std::trunc(stock)));
             }
             // One article's labels are written together.

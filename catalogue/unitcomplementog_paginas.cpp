@@ -2,7 +2,10 @@
 // web shop, sales and goods received.
 #include "catalogue/unitcomplementog.h"
 
+#include "catalogue/articlelinks.h"
+#include "catalogue/prices.h"
 #include "core/dialogs.h"
+#include "core/mainwindowstate.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
@@ -53,10 +56,16 @@ void TFrmComplementoG::tarifaAceptar() {
     const double value = spinpreciotarifa->value();
     const double pvp =
         checkpvp->isChecked() ? value : TFrmFunciones::SumaIVA(value, article().number("avgiva"));
+    if (pvp < 0) {
+        dialogs::ShowMessage(
+            spanishOrEnglish("El precio no puede ser negativo", "The price can not be negative"));
+        return;
+    }
     try {
-        db::run(ModHotel->zeltahotel(),
-                "update comg_tarifa set pvptarifa = ? where id_complementog = ? and id_tarifa = ?",
-                {pvp, article().text("id_complementog"), qtarifas->value("id_tarifa")});
+        // A price typed for the rate is the rate's own: the row no longer follows the article.
+        if (!prices::setOwnPrice(ModHotel->zeltahotel(), qtarifas->text("id_tarifa"),
+                                 article().text("id_complementog"), pvp))
+            dialogs::ShowMessage(prices::goneMessage());
         qtarifas->refresh();
     } catch (const DbError& e) {
         dialogs::alert(dialogs::failureText(e));
@@ -112,11 +121,31 @@ void TFrmComplementoG::BtnAddCategoriaClick() {
                    {key, family})
             .toInt() > 0)
         return;
+    enum class Outcome { Written, ArticleGone, FamilyGone };
+    Outcome outcome = Outcome::Written;
     try {
-        db::run(db, "insert into tipo_comg_comg (id_tipo_comg, id_complementog) values (?, ?)",
-                {family, key});
+        outcome = db::writeTransaction(db, [&] {
+            // The article and the family are checked where the link is written.
+            SqlTransaction write(db);
+            if (!articleLinks::missingArticles(db, {key}).isEmpty()) return Outcome::ArticleGone;
+            if (!articleLinks::rowExists(db, "tipo_comg", "id_tipo_comg", family)) return Outcome::FamilyGone;
+            db::run(db, "insert into tipo_comg_comg (id_tipo_comg, id_complementog) values (?, ?)",
+                    {family, key});
+            write.commit();
+            return Outcome::Written;
+        });
     } catch (const DbError&) {
         return; // a refused extra family is dropped
+    }
+    if (outcome == Outcome::ArticleGone) {
+        articleGone();
+        return;
+    }
+    if (outcome == Outcome::FamilyGone) {
+        dialogs::ShowMessage(
+            articleLinks::goneMessage("La categoría " + node->text(0), "The category " + node->text(0)));
+        buildTree();
+        return;
     }
     tipo_comg_comg->refresh();
 }
@@ -131,11 +160,43 @@ void TFrmComplementoG::categoriaEliminar(int row) {
 
 // ---------------------------------------------------------------- suppliers
 
+void TFrmComplementoG::articleGone() {
+    const QString name = article().text("complementog");
+    dialogs::ShowMessage(articleLinks::goneMessage("El producto " + name, "The product " + name));
+    // Back to the list as the server holds it now.
+    Dataset& a = article();
+    if (editing(a)) a.cancel();
+    contenedor->setTabEnabled(0, true);
+    contenedor->setCurrentIndex(0);
+    CalculaLimite();
+}
+
 void TFrmComplementoG::proveedorAsignar(int row) {
     Dataset* available = ModHotel->Proveedores;
     if (!available->isOpen() || row < 0 || row >= available->recordCount()) return;
-    db::run(ModHotel->zeltahotel(), "insert into pproveedor (id_complementog, id_proveedor) values (?, ?)",
-            {article().text("id_complementog"), available->valueAt(row, "id_proveedor")});
+    QSqlDatabase db = ModHotel->zeltahotel();
+    const QVariant supplier = available->valueAt(row, "id_proveedor");
+    const QString key = article().text("id_complementog");
+    enum class Outcome { Written, ArticleGone, SupplierGone };
+    const Outcome outcome = db::writeTransaction(db, [&] {
+        // The supplier and the article are checked where the link is written.
+        SqlTransaction write(db);
+        if (!articleLinks::missingArticles(db, {key}).isEmpty()) return Outcome::ArticleGone;
+        if (!articleLinks::rowExists(db, "proveedor", "id_proveedor", supplier)) return Outcome::SupplierGone;
+        db::run(db, "insert into pproveedor (id_complementog, id_proveedor) values (?, ?)", {key, supplier});
+        write.commit();
+        return Outcome::Written;
+    });
+    if (outcome == Outcome::ArticleGone) {
+        articleGone();
+        return;
+    }
+    if (outcome == Outcome::SupplierGone) {
+        const QString name = available->valueAt(row, "Razon_Social").toString();
+        dialogs::ShowMessage(articleLinks::goneMessage("El proveedor " + name, "The supplier " + name));
+        available->refresh();
+        return;
+    }
     qproveedores->refresh();
     available->refresh();
 }

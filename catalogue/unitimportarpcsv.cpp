@@ -108,9 +108,9 @@ bool Tfrmimportarpcsv::BtnAbrirClick() {
                        (file.errorString().isEmpty() ? QString() : " (" + file.errorString() + ")"));
         return false;
     }
-    fileLines = articlecsv::lines(articlecsv::decode(file.readAll()));
     const QChar separator =
         comboseparador->currentText().isEmpty() ? QChar(';') : comboseparador->currentText()[0];
+    fileLines = articlecsv::lines(articlecsv::decode(file.readAll()), separator);
     QStringList first = fileLines.isEmpty() ? QStringList() : articlecsv::split(fileLines.first(), separator);
     if (checkcomillas->isChecked())
         for (QString& f : first)
@@ -156,7 +156,10 @@ bool Tfrmimportarpcsv::BtnImportarClick() {
     o.separator = comboseparador->currentText().isEmpty() ? QChar(';') : comboseparador->currentText()[0];
     o.quoted = checkcomillas->isChecked();
 
-    QString refused = articlecsv::refusal(o, windowLanguage());
+    // An empty file has nothing to link: that, not the key field, is what is wrong.
+    QString refused = fileLines.isEmpty() ? spanishOrEnglish("El fichero está vacío: no se ha importado nada",
+                                                             "The file is empty: nothing was imported")
+                                          : articlecsv::refusal(o, windowLanguage());
     if (refused.isEmpty() && checkstock->isChecked()) {
         const int w = comboalmacen->currentIndex();
         o.warehouse = w > 0 && w < warehouseIds_.size() ? warehouseIds_[w] : QString();

@@ -1,5 +1,6 @@
 #include "catalogue/unitpacks.h"
 
+#include "catalogue/articlelinks.h"
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/unitfunciones_sql.h"
@@ -10,6 +11,7 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
+#include "db/sqltransaction.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
@@ -248,21 +250,50 @@ bool TFrmPacks::BtnAceptarClick() {
                              qbusqueda->text("complementog"));
         return false;
     }
-    if (qpack->state() != Dataset::State::Insert) {
-        if (qpack->state() == Dataset::State::Edit) qpack->cancel();
-        qpack->append();
-    }
-    qpack->setValue("id_empresa", empresa_);
-    qpack->setValue("id_centro", centro_);
-    qpack->setValue("id_tipo_comg", familia_);
-    qpack->setValue("id_complementog", articulo_);
-    qpack->setValue("id_empresa1", empresa_);
-    qpack->setValue("id_centro1", centro_);
-    qpack->setValue("id_tipo_comg1", qbusqueda->text("id_tipo_comg"));
-    qpack->setValue("id_complementog1", component);
-    qpack->setValue("cantidad", SpinCantidad->value());
+    QSqlDatabase db = ModHotel->zeltahotel();
+    const QString family1 = qbusqueda->text("id_tipo_comg"), name = qbusqueda->text("complementog");
+    QStringList gone;
     try {
-        if (!qpack->tryPost()) return false;
+        int attempt = 0;
+        const bool stored = db::writeTransaction(db, [&] {
+            // A second try starts from the stored rows.
+            if (attempt++ > 0) {
+                if (qpack->state() != Dataset::State::Browse) qpack->cancel();
+                qpack->refresh();
+            }
+            // The pack and the component are checked where the row is written: another
+            // workstation may have deleted either since the search listed it.
+            SqlTransaction write(db);
+            gone = articleLinks::missingArticles(db, {articulo_, component});
+            if (!gone.isEmpty()) return false;
+            if (qpack->state() != Dataset::State::Insert) {
+                if (qpack->state() == Dataset::State::Edit) qpack->cancel();
+                qpack->append();
+            }
+            qpack->setValue("id_empresa", empresa_);
+            qpack->setValue("id_centro", centro_);
+            qpack->setValue("id_tipo_comg", familia_);
+            qpack->setValue("id_complementog", articulo_);
+            qpack->setValue("id_empresa1", empresa_);
+            qpack->setValue("id_centro1", centro_);
+            qpack->setValue("id_tipo_comg1", family1);
+            qpack->setValue("id_complementog1", component);
+            qpack->setValue("cantidad", SpinCantidad->value());
+            if (!qpack->tryPost()) return false;
+            write.commit();
+            return true;
+        });
+        if (!gone.isEmpty()) {
+            if (qpack->state() == Dataset::State::Insert) qpack->cancel();
+            dialogs::ShowMessage(
+                gone.contains(articulo_)
+                    ? articleLinks::goneMessage("El producto del pack", "The pack's product")
+                    : articleLinks::goneMessage("El producto " + name, "The product " + name));
+            panelcantidad->hide();
+            buscar();
+            return false;
+        }
+        if (!stored) return false;
         qpack->refresh();
     } catch (const DbError& e) {
         dialogs::ShowMessage(dialogs::failureText(e));

@@ -1,8 +1,8 @@
 #include "catalogue/unitpromociones.h"
 
-#include "core/typednumbers.h"
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
+#include "core/typednumbers.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"

@@ -1,8 +1,9 @@
 #include "catalogue/unittarifas.h"
 
+#include "catalogue/prices.h"
 #include "core/dialogs.h"
-#include "core/typednumbers.h"
 #include "core/mainwindowstate.h"
+#include "core/typednumbers.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
@@ -35,7 +36,6 @@ QSqlDatabase shop() {
     return ModHotel->zeltahotel();
 }
 
-
 void stamp(QSqlDatabase database, const QString& article) {
     prepared::run(database, "update complementog set date_mod = now() where id_complementog = ?", {article})
         .finish();
@@ -52,6 +52,9 @@ class PriceModel : public DatasetModel {
             if (role == Qt::DecorationRole) return edit_;
             return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
         }
+        if ((column == TFrmTarifas::Activo || column == TFrmTarifas::PvpTrf) && role == Qt::ToolTipRole)
+            return prices::followHint(
+                DatasetModel::data(this->index(index.row(), TFrmTarifas::Activo), Qt::EditRole).toInt() != 0);
         if (column == TFrmTarifas::Activo) {
             const QVariant v = DatasetModel::data(index, Qt::EditRole);
             if (role == Qt::CheckStateRole) return v.toInt() != 0 ? Qt::Checked : Qt::Unchecked;
@@ -202,6 +205,8 @@ void TFrmTarifas::JvDBNavigator1Click(int button) {
         PageControl2->hide();
         return;
     case DbNavigator::Post:
+        // A refused rate is still being typed: it gets its rows once it is saved.
+        if (rates->state() != Dataset::State::Browse) return;
         if (nueva_) {
             nueva_ = false;
             creaprecios(rates->text("id_tarifa"));
@@ -346,15 +351,28 @@ void TFrmTarifas::BtnAceptarClick() {
     if (!CheckImpuestos->isChecked()) price = TFrmFunciones::SumaIVA(price, Comg_Tarifa->number("avgiva"));
     price = TFrmFunciones::Redondea(2, price);
     const QString article = articuloPanel_;
-    writeRows(
-        [&] {
-            db::run(shop(),
-                    "update comg_tarifa set pvptarifa = ? where id_tarifa = ? and id_complementog = ?",
-                    {price, id, article});
-            stamp(shop(), article);
-        },
-        article);
+    bool stored = false;
+    try {
+        stored = prices::setOwnPrice(shop(), id, article, price);
+    } catch (const DbError& e) {
+        dialogs::alert(dialogs::failureText(e));
+        return;
+    }
     PanelPrecio->hide();
+    if (!stored) {
+        dialogs::ShowMessage(prices::goneMessage());
+        rateGone(id);
+        return;
+    }
+    calcula();
+    Comg_Tarifa->locate("id_complementog", article);
+}
+
+void TFrmTarifas::rateGone(const QString& id) {
+    // The list shows the rates as they are now.
+    ModHotel->Tarifa->refresh();
+    if (!ModHotel->Tarifa->locate("id_tarifa", id) && ModHotel->Tarifa->isEmpty()) PageControl2->hide();
+    calcula();
 }
 
 void TFrmTarifas::BtnCancelarClick() {
@@ -380,8 +398,8 @@ void TFrmTarifas::aplicar(Bulk kind) {
         if (EditPorcentaje->text().trimmed().isEmpty()) return;
         // Whole percents; a price taken down by more than all of it means nothing.
         const bool down = ComboSigno2->currentIndex() == 1;
-        const auto typed = typednumbers::ask(
-            EditPorcentaje->text(), {"Porcentaje", 0, down ? 100.0 : 1000.0, typednumbers::Negative::Refused, true});
+        const auto typed = typednumbers::ask(EditPorcentaje->text(), {"Porcentaje", 0, down ? 100.0 : 1000.0,
+                                                                      typednumbers::Negative::Refused, true});
         if (!typed) return;
         amount = down ? -*typed : *typed;
     } else if (kind == Bulk::OverCost) {
@@ -394,8 +412,18 @@ void TFrmTarifas::aplicar(Bulk kind) {
     ProgressBar1->show();
     const QString keep = Comg_Tarifa->recNo() >= 0 ? Comg_Tarifa->text("id_complementog") : QString();
     QSqlDatabase database = shop();
+    QStringList negative;
+    if (!prices::rateExists(database, id)) {
+        ProgressBar1->hide();
+        dialogs::ShowMessage(prices::goneMessage());
+        rateGone(id);
+        return;
+    }
     writeRows(
         [&] {
+            negative.clear(); // a second try starts anew
+            // The rate is held while its rows change, so no other workstation deletes it meanwhile.
+            db::run(database, "select id_tarifa from tarifa where id_tarifa = ? for update", {id});
             QSet<QString> done; // an article appears once per rate
             for (int r = 0; r < rows; ++r) {
                 const QString article = Comg_Tarifa->valueAt(r, "id_complementog").toString();
@@ -426,11 +454,18 @@ void TFrmTarifas::aplicar(Bulk kind) {
                     active = 0;
                     break;
                 }
+                if (price.isValid() && price.toDouble() < 0) {
+                    // A price below 0 means nothing: that row keeps its price and is named.
+                    negative << Comg_Tarifa->valueAt(r, "complementog").toString();
+                    continue;
+                }
                 if (price.isValid())
-                    prepared::run(
-                        database,
-                        "update comg_tarifa set pvptarifa = ? where id_tarifa = ? and id_complementog = ?",
-                        {TFrmFunciones::Redondea(2, price.toDouble()), id, article})
+                    // A price given to the rate is its own: the article's later prices leave it.
+                    prepared::run(database,
+                                  QString("update comg_tarifa set pvptarifa = ?%1 where id_tarifa = ? and "
+                                          "id_complementog = ?")
+                                      .arg(kind == Bulk::SalePrice ? "" : ", activo = 1"),
+                                  {TFrmFunciones::Redondea(2, price.toDouble()), id, article})
                         .finish();
                 else
                     prepared::run(
@@ -446,4 +481,5 @@ void TFrmTarifas::aplicar(Bulk kind) {
     ProgressBar1->hide();
     if (kind == Bulk::Amount) EditImporte->clear();
     if (kind == Bulk::Percent) EditPorcentaje->clear();
+    if (!negative.isEmpty()) dialogs::ShowMessage(prices::leftNegative(negative));
 }

@@ -93,6 +93,8 @@ class TFrmTarifas : public QDialog {
     // Runs the writes for the article in one transaction with its date_mod stamp, then
     // searches again with the same article selected.
     void writeRows(const std::function<void()>& writes, const QString& keep);
+    // Another workstation deleted the rate: the lists are read again.
+    void rateGone(const QString& id);
 
     std::unique_ptr<Ui::TFrmTarifas> ui;
     bool nueva_ = false; // the rate being inserted gets its rows when it is saved

@@ -26,7 +26,7 @@ const Kind& kindOf(Document document) {
     static const Kind invoice{"factura", {"serie", "id_factura"}, "La factura", "Invoice", true};
     static const Kind refund{
         "tiquet", {"serie", "id_tiquet"}, "El reembolso del ticket", "The refund of ticket", false};
-    static const Kind note{"albaran", {"id_albaran"}, "El albarán", "Delivery note", false};
+    static const Kind note{"albaran", {"id_albaran", "id_proveedor"}, "El albarán", "Delivery note", false};
     static const Kind count{"inventario", {"id_inventario"}, "El inventario", "Stock count", false};
     static const Kind transfer{"traspasos", {"id_traspaso"}, "El traspaso", "Transfer", false};
     static const Kind table{"mesa", {"num_mesa"}, "La mesa", "Table", true};
@@ -92,7 +92,10 @@ bool inState(Expect expect, const QVariant& state) {
     return true;
 }
 
-QString shown(const QVariantList& key) {
+QString shown(Document document, QVariantList key) {
+    // A delivery note is named by its number: the supplier beside it only tells two
+    // suppliers' notes of one number apart.
+    if (document == Document::StockNote) key = key.mid(0, 1);
     QString out;
     for (const QVariant& v : key)
         out += v.toString();
@@ -103,13 +106,14 @@ QString shown(const QVariantList& key) {
 
 QString goneSentence(Document document, const QVariantList& key) {
     const Kind& k = kindOf(document);
-    return spanishOrEnglish(QString("%1 %2 ya no existe; no se ha guardado nada.").arg(k.spanish, shown(key)),
-                            QString("%1 %2 no longer exists; nothing was saved.").arg(k.english, shown(key)));
+    return spanishOrEnglish(
+        QString("%1 %2 ya no existe; no se ha guardado nada.").arg(k.spanish, shown(document, key)),
+        QString("%1 %2 no longer exists; nothing was saved.").arg(k.english, shown(document, key)));
 }
 
 QString changedSentence(Document document, const QVariantList& key, Expect expect) {
     const Kind& k = kindOf(document);
-    const QString which = shown(key);
+    const QString which = shown(document, key);
     switch (expect) {
     case Expect::Open:
         return spanishOrEnglish(QString("%1 %2 ya no está %3; no se ha guardado nada.")

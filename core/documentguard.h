@@ -32,7 +32,7 @@ enum class Document {
     Ticket,      // tiquet: serie, id_tiquet
     Invoice,     // factura: serie, id_factura
     Refund,      // tiquet of an annulment: serie, id_tiquet
-    StockNote,   // albaran: id_albaran
+    StockNote,   // albaran: id_albaran, id_proveedor
     Count,       // inventario: id_inventario
     Transfer,    // traspasos: id_traspaso
     Table,       // mesa: num_mesa

@@ -2,7 +2,9 @@
 
 #include "core/regconfig.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QUuid>
 #include <curl/curl.h>
 #include <memory>
 
@@ -25,13 +27,81 @@ struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
 
-// A header text with anything beyond ASCII encoded, as mail headers must be.
-QByteArray headerText(const QString& text) {
-    bool ascii = true;
+bool plainAscii(const QString& text) {
     for (QChar c : text)
-        if (c.unicode() > 126 || c.unicode() < 32) ascii = false;
-    if (ascii) return text.toUtf8();
-    return "=?UTF-8?B?" + text.toUtf8().toBase64() + "?=";
+        if (c.unicode() > 126 || c.unicode() < 32) return false;
+    return true;
+}
+
+// Continuation lines of a header start with a space; readers join them again.
+const QByteArray fold = "\r\n ";
+
+// Text beyond ASCII as encoded words, each cut between whole characters and short enough
+// for a line of its own, as the mail standard asks of a long header.
+QByteArray encodedWords(const QString& text) {
+    QList<QByteArray> words;
+    QByteArray chunk;
+    for (int i = 0; i < text.size();) {
+        const int width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QByteArray piece = text.mid(i, width).toUtf8();
+        if (chunk.size() + piece.size() > 39) {
+            words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
+            chunk.clear();
+        }
+        chunk += piece;
+        i += width;
+    }
+    if (!chunk.isEmpty() || words.isEmpty()) words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
+    return words.join(fold);
+}
+
+// A header text with anything beyond ASCII encoded, and a long one folded between words.
+QByteArray headerText(const QString& text) {
+    if (!plainAscii(text)) return encodedWords(text);
+    QByteArray out;
+    int line = 9; // "Subject: "
+    for (const QString& word : text.split(' ')) {
+        const QByteArray w = word.toUtf8();
+        if (!out.isEmpty() && line + 1 + w.size() > 76) {
+            out += fold + w;
+            line = 1 + int(w.size());
+        } else {
+            if (!out.isEmpty()) {
+                out += ' ';
+                ++line;
+            }
+            out += w;
+            line += int(w.size());
+        }
+    }
+    return out;
+}
+
+// An address as a header shows it: a display name beyond ASCII encoded, one with the
+// characters that have a meaning in addresses quoted, the address itself as it is.
+QByteArray addressHeader(const QString& address) {
+    const QString a = address.trimmed();
+    const int open = a.indexOf('<');
+    if (open <= 0) return a.toUtf8();
+    QString name = a.left(open).trimmed();
+    if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"')) name = name.mid(1, name.size() - 2);
+    const QByteArray rest = " " + a.mid(open).trimmed().toUtf8();
+    if (name.isEmpty()) return rest.trimmed();
+    if (!plainAscii(name)) return encodedWords(name) + rest;
+    static const QString specials = "()<>[]:;@\\,.\"";
+    for (QChar c : name)
+        if (specials.contains(c)) {
+            name.replace("\\", "\\\\").replace("\"", "\\\"");
+            return "\"" + name.toUtf8() + "\"" + rest;
+        }
+    return name.toUtf8() + rest;
+}
+
+// A message's own name, unique and under the sender's domain, as mail providers expect.
+QByteArray messageId(const QString& sender) {
+    QString domain = sender.section('@', -1).section('>', 0, 0).trimmed();
+    if (!sender.contains('@') || domain.isEmpty()) domain = "vek.invalid";
+    return "<" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8() + "@" + domain.toUtf8() + ">";
 }
 
 // An address as the SMTP envelope wants it: "<a@b>".
@@ -157,8 +227,14 @@ Result sendOn(CURL* c, const Settings& settings, const Message& message) {
     auto header = [&headers](const QByteArray& h) {
         headers.reset(curl_slist_append(headers.release(), h.constData()));
     };
-    header("From: " + settings.sender.toUtf8());
-    header("To: " + recipients.join(", ").toUtf8());
+    QList<QByteArray> to;
+    for (const QString& r : recipients)
+        to << addressHeader(r);
+    // English names of days and months whatever the workstation's language, as the standard has them.
+    header("Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toUtf8());
+    header("Message-ID: " + messageId(settings.sender));
+    header("From: " + addressHeader(settings.sender));
+    header("To: " + to.join("," + fold));
     header("Subject: " + headerText(message.subject));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 

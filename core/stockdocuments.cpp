@@ -19,9 +19,9 @@ namespace stockdocs {
 namespace {
 
 // Moves the article's own row only: a count or a transfer concerns the row itself,
-// never the components of a pack.
+// never the components of a pack. A movement of 0 still stamps the article: the
+// line changed, and the online shop learns its stock again.
 void move(const QString& article, int variacion, double taken, const QString& warehouse) {
-    if (taken == 0) return;
     TFrmFunciones::restastock(article, variacion, taken, warehouse, TFrmFunciones::PackKnown::NotAPack);
 }
 
@@ -29,11 +29,14 @@ struct TransferHead {
     QString source, destination;
 };
 
+// The transfer's warehouses, its header locked in the caller's transaction; a transfer
+// another workstation deleted raises DocumentChanged with its sentence.
 TransferHead transferHead(QSqlDatabase db, const QString& idTraspaso) {
+    documentguard::require(db, documentguard::Document::Transfer, {idTraspaso});
     QSqlQuery q =
         db::run(db, "select id_almacen_proveedor, id_almacen_destino from traspasos where id_traspaso = ?",
                 {idTraspaso});
-    if (!q.next()) throw ProgramError(QString("There is no transfer %1").arg(idTraspaso));
+    q.next();
     return {q.value(0).toString(), q.value(1).toString()};
 }
 
@@ -56,10 +59,11 @@ void ensureDestinationRow(QSqlDatabase db, const TransferHead& h, const QString&
 
 // Carries out one line under the lock of its row: a line already carried out (by
 // another workstation, or before a failure was reported) is never moved again.
-bool carryOutLine(QSqlDatabase db, const TransferHead& h, const QString& idTraspaso, const QString& article,
-                  int variacion) {
+bool carryOutLine(QSqlDatabase db, const QString& idTraspaso, const QString& article, int variacion) {
     return db::writeTransaction(db, [&] {
         SqlTransaction tx(db);
+        const TransferHead h = transferHead(db, idTraspaso);
+        TFrmFunciones::lockArticleStock(db, article, variacion, {h.source, h.destination});
         QSqlQuery line = db::run(db,
                                  "select cantidad, coalesce(tramitado, '') from traspasos_complementog where "
                                  "id_traspaso = ? and id_complementog = ? and variacion = ? for update",
@@ -82,6 +86,7 @@ bool carryOutLine(QSqlDatabase db, const TransferHead& h, const QString& idTrasp
 
 void removeTransferLineIn(QSqlDatabase db, const TransferHead& h, const QString& idTraspaso,
                           const QString& article, int variacion) {
+    TFrmFunciones::lockArticleStock(db, article, variacion, {h.source, h.destination});
     QSqlQuery line = db::run(db,
                              "select cantidad, coalesce(tramitado, '') from traspasos_complementog where "
                              "id_traspaso = ? and id_complementog = ? and variacion = ? for update",
@@ -102,6 +107,7 @@ void removeTransferLineIn(QSqlDatabase db, const TransferHead& h, const QString&
 
 void removeCountLineIn(QSqlDatabase db, const QString& idInventario, const QString& warehouse,
                        const QString& article, int variacion) {
+    TFrmFunciones::lockArticleStock(db, article, variacion, {warehouse});
     QSqlQuery line =
         db::run(db,
                 "select coalesce(cantidad, 0), coalesce(cantidad_anterior, 0) from inventario_complementg "
@@ -135,6 +141,8 @@ Counted countArticle(QSqlDatabase db, const QString& idInventario, const QString
     return db::writeTransaction(db, [&] {
         SqlTransaction tx(db);
         Counted c;
+        documentguard::require(db, documentguard::Document::Count, {idInventario});
+        TFrmFunciones::lockArticleStock(db, a.id, a.variacion, {warehouse});
         QSqlQuery line = db::run(db,
                                  "select coalesce(cantidad, 0), coalesce(cantidad_anterior, 0) from "
                                  "inventario_complementg where id_inventario = ? and id_complementog = ? and "
@@ -180,6 +188,7 @@ void removeCountLine(QSqlDatabase db, const QString& idInventario, const QString
                      const QString& article, int variacion) {
     db::writeTransaction(db, [&] {
         SqlTransaction tx(db);
+        documentguard::require(db, documentguard::Document::Count, {idInventario});
         removeCountLineIn(db, idInventario, warehouse, article, variacion);
         tx.commit();
     });
@@ -188,9 +197,9 @@ void removeCountLine(QSqlDatabase db, const QString& idInventario, const QString
 void removeCount(QSqlDatabase db, const QString& idInventario) {
     db::writeTransaction(db, [&] {
         SqlTransaction tx(db);
+        documentguard::require(db, documentguard::Document::Count, {idInventario});
         const QString warehouse =
-            db::scalar(db, "select id_almacen from inventario where id_inventario = ? for update",
-                       {idInventario})
+            db::scalar(db, "select id_almacen from inventario where id_inventario = ?", {idInventario})
                 .toString();
         QSqlQuery lines =
             db::run(db,
@@ -208,8 +217,7 @@ void removeCount(QSqlDatabase db, const QString& idInventario) {
     });
 }
 
-QString recordCount(QSqlDatabase db, const QString& warehouse, const Article& a, double quantity,
-                    const QString& observaciones) {
+QString openCount(QSqlDatabase db, const QString& warehouse, const QString& observaciones) {
     return db::writeTransaction(db, [&] {
         SqlTransaction tx(db);
         QString id;
@@ -229,6 +237,16 @@ QString recordCount(QSqlDatabase db, const QString& warehouse, const Article& a,
                 if (!e.isDuplicateKey() || attempt >= KeyWriter::maxTries) throw;
             }
         }
+        tx.commit();
+        return id;
+    });
+}
+
+QString recordCount(QSqlDatabase db, const QString& warehouse, const Article& a, double quantity,
+                    const QString& observaciones) {
+    return db::writeTransaction(db, [&] {
+        SqlTransaction tx(db);
+        const QString id = openCount(db, warehouse, observaciones);
         countArticle(db, id, warehouse, a, quantity);
         tx.commit();
         return id;
@@ -236,25 +254,44 @@ QString recordCount(QSqlDatabase db, const QString& warehouse, const Article& a,
 }
 
 void addTransferLine(QSqlDatabase db, const QString& idTraspaso, const Article& a, double quantity) {
-    {
-        db::writeTransaction(db, [&] {
-            SqlTransaction tx(db);
-            // Another workstation may have removed the transfer since the window read it.
-            documentguard::require(db, documentguard::Document::Transfer, {idTraspaso});
+    db::writeTransaction(db, [&] {
+        SqlTransaction tx(db);
+        const TransferHead h = transferHead(db, idTraspaso);
+        TFrmFunciones::lockArticleStock(db, a.id, a.variacion, {h.source, h.destination});
+        QSqlQuery line = db::run(db,
+                                 "select coalesce(tramitado, '') from traspasos_complementog where "
+                                 "id_traspaso = ? and id_complementog = ? and variacion = ? for update",
+                                 {idTraspaso, a.id, a.variacion});
+        if (line.next()) {
+            // The article is on the transfer already (another workstation added it since
+            // the search): the quantity joins that line, and moves now when the line has
+            // moved, else with the rest of the line below.
+            const bool carried = line.value(0).toString() == "S";
+            line.finish();
+            if (carried) {
+                ensureDestinationRow(db, h, a.id, a.variacion);
+                move(a.id, a.variacion, quantity, h.source);
+                move(a.id, a.variacion, -quantity, h.destination);
+            }
+            db::run(db,
+                    "update traspasos_complementog set cantidad = coalesce(cantidad, 0) + ? where "
+                    "id_traspaso = ? and id_complementog = ? and variacion = ?",
+                    {quantity, idTraspaso, a.id, a.variacion});
+        } else {
+            line.finish();
             db::run(db,
                     "insert into traspasos_complementog (id_empresa, id_centro, id_traspaso, id_tipo_comg, "
                     "id_complementog, cantidad, nomproducto, tramitado, variacion, desc_variacion) "
                     "values (?, ?, ?, ?, ?, ?, ?, 'N', ?, ?)",
                     {Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(), idTraspaso, a.family, a.id,
                      quantity, a.name.left(100), a.variacion, a.descVariacion.left(201)});
-            tx.commit();
-        });
-    }
+        }
+        tx.commit();
+    });
     carryOut(db, idTraspaso);
 }
 
 int carryOut(QSqlDatabase db, const QString& idTraspaso) {
-    const TransferHead h = transferHead(db, idTraspaso);
     QSqlQuery pending =
         db::run(db,
                 "select id_complementog, coalesce(variacion, 0) from traspasos_complementog where "
@@ -266,23 +303,23 @@ int carryOut(QSqlDatabase db, const QString& idTraspaso) {
     pending.finish();
     int done = 0;
     for (const auto& [article, variacion] : lines)
-        if (carryOutLine(db, h, idTraspaso, article, variacion)) ++done;
+        if (carryOutLine(db, idTraspaso, article, variacion)) ++done;
     return done;
 }
 
 void removeTransferLine(QSqlDatabase db, const QString& idTraspaso, const QString& article, int variacion) {
-    const TransferHead h = transferHead(db, idTraspaso);
     db::writeTransaction(db, [&] {
         SqlTransaction tx(db);
+        const TransferHead h = transferHead(db, idTraspaso);
         removeTransferLineIn(db, h, idTraspaso, article, variacion);
         tx.commit();
     });
 }
 
 void removeTransfer(QSqlDatabase db, const QString& idTraspaso) {
-    const TransferHead h = transferHead(db, idTraspaso);
     db::writeTransaction(db, [&] {
         SqlTransaction tx(db);
+        const TransferHead h = transferHead(db, idTraspaso);
         QSqlQuery lines =
             db::run(db,
                     "select id_complementog, coalesce(variacion, 0) from traspasos_complementog where "
@@ -299,23 +336,27 @@ void removeTransfer(QSqlDatabase db, const QString& idTraspaso) {
     });
 }
 
-void searchProducts(Dataset& into, const QString& warehouse, const QString& text,
-                    const QString& excludeTransfer) {
+namespace {
+
+// The product search over rows: source is a table or derived table of stock rows
+// ("ac") whose parameters come first.
+void searchRows(Dataset& into, const QString& source, const QVariantList& sourceParams, const QString& text,
+                const QString& excludeTransfer) {
     const QString base =
         "select ac.id_complementog, ac.variacion, ac.desc_variacion, ac.cantidad, ac.id_tipo_comg, "
         "c.complementog "
-        "from almacen_complementg ac join complementog c on c.id_complementog = ac.id_complementog "
-        "where ac.id_almacen = ? and c.compra = 'S' and c.cafeteria = 'S' %1 %2 order by c.complementog, "
-        "ac.variacion";
+        "from " +
+        source +
+        " join complementog c on c.id_complementog = ac.id_complementog "
+        "where c.compra = 'S' and c.cafeteria = 'S' %1 %2 order by c.complementog, ac.variacion";
     const QString exclude = excludeTransfer.isEmpty()
                                 ? QString()
                                 : QString("and not exists (select 1 from traspasos_complementog t where "
                                           "t.id_traspaso = ? and t.id_complementog = ac.id_complementog and "
-                                          "coalesce(t.variacion, 0) = ac.variacion)");
+                                          "t.variacion = ac.variacion)");
     auto params = [&](QVariantList more) {
-        QVariantList p{warehouse};
         if (!excludeTransfer.isEmpty()) more.prepend(excludeTransfer);
-        return p + more;
+        return sourceParams + more;
     };
     // A variation's own bar code names exactly one row.
     into.close();
@@ -333,6 +374,24 @@ void searchProducts(Dataset& into, const QString& warehouse, const QString& text
     const QString like = TFrmFunciones::likeContaining(text);
     into.setParams(params({like, text, text, text, like}));
     into.open();
+}
+
+} // namespace
+
+void searchProducts(Dataset& into, const QString& warehouse, const QString& text,
+                    const QString& excludeTransfer) {
+    searchRows(into, "(select * from almacen_complementg where id_almacen = ?) ac", {warehouse}, text,
+               excludeTransfer);
+}
+
+void searchCatalogue(Dataset& into, const QString& warehouse, const QString& text) {
+    searchRows(into,
+               "(select id_complementog, variacion, desc_variacion, cantidad, id_tipo_comg from "
+               "almacen_complementg where id_almacen = ? "
+               "union all select distinct n.id_complementog, 0, null, 0, n.id_tipo_comg from complementog n "
+               "where not exists (select 1 from almacen_complementg r where r.id_almacen = ? and "
+               "r.id_complementog = n.id_complementog)) ac",
+               {warehouse, warehouse}, text, {});
 }
 
 } // namespace stockdocs

@@ -48,10 +48,15 @@ void removeCount(QSqlDatabase db, const QString& idInventario);
 // count's number.
 QString recordCount(QSqlDatabase db, const QString& warehouse, const Article& a, double quantity,
                     const QString& observaciones = {});
+// A new count of today in the warehouse, without lines yet (joining the caller's
+// transaction, when one is running); returns its number. Several articles set from
+// outside the count window at once (an import) go on one such count.
+QString openCount(QSqlDatabase db, const QString& warehouse, const QString& observaciones = {});
 
 // ----- transfers (traspasos / traspasos_complementog)
 
-// Adds a line of quantity to the transfer and carries it out.
+// Adds a line of quantity to the transfer and carries it out; an article and
+// variation the transfer has already gets the quantity added to its line.
 void addTransferLine(QSqlDatabase db, const QString& idTraspaso, const Article& a, double quantity);
 // Carries out every line of the transfer not carried out yet, each in its own
 // transaction: the source loses the quantity, the destination gains it (a missing
@@ -73,5 +78,9 @@ void removeTransfer(QSqlDatabase db, const QString& idTraspaso);
 // into with the row's fields and the article's name as "complementog".
 void searchProducts(Dataset& into, const QString& warehouse, const QString& text,
                     const QString& excludeTransfer = {});
+// The same search over the whole catalogue, for a count: an article without a stock
+// row in the warehouse is listed too, with a stock of 0 (a count other than 0 makes
+// the row).
+void searchCatalogue(Dataset& into, const QString& warehouse, const QString& text);
 
 } // namespace stockdocs

@@ -332,3 +332,17 @@ void TFrmFunciones::updatepreciocomprapack(const QString& idComplementog) {
         if (articles.isOpen() && !articles.isEmpty()) articles.refresh();
     });
 }
+
+void TFrmFunciones::lockArticleStock(QSqlDatabase database, const QString& idComplementog, int variacion,
+                                     QStringList warehouses) {
+    // The article first: every stock write of it stamps that row, so taking it
+    // before anything else keeps the writers of one article in a queue.
+    db::run(database, "SELECT 1 FROM complementog WHERE id_complementog = ? FOR UPDATE", {idComplementog});
+    warehouses.removeDuplicates();
+    warehouses.sort();
+    for (const QString& w : warehouses)
+        db::run(database,
+                "SELECT 1 FROM almacen_complementg WHERE id_complementog = ? AND variacion = ? AND "
+                "id_almacen = ? FOR UPDATE",
+                {idComplementog, variacion, w});
+}

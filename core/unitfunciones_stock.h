@@ -42,6 +42,13 @@ bool restastockVenta(QSqlDatabase database, qlonglong idVenta, const QString& id
 // and moves the stock the general way.
 QList<prepared::Part> saleStockParts(qlonglong idVenta, const QString& idComplementog, int variacion,
                                      double cantidad, const QString& idAlmacen);
+// Locks, in the one order every writer of a stock document keeps, the article's row
+// and then its stock rows of the variation in those warehouses, by warehouse (rows
+// that are missing lock their place). Two workstations moving the same article then
+// wait for each other instead of each holding what the other needs next. In the
+// caller's transaction.
+void lockArticleStock(QSqlDatabase database, const QString& idComplementog, int variacion,
+                      QStringList warehouses);
 struct PackCycle : std::runtime_error {
     explicit PackCycle(const QStringList& path); // the packs in order, the first one again last
     QStringList path;

@@ -527,6 +527,12 @@ void TModHotel::setDiningRules() {
 // ---------------------------------------------------------------- other tables
 
 void TModHotel::setOtherRules() {
+    Tarifa->beforePost = [](Dataset& d) {
+        if (blank(d, "nombre")) {
+            dialogs::alert("El nombre de la tarifa no puede quedar vacío / A rate needs a name");
+            throw Abort();
+        }
+    };
     // The customer types let go of the rate in the transaction of its deletion: a
     // deletion the server refuses leaves them on it.
     Tarifa->beforeDelete = [this](Dataset& d) {
@@ -549,10 +555,28 @@ void TModHotel::setOtherRules() {
         d.setValue("fecha_fin", QDate::currentDate().addDays(365));
         d.setValue("dto", 0);
     };
-    promociones->onPostError =
+    promociones->beforePost = [](Dataset& d) {
+        // A discount below 0 or a percentage above 100 would charge more, or pay out.
+        const double dto = d.number("dto");
+        if (dto < 0 || (d.text("tipodto") != "M" && dto > 100)) {
+            dialogs::messageBox("El descuento debe estar entre 0 y 100 % (o ser un importe positivo). / The "
+                                "discount must lie between 0 and 100 % (or be a positive amount).",
+                                "Atencion", QMessageBox::NoIcon, QMessageBox::Ok);
+            throw Abort();
+        }
+    };
+    promociones->onPostError = [](Dataset& d, const DbError& e) {
+        // A coupon that another workstation deleted is not a duplicate code.
+        if (d.state() == Dataset::State::Edit && e.message() == Dataset::rowGoneMessage()) {
+            dialogs::messageBox("El cupón ya no existe: lo ha borrado otro puesto. / The coupon no longer "
+                                "exists: another workstation deleted it.",
+                                "Atencion", QMessageBox::NoIcon, QMessageBox::Ok);
+            throw Abort();
+        }
         refusedWith("No es posible guardar, compruebe que no exista una promoción con ese "
                     "mismo Código de barras y que ha rellenado todos los datos.",
-                    "Atencion");
+                    "Atencion")(d, e);
+    };
 
     // Deletions confirmed with "deseaborrar" (suppliers and supplier invoices add
     // their own clean-up after the confirmation).

@@ -150,12 +150,22 @@ void TModHotel::setArticleRules() {
         d.setValue("date_sinc", QDateTime::currentDateTime().addDays(-1));
         for (const char* f : {"cant_pack", "cant_caja", "precio_pack", "precio_caja"})
             d.setValue(f, "0");
+        // The price and the tax start empty rather than at the column's 0, so that an
+        // article is never saved at 0 and 0 % without anyone having said so.
+        d.setValue("precio", QVariant());
+        d.setValue("avgiva", QVariant());
     };
 
     complementog->beforePost = [this](Dataset& d) {
         if (blank(d, "id_tipo_comg") || d.isNull("precio") || blank(d, "precio") || d.isNull("avgiva") ||
             blank(d, "avgiva")) {
             dialogs::alert("Datos obligatorios incompletos / Incomplete mandatory fields");
+            throw Abort();
+        }
+        if (d.number("precio") < 0 || d.number("avgiva") < 0) {
+            dialogs::alert(
+                "El precio y el impuesto no pueden ser negativos / The price and the tax can not be "
+                "negative");
             throw Abort();
         }
         if (blank(d, "friendly")) d.setValue("friendly", TFrmFunciones::creafriendly(d.text("complementog")));
@@ -271,9 +281,8 @@ void TModHotel::setArticleRules() {
         return db::scalar(
                    zeltahotel(),
                    "select coalesce(sum(cantidad), 0) from almacen_complementg where id_complementog = ? "
-                   "and id_tipo_comg = ? and id_empresa = ? and id_centro = ?",
-                   {d.text("id_complementog"), d.text("id_tipo_comg"), d.text("id_empresa"),
-                    d.text("id_centro")})
+                   "and id_empresa = ? and id_centro = ?",
+                   {d.text("id_complementog"), d.text("id_empresa"), d.text("id_centro")})
             .toDouble();
     });
 }
@@ -299,7 +308,9 @@ void TModHotel::articleStockAndPropagation(Dataset& d) {
         "where not exists (select 1 from almacen_complementg x where x.id_complementog = ? and "
         "x.id_almacen = a.id_almacen and x.variacion = 0)",
         {Tmodzelta::idCentro(), Tmodzelta::idEmpresaCentro(), family, key, name, key});
-    db::run(db, "update almacen_complementg set complementog = ? where id_complementog = ?", {name, key});
+    // The stock rows follow the article's name and family (stock is looked up by them).
+    db::run(db, "update almacen_complementg set complementog = ?, id_tipo_comg = ? where id_complementog = ?",
+            {name, family, key});
     db::run(db, "update comg_tarifa set id_tipo_comg = ? where id_complementog = ?", {family, key});
     db::run(db, "update pack set id_tipo_comg = ? where id_complementog = ?", {family, key});
     db::run(db, "update pack set id_tipo_comg1 = ? where id_complementog1 = ?", {family, key});
@@ -347,7 +358,8 @@ bool TModHotel::retireArticle(Dataset& d) {
             db,
             "select exists(select 1 from ventadir_comg vc join ventadirecta v on v.id_venta = vc.id_venta "
             "where vc.id_complementog = ? and (coalesce(v.id_tiquet, '') <> '' or "
-            "coalesce(vc.id_factura, 0) <> 0)) or exists(select 1 from alb_comg where id_complementog = ?) "
+            "coalesce(vc.id_factura, 0) <> 0 or coalesce(v.cerrada, 'N') <> 'S')) "
+            "or exists(select 1 from alb_comg where id_complementog = ?) "
             "or exists(select 1 from inventario_complementg where id_complementog = ?) "
             "or exists(select 1 from almacen_complementg where id_complementog = ? and cantidad <> 0)",
             {key, key, key, key})
@@ -428,6 +440,10 @@ void TModHotel::deleteArticleRows(Dataset& d) {
 
 void TModHotel::setFamilyRules() {
     tipo_comg->beforePost = [this](Dataset& d) {
+        if (blank(d, "tipo_comg")) {
+            dialogs::alert("El nombre de la categoría no puede quedar vacío / A category needs a name");
+            throw Abort();
+        }
         // Families are shown and picked as "id-name": a dash in the name would cut it short.
         if (d.text("tipo_comg").contains('-')) {
             dialogs::alert("El nombre de la categoría no puede contener \"-\" / A category name can not "

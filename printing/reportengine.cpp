@@ -56,19 +56,32 @@ bool confinedFile(const QString& dir, const QString& name, QString& path) {
     return true;
 }
 
+// Whether the digits end in their own check digit, as EAN-8, EAN-13 and UPC-A compute it.
+bool checkDigitHolds(const QString& digits) {
+    int sum = 0;
+    for (int i = int(digits.size()) - 2, weight = 3; i >= 0; --i, weight = 4 - weight)
+        sum += (digits.at(i).unicode() - '0') * weight;
+    return (10 - sum % 10) % 10 == digits.back().unicode() - '0';
+}
+
+// The symbology that prints exactly the code the article holds. EAN and UPC-A only for a
+// whole code with its right check digit: one without it would get a digit added, and the
+// label would scan as another article's code. Everything else goes out as Code 128.
 int zintSymbology(QString type, const QString& value) {
-    if (type == "auto") {
-        // Shop bar codes: EAN when the digits fit one, Code 128 for anything else.
-        static const QRegularExpression digits("^[0-9]+$");
-        const bool numeric = digits.match(value).hasMatch();
-        type = numeric && (value.size() == 12 || value.size() == 13) ? "ean13"
-               : numeric && (value.size() == 7 || value.size() == 8) ? "ean8"
-                                                                     : "code128";
-    }
-    if (type == "ean13" || type == "ean") return value.size() == 13 ? BARCODE_EANX_CHK : BARCODE_EANX;
-    if (type == "ean8") return value.size() == 8 ? BARCODE_EANX_CHK : BARCODE_EANX;
+    static const QRegularExpression onlyDigits("^[0-9]+$");
+    const bool numeric = onlyDigits.match(value).hasMatch();
+    const bool whole = numeric && checkDigitHolds(value);
+    if (type == "auto")
+        type = !whole               ? "code128"
+               : value.size() == 13 ? "ean13"
+               : value.size() == 12 ? "upca"
+               : value.size() == 8  ? "ean8"
+                                    : "code128";
+    if (type == "ean13" || type == "ean")
+        return whole && value.size() == 13 ? BARCODE_EANX_CHK : BARCODE_CODE128;
+    if (type == "ean8") return whole && value.size() == 8 ? BARCODE_EANX_CHK : BARCODE_CODE128;
+    if (type == "upca") return whole && value.size() == 12 ? BARCODE_UPCA_CHK : BARCODE_CODE128;
     if (type == "code39") return BARCODE_CODE39;
-    if (type == "upca") return BARCODE_UPCA;
     return BARCODE_CODE128;
 }
 
@@ -515,6 +528,8 @@ bool writePdf(const Document& doc, const QString& path, int copies, QString* err
     pdf.setResolution(int(measureDpi));
     pdf.setPageSize(pageSizeOf(doc));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    // Readers and archives list a document by these: what it is, and what made it.
+    pdf.setTitle(QFileInfo(path).completeBaseName());
     pdf.setCreator("Vek");
     return paintAll(pdf, &pdf, doc, copies, error);
 }
@@ -542,6 +557,7 @@ bool print(const Document& doc, const QString& printerName, int copies, const QS
         printer.setPageSize(pageSizeOf(doc));
         printer.setPageMargins(QMarginsF(0, 0, 0, 0));
         printer.setDocName(jobName);
+        printer.setCreator("Vek");
         if (!paintAll(printer, &printer, doc, 1, error)) return false;
         paperJobs().append(job);
         return true;
@@ -566,6 +582,7 @@ bool print(const Document& doc, const QString& printerName, int copies, const QS
     printer.setPageMargins(QMarginsF(0, 0, 0, 0));
     printer.setCopyCount(std::max(1, copies));
     printer.setDocName(jobName);
+    printer.setCreator("Vek");
     return paintAll(printer, &printer, doc, 1, error);
 }
 

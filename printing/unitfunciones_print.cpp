@@ -198,13 +198,29 @@ bool TFrmFunciones::imprimealbaran(int idVenta, bool directo) {
 }
 
 bool TFrmFunciones::imprimeticketcocina(int idVenta, bool directo) {
-    Queries q;
     try {
-        runStatement("update ventadirecta set hora = curtime() where id_venta = ?", {idVenta});
-        assignTurn(idVenta);
+        prepareKitchenOrder(idVenta);
     } catch (const DbError& e) {
         dialogs::ShowMessage(dialogs::failureText(e));
     }
+    QSet<int> unsent;
+    const bool allPrinted = printKitchenOrder(idVenta, directo, unsent);
+    try {
+        markKitchenSent(idVenta, unsent);
+    } catch (const DbError& e) {
+        dialogs::ShowMessage(dialogs::failureText(e));
+        return false;
+    }
+    return allPrinted;
+}
+
+void TFrmFunciones::prepareKitchenOrder(int idVenta) {
+    runStatement("update ventadirecta set hora = curtime() where id_venta = ?", {idVenta});
+    assignTurn(idVenta);
+}
+
+bool TFrmFunciones::printKitchenOrder(int idVenta, bool directo, QSet<int>& unsent) {
+    Queries q;
     Dataset* header = q.shop("cabecera", headerSql, {idVenta});
     Dataset* cliente = q.shop("cliente", "select * from cliente where dni = ?", {saleDni(idVenta)});
     Dataset* courses = q.shop("bloques",
@@ -213,7 +229,6 @@ bool TFrmFunciones::imprimeticketcocina(int idVenta, bool directo) {
                               {idVenta});
 
     const QString pending = "vc.id_venta = ? and vc.cantidad > ifnull(vc.cocina, 0) and cg.cocina = 'Y'";
-    QSet<int> unsent; // lines of a run that did not print stay pending
     bool allPrinted = true;
     for (const char* column : {"impresora", "impresora2"}) {
         const QString printerOf = QString("ifnull(cg.%1, '')").arg(column);
@@ -244,7 +259,10 @@ bool TFrmFunciones::imprimeticketcocina(int idVenta, bool directo) {
         }
     }
     impresoracocina.clear();
+    return allPrinted;
+}
 
+void TFrmFunciones::markKitchenSent(int idVenta, const QSet<int>& unsent) {
     QString sql =
         "update ventadir_comg set cocina = cantidad where id_venta = ? and cantidad > ifnull(cocina, 0)";
     QVariantList params{idVenta};
@@ -256,13 +274,7 @@ bool TFrmFunciones::imprimeticketcocina(int idVenta, bool directo) {
         }
         sql += " and id_linea not in (" + marks.join(",") + ")";
     }
-    try {
-        runStatement(sql, params);
-    } catch (const DbError& e) {
-        dialogs::ShowMessage(dialogs::failureText(e));
-        return false;
-    }
-    return allPrinted;
+    runStatement(sql, params);
 }
 
 bool TFrmFunciones::imprimefactura(int idFactura, const QString& serie, const QString& modo,

@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -57,6 +58,13 @@ extern QString impresoracocina;
 bool imprimeticket(int idVenta, bool directo);
 bool imprimealbaran(int idVenta, bool directo);
 bool imprimeticketcocina(int idVenta, bool directo);
+// The kitchen ticket's three steps, for a caller that checks the sale around its
+// writes: the time sent and the kitchen turn; the runs printed (the lines of a run
+// that failed are added to unsent); the lines marked sent but those. The two writing
+// steps raise DbError.
+void prepareKitchenOrder(int idVenta);
+bool printKitchenOrder(int idVenta, bool directo, QSet<int>& unsent);
+void markKitchenSent(int idVenta, const QSet<int>& unsent);
 bool imprimefactura(int idFactura, const QString& serie, const QString& modo, const QString& carpeta = {});
 
 } // namespace TFrmFunciones

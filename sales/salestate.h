@@ -94,8 +94,12 @@ class SaleState : public QObject {
     bool camareroaceptado = false;   // the keypad accepted an employee code
     bool cancelarconfirmado = false; // the cancel dialog answered "SI"
     bool pedirprecio = true;         // ask a price when an added article has net price 0
-    QString modopago;                // id_modo_pago chosen for the sale
-    QString habitacion;              // room number typed for a room charge
+    // The next line is a free component: it goes in at 0 and merges only into a line of
+    // the same article that is free as well, never into a charged one.
+    bool lineaGratis = false;
+    double cantidadAnadida = 1; // quantity of the last article added (its components follow it)
+    QString modopago;           // id_modo_pago chosen for the sale
+    QString habitacion;         // room number typed for a room charge
     // The article being added: its variation and description, and the article the
     // combination chooser picked.
     int variacion = 0;

@@ -98,9 +98,13 @@ void TFrmCombinar::FormShow() {
     } catch (const DbError& e) {
         dialogs::alert(dialogs::failureText(e));
     }
-    cantidad_ = screen_.sale.pendingQuantity();
-    if (modo == "actualizando" && screen_.QLineas->isOpen() && !screen_.QLineas->isEmpty())
+    // Every component follows the parent's quantity: the line it was opened from, or the
+    // article just added.
+    cantidad_ = screen_.sale.cantidadAnadida;
+    if (modo == "actualizando" && screen_.QLineas->isOpen() && !screen_.QLineas->isEmpty()) {
         idLinea_ = screen_.QLineas->integer("id_linea");
+        cantidad_ = screen_.QLineas->number("cantidad");
+    }
 }
 
 void TFrmCombinar::FormActivate() {
@@ -168,6 +172,13 @@ void TFrmCombinar::botonClick(TBoton* button) {
 bool TFrmCombinar::addComponent(const QString& choice, bool free) {
     const qlonglong sale = screen_.sale.idVenta();
     const bool updating = modo == "actualizando";
+    // A quantity typed while the chooser is open waits for the next article.
+    const QString typed = screen_.sale.pendingQuantity();
+    auto restore = [&] {
+        screen_.sale.pedirprecio = true;
+        screen_.sale.lineaGratis = false;
+        screen_.sale.setPendingQuantity(typed);
+    };
     bool shifted = false;
     try {
         if (updating) {
@@ -179,10 +190,20 @@ bool TFrmCombinar::addComponent(const QString& choice, bool free) {
             db::scalar(shop(), "select coalesce(max(id_linea), 0) from ventadir_comg where id_venta = ?",
                        {sale})
                 .toInt();
-        if (free) screen_.sale.pedirprecio = false;
-        screen_.QLineas->refresh();
-        screen_.PonerLineas(choice, 0);
-        screen_.sale.pedirprecio = true;
+        {
+            // However the line ends, the next article is charged again and asks its price.
+            struct Restore {
+                decltype(restore)& r;
+                ~Restore() { r(); }
+            } restoreAfter{restore};
+            if (free) {
+                screen_.sale.pedirprecio = false;
+                screen_.sale.lineaGratis = true;
+            }
+            screen_.QLineas->refresh();
+            screen_.sale.setPendingQuantity(QString::number(cantidad_, 'g', 15));
+            screen_.PonerLineas(choice, 0);
+        }
 
         // The component's line: a new one, or the earlier one it merged into.
         const QHash<int, double> after = linesOf(sale, choice);
@@ -198,12 +219,6 @@ bool TFrmCombinar::addComponent(const QString& choice, bool free) {
         }
         db::writeTransaction(shop(), [&] {
             SqlTransaction write(shop());
-            if (line != 0 && free)
-                db::run(
-                    shop(),
-                    "update ventadir_comg set precio = 0, pvptiquet = 0, total = 0 where id_venta = ? and "
-                    "id_linea = ?",
-                    {sale, line});
             if (line != 0 && isNew && free && !screen_.checkincremento->isChecked())
                 db::run(
                     shop(),
@@ -224,10 +239,9 @@ bool TFrmCombinar::addComponent(const QString& choice, bool free) {
         screen_.QLineas->last();
         if (ModHotel->ventadir_comg->isOpen()) ModHotel->ventadir_comg->openDeferred();
         screen_.calculartotal();
-        screen_.sale.setPendingQuantity(cantidad_);
         return line != 0;
     } catch (const DbError& e) {
-        screen_.sale.pedirprecio = true;
+        restore();
         if (shifted) {
             try {
                 shiftLines(sale, idLinea_ + 1, -1);
@@ -235,7 +249,6 @@ bool TFrmCombinar::addComponent(const QString& choice, bool free) {
             }
         }
         screen_.QLineas->refresh();
-        screen_.sale.setPendingQuantity(cantidad_);
         dialogs::alert(dialogs::failureText(e));
         return false;
     }

@@ -25,7 +25,7 @@ class TFrmCombinar : public QDialog {
     QString modo = "insertando";
 
     void FormCreate();
-    // Reads the article, builds its buttons and remembers the pending quantity and,
+    // Reads the article, builds its buttons and remembers the parent's quantity and,
     // when updating, the current line.
     void FormShow();
     // Reads the article's kinds again.
@@ -67,7 +67,7 @@ class TFrmCombinar : public QDialog {
     std::unique_ptr<Ui::TFrmCombinar> ui;
     QList<TBoton*> buttons_;
     QString tipo_, opcion_;
-    QString cantidad_;
+    double cantidad_ = 1;
     int idLinea_ = 0;
 };
 

@@ -219,9 +219,11 @@ TFrmVentas::TFrmVentas(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     gridbusqueda->verticalHeader()->hide();
     gridbusqueda->verticalHeader()->setDefaultSectionSize(40);
 
-    connect(BitBtn2, &QPushButton::clicked, this, &TFrmVentas::BitBtn2Click);
-    connect(AdvGlowButton14, &QPushButton::clicked, this, &TFrmVentas::AdvGlowButton14Click);
-    connect(cmbcuentapendientes, &QPushButton::clicked, this, &TFrmVentas::AdvGlowButton14Click);
+    connect(BitBtn2, &QPushButton::clicked, this, withRight("aparcarticket", &TFrmVentas::BitBtn2Click));
+    connect(AdvGlowButton14, &QPushButton::clicked, this,
+            withRight("recuperarpendientes", &TFrmVentas::AdvGlowButton14Click));
+    connect(cmbcuentapendientes, &QPushButton::clicked, this,
+            withRight("recuperarpendientes", &TFrmVentas::AdvGlowButton14Click));
     connect(BitBtnSalir, &QPushButton::clicked, this, &TFrmVentas::BitBtnSalirClick);
     for (TouchButton* key : ui->paneldigitos->findChildren<TouchButton*>())
         connect(key, &QPushButton::clicked, this, [this, key] { padClick(key->Tag()); });
@@ -415,11 +417,15 @@ void TFrmVentas::readSettings() {
 
 void TFrmVentas::chooseEmployeeAtStart() {
     if (setting("idcambioempleado", "N") == "S") {
-        askEmployeeCode();
+        if (askEmployeeCode())
+            applyEmployee();
+        else
+            noEmployee();
         return;
     }
     if (windows.chooseEmployee) {
         windows.chooseEmployee(*this);
+        applyEmployee();
         return;
     }
     // Until the employee chooser is there, the employee logged in at the main window sells.
@@ -436,6 +442,23 @@ bool TFrmVentas::askEmployeeCode() {
     TFrmTeclado keypad(this);
     dialogs::runModal(&keypad);
     return sale.camareroaceptado;
+}
+
+void TFrmVentas::applyEmployee() {
+    const int id = sale.idCamarero();
+    // The menu follows whoever works here, however they came; nobody (0) leaves it as it is.
+    if (FrmPadre && id > 0) {
+        FrmPadre->setEmployee(id);
+        FrmPadre->applyDeniedButtons(id);
+    }
+    if (shown_) permisoscamareros();
+}
+
+void TFrmVentas::noEmployee() {
+    // Nobody proved who works: the screen gives no right until someone does through
+    // "Cambiar Empleado". The main window keeps the employee logged in there.
+    sale.setCamarero(0, QString());
+    applyEmployee();
 }
 
 void TFrmVentas::ensureDefaultTable() {
@@ -500,7 +523,7 @@ void TFrmVentas::FormShow() {
     Cmb_Imprimir->setChecked(printing);
     printToggleCaption(printing);
     permisoscamareros();
-    connect(&sale, &SaleState::waiterChanged, this, &TFrmVentas::permisoscamareros);
+    connect(&sale, &SaleState::waiterChanged, this, &TFrmVentas::applyEmployee);
     Timer1Timer();
     Timer1->start();
 }
@@ -592,7 +615,13 @@ void TFrmVentas::GuardarLineas(QChar mode) {
     sale.setFactura(false);
     sale.setCargoHabitacion(false);
     sale.setRate(sale.tarifa());
-    if (setting("IDCamareroVentas", "N") == "S") askEmployeeCode();
+    if (setting("IDCamareroVentas", "N") == "S") {
+        // The sale is started by whoever proves a code, never by the one before.
+        if (askEmployeeCode())
+            applyEmployee();
+        else
+            noEmployee();
+    }
     sale.setFecha(QDate::currentDate());
     sale.setMesa("00");
     sale.setCliente(QString());

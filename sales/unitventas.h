@@ -426,6 +426,10 @@ class TFrmVentas : public QDialog {
     // the sale stays open.
     bool closeSale(QChar mode);
     bool askEmployeeCode();
+    // The employee now working takes the screen and the main menu with their own rights.
+    void applyEmployee();
+    // A code prompt was left without a valid code: the sale has no employee and no right.
+    void noEmployee();
     void finish();
     // Finishing (unitventas_fin.cpp).
     void setupFinishing();
@@ -486,8 +490,12 @@ class TFrmVentas : public QDialog {
     void fitLineColumns();
     // Whether the current employee has that right (none when the shop does not know him).
     bool permitido(const char* column);
-    // The same, saying no in the alert when the employee lacks it.
-    bool mayAct(const char* column);
+    // The same, saying no in the alert when the employee lacks it (unless quiet, for the
+    // actions whose refusal is that nothing happens); the screen then shows what this
+    // employee may use.
+    bool mayAct(const char* column, bool quiet = false);
+    // A button's handler that runs only while the current employee has the right.
+    std::function<void()> withRight(const char* column, void (TFrmVentas::*handler)());
     // The right a closing without payment of that letter needs.
     static const char* closingRight(QChar letter);
     // The printed-ticket and kitchen checks: false (after the refusal in the alert)
@@ -517,6 +525,17 @@ class TFrmVentas : public QDialog {
     void closeDevices();
     void scannerRead();
     QByteArray scannerBuffer_;
+    // The scale's replies until their frame is whole, and how many requests went unanswered.
+    QByteArray scaleBuffer_;
+    int scaleUnanswered_ = 0;
+    // A port that errored or closed: its indicator is off and it is opened again when it answers.
+    bool scaleAway_ = false, scannerAway_ = false;
+    QTimer* reopenTimer_ = nullptr;
+    void showScale(bool on);
+    bool openScale(QString& why);
+    void scaleLost();
+    void scannerLost();
+    void reopenDevices();
     // The counter's runs share one kept thread, so its connection is opened once per screen.
     QThreadPool counterThread_;
     QFuture<void> threadpendientes;

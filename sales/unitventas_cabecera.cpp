@@ -11,6 +11,7 @@
 #include "db/dberror.h"
 #include "db/sqltransaction.h"
 #include "sales/saleclosing.h"
+#include "sales/saleheader.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
 #include "sales/workstation.h"
@@ -295,12 +296,21 @@ void TFrmVentas::DBText6Click() {
     if (venta <= 0) return;
     Dataset& header = saleHeader(venta);
     header.edit();
+    const QVariant before = header.value("comensales");
     modoteclado = 'N';
     {
         TFrmTeclado keypad(this);
         dialogs::runModal(&keypad);
     }
-    if (header.state() != Dataset::State::Browse && !header.tryPost()) header.cancel();
+    // The keypad leaves the number typed in the held header; it is written only while the
+    // sale is still open.
+    const QVariant typed = header.state() != Dataset::State::Browse ? header.value("comensales") : before;
+    if (header.state() != Dataset::State::Browse) header.cancel();
+    if (typed != before && !saleheader::setDiners(shop(), venta, typed.toInt())) {
+        saleNoLongerOpen(venta);
+        return;
+    }
+    saleHeader(venta, true);
     showHeader();
 }
 
@@ -348,8 +358,11 @@ void TFrmVentas::AdvGlowButton32Click() {
                                          "Observations take up to 249 characters and the alias 200."));
             return;
         }
-        db::run(shop(), "update ventadirecta set observaciones = ?, alias = ? where id_venta = ?",
-                {obs, alias, venta});
+        if (!saleheader::setNotes(shop(), venta, obs, alias)) {
+            panelobservaciones->hide();
+            saleNoLongerOpen(venta);
+            return;
+        }
         saleHeader(venta, true);
     }
     panelobservaciones->hide();

@@ -5,7 +5,7 @@
 #include "core/regconfig.h"
 #include "core/unitmodhotel.h"
 #include "db/dberror.h"
-#include "printing/unitfunciones_print.h"
+#include "sales/kitchenorders.h"
 #include "sales/unitseparartiquets.h"
 #include "sales/workstation.h"
 #include "widgets/touchbutton.h"
@@ -18,24 +18,26 @@ QString setting(const QString& name, const QString& def) {
     return RegConfig::current().ReadString("CONFIGURACION", name, def);
 }
 
-void printKitchenOrder(TFrmVentas& screen, bool direct) {
-    if (screen.sale.idVenta() <= 0) return;
-    bool printed = false;
+bool printKitchenOrder(TFrmVentas& screen, bool direct) {
+    if (screen.sale.idVenta() <= 0) return true;
+    kitchenorders::Sent sent = kitchenorders::Sent::NotPrinted;
     try {
-        printed = TFrmFunciones::imprimeticketcocina(int(screen.sale.idVenta()), direct);
+        sent = kitchenorders::send(ModHotel->zeltahotel(), screen.sale.idVenta(), direct);
     } catch (const DbError& e) {
         dialogs::ShowMessage(dialogs::failureText(e));
     }
+    if (sent == kitchenorders::Sent::SaleClosed) return false;
     // The marks the printing left (or did not) show in the grid.
     const QVariant line = screen.QLineas->isEmpty() ? QVariant() : screen.QLineas->value("id_linea");
     screen.QLineas->refresh();
     if (line.isValid()) screen.QLineas->locate("id_linea", line);
-    if (!printed)
+    if (sent != kitchenorders::Sent::Printed)
         dialogs::ShowMessage(workstation::language() == "en"
                                  ? QStringLiteral("The kitchen order could not be printed; its lines stay "
                                                   "pending and can be sent again.")
                                  : QStringLiteral("No se ha podido imprimir la orden de cocina; sus líneas "
                                                   "siguen pendientes y se pueden enviar de nuevo."));
+    return true;
 }
 
 } // namespace
@@ -45,15 +47,16 @@ void TFrmVentas::setupKitchen() {
     cmbconfcocina = ui->cmbconfcocina;
     connect(BitBtn5, &QPushButton::clicked, this, &TFrmVentas::BitBtn5Click);
     connect(cmbconfcocina, &QPushButton::clicked, this, &TFrmVentas::BitBtn7Click);
-    connect(JvTransparentButton1, &QPushButton::clicked, this, &TFrmVentas::JvTransparentButton1Click);
+    connect(JvTransparentButton1, &QPushButton::clicked, this,
+            withRight("dividirventa", &TFrmVentas::JvTransparentButton1Click));
 }
 
 void TFrmVentas::BitBtn5Click() {
-    printKitchenOrder(*this, setting("notapre", "N") != "N");
+    if (!printKitchenOrder(*this, setting("notapre", "N") != "N")) saleNoLongerOpen(sale.idVenta());
 }
 
 void TFrmVentas::BitBtn7Click() {
-    printKitchenOrder(*this, false);
+    if (!printKitchenOrder(*this, false)) saleNoLongerOpen(sale.idVenta());
 }
 
 void TFrmVentas::AdvGlowButton17Click() {

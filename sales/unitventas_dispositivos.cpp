@@ -6,6 +6,7 @@
 #include "db/database.h"
 #include "db/dberror.h"
 #include "printing/unitfunciones_devices.h"
+#include "sales/scaleframes.h"
 #include "sales/unitventas.h"
 #include "sales/workstation.h"
 #include "widgets/touchbutton.h"
@@ -41,18 +42,17 @@ bool openPort(QSerialPort& port, const QString& name, QIODevice::OpenMode mode, 
     return true;
 }
 
-// The digits of the reply at the 1-based positions from..to; anything else counts for nothing.
-QString digitsAt(const QByteArray& reply, int from, int to) {
-    QString out;
-    for (int pos = std::max(from, 1); pos <= to && pos <= reply.size(); ++pos) {
-        const char c = reply.at(pos - 1);
-        if (c >= '0' && c <= '9') out += QChar(c);
-    }
-    return out;
-}
-
 // A code the scanner sent is over at its line end, or after this much silence.
 constexpr int scannerSilenceMs = 150;
+// A port that went away is tried again this often; a scale asked this many times in a
+// row without a whole reply is said not to answer.
+constexpr int reopenMs = 2000;
+constexpr int unansweredTicks = 6;
+
+// Whether the port's error means it is no longer there (unplugged, closed by the system).
+bool portLost(QSerialPort::SerialPortError error) {
+    return error != QSerialPort::NoError && error != QSerialPort::TimeoutError;
+}
 
 } // namespace
 
@@ -67,6 +67,15 @@ void TFrmVentas::setupDevices() {
     timerscaner->setInterval(scannerSilenceMs);
     connect(timerscaner, &QTimer::timeout, this, &TFrmVentas::timerscanerTimer);
     connect(scaner, &QSerialPort::readyRead, this, &TFrmVentas::scannerRead);
+    reopenTimer_ = new QTimer(this);
+    reopenTimer_->setInterval(reopenMs);
+    connect(reopenTimer_, &QTimer::timeout, this, &TFrmVentas::reopenDevices);
+    connect(balanza, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if (portLost(e) && balanza->isOpen()) scaleLost();
+    });
+    connect(scaner, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if (portLost(e) && scaner->isOpen()) scannerLost();
+    });
     connect(Timer1, &QTimer::timeout, this, &TFrmVentas::Timer1Timer);
     counterThread_.setMaxThreadCount(1);
     counterThread_.setExpiryTimeout(-1);
@@ -81,50 +90,109 @@ bool TFrmVentas::balanzaEncendida() const {
     return cmbbalanza->property("estado").toString() == "ON";
 }
 
+void TFrmVentas::showScale(bool on) {
+    cmbbalanza->setProperty("estado", on ? "ON" : "OFF");
+    cmbbalanza->setStyleSheet(on ? "background: rgb(0, 128, 0);" : "background: rgb(255, 0, 0);");
+    if (!on) cmbbalanza->setDown(false);
+}
+
+bool TFrmVentas::openScale(QString& why) {
+    if (!openPort(*balanza, setting("puertobalanza", "COM1"), QIODevice::ReadWrite, why)) return false;
+    balanza->clear(QSerialPort::Input);
+    scaleBuffer_.clear();
+    scaleUnanswered_ = 0;
+    timerbalanza->start();
+    showScale(true);
+    return true;
+}
+
 void TFrmVentas::cmbbalanzaClick() {
-    const auto off = [this] {
-        cmbbalanza->setProperty("estado", "OFF");
-        cmbbalanza->setStyleSheet("background: rgb(255, 0, 0);");
-        cmbbalanza->setDown(false);
-    };
-    if (balanzaEncendida()) {
+    if (balanzaEncendida() || scaleAway_) {
+        // Switched off by hand: a scale that went away is not looked for any more.
+        scaleAway_ = false;
         timerbalanza->stop();
         if (balanza->isOpen()) balanza->close();
         sale.setPendingQuantity(QString());
-        off();
+        showScale(false);
         return;
     }
     QString why;
-    if (!openPort(*balanza, setting("puertobalanza", "COM1"), QIODevice::ReadWrite, why)) {
+    if (!openScale(why)) {
         dialogs::alert(why);
-        off();
-        return;
+        showScale(false);
     }
-    balanza->clear(QSerialPort::Input);
-    timerbalanza->start();
-    cmbbalanza->setProperty("estado", "ON");
-    cmbbalanza->setStyleSheet("background: rgb(0, 128, 0);");
+}
+
+void TFrmVentas::scaleLost() {
+    timerbalanza->stop();
+    balanza->close();
+    scaleBuffer_.clear();
+    // The last weight is no longer on the plate.
+    sale.setPendingQuantity(QString());
+    showScale(false);
+    scaleAway_ = true;
+    reopenTimer_->start();
+    dialogs::alert("Se ha perdido la conexión con la balanza; se volverá a conectar cuando responda. / The "
+                   "scale was disconnected; it is connected again when it answers.");
+}
+
+void TFrmVentas::scannerLost() {
+    scaner->close();
+    scannerBuffer_.clear();
+    timerscaner->stop();
+    scannerAway_ = true;
+    reopenTimer_->start();
+    dialogs::alert("Se ha perdido la conexión con el lector de códigos; se volverá a conectar cuando "
+                   "responda. / The scanner was disconnected; it is connected again when it answers.");
+}
+
+void TFrmVentas::reopenDevices() {
+    QString why;
+    if (scaleAway_ && openScale(why)) scaleAway_ = false;
+    if (scannerAway_ && openPort(*scaner, setting("puertoscaner", "COM1"), QIODevice::ReadOnly, why)) {
+        scaner->clear(QSerialPort::Input);
+        scannerAway_ = false;
+    }
+    if (!scaleAway_ && !scannerAway_) reopenTimer_->stop();
 }
 
 void TFrmVentas::timerbalanzaTimer() {
     if (!balanza->isOpen()) return;
-    const int pesoini = setting("pesoini", "0").toInt();
-    const int pesofin = setting("pesofin", "0").toInt();
-    const int pesodini = setting("pesodini", "0").toInt();
-    const int pesodfin = setting("pesodfin", "0").toInt();
+    const scaleframes::Positions at{setting("pesoini", "0").toInt(), setting("pesofin", "0").toInt(),
+                                    setting("pesodini", "0").toInt(), setting("pesodfin", "0").toInt()};
     double minimo = 0;
     if (!workstation::parseAmount(setting("pesominimo", "0"), minimo)) minimo = 0;
-    if (setting("balcommode", "N") == "S") {
+    const bool asking = setting("balcommode", "N") == "S";
+    if (asking) {
         const QString command = setting("balcommand", "ENQ");
         balanza->write(command == "ENQ" ? QByteArray(1, '\x05') : command.toLatin1());
     }
-    const QByteArray reply = balanza->read(50);
-    if (reply.isEmpty()) return;
-    const QString whole = digitsAt(reply, pesoini, pesofin);
-    const QString decimals = digitsAt(reply, pesodini, pesodfin);
-    if (whole.isEmpty() && decimals.isEmpty()) return;
-    QString quantity = whole.isEmpty() ? QStringLiteral("0") : whole;
-    if (!decimals.isEmpty()) quantity += QLocale().decimalPoint() + decimals;
+    scaleBuffer_ += balanza->readAll();
+    // A scale that never ends its frame is not let to fill the memory.
+    if (scaleBuffer_.size() > 4096) scaleBuffer_.remove(0, scaleBuffer_.size() - 256);
+    const std::optional<QByteArray> frame = scaleframes::takeLastFrame(scaleBuffer_);
+    if (!frame) {
+        // Asked and never answered: said once, and the weight shown is not kept.
+        if (asking && ++scaleUnanswered_ == unansweredTicks) {
+            sale.setPendingQuantity(QString());
+            cmbbalanza->setStyleSheet("background: rgb(255, 0, 0);");
+            dialogs::alert("La balanza no responde. / The scale does not answer.");
+        }
+        return;
+    }
+    if (scaleUnanswered_ >= unansweredTicks) cmbbalanza->setStyleSheet("background: rgb(0, 128, 0);");
+    scaleUnanswered_ = 0;
+    QString quantity;
+    switch (scaleframes::read(*frame, at, QLocale().decimalPoint().at(0), quantity)) {
+    case scaleframes::Reading::None:
+        return;
+    case scaleframes::Reading::Negative:
+        // A weight below zero (the tare, a plate lifted) is no quantity to sell.
+        sale.setPendingQuantity(QString());
+        return;
+    case scaleframes::Reading::Weight:
+        break;
+    }
     double weight = 0;
     if (!workstation::parseAmount(quantity, weight)) return;
     // A weight under the minimum is the empty plate or a hand on it: no quantity.
@@ -176,6 +244,8 @@ void TFrmVentas::timerscanerTimer() {
 }
 
 void TFrmVentas::closeDevices() {
+    reopenTimer_->stop();
+    scaleAway_ = scannerAway_ = false;
     timerbalanza->stop();
     timerscaner->stop();
     if (balanza->isOpen()) balanza->close();

@@ -451,9 +451,14 @@ void TFrmVentas::BtnBorrarlineaClick() {
 
 void TFrmVentas::CancelarVenta() {
     if (!QLineas->isOpen() || QLineas->isEmpty()) return;
+    // As F9: without the right nothing happens.
+    if (!mayAct("cancelartiquet", true)) return;
     if (!permiteTicketImpreso(impresoGeneral)) return;
     sale.cancelarconfirmado = dialogs::askYesNo("¿Cancelar Venta?");
     if (!sale.cancelarconfirmado) return;
+    // The one who cancels proves a code before anything is settled, and needs the right.
+    if (setting("IDCamareroVentasFin", "N") == "S" && (!askEmployeeCode() || !mayAct("cancelartiquet")))
+        return;
     // Whatever was paid on the sale is settled against nothing due.
     sale.aceptado = true;
     {
@@ -467,7 +472,6 @@ void TFrmVentas::CancelarVenta() {
         dialogs::runModal(&tender);
     }
     if (!sale.aceptado) return;
-    if (setting("IDCamareroVentasFin", "N") == "S") askEmployeeCode();
 
     const qlonglong id = sale.idVenta();
     QSqlDatabase database = shop();
@@ -590,7 +594,7 @@ void TFrmVentas::AdvGlowButton18Click() {
 
 void TFrmVentas::cmb_descuentototalClick() {
     if (!QLineas->isOpen() || QLineas->isEmpty()) return;
-    if (!permitido("invitacion")) return;
+    if (!mayAct("invitacion", true)) return;
     if (!permiteTicketImpreso(impresoGeneral)) return;
     descuentototal = true;
     QLineas->first();
@@ -732,7 +736,7 @@ void TFrmVentas::cmd_promocionClick() {
 
 void TFrmVentas::AdvGlowButton29Click() {
     if (!QLineas->isOpen() || QLineas->isEmpty()) return;
-    if (!permitido("eliminarimpuestos")) return;
+    if (!mayAct("eliminarimpuestos", true)) return;
     if (!permiteTicketImpreso(impresoGeneral)) return;
     QSqlDatabase database = QLineas->database();
     if (!together(QLineas, sale.idVenta(), [&] {
@@ -801,7 +805,7 @@ void TFrmVentas::moverLinea(int step) {
 // ---------------------------------------------------------------- rate
 
 void TFrmVentas::BitBtnCambTarifaClick() {
-    if (!permitido("cambiartarifa")) return;
+    if (!mayAct("cambiartarifa", true)) return;
     TFrmCambioTarifa window(this);
     dialogs::runModal(&window);
 }
@@ -812,37 +816,54 @@ bool TFrmVentas::cambiarTarifa(const QString& text, const QString& idTarifa, boo
         return false;
     QSqlDatabase database = QLineas->database();
     const int row = QLineas->recNo();
-    if (!together(QLineas, sale.idVenta(), [&] {
-            db::run(database, "update ventadirecta set tarifa = ? where id_venta = ?",
-                    {text, sale.idVenta()});
-            // The price of every line's article in one read: the rate's, or the article's own
-            // (of this centre first, as a line is rung up).
-            QSqlQuery q =
-                idTarifa.isEmpty()
-                    ? db::run(database,
+    struct RateGone {};
+    try {
+        if (!together(QLineas, sale.idVenta(), [&] {
+                // The rate chosen from the list must still exist (and stay while the sale takes it).
+                if (!idTarifa.isEmpty() &&
+                    db::scalar(database, "select count(*) from tarifa where id_tarifa = ? lock in share mode",
+                               {idTarifa})
+                            .toInt() == 0)
+                    throw RateGone();
+                db::run(database, "update ventadirecta set tarifa = ? where id_venta = ?",
+                        {text, sale.idVenta()});
+                // The price of every line's article in one read: the rate's, or the article's own
+                // (of this centre first, as a line is rung up).
+                QSqlQuery q =
+                    idTarifa.isEmpty()
+                        ? db::run(
+                              database,
                               "select l.id_linea, (select c.pvp from complementog c where c.id_complementog "
                               "= l.id_complementog order by (c.id_empresa = ? and c.id_centro = ?) desc "
                               "limit 1) from ventadir_comg l where l.id_venta = ?",
                               {Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(), sale.idVenta()})
-                    : db::run(
-                          database,
-                          "select l.id_linea, t.pvptarifa from ventadir_comg l join comg_tarifa t on "
-                          "t.id_complementog = l.id_complementog and t.id_tarifa = ? where l.id_venta = ?",
-                          {idTarifa, sale.idVenta()});
-            QHash<int, QVariant> prices;
-            while (q.next())
-                if (!q.value(1).isNull()) prices.insert(q.value(0).toInt(), q.value(1));
-            for (QLineas->first(); !QLineas->eof(); QLineas->next()) {
-                // A free line stays free.
-                if (QLineas->number("precio") == 0) continue;
-                const auto price = prices.constFind(QLineas->integer("id_linea"));
-                if (price == prices.constEnd()) continue;
-                QLineas->edit();
-                priceLine(price.value().toDouble());
-                QLineas->post();
-            }
-        })) {
-        saleNoLongerOpen(sale.idVenta());
+                        : db::run(database,
+                                  "select l.id_linea, t.pvptarifa from ventadir_comg l join comg_tarifa t on "
+                                  "t.id_complementog = l.id_complementog and t.id_tarifa = ? where "
+                                  "l.id_venta = ?",
+                                  {idTarifa, sale.idVenta()});
+                QHash<int, QVariant> prices;
+                while (q.next())
+                    if (!q.value(1).isNull()) prices.insert(q.value(0).toInt(), q.value(1));
+                for (QLineas->first(); !QLineas->eof(); QLineas->next()) {
+                    // A free line stays free.
+                    if (QLineas->number("precio") == 0) continue;
+                    const auto price = prices.constFind(QLineas->integer("id_linea"));
+                    if (price == prices.constEnd()) continue;
+                    QLineas->edit();
+                    priceLine(price.value().toDouble());
+                    QLineas->post();
+                }
+            })) {
+            saleNoLongerOpen(sale.idVenta());
+            return false;
+        }
+    } catch (const RateGone&) {
+        dialogs::ShowMessage(
+            spanishOrEnglish("La tarifa ya no existe: otro puesto la ha borrado. La venta sigue "
+                             "con sus precios.",
+                             "The rate no longer exists: another workstation deleted it. The "
+                             "sale keeps its prices."));
         return false;
     }
     if (row >= 0 && row < QLineas->recordCount()) QLineas->moveTo(row);

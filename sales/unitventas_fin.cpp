@@ -114,10 +114,10 @@ void TFrmVentas::setupFinishing() {
     for (auto [b, letter] : {std::pair{cmbrotura, 'R'}, std::pair{cmbinvitacion, 'I'},
                              std::pair{cmbautoconsumo, 'A'}, std::pair{cmbotros, 'O'}})
         connect(b, &QPushButton::clicked, this, [this, letter] { finalizarsincobro(QChar(letter)); });
-    connect(cmbcancelarventa, &QPushButton::clicked, this, [this] { FormKeyDown(Qt::Key_F9); });
+    connect(cmbcancelarventa, &QPushButton::clicked, this, &TFrmVentas::CancelarVenta);
     connect(BitBtnCajon, &QPushButton::clicked, this, &TFrmVentas::BitBtnCajonClick);
     connect(cmbprintlastticket, &QPushButton::clicked, this, &TFrmVentas::cmbprintlastticketClick);
-    connect(BitBtn6, &QPushButton::clicked, this, &TFrmVentas::BitBtn6Click);
+    connect(BitBtn6, &QPushButton::clicked, this, withRight("preticket", &TFrmVentas::BitBtn6Click));
     connect(AdvGlowButton26, &QPushButton::clicked, this, &TFrmVentas::AdvGlowButton26Click);
     connect(cmbconftickets, &QPushButton::clicked, this, &TFrmVentas::cmbconfticketsClick);
     connect(cmbconfhabi, &QPushButton::clicked, this, &TFrmVentas::cmbconfhabiClick);
@@ -127,13 +127,22 @@ void TFrmVentas::setupFinishing() {
 
 // ---------------------------------------------------------------- rights
 
-bool TFrmVentas::mayAct(const char* column) {
+bool TFrmVentas::mayAct(const char* column, bool quiet) {
     if (permitido(column)) return true;
-    // A code typed at a prompt may have changed the employee: the screen shows what this one may do.
+    // A code typed at a prompt, or the employees window elsewhere, may have changed the
+    // rights: the screen shows what this employee may do.
     permisoscamareros();
-    dialogs::alert(byLanguage("No dispone de sufientes privilegios para realizar esta accion",
-                              "You do not have privileges to do this action."));
+    if (!quiet)
+        dialogs::alert(byLanguage("No dispone de sufientes privilegios para realizar esta accion",
+                                  "You do not have privileges to do this action."));
     return false;
+}
+
+std::function<void()> TFrmVentas::withRight(const char* column, void (TFrmVentas::*handler)()) {
+    // A button shown to an employee may have lost its right since: it asks again when pressed.
+    return [this, column, handler] {
+        if (mayAct(column)) (this->*handler)();
+    };
 }
 
 const char* TFrmVentas::closingRight(QChar letter) {

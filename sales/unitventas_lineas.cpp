@@ -102,7 +102,7 @@ bool TFrmVentas::readArticle(const QString& id, int variation, Article& a, bool 
             const int shape = (byBarcode ? 1 : 0) | (checkStock ? 2 : 0) | (merge ? 4 : 0) |
                               (variation != 0 ? 8 : 0) | (!screenRate.isEmpty() ? 16 : 0) |
                               (lineReadsTableRate_ ? 32 : 0) | (lineReadsCustomer_ ? 64 : 0) |
-                              (screenHoldsSale ? 128 : 0);
+                              (screenHoldsSale ? 128 : 0) | (merge && sale.lineaGratis ? 256 : 0);
             static QHash<int, QString> shapes;
             QString& sql = shapes[shape];
             if (sql.isEmpty()) {
@@ -146,7 +146,11 @@ bool TFrmVentas::readArticle(const QString& id, int variation, Article& a, bool 
                     sql +=
                         ", (SELECT l.id_linea FROM ventadir_comg l WHERE l.id_venta = ? "
                         "AND l.id_complementog = c.id_complementog AND l.variacion = ? AND l.observaciones "
-                        "= '' AND (l.nota = '' OR l.nota IS NULL) ORDER BY l.id_linea LIMIT 1)";
+                        "= '' AND (l.nota = '' OR l.nota IS NULL) AND " +
+                        // A free line and a charged one of the same article never become one.
+                        QString(shape & 256 ? "l.precio = 0 AND l.pvptiquet = 0"
+                                            : "(l.precio <> 0 OR l.pvptiquet <> 0 OR c.precio = 0)") +
+                        " ORDER BY l.id_linea LIMIT 1)";
                 sql += " FROM complementog c LEFT JOIN ventadirecta v ON v.id_venta = ? "
                        "LEFT JOIN mesa m ON m.num_mesa = ? AND m.id_tarifa <> ''";
                 if (shape & 8) sql += " LEFT JOIN variaciones vv ON vv.id = ?";
@@ -289,6 +293,8 @@ void TFrmVentas::addArticle(Article& a, int variacion) {
         a.gross = price.toDouble();
         a.net = TFrmFunciones::RestaIVAPVP(a.gross, a.vat);
     }
+
+    if (sale.lineaGratis) a.net = a.gross = 0;
 
     const double quantity = sale.pendingQuantityValue();
     sale.setPendingQuantity(QString());
@@ -498,6 +504,7 @@ void TFrmVentas::writeLine(Article& a, double quantity) {
         }
     }
     QLineas->last();
+    sale.cantidadAnadida = quantity;
     sale.setTotal(TFrmFunciones::Redondea(2, heldLinesTotal()));
     if (a.net == 0 && sale.pedirprecio && QLineas->locate("id_linea", line) && QLineas->number("precio") == 0)
         askLinePrice();

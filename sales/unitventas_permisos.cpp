@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/dberror.h"
+#include "sales/saleheader.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
 #include "widgets/touchbutton.h"
@@ -61,6 +62,11 @@ void TFrmVentas::setupPrivileges() {
     BitBtn3->setMinimumSize(64, 48);
     connect(BitBtn3, &QPushButton::clicked, this, &TFrmVentas::BitBtn3Click);
     qApp->installEventFilter(new KeyPreview(this));
+    // The settings tab, like a button, asks for its right again when it is opened.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index >= 0 && PageControl1->widget(index) == ui->tabconf && !mayAct("configurarventas"))
+            PageControl1->setCurrentIndex(PageControl1->indexOf(tabtactil));
+    });
 }
 
 void TFrmVentas::previewKey(QObject* watched, QEvent* event) {
@@ -166,11 +172,13 @@ void TFrmVentas::BitBtn3Click() {
         if (FrmPadre) FrmPadre->idcamarero = before;
         return;
     }
-    if (FrmPadre) FrmPadre->setEmployee(sale.idCamarero());
-    if (sale.idVenta() > 0) {
-        db::run(shop(), "update ventadirecta set id_camarero = ? where id_venta = ?",
-                {sale.idCamarero(), sale.idVenta()});
-        saleHeader(sale.idVenta(), true);
+    applyEmployee();
+    const qlonglong venta = sale.idVenta();
+    if (venta <= 0) return;
+    // A sale another workstation closed keeps the employee it was closed with.
+    if (!saleheader::setEmployee(shop(), venta, sale.idCamarero())) {
+        saleNoLongerOpen(venta);
+        return;
     }
-    permisoscamareros();
+    saleHeader(venta, true);
 }

@@ -1,5 +1,6 @@
 #include "stock/albaranes.h"
 
+#include "core/documentguard.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_stock.h"
 #include "core/unitmodhotel.h"
@@ -23,7 +24,20 @@ struct StoredLine {
     double cantidad = 0, precio = 0, avgiva = 0, impuesto2 = 0;
 };
 
+// The note's header, locked before anything of it changes: a note another workstation
+// deleted raises DocumentChanged, and nothing is written under it.
+void requireNote(const QString& idAlbaran, const QString& idProveedor) {
+    documentguard::require(shop(), documentguard::Document::StockNote, {idAlbaran, idProveedor});
+}
+
+// The line, locked after its note's header.
 bool readLine(int idLinea, StoredLine& l) {
+    QSqlQuery note =
+        db::run(shop(), "select id_albaran, id_proveedor from alb_comg where id_linea = ?", {idLinea});
+    if (!note.next()) return false;
+    const QString idAlbaran = note.value(0).toString(), idProveedor = note.value(1).toString();
+    note.finish();
+    requireNote(idAlbaran, idProveedor);
     QSqlQuery q =
         db::run(shop(),
                 "select id_albaran, id_proveedor, id_complementog, id_almacen, almacenado, variacion, "
@@ -52,6 +66,8 @@ double albaranes::averageAfterReceipt(double Q, double A, double q, double p) {
 int albaranes::insertLine(const Line& line) {
     return db::writeTransaction(shop(), [&] {
         SqlTransaction tx(shop());
+        requireNote(line.idAlbaran, line.idProveedor);
+        TFrmFunciones::lockArticleStock(shop(), line.idComplementog, line.variacion, {});
         const double total =
             TFrmFunciones::SumaIVA(line.precio * line.cantidad, line.avgiva + line.impuesto2);
         QSqlQuery q =
@@ -81,6 +97,7 @@ void albaranes::storeLine(int idLinea, const Prices& prices) {
         SqlTransaction tx(shop());
         StoredLine l;
         if (!readLine(idLinea, l) || l.almacenado != "N") return;
+        TFrmFunciones::lockArticleStock(shop(), l.idComplementog, l.variacion, {l.idAlmacen});
         const QVariantList row{l.idComplementog, l.variacion, l.idAlmacen};
         // Read under lock, so the average weighs the quantity the receipt really joins.
         QSqlQuery before = db::run(shop(),
@@ -114,11 +131,12 @@ void albaranes::storeLine(int idLinea, const Prices& prices) {
     });
 }
 
-void albaranes::deleteLine(int idLinea, bool moveStock) {
-    db::writeTransaction(shop(), [&] {
+bool albaranes::deleteLine(int idLinea, bool moveStock) {
+    return db::writeTransaction(shop(), [&] {
         SqlTransaction tx(shop());
         StoredLine l;
-        if (!readLine(idLinea, l)) return;
+        if (!readLine(idLinea, l)) return false;
+        TFrmFunciones::lockArticleStock(shop(), l.idComplementog, l.variacion, {l.idAlmacen});
         if (moveStock && l.almacenado == "S") {
             const QVariantList row{l.idComplementog, l.variacion, l.idAlmacen};
             QSqlQuery now = db::run(shop(),
@@ -151,12 +169,14 @@ void albaranes::deleteLine(int idLinea, bool moveStock) {
         db::run(shop(), "delete from alb_comg where id_linea = ?", {idLinea});
         recomputeTotals(l.idAlbaran, l.idProveedor);
         tx.commit();
+        return true;
     });
 }
 
 void albaranes::deleteNote(const QString& idAlbaran, const QString& idProveedor, bool moveStock) {
     db::writeTransaction(shop(), [&] {
         SqlTransaction tx(shop());
+        requireNote(idAlbaran, idProveedor);
         QSqlQuery lines = db::run(
             shop(),
             "select id_linea from alb_comg where id_albaran = ? and id_proveedor = ? order by id_linea",

@@ -4,6 +4,9 @@
 // The writes of a goods-received note: its lines, the stock they put in or take
 // back, the costs kept per stock row and the note's totals. Each call is one
 // transaction (the caller's when one is running): a refusal leaves nothing of it.
+// Each locks the note's header first and raises documentguard::DocumentChanged,
+// writing nothing, when another workstation deleted the note; then the article
+// before its stock row, the order every stock document keeps.
 namespace albaranes {
 
 struct Line {
@@ -41,7 +44,8 @@ void storeLine(int idLinea, const Prices& prices);
 
 // Deletes a line; when it was stored and moveStock is set, its quantity leaves the
 // stock and the row's weighted cost loses the receipt. Recomputes the totals.
-void deleteLine(int idLinea, bool moveStock);
+// False when there was no such line (another workstation deleted it, or its note).
+bool deleteLine(int idLinea, bool moveStock);
 
 // Deletes every line as deleteLine does, the note's links to supplier invoices
 // and the note itself.

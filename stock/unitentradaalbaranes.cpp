@@ -1,6 +1,7 @@
 #include "stock/unitentradaalbaranes.h"
 
 #include "core/dialogs.h"
+#include "core/documentguard.h"
 #include "core/labellist.h"
 #include "core/regconfig.h"
 #include "core/typednumbers.h"
@@ -15,6 +16,7 @@
 #include "db/sqltransaction.h"
 #include "printing/unitfunciones_print.h"
 #include "stock/albaranes.h"
+#include "stock/productsearch.h"
 #include "stock/stockrules.h"
 #include "stock/unitproveedores.h"
 #include "widgets/columnwidth.h"
@@ -131,9 +133,10 @@ TFrmEntradaAlbaranes::TFrmEntradaAlbaranes(QWidget* parent)
     QAlb_Comg = new Dataset("QAlb_Comg", TModHotel::connectionName, this);
     QAlb_Comg->setTable("alb_comg");
     QResultado = new Dataset("QResultado", TModHotel::connectionName, this);
-    TimerBusqueda = new QTimer(this);
-    TimerBusqueda->setSingleShot(true);
-    TimerBusqueda->setInterval(1000);
+    TimerBusqueda = (new ProductSearch(
+                         busqueda, CheckInmediato, gridresultado, QResultado, [this] { CalculaLimite(); },
+                         [this] { AnadirSeleccionadoClick(); }, this))
+                        ->timer();
     FrmEntradaAlbaranes = this;
     FormCreate();
 }
@@ -183,9 +186,6 @@ void TFrmEntradaAlbaranes::FormCreate() {
     connect(JvDBGrid1, &QTableView::clicked, this, [this](const QModelIndex& i) {
         if (i.column() == JvDBGrid1->model()->columnCount() - 1) BorrarLinea(i.row());
     });
-    connect(gridresultado, &QTableView::clicked, this, [this](const QModelIndex& i) {
-        if (i.column() == gridresultado->model()->columnCount() - 1) AnadirSeleccionadoClick();
-    });
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TFrmEntradaAlbaranes::Buscar);
     for (QLineEdit* e : {Edit1, Edit2})
         connect(e, &QLineEdit::textChanged, this, &TFrmEntradaAlbaranes::Buscar);
@@ -224,13 +224,6 @@ void TFrmEntradaAlbaranes::FormCreate() {
     connect(BtnAceptar, &QPushButton::clicked, this, &TFrmEntradaAlbaranes::AceptarClick);
     connect(BtnCancelarLinea, &QPushButton::clicked, this, &TFrmEntradaAlbaranes::CancelarLineaClick);
     connect(ui->BtnMargen, &QPushButton::clicked, this, &TFrmEntradaAlbaranes::MargenClick);
-    connect(busqueda, &QLineEdit::textChanged, this, [this] {
-        if (CheckInmediato->isChecked())
-            CalculaLimite();
-        else
-            TimerBusqueda->start();
-    });
-    connect(TimerBusqueda, &QTimer::timeout, this, &TFrmEntradaAlbaranes::CalculaLimite);
     connect(spinprecioventa, &QLineEdit::textEdited, this, &TFrmEntradaAlbaranes::netChanged);
     connect(spinpvp, &QLineEdit::textEdited, this, &TFrmEntradaAlbaranes::grossChanged);
     connect(RadioConImpuestos, &QRadioButton::toggled, this, [](bool on) {
@@ -239,7 +232,6 @@ void TFrmEntradaAlbaranes::FormCreate() {
     connect(CheckIva2, &QCheckBox::toggled, this, [](bool on) {
         RegConfig::current().WriteString("CONFIGURACION", "aplicarimpuesto2alb", on ? "Y" : "N");
     });
-    busqueda->installEventFilter(this);
 
     BtnVincular->hide();
     GroupNuevo->hide();
@@ -567,8 +559,10 @@ void TFrmEntradaAlbaranes::AceptarClick() {
     line.idComplementog = QResultado->text("id_complementog");
     line.variacion = QResultado->integer("variacion");
     line.descVariacion = QResultado->text("desc_variacion");
-    // Goods sent back are a negative quantity: asked, not refused.
-    const auto cantidad = typednumbers::ask(EditCantidad->text(), {"Cantidad", 0, 999999, Negative::Confirm});
+    // Goods sent back are a negative quantity: asked, not refused. A quantity left
+    // empty is a slip, never a line of nothing.
+    const auto cantidad =
+        typednumbers::ask(EditCantidad->text(), {"Cantidad", 0, 999999, Negative::Confirm, false, false});
     if (!cantidad) return;
     const auto precio = typednumbers::ask(EditPrecio->text(), {"Precio", 0, 999999999});
     if (!precio) return;
@@ -596,10 +590,15 @@ void TFrmEntradaAlbaranes::AceptarClick() {
         const int id = albaranes::insertLine(line);
         try {
             albaranes::storeLine(id, prices);
+        } catch (const documentguard::DocumentChanged&) {
+            throw;
         } catch (const std::exception& e) {
             failed("La línea se ha guardado, pero no se ha podido dar entrada a su stock.",
                    "The line was saved, but its stock could not be entered.", e);
         }
+    } catch (const documentguard::DocumentChanged& e) {
+        noteGone(e.sentence());
+        return;
     } catch (const std::exception& e) {
         failed("No se ha podido guardar la línea.", "The line could not be saved.", e);
         return;
@@ -627,7 +626,18 @@ void TFrmEntradaAlbaranes::BorrarLinea(int row) {
         return;
     }
     try {
-        albaranes::deleteLine(QAlb_Comg->valueAt(row, "id_linea").toInt(), true);
+        // A line already gone may have gone with its note: the window then says so.
+        if (!albaranes::deleteLine(QAlb_Comg->valueAt(row, "id_linea").toInt(), true)) {
+            const QString gone =
+                documentguard::check(shop(), documentguard::Document::StockNote, {openNote_, openSupplier_});
+            if (!gone.isEmpty()) {
+                noteGone(gone);
+                return;
+            }
+        }
+    } catch (const documentguard::DocumentChanged& e) {
+        noteGone(e.sentence());
+        return;
     } catch (const std::exception& e) {
         failed("No se ha podido borrar la línea.", "The line could not be deleted.", e);
     }
@@ -647,6 +657,9 @@ void TFrmEntradaAlbaranes::BitBtnFinalizarClick() {
     for (int id : ids) {
         try {
             albaranes::storeLine(id, none);
+        } catch (const documentguard::DocumentChanged& e) {
+            noteGone(e.sentence());
+            return;
         } catch (const std::exception& e) {
             failed("No se ha podido dar entrada al stock de una línea.",
                    "The stock of a line could not be entered.", e);
@@ -664,11 +677,21 @@ void TFrmEntradaAlbaranes::deleteNote(bool moveStock) {
     }
     try {
         albaranes::deleteNote(openNote_, openSupplier_, moveStock);
+    } catch (const documentguard::DocumentChanged& e) {
+        noteGone(e.sentence());
+        return;
     } catch (const std::exception& e) {
         failed("No se ha podido borrar el albarán.", "The note could not be deleted.", e);
         return;
     }
     if (linked_) linked_();
+    openNote_.clear();
+    openSupplier_.clear();
+    VolverClick();
+}
+
+void TFrmEntradaAlbaranes::noteGone(const QString& sentence) {
+    dialogs::ShowMessage(sentence);
     openNote_.clear();
     openSupplier_.clear();
     VolverClick();
@@ -805,29 +828,4 @@ void TFrmEntradaAlbaranes::closeEvent(QCloseEvent* event) {
     if (albaran->state() == Dataset::State::Edit || albaran->state() == Dataset::State::Insert)
         albaran->cancel();
     QDialog::closeEvent(event);
-}
-
-bool TFrmEntradaAlbaranes::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == busqueda && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool shownResult = gridresultado->isVisible() || !gridresultado->isHidden();
-        switch (key->key()) {
-        case Qt::Key_Down:
-            if (QResultado->isOpen() && !QResultado->eof()) QResultado->next();
-            return true;
-        case Qt::Key_Up:
-            if (QResultado->isOpen()) QResultado->prior();
-            return true;
-        case Qt::Key_Escape:
-            gridresultado->hide();
-            return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (shownResult && QResultado->isOpen() && !QResultado->isEmpty()) AnadirSeleccionadoClick();
-            return true;
-        default:
-            break;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

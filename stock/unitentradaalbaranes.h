@@ -123,7 +123,6 @@ class TFrmEntradaAlbaranes : public QDialog {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void openNote(const QString& idAlbaran, const QString& idProveedor);
@@ -134,6 +133,9 @@ class TFrmEntradaAlbaranes : public QDialog {
     QString supplierName(const QString& id) const;
     QString currentWarehouse() const;
     void deleteNote(bool moveStock);
+    // Another workstation deleted the open note: the sentence is shown and the list
+    // comes back without it.
+    void noteGone(const QString& sentence);
     void netChanged();
     void grossChanged();
 

@@ -1,9 +1,10 @@
 #include "stock/unitinventario.h"
 
 #include "core/dialogs.h"
-#include "core/typednumbers.h"
+#include "core/documentguard.h"
 #include "core/regconfig.h"
 #include "core/stockdocuments.h"
+#include "core/typednumbers.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
@@ -12,6 +13,7 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
+#include "stock/productsearch.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
@@ -77,9 +79,10 @@ TFrmInventario::TFrmInventario(QWidget* parent)
     BtnEliminar = ui->BtnEliminar;
     Inventario_complementg = new Dataset("Inventario_complementg", TModHotel::connectionName, this);
     QProductos = new Dataset("QProductos", TModHotel::connectionName, this);
-    TimerBusqueda = new QTimer(this);
-    TimerBusqueda->setSingleShot(true);
-    TimerBusqueda->setInterval(1000);
+    TimerBusqueda = (new ProductSearch(
+                         criterio, CheckInmediato, GridProductos, QProductos, [this] { BuscarProductos(); },
+                         [this] { PedirCantidad(); }, this))
+                        ->timer();
     FrmInventario = this;
     FormCreate();
 }
@@ -155,19 +158,6 @@ void TFrmInventario::FormCreate() {
     setupGrid(GridProductos, QProductos,
               {"id_complementog", "complementog", "desc_variacion", "cantidad", "anadir"},
               {"Id", "Producto", "Variación", "Stock", ""});
-    connect(GridProductos, &QTableView::clicked, this, [this](const QModelIndex& i) {
-        if (i.column() == GridProductos->model()->columnCount() - 1) PedirCantidad();
-    });
-    connect(criterio, &QLineEdit::textEdited, this, [this] {
-        if (CheckInmediato->isChecked())
-            BuscarProductos();
-        else
-            TimerBusqueda->start();
-    });
-    connect(TimerBusqueda, &QTimer::timeout, this, &TFrmInventario::BuscarProductos);
-    connect(criterio, &QLineEdit::returnPressed, this, [this] {
-        if (!GridProductos->isHidden() && QProductos->isOpen() && !QProductos->isEmpty()) PedirCantidad();
-    });
 
     GroupNuevo->hide();
     GridProductos->hide();
@@ -294,7 +284,7 @@ void TFrmInventario::BuscarProductos() {
         GridProductos->hide();
         return;
     }
-    stockdocs::searchProducts(*QProductos, currentWarehouse(), text);
+    stockdocs::searchCatalogue(*QProductos, currentWarehouse(), text);
     GridProductos->setVisible(!QProductos->isEmpty());
 }
 
@@ -323,6 +313,9 @@ void TFrmInventario::BtnGuardarLineaClick() {
     try {
         stockdocs::countArticle(shop(), ModHotel->Inventario->text("id_inventario"), currentWarehouse(), a,
                                 *quantity);
+    } catch (const documentguard::DocumentChanged& e) {
+        countGone(e.sentence());
+        return;
     } catch (const DbError& e) {
         dialogs::ShowMessage(dialogs::failureText(e));
         return;
@@ -343,6 +336,9 @@ void TFrmInventario::BorrarLinea() {
         stockdocs::removeCountLine(shop(), ModHotel->Inventario->text("id_inventario"), currentWarehouse(),
                                    Inventario_complementg->text("id_complementog"),
                                    Inventario_complementg->integer("variacion"));
+    } catch (const documentguard::DocumentChanged& e) {
+        countGone(e.sentence());
+        return;
     } catch (const DbError& e) {
         dialogs::ShowMessage(dialogs::failureText(e));
     }
@@ -357,9 +353,18 @@ void TFrmInventario::BtnEliminarClick() {
         return;
     try {
         stockdocs::removeCount(shop(), ModHotel->Inventario->text("id_inventario"));
+    } catch (const documentguard::DocumentChanged& e) {
+        countGone(e.sentence());
+        return;
     } catch (const DbError& e) {
         dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
+    BtnVolverClick();
+}
+
+void TFrmInventario::countGone(const QString& sentence) {
+    dialogs::ShowMessage(sentence);
+    BtnCancelarLineaClick();
     BtnVolverClick();
 }

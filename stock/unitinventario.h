@@ -89,6 +89,10 @@ class TFrmInventario : public QDialog {
     QTimer* TimerBusqueda;
 
   private:
+    // Another workstation deleted the open count: the sentence is shown and the list
+    // comes back without it.
+    void countGone(const QString& sentence);
+
     std::unique_ptr<Ui::TFrmInventario> ui;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/dialogs.h"
 #include "core/documentguard.h"
+#include "core/mainwindowstate.h"
 #include "core/stockdocuments.h"
 #include "core/typednumbers.h"
 #include "core/unitfunciones_sql.h"
@@ -11,6 +12,7 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
+#include "stock/productsearch.h"
 #include "widgets/columnwidth.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
@@ -85,9 +87,10 @@ TFrmTraspasoAlmacenes::TFrmTraspasoAlmacenes(QWidget* parent)
     BtnEliminar = ui->BtnEliminar;
     QAux1 = new Dataset("QAux1", TModHotel::connectionName, this);
     QProductos = new Dataset("QProductos", TModHotel::connectionName, this);
-    TimerBusqueda = new QTimer(this);
-    TimerBusqueda->setSingleShot(true);
-    TimerBusqueda->setInterval(1000);
+    TimerBusqueda = (new ProductSearch(
+                         criterio, CheckInmediato, GridProductos, QProductos, [this] { BuscarProductos(); },
+                         [this] { PedirCantidad(); }, this))
+                        ->timer();
     FrmTraspasoAlmacenes = this;
     FormCreate();
 }
@@ -146,21 +149,6 @@ void TFrmTraspasoAlmacenes::FormCreate() {
     setupGrid(GridProductos, QProductos,
               {"id_complementog", "complementog", "desc_variacion", "cantidad", "stockdestino", "anadir"},
               {"Id", "Producto", "Variación", "Stock en Origen", "Stock en Destino", ""});
-    connect(GridProductos, &QTableView::clicked, this, [this](const QModelIndex& i) {
-        if (i.column() == GridProductos->model()->columnCount() - 1) PedirCantidad();
-    });
-    connect(criterio, &QLineEdit::textEdited, this, [this] {
-        if (CheckInmediato->isChecked())
-            BuscarProductos();
-        else
-            TimerBusqueda->start();
-    });
-    connect(TimerBusqueda, &QTimer::timeout, this, &TFrmTraspasoAlmacenes::BuscarProductos);
-    connect(criterio, &QLineEdit::returnPressed, this, [this] {
-        TimerBusqueda->stop();
-        BuscarProductos();
-        if (!GridProductos->isHidden() && !QProductos->isEmpty()) PedirCantidad();
-    });
 
     connect(BtnNuevo, &QPushButton::clicked, this, &TFrmTraspasoAlmacenes::BtnNuevoClick);
     connect(BtnGuardarCabecera, &QPushButton::clicked, this, &TFrmTraspasoAlmacenes::BtnGuardarCabeceraClick);
@@ -327,9 +315,7 @@ void TFrmTraspasoAlmacenes::BtnAceptarClick() {
     try {
         stockdocs::addTransferLine(shop(), ModHotel->traspaso->text("id_traspaso"), a, *quantity);
     } catch (const documentguard::DocumentChanged& e) {
-        dialogs::ShowMessage(e.sentence());
-        BtnCancelarLineaClick();
-        BtnVolverClick();
+        transferGone(e.sentence());
         return;
     } catch (const DbError& e) {
         dialogs::ShowMessage(dialogs::failureText(e));
@@ -349,6 +335,9 @@ void TFrmTraspasoAlmacenes::BorrarLinea() {
     try {
         stockdocs::removeTransferLine(shop(), ModHotel->traspaso->text("id_traspaso"),
                                       QAux1->text("id_complementog"), QAux1->integer("variacion"));
+    } catch (const documentguard::DocumentChanged& e) {
+        transferGone(e.sentence());
+        return;
     } catch (const DbError& e) {
         dialogs::ShowMessage(dialogs::failureText(e));
     }
@@ -356,12 +345,26 @@ void TFrmTraspasoAlmacenes::BorrarLinea() {
 }
 
 void TFrmTraspasoAlmacenes::BtnEliminarClick() {
+    // The whole transfer is undone: the question keeps a slip of the finger from doing it.
+    if (!dialogs::askYesNo(spanishOrEnglish("¿Eliminar el traspaso y devolver el stock de todas sus líneas?",
+                                            "Delete the transfer and move the stock of all its lines back?"),
+                           "Traspaso Entre Almacenes", QMessageBox::Question))
+        return;
     try {
         stockdocs::removeTransfer(shop(), ModHotel->traspaso->text("id_traspaso"));
+    } catch (const documentguard::DocumentChanged& e) {
+        transferGone(e.sentence());
+        return;
     } catch (const DbError& e) {
         dialogs::ShowMessage(dialogs::failureText(e));
         return;
     }
+    BtnVolverClick();
+}
+
+void TFrmTraspasoAlmacenes::transferGone(const QString& sentence) {
+    dialogs::ShowMessage(sentence);
+    BtnCancelarLineaClick();
     BtnVolverClick();
 }
 

@@ -86,6 +86,10 @@ class TFrmTraspasoAlmacenes : public QDialog {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // Another workstation deleted the open transfer: the sentence is shown and the
+    // list comes back without it.
+    void transferGone(const QString& sentence);
+
     std::unique_ptr<Ui::TFrmTraspasoAlmacenes> ui;
 };
 

@@ -410,22 +410,22 @@ bool TFrmConsultas::printZ(const QVariant& number, const QVariant& fecha, const 
         dialogs::ShowMessage(dialogs::failureText(e));
         return false;
     }
-    auto day = [](const QVariant& v) {
-        return v.isNull() ? QString() : TFrmFunciones::printedDate(v.toDate());
-    };
-    auto time = [](const QVariant& v) { return v.isNull() ? QString() : v.toTime().toString("HH:mm:ss"); };
     auto text = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };
-    // Texts are cast to a width: a bound value alone gives the client no room to read it into.
+    // Dates and times go as such, so the report prints them as every printed document does,
+    // whatever the workstation's locale; texts are cast to a width: a bound value alone gives
+    // the client no room to read it into.
     if (!TFrmFunciones::AbrirQuery(
             *zheader,
-            "select cast(? as signed) as z, cast(? as date) as fecha, cast(? as time) as hora, " +
-                QStringList({"fechaprimero", "horaprimero", "fechaultimo", "horaultimo", "ticketprimero",
-                             "serieticketprimero", "ticketultimo", "serieticketultimo", "facturaprimero",
-                             "seriefacturaprimero", "facturaultimo", "seriefacturaultimo"})
+            "select cast(? as signed) as z, cast(? as date) as fecha, cast(? as time) as hora, "
+            "cast(? as date) as fechaprimero, cast(? as time) as horaprimero, cast(? as date) as "
+            "fechaultimo, "
+            "cast(? as time) as horaultimo, " +
+                QStringList({"ticketprimero", "serieticketprimero", "ticketultimo", "serieticketultimo",
+                             "facturaprimero", "seriefacturaprimero", "facturaultimo", "seriefacturaultimo"})
                     .replaceInStrings(QRegularExpression("^"), "cast(? as char(60)) as ")
                     .join(", "),
-            {number, fecha, hora, day(b.fechaPrimero), time(b.horaPrimero), day(b.fechaUltimo),
-             time(b.horaUltimo), text(b.ticketPrimero), text(b.serieTicketPrimero), text(b.ticketUltimo),
+            {number, fecha, hora, b.fechaPrimero, b.horaPrimero, b.fechaUltimo, b.horaUltimo,
+             text(b.ticketPrimero), text(b.serieTicketPrimero), text(b.ticketUltimo),
              text(b.serieTicketUltimo), text(b.facturaPrimero), text(b.serieFacturaPrimero),
              text(b.facturaUltimo), text(b.serieFacturaUltimo)}))
         return false;

@@ -114,6 +114,10 @@ void TFrmHistoCierres::FormCreate() {
     connect(Qapcajas, &Dataset::rowsReset, this, &TFrmHistoCierres::CargaMovimientos);
     connect(tabs, &QTabWidget::currentChanged, this, &TFrmHistoCierres::CargaMovimientos);
     connect(ComboCaja, &QComboBox::currentIndexChanged, this, &TFrmHistoCierres::CalculaLimite);
+    // A till's name is the shop's own: the filter row keeps room for a few words, not for
+    // the longest name, so it never widens the window past the screen.
+    ComboCaja->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ComboCaja->setMinimumContentsLength(12);
     for (QDateEdit* d : {DateDesde, DateHasta})
         connect(d, &QDateEdit::dateChanged, this, &TFrmHistoCierres::CalculaLimite);
     connect(BtnRecalcular, &QPushButton::clicked, this, [this] { BtnRecalcularClick(); });

@@ -1,5 +1,6 @@
 #include "widgets/gridexport.h"
 
+#include "core/regconfig.h"
 #include "db/dberror.h"
 #include "db/values.h"
 
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTableView>
 #include <stdexcept>
@@ -46,7 +49,11 @@ struct Table {
     QString title(int c) const {
         return model.headerData(columns[c], Qt::Horizontal, Qt::DisplayRole).toString();
     }
-    QVariant value(int row, int c) const { return model.data(model.index(row, columns[c]), Qt::DisplayRole); }
+    QVariant value(int row, int c) const {
+        const QModelIndex index = model.index(row, columns[c]);
+        const QVariant own = model.data(index, ExportValueRole);
+        return own.isValid() ? own : model.data(index, Qt::DisplayRole);
+    }
     int rows() const { return model.rowCount(); }
 };
 
@@ -60,17 +67,44 @@ QString csvField(const QString& text) {
     return '"' + QString(text).replace('"', "\"\"") + '"';
 }
 
+// The separator between fields, one setting for every export: ";" as spreadsheets set to
+// Spanish expect, or ",". Numbers then take the decimal mark that separator implies: the
+// workstation's own beside ";", the point beside ",", so a spreadsheet reads them as numbers.
+struct CsvForm {
+    QChar separator = ';';
+    QChar point = '.';
+};
+
+CsvForm csvForm() {
+    CsvForm form;
+    if (RegConfig::current().ReadString("CONFIGURACION", "separadorcsv", ";").trimmed() == ",")
+        form.separator = ',';
+    else
+        form.point = QLocale().decimalPoint().at(0);
+    return form;
+}
+
+QString csvCell(const QVariant& v, const CsvForm& form) {
+    QString text = cellText(v);
+    if (isNumericValue(v)) return text.replace('.', form.point);
+    // A text a spreadsheet would take for a formula stays text.
+    static const QString formulaStarts = "=+-@\t\r";
+    if (!text.isEmpty() && formulaStarts.contains(text.at(0))) text.prepend('\'');
+    return text;
+}
+
 void writeCsv(const Table& t, const QString& path) {
+    const CsvForm form = csvForm();
     QString out;
     QStringList line;
     for (int c = 0; c < t.columns.size(); ++c)
         line << csvField(t.title(c));
-    out += line.join(';') + "\r\n";
+    out += line.join(form.separator) + "\r\n";
     for (int r = 0; r < t.rows(); ++r) {
         line.clear();
         for (int c = 0; c < t.columns.size(); ++c)
-            line << csvField(cellText(t.value(r, c)));
-        out += line.join(';') + "\r\n";
+            line << csvField(csvCell(t.value(r, c), form));
+        out += line.join(form.separator) + "\r\n";
     }
     // The mark tells spreadsheet programs the text is UTF-8.
     saveText(path, "\xEF\xBB\xBF" + out.toUtf8());
@@ -109,6 +143,14 @@ lxw_datetime toLxw(const QDate& d, const QTime& t) {
         x.sec = t.second() + t.msec() / 1000.0;
     }
     return x;
+}
+
+// The server hands a time column over as text ("13:45:00"): a workbook holds it as a time.
+QTime timeOfDay(const QVariant& v) {
+    if (v.typeId() != QMetaType::QString) return {};
+    static const QRegularExpression clock("^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$");
+    const QString text = v.toString();
+    return clock.match(text).hasMatch() ? QTime::fromString(text, "HH:mm:ss") : QTime();
 }
 
 void writeXlsx(const Table& t, const QString& path) {
@@ -162,10 +204,14 @@ void writeXlsx(const Table& t, const QString& path) {
                 break;
             }
             default:
-                if (isNumericValue(v))
+                if (isNumericValue(v)) {
                     check(worksheet_write_number(sheet, row, col, v.toDouble(), nullptr));
-                else
+                } else if (const QTime clock = timeOfDay(v); clock.isValid()) {
+                    lxw_datetime d = toLxw({}, clock);
+                    check(worksheet_write_datetime(sheet, row, col, &d, time));
+                } else {
                     text(row, col, v.toString(), nullptr);
+                }
             }
             widths[c] = std::max<int>(widths[c], std::min<int>(cellText(v).size(), 60));
         }
@@ -223,6 +269,7 @@ void write(const QAbstractItemModel& model, const QList<int>& columns, const QSt
     if (t.columns.isEmpty())
         for (int c = 0; c < model.columnCount(); ++c)
             t.columns << c;
+    t.columns.removeIf([&](int c) { return model.headerData(c, Qt::Horizontal, ActionColumnRole).toBool(); });
     switch (format) {
     case Format::Csv:
         writeCsv(t, path);
@@ -237,8 +284,11 @@ void write(const QAbstractItemModel& model, const QList<int>& columns, const QSt
 }
 
 void write(const QTableView& grid, const QString& path, Format format) {
-    if (!grid.model()) throw ProgramError(grid.objectName() + ": the grid shows no data");
-    write(*grid.model(), visibleColumns(grid), path, format);
+    QAbstractItemModel* model = grid.model();
+    if (!model) throw ProgramError(grid.objectName() + ": the grid shows no data");
+    while (model->canFetchMore({}))
+        model->fetchMore({});
+    write(*model, visibleColumns(grid), path, format);
 }
 
 } // namespace gridexport

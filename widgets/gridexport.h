@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <Qt>
 
 class QAbstractItemModel;
 class QTableView;
@@ -11,6 +12,12 @@ class QTableView;
 namespace gridexport {
 
 enum class Format { Csv, Html, Xlsx };
+
+// Roles a model may answer for its exports: the value a file holds where the grid shows
+// it formatted (a number where the grid shows its text), and, on a column's title, true
+// for a column that only holds a button of the grid (it is left out of every file).
+constexpr int ExportValueRole = Qt::UserRole + 0x4578;
+constexpr int ActionColumnRole = Qt::UserRole + 0x4579;
 
 // The format of the kind a window asks for: "csv", "html" or "xls" (any case).
 // Another kind raises ProgramError.
@@ -25,6 +32,8 @@ QList<int> visibleColumns(const QTableView& grid);
 
 // Writes the rows of the model in those columns (all columns when the list is empty).
 void write(const QAbstractItemModel& model, const QList<int>& columns, const QString& path, Format format);
+// Writes every row of the grid's model, reading first the rows a paging model has not
+// read yet: a file holds the whole search, not only what was scrolled through.
 void write(const QTableView& grid, const QString& path, Format format);
 
 } // namespace gridexport

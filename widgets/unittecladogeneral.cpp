@@ -220,7 +220,8 @@ bool TFrmTecladoGeneral::eventFilter(QObject* watched, QEvent* event) {
         }
         const QString text = key->text();
         if (!text.isEmpty() && text.at(0).isPrint()) {
-            MaskEdit1->setText((MaskEdit1->text() + text).trimmed());
+            // Blanks typed on a physical keyboard are part of the text ("Mesa 4").
+            MaskEdit1->setText(MaskEdit1->text() + text);
             return true;
         }
     }
@@ -231,8 +232,9 @@ namespace TFrmFunciones {
 
 QString MuestraTecladoGeneral(QWidget* parent) {
     TFrmTecladoGeneral keyboard(parent);
-    dialogs::runModal(&keyboard);
-    return keyboard.MaskEdit1->text();
+    // Only "Aceptar" or "Intro" keep the text; Escape or closing the window cancel it.
+    const int result = dialogs::runModal(&keyboard);
+    return result == QDialog::Accepted ? keyboard.MaskEdit1->text() : QString();
 }
 
 } // namespace TFrmFunciones

@@ -76,6 +76,7 @@ class TFrmTecladoGeneral : public QDialog {
 extern TFrmTecladoGeneral* FrmTecladoGeneral;
 
 namespace TFrmFunciones {
-// Shows the on-screen keyboard modally and returns what was typed ("" after "Cancelar").
+// Shows the on-screen keyboard modally and returns what was typed ("" after "Cancelar",
+// Escape or closing its window).
 QString MuestraTecladoGeneral(QWidget* parent = nullptr);
 } // namespace TFrmFunciones

@@ -1,14 +1,18 @@
 #include "db/dberror.h"
 #include "tests/catalogue/cataloguefixture.h"
+#include "tests/support/zipreader.h"
 #include "widgets/dbnavigator.h"
+#include "widgets/gridexport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -197,7 +201,9 @@ TEST_F(ArticleWindow, ACopyTakesTheArticlesRowsAndNothingOfAFailedCopyStays) {
     shopExec("insert into combinados (id_tipo_comg, id_complementog, id_complementog1, pack_generado) values "
              "('0001', '00001', '00051', ''), ('0001', '00001', '00052', '00099')");
     shopExec("insert into pnotacocina (id_complementog, id_nota) values ('00001', '0001')");
-    shopExec("insert into productoimg (id, extension) values ('00001', 'jpg')");
+    // A web picture already marked, with its unmarked original beside it.
+    shopExec("insert into productoimg (id, extension, imagen, original) values ('00001', 'jpg', 'marked', "
+             "'unmarked')");
     shopExec("insert into variaciones (id_complementog, tipo, lote) values ('00001', 'F', 'L1')");
     TFrmComplementoG& w = window();
     w.JvDBGrid1CellClick(0, 12);
@@ -228,7 +234,7 @@ TEST_F(ArticleWindow, ACopyTakesTheArticlesRowsAndNothingOfAFailedCopyStays) {
     for (const char* table : {"tipo_comg_comg", "pproveedor", "pnotacocina"})
         EXPECT_EQ(count(QString("select count(*) from %1 where id_complementog = ?").arg(table), {copy}), 1)
             << table;
-    EXPECT_EQ(count("select count(*) from productoimg where id = ?", {copy}), 1);
+    EXPECT_EQ(count("select count(*) from productoimg where id = ? and original = 'unmarked'", {copy}), 1);
     EXPECT_EQ(count("select count(*) from pack where id_complementog = ? and id_complementog1 = '00050' and "
                     "cantidad = 2",
                     {copy}),
@@ -480,4 +486,221 @@ TEST_F(ArticleWindow, AScreenshotAt1024x768WithAFoundArticle) {
     const QString file =
         QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../article-window.png");
     EXPECT_TRUE(shot.save(file));
+}
+
+TEST_F(ArticleWindow, ANewArticleNeedsAPriceAndATaxTypedAndZeroPercentCountsWhenChosen) {
+    TFrmComplementoG& w = window();
+    w.JvDBNavigator1->BtnClick(DbNavigator::Insert);
+    Dataset& a = *ModHotel->complementog;
+    // Nothing is shown as if it had been typed: no price, no tax.
+    EXPECT_TRUE(w.DBEdit3->text().isEmpty());
+    EXPECT_TRUE(w.DBEdit4->text().isEmpty());
+    a.setValue("id_tipo_comg", "0001");
+    QTest::keyClicks(w.DBEdit2, "Zumo");
+    struct Step {
+        QLineEdit* field;
+        const char* typed;
+        bool saved;
+    };
+    const Step steps[] = {{nullptr, "", false}, {w.DBEdit3, "2", false}, {w.DBEdit4, "0", true}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.typed);
+        if (s.field) QTest::keyClicks(s.field, s.typed);
+        dialogs_->seen.clear();
+        w.JvDBNavigator1->BtnClick(DbNavigator::Post);
+        EXPECT_EQ(a.state() == Dataset::State::Browse, s.saved);
+        EXPECT_EQ(dialogs_->saw("Datos obligatorios incompletos"), !s.saved);
+        EXPECT_EQ(count("select count(*) from complementog where complementog = 'Zumo'"), s.saved ? 1 : 0);
+    }
+    EXPECT_DOUBLE_EQ(number("select pvp from complementog where complementog = 'Zumo'"), 2);
+    EXPECT_DOUBLE_EQ(number("select avgiva from complementog where complementog = 'Zumo'"), 0);
+}
+
+TEST_F(ArticleWindow, NegativePricesAreRefusedAndABulkCutLeavesAndNamesTheArticlesItWouldMakeNegative) {
+    article("00001", "Agua", 2, 10);
+    article("00002", "Vino", 10, 10);
+    TFrmComplementoG& w = window();
+    // On the article's page.
+    w.JvDBGrid1CellClick(0, 12);
+    w.DBEdit3->clear();
+    QTest::keyClicks(w.DBEdit3, "-1");
+    w.JvDBNavigator1->BtnClick(DbNavigator::Post);
+    EXPECT_TRUE(dialogs_->saw("no pueden ser negativos"));
+    EXPECT_NE(ModHotel->complementog->state(), Dataset::State::Browse);
+    w.JvDBNavigator1->BtnClick(DbNavigator::Cancel);
+    EXPECT_DOUBLE_EQ(number("select precio from complementog where id_complementog = '00001'"), 2);
+
+    // By the bulk change, before and after taxes.
+    struct Case {
+        int base; // 0 before taxes, 1 taxes included
+        double amount, agua, vino;
+    };
+    for (const Case& c : {Case{0, 5, 2, 5}, Case{1, 3, 2, 2.5 / 1.1}}) {
+        SCOPED_TRACE(c.base);
+        dialogs_->seen.clear();
+        w.ComboBox1->setCurrentText("-");
+        w.JvSpinEdit1->setValue(c.amount);
+        choose(w.JvRadioGroup1, c.base);
+        dialogs_->button(QMessageBox::Yes);
+        EXPECT_TRUE(w.aplicarImporte());
+        EXPECT_TRUE(dialogs_->saw("Ok: 1"));
+        EXPECT_TRUE(dialogs_->saw("precio negativo y no se han cambiado:\n00001 Agua"));
+        EXPECT_DOUBLE_EQ(number("select precio from complementog where id_complementog = '00001'"), c.agua);
+        EXPECT_NEAR(number("select precio from complementog where id_complementog = '00002'"), c.vino, 1e-9);
+    }
+    EXPECT_EQ(count("select count(*) from complementog where precio < 0 or pvp < 0"), 0);
+}
+
+TEST_F(ArticleWindow, APriceTypedInARateIsKeptWhenTheArticleIsSavedAndARateGoneMeanwhileIsSaid) {
+    shopExec("insert into tarifa (id_tarifa, nombre) values ('1', 'Terraza'), ('2', 'Barra')");
+    article("00001", "Agua", 1, 10);
+    // Rows as a new rate makes them: no flag of their own.
+    shopExec("insert into comg_tarifa (id_tarifa, id_complementog, id_tipo_comg, pvptarifa) values ('1', "
+             "'00001', '0001', 1.10), ('2', '00001', '0001', 1.10)");
+    TFrmComplementoG& w = window();
+    w.JvDBGrid1CellClick(0, 12);
+    w.JvDBNavigator1->BtnClick(DbNavigator::Cancel);
+    ASSERT_EQ(w.qtarifas->recordCount(), 2);
+    EXPECT_EQ(w.JvDBGrid10->model()->index(0, 5).data().toString(), "Sigue el precio del producto");
+    w.checkpvp->setChecked(true);
+    w.tarifaEditar(0);
+    w.spinpreciotarifa->setValue(5);
+    w.tarifaAceptar();
+    EXPECT_EQ(count("select activo from comg_tarifa where id_tarifa = '1'"), 1);
+    EXPECT_EQ(w.JvDBGrid10->model()->index(0, 5).data().toString(), "Precio propio de la tarifa");
+
+    // Renamed and repriced later: the typed price stays, the row that follows moves.
+    w.JvDBNavigator1->BtnClick(DbNavigator::Edit);
+    w.DBEdit2->clear();
+    QTest::keyClicks(w.DBEdit2, "Agua fresca");
+    w.DBEdit3->clear();
+    QTest::keyClicks(w.DBEdit3, "1.5");
+    w.JvDBNavigator1->BtnClick(DbNavigator::Post);
+    EXPECT_NEAR(number("select pvptarifa from comg_tarifa where id_tarifa = '1'"), 5, 1e-9);
+    EXPECT_NEAR(number("select pvptarifa from comg_tarifa where id_tarifa = '2'"), 1.65, 1e-9);
+
+    // Another workstation deletes the second rate while its price is being typed.
+    w.tarifaEditar(1);
+    w.spinpreciotarifa->setValue(4);
+    shopExec("delete from comg_tarifa where id_tarifa = '2'");
+    shopExec("delete from tarifa where id_tarifa = '2'");
+    dialogs_->seen.clear();
+    w.tarifaAceptar();
+    EXPECT_TRUE(dialogs_->saw("ya no existe: otro puesto lo ha borrado"));
+    EXPECT_EQ(count("select count(*) from comg_tarifa where id_tarifa = '2'"), 0);
+    EXPECT_EQ(w.qtarifas->recordCount(), 1);
+}
+
+TEST_F(ArticleWindow, LinksToRowsDeletedElsewhereAreRefusedAndSaid) {
+    article("00001", "Agua", 1, 10);
+    article("00002", "Zumo", 1, 10);
+    shopExec("insert into proveedor (id_proveedor, razon_social) values ('01', 'Aguas SA')");
+    TFrmComplementoG& w = window();
+    ASSERT_EQ(listed(), QStringList({"00001", "00002"}));
+
+    // "Editar" on an article another workstation deleted after the list was read.
+    shopExec("delete from complementog where id_complementog = '00002'");
+    w.JvDBGrid1CellClick(1, 12);
+    EXPECT_TRUE(dialogs_->saw("El producto Zumo ya no existe: otro puesto lo ha borrado"));
+    EXPECT_EQ(w.contenedor->currentIndex(), 0);
+    EXPECT_EQ(listed(), QStringList{"00001"});
+
+    // "Asignar" of a supplier deleted meanwhile.
+    w.JvDBGrid1CellClick(0, 12);
+    w.JvDBNavigator1->BtnClick(DbNavigator::Cancel);
+    ASSERT_EQ(ModHotel->Proveedores->recordCount(), 1);
+    shopExec("delete from proveedor");
+    w.proveedorAsignar(0);
+    EXPECT_TRUE(dialogs_->saw("El proveedor Aguas SA ya no existe"));
+    EXPECT_EQ(count("select count(*) from pproveedor"), 0);
+    EXPECT_EQ(ModHotel->Proveedores->recordCount(), 0);
+
+    // ">>" of an extra family to the article deleted meanwhile.
+    QList<QTreeWidgetItem*> found =
+        w.arbol->findItems("0002-Vinos blancos", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    w.arbol->setCurrentItem(found[0]);
+    shopExec("delete from complementog where id_complementog = '00001'");
+    dialogs_->seen.clear();
+    w.BtnAddCategoriaClick();
+    EXPECT_TRUE(dialogs_->saw("El producto Agua ya no existe"));
+    EXPECT_EQ(count("select count(*) from tipo_comg_comg"), 0);
+    EXPECT_TRUE(listed().isEmpty());
+}
+
+TEST_F(ArticleWindow, ATaxFilterThatIsNoNumberFindsNothing) {
+    article("00001", "Pan", 1, 0);
+    article("00002", "Agua", 1, 10);
+    TFrmComplementoG& w = window();
+    for (const auto& [text, found] : std::initializer_list<std::pair<const char*, QStringList>>{
+             {"0", {"00001"}}, {"abc", {}}, {"", {"00001", "00002"}}}) {
+        SCOPED_TRACE(text);
+        w.EditIva->setText(text);
+        EXPECT_EQ(listed(), found);
+    }
+}
+
+TEST_F(ArticleWindow, AnArticleOnAParkedSaleIsRetiredNotDeletedAndStockFollowsAFamilyChange) {
+    article("00001", "Agua", 1, 10, "0001", {0, 0});
+    shopExec("insert into ventadirecta (id_venta, cerrada) values (7, 'N')");
+    shopExec(
+        "insert into ventadir_comg (id_venta, id_linea, id_complementog, cantidad) values (7, 1, '00001', "
+        "2)");
+    TFrmComplementoG& w = window();
+    dialogs_->button(QMessageBox::Yes);
+    w.JvDBGrid1CellClick(0, 13);
+    // Retired, not deleted: the parked sale's line still names it.
+    EXPECT_EQ(shopScalar("select concat(complementog, cafeteria) from complementog where id_complementog = "
+                         "'00001'")
+                  .toString(),
+              "*AguaN");
+    EXPECT_EQ(count("select count(*) from almacen_complementg where id_complementog = '00001'"), 2);
+    EXPECT_TRUE(listed().isEmpty());
+
+    // Another family: the stock figure is still the article's.
+    article("00002", "Zumo", 1, 10, "0001", {4, 1});
+    w.CalculaLimite();
+    w.JvDBGrid1CellClick(0, 12);
+    ModHotel->complementog->setValue("id_tipo_comg", "0002");
+    w.JvDBNavigator1->BtnClick(DbNavigator::Post);
+    ASSERT_EQ(ModHotel->complementog->state(), Dataset::State::Browse);
+    EXPECT_DOUBLE_EQ(ModHotel->complementog->number("stock"), 5);
+    EXPECT_EQ(count("select count(*) from almacen_complementg where id_complementog = '00002' and "
+                    "id_tipo_comg = '0002'"),
+              2);
+}
+
+// An export of the list holds every article of the search, not only the page the grid has
+// read, with its values as numbers and without the grid's two button columns.
+TEST_F(ArticleWindow, AnExportHoldsEveryArticleFoundWithNumbersAndNoButtonColumns) {
+    shopExec("insert into complementog (id_empresa, id_centro, id_tipo_comg, id_complementog, complementog, "
+             "precio, pvp, avgiva, cafeteria, venta) "
+             "with recursive s(n) as (select 1 union all select n + 1 from s where n < 450) "
+             "select '001', '01', '0001', lpad(n, 5, '0'), concat('Artículo ', n), n / 4, n / 4 * 1.1, 10, "
+             "'S', 'S' "
+             "from s");
+    TFrmComplementoG& w = window();
+    ASSERT_EQ(w.LabelResultado->text(), "450");
+    ASSERT_LT(w.resultados->rowCount(), 450); // the grid reads a page at a time
+    const QString folder = tmp_->filePath("exports");
+    QDir().mkpath(folder);
+    gridexport::write(*w.JvDBGrid1, folder + "/articulos.csv", gridexport::Format::Csv);
+    gridexport::write(*w.JvDBGrid1, folder + "/articulos.xlsx", gridexport::Format::Xlsx);
+
+    QFile csv(folder + "/articulos.csv");
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 451);
+    EXPECT_FALSE(lines.first().contains("Editar"));
+    EXPECT_FALSE(lines.first().contains("Eliminar"));
+
+    const QHash<QString, QString> cells = readXlsxSheet(folder + "/articulos.xlsx");
+    EXPECT_EQ(cells.value("A451"), "00450");
+    EXPECT_EQ(cells.value("F2"), "0.25"); // the price, a number cell
+    EXPECT_FALSE(cells.contains("M1"));   // no button columns
+    EXPECT_FALSE(cells.contains("N1"));
+    ZipReader zip(folder + "/articulos.xlsx");
+    const QString sheet = QString::fromUtf8(zip.file("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(sheet.contains(QRegularExpression(R"(<c r="F2"( s="\d+")?><v>0.25</v></c>)")))
+        << "a number cell";
 }

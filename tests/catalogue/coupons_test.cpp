@@ -202,3 +202,37 @@ TEST_F(Coupons, ANewCouponIsTypedOnItsPageAndSavedByTheNavigator) {
     EXPECT_EQ(ModHotel->promociones->state(), Dataset::State::Insert);
     EXPECT_EQ(coupons("codbarras = '99'"), 1);
 }
+
+TEST_F(Coupons, APercentageAbove100IsRefusedAndACouponDeletedElsewhereIsSaidToBeGone) {
+    TFrmPromociones& w = coupons();
+    ASSERT_TRUE(ModHotel->promociones->locate("codbarras", "99"));
+    w.PageControl1->setCurrentIndex(1);
+    struct Case {
+        double dto;
+        bool amount; // tipodto "M"
+        bool saved;
+    };
+    for (const Case& c : {Case{150, false, false}, Case{100, false, true}, Case{150, true, true}}) {
+        SCOPED_TRACE(c.dto);
+        dialogs_->seen.clear();
+        press(w.JvDBNavigator1, DbNavigator::Edit);
+        (c.amount ? w.DBRadioGroup2_1 : w.DBRadioGroup2_0)->setChecked(true);
+        w.DBSpinEdit1->setValue(c.dto);
+        dialogs_->button(QMessageBox::Ok);
+        w.JvDBNavigator1->BtnClick(DbNavigator::Post);
+        EXPECT_EQ(dialogs_->saw("entre 0 y 100 %"), !c.saved);
+        if (!c.saved) press(w.JvDBNavigator1, DbNavigator::Cancel);
+        EXPECT_DOUBLE_EQ(number("select dto from promociones where codbarras = '99'"), c.saved ? c.dto : 10);
+    }
+
+    // Another workstation deletes the coupon while it is edited.
+    press(w.JvDBNavigator1, DbNavigator::Edit);
+    w.DBSpinEdit1->setValue(20);
+    shopExec("delete from promociones where codbarras = '99'");
+    dialogs_->seen.clear();
+    dialogs_->button(QMessageBox::Ok);
+    w.JvDBNavigator1->BtnClick(DbNavigator::Post);
+    EXPECT_TRUE(dialogs_->saw("El cupón ya no existe: lo ha borrado otro puesto"));
+    EXPECT_FALSE(dialogs_->saw("mismo Código de barras"));
+    EXPECT_EQ(coupons("codbarras = '99'"), 0);
+}

@@ -312,3 +312,65 @@ TEST_F(CsvImport, ATextLongerThanItsColumnRefusesItsLineByNameAndAFullOneIsKeptW
     EXPECT_EQ(count("select count(*) from tipo_comg where tipo_comg like 'fff%'"), 0);
     EXPECT_EQ(name("00083"), full);
 }
+
+TEST_F(CsvImport, AFamilyMadeByALineTheServerRefusedIsMadeAgainForTheNextLine) {
+    DialogScript script;
+    // The server refuses the first article, after its line made the family.
+    shopExec(
+        "create trigger refuse_bonito before insert on complementog for each row begin if "
+        "new.id_complementog = '00020' then signal sqlstate '45000' set message_text = 'refused'; end if; "
+        "end");
+    Tfrmimportarpcsv* w = open("Id;Nombre;Categoria;Precio;Iva\n"
+                               "00020;Bonito;Conservas;1;10\n"
+                               "00021;Atun;Conservas;2;10\n",
+                               {"Id", "Producto", "Categoría", "Precio", "%Imp."});
+    w->checkadd->setChecked(true);
+    ASSERT_TRUE(w->BtnImportarClick());
+    EXPECT_EQ(w->result.failed, 1);
+    EXPECT_EQ(w->result.created, 1);
+    EXPECT_EQ(count("select count(*) from complementog c join tipo_comg t on t.id_tipo_comg = c.id_tipo_comg "
+                    "where c.id_complementog = '00021' and t.tipo_comg = 'Conservas'"),
+              1);
+    EXPECT_EQ(count("select count(*) from tipo_comg where tipo_comg = 'Conservas'"), 1);
+}
+
+TEST_F(CsvImport, AQuotedFieldKeepsItsLineBreakInOneRecord) {
+    DialogScript script;
+    Tfrmimportarpcsv* w = open("Codigo;Nombre\n8412345678901;\"Agua\r\nde mar\"\n8400000000002;Vino tinto\n",
+                               {"Cod.Barras", "Producto"}, ";", true, true);
+    w->Comboprimary->setCurrentText("Cod.Barras");
+    ASSERT_TRUE(w->BtnImportarClick());
+    EXPECT_EQ(w->result.updated, 2);
+    EXPECT_EQ(w->result.skipped + w->result.failed, 0) << w->memolog->toPlainText().toStdString();
+    EXPECT_EQ(name("00001"), "Agua\nde mar");
+    EXPECT_EQ(name("00002"), "Vino tinto");
+    EXPECT_EQ(articlecsv::lines("a;\"b\nc\";d\ne;f\"g\nh", ';'),
+              (QStringList{"a;\"b\nc\";d", "e;f\"g", "h"}));
+}
+
+TEST_F(CsvImport, AStockImportIsOneCountAndAnEmptyFileIsSaidToBeEmpty) {
+    DialogScript script;
+    // The same article twice ends at its later quantity.
+    Tfrmimportarpcsv* w =
+        open("Codigo;Stock\n8412345678901;12\n8400000000002;3\n8412345678901;7\n", {"Cod.Barras", "Stock"});
+    w->Comboprimary->setCurrentText("Cod.Barras");
+    w->checkstock->setChecked(true);
+    w->comboalmacen->setCurrentText("Tienda");
+    ASSERT_TRUE(w->BtnImportarClick());
+    EXPECT_EQ(count("select count(*) from inventario"), 1);
+    EXPECT_EQ(count("select count(distinct id_inventario) from inventario_complementg"), 1);
+    EXPECT_EQ(count("select count(*) from inventario_complementg"), 2);
+    EXPECT_NEAR(number("select cantidad from almacen_complementg where id_complementog = '00002' and "
+                       "id_almacen = '01'"),
+                3, 1e-9);
+    EXPECT_NEAR(number("select cantidad from almacen_complementg where id_complementog = '00001' and "
+                       "id_almacen = '01'"),
+                7, 1e-9);
+    EXPECT_NEAR(number("select cantidad from inventario_complementg where id_complementog = '00001'"), 7,
+                1e-9);
+
+    Tfrmimportarpcsv* empty = open("", {});
+    EXPECT_FALSE(empty->BtnImportarClick());
+    EXPECT_TRUE(script.saw("El fichero está vacío"));
+    EXPECT_FALSE(script.saw("campo clave"));
+}

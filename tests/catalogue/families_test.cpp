@@ -240,3 +240,19 @@ TEST_F(SmallLists, ColoursSizesAndManufacturersGetNumberedRows) {
             QSize(40, 30));
     }
 }
+
+TEST_F(Families, AFamilyNeedsAName) {
+    DialogScript script;
+    TFrmTipoComG& w = families();
+    const int before = shopScalar("select count(*) from tipo_comg").toInt();
+    for (const char* typed : {"", "   "}) {
+        SCOPED_TRACE(typed);
+        w.JvDBNavigator1->BtnClick(DbNavigator::Insert);
+        QTest::keyClicks(w.DBEdit2, typed);
+        w.JvDBNavigator1->BtnClick(DbNavigator::Post);
+        EXPECT_TRUE(script.saw("no puede quedar vacío"));
+        EXPECT_NE(ModHotel->tipo_comg->state(), Dataset::State::Browse);
+        w.JvDBNavigator1->BtnClick(DbNavigator::Cancel);
+    }
+    EXPECT_EQ(shopScalar("select count(*) from tipo_comg").toInt(), before);
+}

@@ -258,3 +258,54 @@ TEST_F(Combinations, MultipleKindsListChoicesAndAChangeToOneToOneAsksFirst) {
             .toString(),
         "21");
 }
+
+TEST_F(PackTest, AComponentDeletedElsewhereWhileTheSearchIsOpenIsNotStored) {
+    DialogScript script;
+    article("00001", "Tinto A", 1, 10);
+    article("00003", "Lote regalo", 10, 21);
+    edit("00003");
+    TFrmPacks w;
+    w.JvDBNavigator1->BtnClick(DbNavigator::Insert);
+    w.EditProducto->setText("Tinto A");
+    ASSERT_EQ(w.qbusqueda->recordCount(), 1);
+    w.BtnAnadirClick();
+    // Another workstation deletes the component while the quantity is typed.
+    shopExec("delete from complementog where id_complementog = '00001'");
+    w.SpinCantidad->setValue(2);
+    EXPECT_FALSE(w.BtnAceptarClick());
+    EXPECT_TRUE(script.saw("El producto Tinto A ya no existe: otro puesto lo ha borrado"));
+    EXPECT_EQ(count("select count(*) from pack"), 0);
+    EXPECT_EQ(w.qbusqueda->recordCount(), 0) << "the search shows what is left";
+}
+
+TEST_F(Combinations, APartnerDeletedElsewhereGetsNoCombinationNorHiddenArticle) {
+    DialogScript script;
+    edit("00001");
+    TFrmCombinados w;
+    ASSERT_TRUE(w.RadioTipoClick("1"));
+    w.BtnAnadirClick();
+    const int row = int(candidates(w).indexOf("00002"));
+    ASSERT_GE(row, 0);
+    w.candidatoAnadir(row);
+    w.SpinPrecio->setValue(8.5);
+    shopExec("delete from complementog where id_complementog = '00002'");
+    EXPECT_FALSE(w.BtnAceptarClick());
+    EXPECT_TRUE(script.saw("El producto Cola ya no existe: otro puesto lo ha borrado"));
+    EXPECT_EQ(count("select count(*) from complementog where id_complementog > '00050'"), 0);
+    EXPECT_EQ(count("select count(*) from combinados"), 0);
+    EXPECT_EQ(count("select count(*) from pack"), 0);
+
+    // Free and charged choices the same, one by one or all at once; a retired one counts as gone.
+    ASSERT_TRUE(w.RadioTipoClick("2"));
+    w.BtnAnadirClick();
+    ASSERT_EQ(candidates(w), QStringList{"00003"});
+    shopExec("update complementog set cafeteria = 'N' where id_complementog = '00003'");
+    w.candidatoAnadir(0);
+    EXPECT_EQ(count("select count(*) from combinados"), 0);
+    shopExec("update complementog set cafeteria = 'S' where id_complementog = '00003'");
+    w.BtnAnadirClick();
+    shopExec("delete from complementog where id_complementog = '00003'");
+    w.BtnAnadirTodosClick();
+    EXPECT_EQ(count("select count(*) from combinados"), 0);
+    EXPECT_TRUE(script.saw("El producto Agua ya no existe"));
+}

@@ -309,3 +309,64 @@ TEST_F(PriceLists, TheSearchFiltersByFamilyNameActiveFlagAndChangedPrice) {
         EXPECT_EQ(shown(), c.expected) << c.what;
     }
 }
+
+TEST_F(PriceLists, ABulkCutLeavesAndNamesThePricesItWouldMakeNegativeAndMarksTheOthersAsTheRatesOwn) {
+    const QString id = newRate("Terraza");
+    TFrmTarifas& w = prices();
+    ASSERT_EQ(shown(), QStringList({"00001", "00002", "00003"}));
+    EXPECT_EQ(w.DBGrid2->model()->index(0, TFrmTarifas::PvpTrf).data(Qt::ToolTipRole).toString(),
+              "Sigue el precio del producto");
+    w.ComboSigno1->setCurrentIndex(1);
+    w.EditImporte->setText("5");
+    w.aplicar(TFrmTarifas::Bulk::Amount);
+    EXPECT_TRUE(dialogs_->saw("precio negativo y no se han cambiado:\nAgua\nCola"));
+    EXPECT_NEAR(price(id, "00001"), 1.1, 1e-9);
+    EXPECT_NEAR(price(id, "00002"), 2.42, 1e-9);
+    EXPECT_NEAR(price(id, "00003"), 4.68, 1e-9);
+    EXPECT_EQ(count("select count(*) from comg_tarifa where pvptarifa < 0"), 0);
+    // The price given to the rate is its own now: a later price of the article leaves it.
+    EXPECT_EQ(active(id, "00003").toInt(), 1);
+    EXPECT_EQ(active(id, "00001").toInt(), 0);
+    EXPECT_EQ(w.DBGrid2->model()->index(2, TFrmTarifas::PvpTrf).data(Qt::ToolTipRole).toString(),
+              "Precio propio de la tarifa");
+}
+
+TEST_F(PriceLists, APriceTypedIntoARateDeletedElsewhereIsSaidAndNothingIsWritten) {
+    const QString id = newRate("Terraza");
+    TFrmTarifas& w = prices();
+    w.DBGrid2CellClick(1, TFrmTarifas::Edtar);
+    w.EditPrecio->setText("3");
+    // Another workstation deletes the rate while the price is typed.
+    shopExec("delete from comg_tarifa where id_tarifa = ?", {id});
+    shopExec("delete from tarifa where id_tarifa = ?", {id});
+    w.BtnAceptarClick();
+    EXPECT_TRUE(dialogs_->saw("ya no existe: otro puesto lo ha borrado"));
+    EXPECT_EQ(count("select count(*) from comg_tarifa"), 0);
+    EXPECT_EQ(ModHotel->Tarifa->recordCount(), 0);
+    // A bulk change on a rate deleted meanwhile says the same.
+    const QString other = newRate("Barra");
+    dialogs_->seen.clear();
+    shopExec("delete from comg_tarifa where id_tarifa = ?", {other});
+    shopExec("delete from tarifa where id_tarifa = ?", {other});
+    w.EditImporte->setText("1");
+    w.aplicar(TFrmTarifas::Bulk::Amount);
+    EXPECT_TRUE(dialogs_->saw("ya no existe: otro puesto lo ha borrado"));
+    EXPECT_EQ(count("select count(*) from comg_tarifa"), 0);
+}
+
+TEST_F(PriceLists, ARateNeedsANameAndARefusedOneGetsNoRows) {
+    TFrmTarifas& w = prices();
+    w.PageControl1->setCurrentIndex(1);
+    press(w.JvDBNavigator1, DbNavigator::Insert);
+    press(w.JvDBNavigator1, DbNavigator::Post);
+    EXPECT_TRUE(dialogs_->saw("El nombre de la tarifa no puede quedar vacío"));
+    EXPECT_NE(ModHotel->Tarifa->state(), Dataset::State::Browse);
+    EXPECT_EQ(count("select count(*) from tarifa"), 0);
+    EXPECT_EQ(count("select count(*) from comg_tarifa"), 0);
+    // Named, it is saved with its rows.
+    w.DBEdit2->setText("Terraza");
+    emit w.DBEdit2->textEdited("Terraza");
+    press(w.JvDBNavigator1, DbNavigator::Post);
+    EXPECT_EQ(count("select count(*) from tarifa where nombre = 'Terraza'"), 1);
+    EXPECT_EQ(count("select count(*) from comg_tarifa"), 3);
+}

@@ -567,3 +567,13 @@ TEST_F(ArticleVariations, ThePagesOfVariationsLotsStockAndPicturesFit1024x768) {
     EXPECT_EQ(stock->data(stock->index(0, 0)).toString(), "01 - Tienda");
     EXPECT_EQ(stock->data(stock->index(0, 2)).toDouble(), 3);
 }
+
+TEST_F(ArticleLabels, LabelsByStockGiveNoneToAnArticleWhoseStockIsNotKept) {
+    article("00352", "Agua", 1, 10, "0001", {4, 0}, "codbarras = '8410000000019'");
+    article("00353", "Servicio", 5, 21, "0002", {2, 0}, "codbarras = '8410000000026', inventario = 'N'");
+    TFrmComplementoG& w = window();
+    w.checkstocketiquetas->setChecked(true);
+    w.GenerarEtiquetasClick();
+    EXPECT_EQ(labelRows("CAJA-1").size(), 4);
+    EXPECT_EQ(w.BtnContadorEtiquetas->text(), "4");
+}

@@ -241,10 +241,11 @@ TEST_F(CatalogueRules, AnArticleWithHistoryIsRetiredWithAllItsRowsAndOneWithoutI
          "*Agua"},
         {"transfer", "insert into traspasos_complementog (id_traspaso, id_complementog) values ('00001', ?)",
          true, "Agua"},
+        // A sale still open keeps its line's article, retired.
         {"parked sale",
          "insert into ventadirecta (id_venta, cerrada) values (901, 'N');"
          "insert into ventadir_comg (id_venta, id_linea, id_complementog, cantidad) values (901, 1, ?, 1)",
-         false, ""},
+         true, "*Agua"},
         {"none", "", false, ""},
     };
     for (const Case& c : cases) {

@@ -65,6 +65,9 @@ TEST_F(ShopKeys, NewRowsTakeTheHighestNumberPlusOnePaddedToTheirWidth) {
         ds.append();
         EXPECT_EQ(ds.text(c.column), c.expected);
         if (QString(c.dataset) == "ReservaHora") ds.setValue("num_mesa", "01");
+        // Rates and families need a name.
+        if (QString(c.dataset) == "Tarifa") ds.setValue("nombre", "Terraza");
+        if (QString(c.dataset) == "tipo_comg") ds.setValue("tipo_comg", "Bebidas");
         ASSERT_TRUE(ds.tryPost());
         EXPECT_EQ(count(c.table), rows + 1);
         // The key is stored as given (an integer column keeps the number).

@@ -4,6 +4,7 @@
 #include "tests/support/smtppeer.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -171,4 +172,74 @@ TEST_F(MailService, SettingsAreReadOnceWithTheirDefaultsAndTheProtectedPassword)
     EXPECT_EQ(s.user, "tienda");
     EXPECT_EQ(s.password, "clave");
     EXPECT_EQ(s.sender, "tienda@example.org");
+}
+
+namespace {
+
+// The message as a mail reader takes it: Python's own mail parser, which folds, decodes and
+// checks headers as readers do. Prints one "name=value" line for each thing the test looks at.
+QStringList readAsAMailReader(const QByteArray& message, const QString& folder) {
+    const QString path = folder + "/message.eml";
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(message);
+    f.close();
+    const char* script = R"(
+import sys, email, email.policy, email.utils
+raw = open(sys.argv[1], 'rb').read()
+head = raw.split(b'\r\n\r\n', 1)[0]
+print('ascii=' + str(all(b < 128 for b in head)))
+# The library's own multipart line carries its long boundary, still far under the 998 the standard allows.
+print('longest=' + str(max(len(l) for l in head.split(b'\r\n') if not l.startswith(b'Content-Type: multipart'))))
+m = email.message_from_bytes(raw, policy=email.policy.default)
+print('date=' + str(email.utils.parsedate_to_datetime(m['Date']) is not None))
+print('id=' + str(m['Message-ID']))
+print('name=' + m['From'].addresses[0].display_name)
+print('address=' + m['From'].addresses[0].addr_spec)
+print('to=' + ','.join(a.addr_spec for a in m['To'].addresses))
+print('subject=' + str(m['Subject']))
+)";
+    QProcess python;
+    python.start("python3", {"-c", script, path});
+    python.waitForFinished(20000);
+    return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TEST_F(MailService, AMailReaderFindsTheDateAnIdAndTheNamesAndALongSubjectWhole) {
+    SmtpPeer peer({});
+    mail::Settings s = to(peer);
+    s.sender = "Tienda Café Ñandú, S.L. <tienda@example.org>";
+    mail::Message m = invoiceMail();
+    m.to = {"Ana Pérez <ana@example.org>", "contabilidad@example.org"};
+    const QString subject = "Su factura F-12 de la tienda «Café Ñandú» – gracias por su compra, vuelva "
+                            "pronto a vernos en la calle Mayor número 12 😀";
+    const QString plain = "Your invoice F-12 from the shop on the high street, with our thanks for your "
+                          "purchase and our hope to see you again soon";
+    for (const QString& text : {subject, plain}) {
+        m.subject = text;
+        const mail::Result r = mail::send(s, m);
+        ASSERT_TRUE(r.sent) << r.error.toStdString();
+    }
+    ASSERT_EQ(peer.messages().size(), 2);
+    QStringList ids;
+    for (int i = 0; i < 2; ++i) {
+        const QStringList read = readAsAMailReader(peer.messages().at(i).data, tmp_->path());
+        EXPECT_TRUE(read.contains("ascii=True")) << read.join(" | ").toStdString();
+        ASSERT_FALSE(read.filter("longest=").isEmpty()) << read.join(" | ").toStdString();
+        EXPECT_LE(read.filter("longest=").first().section('=', 1).toInt(), 78);
+        EXPECT_TRUE(read.contains("date=True"));
+        EXPECT_TRUE(read.contains("name=Tienda Café Ñandú, S.L."));
+        EXPECT_TRUE(read.contains("address=tienda@example.org"));
+        EXPECT_TRUE(read.contains("to=ana@example.org,contabilidad@example.org"));
+        EXPECT_TRUE(read.contains("subject=" + (i == 0 ? subject : plain))) << read.join(" | ").toStdString();
+        const QStringList id = read.filter("id=");
+        ASSERT_EQ(id.size(), 1);
+        EXPECT_TRUE(id.first().endsWith("@example.org>")) << id.first().toStdString();
+        ids << id.first();
+    }
+    EXPECT_NE(ids.at(0), ids.at(1));
+    // The envelope keeps the bare address.
+    EXPECT_EQ(peer.messages().first().from, "<tienda@example.org>");
 }

@@ -242,3 +242,25 @@ TEST_F(KitchenTickets, AMissingTemplateIsReportedAndNothingIsMarked) {
     EXPECT_EQ(sent(2), 0);
     EXPECT_EQ(sent(3), 3);
 }
+
+// What a PDF reader or an archive lists the file by: its title and the program that made it.
+TEST_F(PrintedDocs, EachPdfNamesItsDocumentAndTheProgram) {
+    exampleSale(7, "12345678Z");
+    shopExec("insert into factura (serie, id_factura, dni, fecha_factura) values ('F', 12, '12345678Z', "
+             "'2024-05-18')");
+    shopExec("update ventadir_comg set id_factura = 12, serie = 'F' where id_venta = 7");
+    ASSERT_TRUE(TFrmFunciones::imprimeticket(7, true));
+    ASSERT_TRUE(TFrmFunciones::imprimefactura(12, "F", "p", tmp_->filePath("facturas")));
+    for (const auto& [pdf, title] : {std::pair{report::paperJobs().last().file, QString("Tiquet")},
+                                     std::pair{tmp_->filePath("facturas/F-12.pdf"), QString("F-12")}}) {
+        QProcess p;
+        p.start("pdfinfo", {pdf});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        const QString info = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_TRUE(info.contains(
+            QRegularExpression("^Title: +" + title + "\\b", QRegularExpression::MultilineOption)))
+            << info.toStdString();
+        EXPECT_TRUE(info.contains(QRegularExpression("^Creator: +Vek$", QRegularExpression::MultilineOption)))
+            << info.toStdString();
+    }
+}

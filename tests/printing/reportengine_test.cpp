@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
 #include <memory>
 
 namespace {
@@ -251,5 +252,37 @@ TEST_F(ReportEngine, EveryShippedTemplateReadsInBothLanguages) {
             empty.links = t.links;
             EXPECT_NO_THROW(report::layout(t, empty)) << lang << "/" << name;
         }
+    }
+}
+
+// Each label read back by a bar-code decoder (zbar, as a till's scanner reads it): it must give
+// exactly the code the article holds, never one with a check digit added.
+TEST_F(ReportEngine, EveryLabelScansAsExactlyTheCodeItPrints) {
+    struct Case {
+        const char* type;
+        const char* code;
+        const char* symbology; // as the decoder names it
+    } cases[] = {
+        {"auto", "8412345678905", "EAN-13"},   {"auto", "96385074", "EAN-8"},
+        {"auto", "036000291452", "UPC-A"},     {"auto", "123456789012", "UPC-A"},
+        {"auto", "841234567890", "CODE-128"},  // 12 digits, no UPC-A: once printed as 8412345678905
+        {"auto", "1234567", "CODE-128"},       // 7 digits: once printed as EAN-8 12345670
+        {"auto", "8412345678901", "CODE-128"}, // a wrong check digit
+        {"auto", "ABC-12", "CODE-128"},        {"ean13", "841234567890", "CODE-128"},
+        {"ean8", "1234567", "CODE-128"},       {"upca", "03600029145", "CODE-128"},
+        {"ean13", "8412345678905", "EAN-13"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray xml =
+            QByteArray(R"(<report paper="A4"><band height="40"><barcode x="20" y="5" w="90" )") +
+            R"(h="25" type=")" + c.type + R"(" value=")" + c.code + R"("/></band></report>)";
+        const report::Document doc = lay(xml);
+        const QString png = tmp_->filePath(QString("%1-%2.png").arg(c.type, c.code));
+        ASSERT_TRUE(report::renderPage(doc, 0, 300).save(png));
+        QProcess zbar;
+        zbar.start("zbarimg", {"--quiet", "--set", "upca.enable=1", png});
+        ASSERT_TRUE(zbar.waitForFinished(20000));
+        const QString read = QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+        EXPECT_EQ(read, QString("%1:%2").arg(c.symbology, c.code)) << c.type << " " << c.code;
     }
 }

@@ -93,6 +93,24 @@ TEST_F(KitchenOrders, AFailedKitchenPrintLeavesTheLinesUnsentAndSaysSo) {
     EXPECT_EQ(sent(), QList<double>({1, 1}));
 }
 
+TEST_F(KitchenOrders, ASaleClosedElsewhereGetsNoOrderTurnNorMarks) {
+    TFrmVentas& w = open();
+    w.PonerLineas("00003", 0);
+    const qlonglong venta = saleId();
+    // The second workstation closes it while this screen still shows it.
+    shopExec("update ventadirecta set cerrada = 'S', id_tiquet = 9, hora = '10:00:00' where id_venta = ?",
+             {venta});
+    w.BitBtn5Click();
+    EXPECT_TRUE(report::paperJobs().isEmpty());
+    EXPECT_EQ(saleField(venta, "hora"), "10:00:00");
+    EXPECT_EQ(shopScalar("select coalesce(turno, 0) from ventadirecta where id_venta = ?", {venta}).toInt(),
+              0);
+    EXPECT_EQ(shopScalar("select cocina from ventadir_comg where id_venta = ?", {venta}).toDouble(), 0);
+    EXPECT_TRUE(dialogs_->saw("La venta " + QString::number(venta) + " ya no está abierta"));
+    EXPECT_NE(saleId(), venta);
+    EXPECT_EQ(saleField(venta, "cerrada"), "S");
+}
+
 TEST_F(KitchenOrders, NotesAreToggledAsWholePieces) {
     const struct {
         const char *before, *note, *after;

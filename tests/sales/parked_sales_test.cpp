@@ -150,6 +150,22 @@ TEST_F(ParkedSales, InvoicingAllIsHiddenFromAnEmployeeWhoMayNotFinishSales) {
     EXPECT_FALSE(w.cmbfacturar->isVisibleTo(&w));
 }
 
+TEST_F(ParkedSales, InvoicingAllShowsOnlyForAKnownEmployeeWithTheRight) {
+    const struct {
+        int id;
+        bool shown;
+    } cases[] = {{3, true}, {99, false}, {0, false}};
+    for (const auto& c : cases) {
+        TFrmVentas::windows.chooseEmployee = [id = c.id](TFrmVentas& s) { s.sale.setCamarero(id, "x"); };
+        open();
+        {
+            TFrmAparcados w(screen.get());
+            EXPECT_EQ(w.cmbfacturar->isVisibleTo(&w), c.shown) << c.id;
+        }
+        screen.reset();
+    }
+}
+
 class WaiterPicker : public SalesTest {
   protected:
     void SetUp() override {

@@ -173,27 +173,28 @@ TEST_F(Pickers, APackArticleIsSoldInsteadOfItsParentOrTheParentWhenLeft) {
     EXPECT_DOUBLE_EQ(stockOf("00010"), 9);
 }
 
-TEST_F(Pickers, FreeComponentsGetPriceZeroTheirMarkAndTheRememberedQuantity) {
+TEST_F(Pickers, FreeComponentsGetPriceZeroTheirMarkAndTheParentsQuantity) {
     combined("00020", "Hamburguesa", "2", "1", {{"00002", ""}, {"00003", ""}});
     TFrmVentas& w = open();
     w.checkincremento->setChecked(false);
+    w.sale.setPendingQuantity("2");
     w.PonerLineas("00020", 0);
     ASSERT_NE(FrmCombinar, nullptr) << "the chooser opens beside the screen after the line";
     EXPECT_TRUE(FrmCombinar->isVisible());
     saveShot(FrmCombinar, "TFrmCombinar-1024x768");
-    // The quantity waiting on the screen is the one every component gets.
-    w.sale.setPendingQuantity("2");
-    FrmCombinar->FormShow();
     ASSERT_EQ(FrmCombinar->botones().size(), 2);
     FrmCombinar->botonClick(button("Café con leche"));
     ASSERT_EQ(FrmCombinar->botones().size(), 1) << "each component can be chosen once";
+    // A quantity typed while the chooser is open is for the next article, not a component.
+    w.sale.setPendingQuantity("3");
     FrmCombinar->botonClick(button("Bocadillo de jamón"));
     EXPECT_TRUE(FrmCombinar->botones().isEmpty());
-    EXPECT_EQ(w.sale.pendingQuantity(), "2");
+    EXPECT_EQ(w.sale.pendingQuantity(), "3");
     QList<Line> l = lines(saleId());
     ASSERT_EQ(l.size(), 3);
+    EXPECT_DOUBLE_EQ(l[0].cantidad, 2);
     for (int i : {1, 2}) {
-        EXPECT_DOUBLE_EQ(l[i].cantidad, 2);
+        EXPECT_DOUBLE_EQ(l[i].cantidad, 2) << "every component follows the parent's quantity";
         EXPECT_DOUBLE_EQ(l[i].precio, 0);
         EXPECT_DOUBLE_EQ(l[i].pvptiquet, 0);
         EXPECT_DOUBLE_EQ(l[i].total, 0);
@@ -201,27 +202,36 @@ TEST_F(Pickers, FreeComponentsGetPriceZeroTheirMarkAndTheRememberedQuantity) {
     EXPECT_EQ(lineName(2), "-->Café con leche");
     EXPECT_EQ(lineName(3), "-->Bocadillo de jamón");
     EXPECT_DOUBLE_EQ(stockOf("00002"), 8);
-    EXPECT_NEAR(w.Edit2->text().toDouble(), 5.5, 1e-9) << "the sale's total counts the parent only";
+    EXPECT_NEAR(w.Edit2->text().toDouble(), 11, 1e-9) << "the sale's total counts the parents only";
     FrmCombinar->AdvGlowButton1Click();
 }
 
-TEST_F(Pickers, AFreeComponentMergedIntoAnEarlierLineIsFreeThereAndNothingElseChanges) {
+TEST_F(Pickers, AFreeComponentKeepsALineOfItsOwnBesideAChargedOneOfTheSameArticle) {
     combined("00020", "Hamburguesa", "2", "0", {{"00002", ""}});
     TFrmVentas& w = open();
     w.checkincremento->setChecked(true);
-    w.PonerLineas("00002", 0); // a café sold first
+    w.PonerLineas("00002", 0); // a café sold first, at its price
     w.PonerLineas("00020", 0);
     ASSERT_NE(FrmCombinar, nullptr);
     FrmCombinar->botonClick(button("Café con leche"));
     EXPECT_EQ(FrmCombinar->botones().size(), 1) << "without the once-only option the button stays";
+    // A second free café joins the free line, and a café sold after it the charged one.
+    FrmCombinar->botonClick(button("Café con leche"));
+    FrmCombinar->AdvGlowButton1Click();
+    w.PonerLineas("00002", 0);
     QList<Line> l = lines(saleId());
-    ASSERT_EQ(l.size(), 2);
+    ASSERT_EQ(l.size(), 3);
     EXPECT_EQ(l[0].articulo, "00002");
     EXPECT_DOUBLE_EQ(l[0].cantidad, 2);
-    EXPECT_DOUBLE_EQ(l[0].precio, 0);
+    EXPECT_DOUBLE_EQ(l[0].precio, 1.20);
+    EXPECT_DOUBLE_EQ(l[0].pvptiquet, 1.32);
     EXPECT_EQ(l[1].articulo, "00020");
-    EXPECT_DOUBLE_EQ(l[1].precio, 5) << "the parent, the sale's last line, keeps its price";
-    EXPECT_EQ(lineName(1), "Café con leche");
+    EXPECT_DOUBLE_EQ(l[1].precio, 5);
+    EXPECT_EQ(l[2].articulo, "00002");
+    EXPECT_DOUBLE_EQ(l[2].cantidad, 2);
+    EXPECT_DOUBLE_EQ(l[2].precio, 0);
+    EXPECT_DOUBLE_EQ(l[2].total, 0);
+    EXPECT_NEAR(w.Edit2->text().toDouble(), 8.14, 1e-9) << "two charged cafés and the parent";
 }
 
 TEST_F(Pickers, ChargedComponentsKeepTheirPrice) {

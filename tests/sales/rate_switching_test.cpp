@@ -208,3 +208,22 @@ TEST_F(RateSwitching, TheSalesScreensButtonOpensTheWindowForWhoMaySwitch) {
     w.BitBtnCambTarifaClick();
     EXPECT_EQ(shown, 1);
 }
+
+TEST_F(RateSwitching, ARateDeletedElsewhereWhileTheWindowIsOpenIsSaidAndLabelsNoSale) {
+    TFrmVentas& w = saleOfFour();
+    auto window = rateWindow();
+    const QString before = snapshot();
+    // Another workstation deletes the rate while its button is shown.
+    shopExec("delete from comg_tarifa where id_tarifa = '2'");
+    shopExec("delete from tarifa where id_tarifa = '2'");
+    window->radiotipo_1->setChecked(true);
+    window->TBoton2Click(button(*window, "2"));
+    EXPECT_EQ(window->result(), QDialog::Rejected);
+    EXPECT_TRUE(dialogs_->saw("La tarifa ya no existe: otro puesto la ha borrado"));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(w.Label5->text(), "Default");
+    const qlonglong first = saleId();
+    w.BitBtn2Click();
+    ASSERT_NE(saleId(), first);
+    EXPECT_EQ(saleField(saleId(), "tarifa"), "Default") << "nor the sales that follow";
+}

@@ -3,6 +3,7 @@
 #include "core/unitmodhotel.h"
 #include "db/database.h"
 #include "sales/scaletickets.h"
+#include "sales/unitteclado.h"
 #include "sales/unitventas.h"
 #include "tests/support/dbfixture.h"
 
@@ -81,6 +82,19 @@ class SalesTest : public DbTest {
             if (fn) fn(d);
             return int(QDialog::Accepted);
         });
+    }
+
+    // The next keypad answered with that text and its Enter; a text it refuses leaves it
+    // open, and it is then closed. Any other window is accepted as it stands.
+    static std::function<int(QDialog*)> typing(const QString& text) {
+        return [text](QDialog* d) {
+            auto* pad = qobject_cast<TFrmTeclado*>(d);
+            if (!pad) return int(QDialog::Accepted);
+            pad->Edit1->setText(text);
+            pad->SpeedButtonEntrarClick();
+            if (pad->isVisible()) pad->reject();
+            return pad->result();
+        };
     }
 
     TFrmVentas& open() {

@@ -59,15 +59,15 @@ TEST_F(ScaleScanner, TheWeightIsReadFromItsPositionsIntoThePendingQuantity) {
     ASSERT_FALSE(w.cmbbalanza->isHidden());
     w.cmbbalanzaClick();
     ASSERT_TRUE(w.balanzaEncendida());
-    EXPECT_EQ(weigh(w, "ST,GS,+  1.235kg"), "1,235");
+    EXPECT_EQ(weigh(w, "ST,GS,+  1.235kg\r\n"), "1,235");
     // Under the minimum weight the quantity stays empty.
-    EXPECT_EQ(weigh(w, "ST,GS,+  0.235kg"), "");
+    EXPECT_EQ(weigh(w, "ST,GS,+  0.235kg\r\n"), "");
     // The weight becomes the next line's quantity.
-    EXPECT_EQ(weigh(w, "ST,GS,+  2.500kg"), "2,500");
+    EXPECT_EQ(weigh(w, "ST,GS,+  2.500kg\r\n"), "2,500");
     w.PonerLineas("00003", 0);
     EXPECT_DOUBLE_EQ(lines(saleId()).last().cantidad, 2.5);
     // Switching it off clears what it wrote; F5 switches it again.
-    weigh(w, "ST,GS,+  1.235kg");
+    weigh(w, "ST,GS,+  1.235kg\r\n");
     w.cmbbalanzaClick();
     EXPECT_FALSE(w.balanzaEncendida());
     EXPECT_EQ(w.Edit1->text(), "");
@@ -75,10 +75,72 @@ TEST_F(ScaleScanner, TheWeightIsReadFromItsPositionsIntoThePendingQuantity) {
     EXPECT_TRUE(w.balanzaEncendida());
 }
 
+TEST_F(ScaleScanner, AWeightIsReadOnlyFromAWholeFrame) {
+    positions(9, 10, 12, 14);
+    TFrmVentas& w = open();
+    w.cmbbalanzaClick();
+    // One frame in two reads: nothing until its end came, then the whole weight.
+    EXPECT_EQ(weigh(w, "ST,GS,+  1"), "");
+    EXPECT_EQ(weigh(w, ".235kg\r\n"), "1,235");
+    // A scale that sends without being asked: the last whole frame, never a mix of two.
+    EXPECT_EQ(weigh(w, "ST,GS,+  2.500kg\r\nST,GS,+  2.505kg\r\nST,GS,+  9."), "2,505");
+    EXPECT_EQ(weigh(w, "990kg\r\n"), "9,990");
+    // A weight below zero is no quantity.
+    EXPECT_EQ(weigh(w, "ST,GS,-  1.235kg\r\n"), "");
+    EXPECT_EQ(weigh(w, "ST,GS,+  0.750kg\r\n"), "0,750");
+}
+
+TEST_F(ScaleScanner, AnUnpluggedScaleTurnsOffSaysSoOnceAndComesBack) {
+    positions(9, 10, 12, 14);
+    TFrmVentas& w = open();
+    w.cmbbalanzaClick();
+    ASSERT_EQ(weigh(w, "ST,GS,+  1.235kg\r\n"), "1,235");
+    scale_.stop();
+    ASSERT_TRUE(eventually([&] { return !w.balanzaEncendida(); }, 5000));
+    EXPECT_EQ(w.Edit1->text(), "");
+    EXPECT_EQ(dialogs_->texts().filter("balanza").size(), 1) << dialogs_->texts().join("\n").toStdString();
+    // The screen goes on selling meanwhile.
+    w.PonerLineas("00002", 0);
+    EXPECT_EQ(lines(saleId()).size(), 1);
+    // Plugged back, it is found again.
+    QString why;
+    ASSERT_TRUE(scale_.start(tmp_->filePath("dev") + "/scale", &why)) << why.toStdString();
+    ASSERT_TRUE(eventually([&] { return w.balanzaEncendida(); }, 8000));
+    EXPECT_EQ(weigh(w, "ST,GS,+  0.900kg\r\n"), "0,900");
+    EXPECT_EQ(dialogs_->texts().filter("balanza").size(), 1);
+}
+
+TEST_F(ScaleScanner, AScaleThatNeverAnswersIsSaidOnce) {
+    positions(9, 10, 12, 14);
+    settings().WriteString("CONFIGURACION", "balcommode", "S");
+    TFrmVentas& w = open();
+    w.cmbbalanzaClick();
+    ASSERT_EQ(weigh(w, "ST,GS,+  1.235kg\r\n"), "1,235");
+    for (int i = 0; i < 10; ++i)
+        w.timerbalanzaTimer();
+    EXPECT_EQ(w.Edit1->text(), "");
+    EXPECT_EQ(dialogs_->texts().filter("no responde").size(), 1);
+    EXPECT_EQ(weigh(w, "ST,GS,+  0.900kg\r\n"), "0,900");
+}
+
+TEST_F(ScaleScanner, AnUnpluggedScannerSaysSoOnceAndComesBack) {
+    TFrmVentas& w = open();
+    ASSERT_TRUE(w.scaner->isOpen());
+    scanner_.stop();
+    ASSERT_TRUE(eventually([&] { return !w.scaner->isOpen(); }, 5000));
+    EXPECT_EQ(dialogs_->texts().filter("lector").size(), 1);
+    QString why;
+    ASSERT_TRUE(scanner_.start(tmp_->filePath("dev") + "/scanner", &why)) << why.toStdString();
+    ASSERT_TRUE(eventually([&] { return w.scaner->isOpen(); }, 8000));
+    const qlonglong venta = saleId();
+    scanner_.send("8410003\r\n");
+    ASSERT_TRUE(eventually([&] { return lines(venta).size() == 1; }, 3000));
+}
+
 TEST_F(ScaleScanner, WithThePositionsAtTheirDefaultsTheScaleWritesNothing) {
     TFrmVentas& w = open();
     w.cmbbalanzaClick();
-    EXPECT_EQ(weigh(w, "ST,GS,+  1.235kg"), "");
+    EXPECT_EQ(weigh(w, "ST,GS,+  1.235kg\r\n"), "");
 }
 
 TEST_F(ScaleScanner, TheScaleIsAskedWithItsCommand) {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QTest>
+#include <functional>
 
 class GoodsReceived : public StockTest {
   protected:
@@ -401,6 +402,7 @@ TEST_F(GoodsReceived, ALineOfGoodsSentBackIsAskedAndMalformedAmountsAreRefused) 
         {"Agua", "00001", "-3", "0,5", QMessageBox::No, NAN, "«Cantidad» es negativo (-3)"},
         {"Agua", "00001", "2", "-1", QMessageBox::NoButton, NAN, "«Precio» no puede ser negativo"},
         {"Agua", "00001", "abc", "1", QMessageBox::NoButton, NAN, "«Cantidad» no es un número: «abc»"},
+        {"Agua", "00001", "", "1", QMessageBox::NoButton, NAN, "Escriba un número en «Cantidad»"},
         {"Agua", "00001", "1.23.4", "1", QMessageBox::NoButton, NAN, "«Cantidad» no es un número"},
         {"Agua", "00001", "2", "1,2,3", QMessageBox::NoButton, NAN, "«Precio» no es un número"},
         {"Agua", "00001", "-3", "0,5", QMessageBox::Yes, -3, "«Cantidad» es negativo (-3)"},
@@ -439,4 +441,52 @@ TEST_F(GoodsReceived, ALineOfGoodsSentBackIsAskedAndMalformedAmountsAreRefused) 
             .toDouble(),
         1234.5);
     QLocale::setDefault(QLocale::c());
+}
+
+// Another workstation deletes the open note, lines and all, between two steps of this
+// one: the step writes nothing, says the note is gone and brings back the list.
+TEST_F(GoodsReceived, ANoteDeletedElsewhereTakesNoLineAndMovesNoStock) {
+    struct Case {
+        const char* step;
+        std::function<void(TFrmEntradaAlbaranes*)> run;
+    };
+    const QList<Case> cases{
+        {"accepting a line", [](TFrmEntradaAlbaranes* w) { w->AceptarClick(); }},
+        {"deleting a line",
+         [this](TFrmEntradaAlbaranes* w) {
+             dialogs_->button(QMessageBox::Yes);
+             w->BorrarLinea(0);
+         }},
+        {"deleting the note",
+         [this](TFrmEntradaAlbaranes* w) {
+             dialogs_->button(QMessageBox::Yes);
+             w->EliminarAlbaranClick();
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        const QString number = QString("G-%1").arg(++n);
+        TFrmEntradaAlbaranes* w = open();
+        ASSERT_TRUE(newNote(w, number, "Bebidas del Sur"));
+        receive(w, {"Agua", 2, 1});
+        ASSERT_DOUBLE_EQ(stockField("cantidad", "00001").toDouble(), 2);
+        QTest::keyClicks(w->busqueda, "Zumo");
+        w->AnadirSeleccionadoClick();
+        w->EditCantidad->setText("3");
+        // Elsewhere the note goes, as "Eliminar Albarán sin alterar Stock" takes it.
+        shopExec("delete from alb_comg where id_albaran = ?", {number});
+        shopExec("delete from albaran where id_albaran = ?", {number});
+        dialogs_->seen.clear();
+        c.run(w);
+        EXPECT_TRUE(dialogs_->saw(QString("El albarán %1 ya no existe").arg(number)))
+            << dialogs_->texts().join("|").toStdString();
+        EXPECT_EQ(count("select count(*) from alb_comg"), 0);
+        EXPECT_DOUBLE_EQ(stockField("cantidad", "00001").toDouble(), 2);
+        EXPECT_DOUBLE_EQ(stockField("cantidad", "00002").toDouble(), 0);
+        EXPECT_EQ(w->AdvOfficePager1->currentIndex(), 0);
+        EXPECT_TRUE(w->idAlbaran().isEmpty());
+        shopExec("update almacen_complementg set cantidad = 0");
+        delete window.data();
+    }
 }

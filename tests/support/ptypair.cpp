@@ -24,10 +24,15 @@ bool PtyPair::start(const QString& folder, QString* why) {
 }
 
 PtyPair::~PtyPair() {
+    stop();
+}
+
+void PtyPair::stop() {
     peer_.close();
     if (socat_) {
         socat_->terminate();
         socat_->waitForFinished(5000);
+        socat_.reset();
     }
 }
 

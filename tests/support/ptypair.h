@@ -20,6 +20,8 @@ class PtyPair {
     bool silent();
     // Sends bytes from the peer, as a device at that end does.
     void send(const QByteArray& bytes);
+    // Takes the pair away, as a device unplugged; start() again plugs it back.
+    void stop();
 
   private:
     QString folder_;

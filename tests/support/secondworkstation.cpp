@@ -78,14 +78,18 @@ void SecondWorkstation::start(std::function<void(QSqlDatabase)> work) {
 }
 
 bool SecondWorkstation::waitUntilWaitingForLock() const {
+    return waitUntilWaitingForLock(shop());
+}
+
+bool SecondWorkstation::waitUntilWaitingForLock(QSqlDatabase on) {
     QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
-        if (db::scalar(shop(),
-                       "select count(*) from information_schema.innodb_trx where trx_state = 'LOCK WAIT'")
+        // The server renews this list only when nobody has read it for a tenth of a second:
+        // each look comes after such a pause, so it never shows a wait that already ended.
+        QThread::msleep(150);
+        if (db::scalar(on, "select count(*) from information_schema.innodb_trx where trx_state = 'LOCK WAIT'")
                 .toInt() > 0)
             return true;
-        // The server renews this list only when nobody has read it for a tenth of a second.
-        QThread::msleep(150);
     }
     return false;
 }

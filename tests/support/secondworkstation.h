@@ -45,6 +45,9 @@ class SecondWorkstation {
     // minute). For a plain "it is held", a second workstation with
     // innodb_lock_wait_timeout = 1 meets error 1205 without a thread.
     bool waitUntilWaitingForLock() const;
+    // The same from any thread, looking through that thread's connection on (inside
+    // start()'s work, while the test's own step waits for what the work holds).
+    static bool waitUntilWaitingForLock(QSqlDatabase on);
     // Waits for the work of start() to end; false when it threw (its text in error()) or never ended.
     bool finish();
     QString error() const { return error_; }

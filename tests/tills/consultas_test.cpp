@@ -1,5 +1,6 @@
 #include "printing/unitfunciones_print.h"
 #include "tests/support/gridhelpers.h"
+#include "tests/support/zipreader.h"
 #include "tests/tills/tillfixture.h"
 #include "tills/unitconsultas.h"
 #include "tills/unitreports.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 using testgrid::column;
@@ -380,6 +382,11 @@ TEST_F(Statistics, ThePlainZReportsTheFiltersWithoutNumberOrStamp) {
     EXPECT_TRUE(z.contains("39.00")) << z.toStdString();
     EXPECT_TRUE(z.contains("Tickets A-1 a A-2")) << z.toStdString();
     EXPECT_TRUE(z.contains("Facturas A-1 a A-1")) << z.toStdString();
+    // The first and last sale each on a line of its own, read whole.
+    const QRegularExpression from("^ *Desde [0-9/]+ [0-9:]+ *$", QRegularExpression::MultilineOption);
+    const QRegularExpression to("^ *Hasta [0-9/]+ [0-9:]+ *$", QRegularExpression::MultilineOption);
+    EXPECT_TRUE(z.contains(from)) << z.toStdString();
+    EXPECT_TRUE(z.contains(to)) << z.toStdString();
     EXPECT_EQ(count("zreport"), 0);
     EXPECT_EQ(zOfLines(), QList<int>({0, 0, 0, 0, 0}));
     EXPECT_EQ(w->tabs->currentIndex(), 0);
@@ -414,6 +421,26 @@ TEST_F(Statistics, ThePageShownIsExportedAndOpened) {
     EXPECT_TRUE(text.contains("Luis")) << text.toStdString();
     EXPECT_TRUE(text.contains("12.6")) << text.toStdString();
     EXPECT_TRUE(QFile::exists(html));
+}
+
+TEST_F(Statistics, TheLogsHourIsATimeInTheWorkbook) {
+    auto* w = open();
+    show(w, stats::Log);
+    const QString folder = tmp_->path();
+    desktop::setOpener([](const QUrl&) { return true; });
+    dialogs_->modal([folder](QDialog* d) {
+        if (auto* f = qobject_cast<QFileDialog*>(d)) f->selectFile(QDir(folder).filePath("ventas"));
+        return int(QDialog::Accepted);
+    });
+    const QString xlsx = w->exportar("xls");
+    desktop::setOpener({});
+    const QHash<QString, QString> cells = readXlsxSheet(xlsx);
+    ASSERT_EQ(cells.value("I1"), "Hora");
+    bool number = false;
+    const double day = cells.value("I2").toDouble(&number);
+    EXPECT_TRUE(number) << cells.value("I2").toStdString();
+    EXPECT_GT(day, 0);
+    EXPECT_LT(day, 1); // a fraction of a day: a time cell
 }
 
 TEST_F(Statistics, SizesColoursCouponsRotationAndDeletedLines) {

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLocale>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -323,6 +325,50 @@ TEST_F(GridExport, AFileNoProgramCanOpenIsSavedAndSaysSo) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains("se ha guardado")) << e.what();
     }
     EXPECT_EQ(readCsv(QDir(folder_).filePath("informe.csv")), expected);
+}
+
+// The file as a spreadsheet reads it: Python's own CSV reader with the file's separator, then
+// each field as a spreadsheet set to the locale takes a number (its decimal mark, no groups).
+TEST_F(GridExport, ACsvFileIsReadAsNumbersInTheSpreadsheetsLocaleAndFormulasStayText) {
+    shopExec("insert into export_t values (4, '=SUMA(A1:A9)', 0.333, null, '+34 600 000 000'), "
+             "(5, '@cmd', 1122.111, null, '-resto')");
+    ds_->close();
+    ds_->open();
+    struct Case {
+        QLocale locale;
+        const char* separator; // the setting; empty: left unset
+        const char* delimiter; // what the file must hold
+        const char* point;
+    } cases[] = {{QLocale(QLocale::Spanish, QLocale::Spain), "", ";", ","},
+                 {QLocale(QLocale::Spanish, QLocale::Spain), ";", ";", ","},
+                 {QLocale(QLocale::Spanish, QLocale::Spain), ",", ",", "."},
+                 {QLocale(QLocale::English, QLocale::UnitedKingdom), ";", ";", "."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString() + " '" + c.separator + "'");
+        QLocale::setDefault(c.locale);
+        settings().WriteString("CONFIGURACION", "separadorcsv", c.separator);
+        typeFileName(folder_, "informe");
+        const QString path = TFrmFunciones::exportagrid(&grid_, "csv");
+        QLocale::setDefault(QLocale::c());
+        QProcess python;
+        python.start("python3", {"-c", R"(
+import csv, sys
+rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline=''), delimiter=sys.argv[2]))
+for r in rows: print('|'.join(r))
+)",
+                                 path, c.delimiter});
+        ASSERT_TRUE(python.waitForFinished(20000));
+        const QStringList rows =
+            QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        const QString p = c.point;
+        const QStringList want{"Importe|Nombre|Fecha|Nota",
+                               "1234" + p + "5|Álamo|2024-03-01|con \"comillas\"; y punto y coma",
+                               "-0" + p + "25|<b>&</b>||",
+                               "7|Cocina|2023-12-31|x",
+                               "0" + p + "333|'=SUMA(A1:A9)||'+34 600 000 000",
+                               "1122" + p + "111|'@cmd||'-resto"};
+        EXPECT_EQ(rows, want) << rows.join("\n").toStdString();
+    }
 }
 
 TEST_F(GridExport, AnUnknownKindIsAProgramError) {

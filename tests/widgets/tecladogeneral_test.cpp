@@ -161,6 +161,20 @@ TEST_F(TecladoGeneral, ReturnsTheTextOrNothingAfterCancel) {
         return k->result();
     });
     EXPECT_EQ(TFrmFunciones::MuestraTecladoGeneral(), "");
+    // Escape and closing the window cancel the text as "Cancelar" does.
+    for (const bool escape : {true, false}) {
+        dialogs_->modal([escape](QDialog* d) {
+            auto* k = qobject_cast<TFrmTecladoGeneral*>(d);
+            k->show();
+            k->teclaClick(13);
+            if (escape)
+                QTest::keyClick(k->MaskEdit1, Qt::Key_Escape);
+            else
+                k->close();
+            return k->result();
+        });
+        EXPECT_EQ(TFrmFunciones::MuestraTecladoGeneral(), "") << escape;
+    }
     TFrmTecladoGeneral k;
     k.RetrocedeClick();
     EXPECT_EQ(k.MaskEdit1->text(), "");
@@ -170,7 +184,10 @@ TEST_F(TecladoGeneral, APhysicalKeyboardTypesTooAndThePasswordBoxHidesTheText) {
     TFrmTecladoGeneral k;
     k.show();
     QTest::keyClicks(k.MaskEdit1, " dos ");
-    EXPECT_EQ(k.MaskEdit1->text(), "dos");
+    EXPECT_EQ(k.MaskEdit1->text(), " dos ");
+    k.MaskEdit1->clear();
+    QTest::keyClicks(k.MaskEdit1, "Mesa 4");
+    EXPECT_EQ(k.MaskEdit1->text(), "Mesa 4");
     EXPECT_TRUE(k.CheckContrasena->isHidden());
     k.CheckContrasena->setChecked(true);
     EXPECT_EQ(k.MaskEdit1->echoMode(), QLineEdit::Password);

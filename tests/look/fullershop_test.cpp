@@ -1,0 +1,108 @@
+#include "core/unitmodhotel.h"
+#include "db/database.h"
+#include "sales/unitventas.h"
+#include "tests/look/lookfixture.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+
+// The look of a shop that has grown past the sample: a dozen families, forty articles with
+// long names, long names of the company, till, warehouse, employee and customers, and a sale
+// of thirty lines. What grows with a shop's data must page or scroll within the screen.
+class FullerShop : public LookTest {
+  protected:
+    void SetUp() override {
+        LookTest::SetUp();
+        db::run(common(), "update empresa set razon_social = 'Comercial Hostelera del Mediterráneo "
+                          "Ultramarinos y Cafetería, S.L.'");
+        shopExec("update cajas set nombre = 'Caja principal mostrador' where id_caja = 1");
+        shopExec("update almacen set nom_almacen = 'Almacén central de la tienda' where id_almacen = '01'");
+        shopExec("update camareros set nombre = 'María José Fernández' where id_camarero = 1");
+        settings().WriteString("CONFIGURACION", "NombreCaja", "Caja principal mostrador");
+        settings().WriteString("CONFIGURACION", "NombreAlmacen", "Almacén central de la tienda");
+        const QStringList families{"Cervezas de importación", "Vinos de la Ribera", "Refrescos y zumos",
+                                   "Cafés e infusiones",      "Bollería del día",   "Tapas calientes",
+                                   "Raciones para compartir", "Postres caseros",    "Licores y destilados",
+                                   "Helados artesanos",       "Menú infantil",      "Productos sin gluten"};
+        for (int f = 0; f < families.size(); ++f)
+            shopExec("insert into tipo_comg (id_tipo_comg, tipo_comg, cafeteria) values (?, ?, 'S')",
+                     {QString("%1").arg(f + 3, 4, 10, QChar('0')), families[f]});
+        for (int a = 0; a < 40; ++a)
+            shopExec(
+                "insert into complementog (id_empresa, id_centro, id_tipo_comg, id_complementog, "
+                "complementog, precio, pvp, avgiva, cafeteria, venta, codbarras) values ('001', '01', ?, "
+                "?, ?, 10, 11, 10, 'S', 'S', ?)",
+                {QString("%1").arg(a % 12 + 3, 4, 10, QChar('0')),
+                 QString("%1").arg(a + 10, 5, 10, QChar('0')),
+                 QString("Artículo de nombre largo número %1 con su descripción").arg(a + 1),
+                 QString("842%1").arg(a + 10, 5, 10, QChar('0'))});
+        for (int c = 0; c < 20; ++c)
+            shopExec(
+                "insert into cliente (dni, nombre, apellidos, id_tipo_cliente, sujetoimp2) values (?, ?, ?, "
+                "'', 'N')",
+                {QString("X%1").arg(c, 7, 10, QChar('0')), "Francisco Javier",
+                 QString("Rodríguez de la Fuente Martínez %1").arg(c)});
+    }
+
+    // The sales screen with a sale of thirty lines rung up by bar code.
+    std::unique_ptr<QWidget> salesWithThirtyLines() {
+        std::unique_ptr<QWidget> window = open(registered("TFrmVentas"));
+        auto* sales = qobject_cast<TFrmVentas*>(window.get());
+        if (!sales) return window;
+        for (int a = 0; a < 30; ++a) {
+            sales->EditBarras->setText(QString("842%1").arg(a + 10, 5, 10, QChar('0')));
+            sales->lineacodbarras();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sales->QLineas->recordCount(), 30);
+        return window;
+    }
+
+    // What lies off the screen, or makes a window larger than it.
+    static QStringList offScreen(const QStringList& faults) {
+        QStringList out;
+        for (const QString& f : faults)
+            if (f.contains("outside the screen") || f.contains("larger than") ||
+                f.contains("asks for at least"))
+                out << f;
+        return out;
+    }
+
+    QStringList misfitsOfEveryWindow() {
+        QStringList faults;
+        for (const QString& f : offScreen(misfits(mainWindow())))
+            faults << "TFrmPadre: " + f;
+        screenshot("fuller-TFrmPadre-" + language_);
+        {
+            std::unique_ptr<QWidget> sales = salesWithThirtyLines();
+            screenshot("fuller-TFrmVentas-" + language_);
+            for (const QString& f : offScreen(misfits(sales.get())))
+                faults << "TFrmVentas with thirty lines: " + f;
+        }
+        for (const RegisteredWindow& entry : registeredWindows()) {
+            std::unique_ptr<QWidget> window = open(entry);
+            if (!window) {
+                faults << entry.windowClass + ": no window";
+                continue;
+            }
+            if (!window->isVisible()) continue;
+            screenshot("fuller-" + entry.windowClass + "-" + language_);
+            for (const QString& f : offScreen(misfits(window.get())))
+                faults << entry.windowClass + ": " + f;
+            window->hide();
+        }
+        return faults;
+    }
+};
+
+TEST_F(FullerShop, EveryWindowFitsTheScreenInSpanish) {
+    restartIn("es");
+    const QStringList faults = misfitsOfEveryWindow();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+}
+
+TEST_F(FullerShop, EveryWindowFitsTheScreenInEnglish) {
+    restartIn("en");
+    const QStringList faults = misfitsOfEveryWindow();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+}
