@@ -4,6 +4,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/staffaccess.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
@@ -223,6 +224,9 @@ void TFrmBackup::DBGrid1CellClick(int row, int column) {
         refreshList();
         break;
     case ColRestaurar: {
+        // A copy brings back the rights and codes it holds: only whom the employees
+        // window would let change them may restore one.
+        if (!staffaccess::mayOpen({66, 65})) return;
         if (!dialogs::askYesNo("¿Restaurar Copia / Restore Backup?")) return;
         seams.connectionCheck(false);
         closeConnections();

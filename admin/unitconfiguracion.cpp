@@ -109,6 +109,17 @@ QLineEdit* TFrmConfiguracion::text(const QString& name, const QString& def, bool
     return edit;
 }
 
+QLineEdit* TFrmConfiguracion::number(const QString& name, const QString& def, const QString& caption,
+                                     double min, double max, bool whole, bool keepUnset) {
+    QLineEdit* edit = text(name, def, keepUnset);
+    settings_.back().kind = Setting::Number;
+    numbers_.push_back(
+        {name,
+         {caption, min, max > 0 ? max : 999999999, typednumbers::Negative::Refused, whole, false},
+         def.isEmpty()});
+    return edit;
+}
+
 QCheckBox* TFrmConfiguracion::flag(const QString& name, const QString& caption, Setting::Kind kind,
                                    const QString& def) {
     auto* box = new QCheckBox(caption);
@@ -155,11 +166,11 @@ QWidget* TFrmConfiguracion::buildOptions() {
     idiomas = choice("idioma", "es", {"Español", "English"}, {"es", "en"});
     idiomas->setObjectName("idiomas");
     left->addRow("Seleccione Idioma / Select Language", idiomas);
-    EditIva = text("IvaDefecto", "");
+    EditIva = number("IvaDefecto", "", "% de impuesto por defecto en alta de productos:", 0, 100, false);
     EditIva->setObjectName("EditIva");
     EditIva->installEventFilter(this);
     left->addRow("% de impuesto por defecto en alta de productos:", EditIva);
-    editimpuesto2 = text("Impuesto2Defecto", "");
+    editimpuesto2 = number("Impuesto2Defecto", "", "% de impuesto 2 por defecto:", 0, 100, false);
     editimpuesto2->setObjectName("editimpuesto2");
     editimpuesto2->installEventFilter(this);
     left->addRow("% de impuesto 2 por defecto:", editimpuesto2);
@@ -302,8 +313,10 @@ QWidget* TFrmConfiguracion::buildDisplay() {
                  choice("PuertoVisor", "COM6",
                         QStringList{"LPT1", "LPT2", "LPT3"} + serialPorts() + QStringList{""}, {}, true));
     // Unset, the display uses its own width: saving must not store a 0 that blanks it.
-    form->addRow("Nº Caracteres Linea 1:", text("NcaracVisor", "", true));
-    form->addRow("Nº Caracteres Linea 2:", text("NcaracVisor2", "", true));
+    form->addRow("Nº Caracteres Linea 1:",
+                 number("NcaracVisor", "", "Nº Caracteres Linea 1: (Visor)", 0, 0, true, true));
+    form->addRow("Nº Caracteres Linea 2:",
+                 number("NcaracVisor2", "", "Nº Caracteres Linea 2: (Visor)", 0, 0, true, true));
     form->addRow("Mensajes de Bienvenida", text("Bienvenida", ""));
     form->addRow("", text("Bienvenida2", ""));
     form->addRow("Gracias por su compra 1:", text("FinVenta", ""));
@@ -336,11 +349,12 @@ QWidget* TFrmConfiguracion::buildScales() {
     a->addRow(checkbalcommode);
     editbalcommand = text("balcommand", "");
     a->addRow("Comando:", editbalcommand);
-    a->addRow("Peso inicio:", text("pesoini", "0"));
-    a->addRow("Peso fin:", text("pesofin", "0"));
-    a->addRow("Decimales inicio:", text("pesodini", "0"));
-    a->addRow("Decimales fin:", text("pesodfin", "0"));
-    a->addRow("Omitir peso si es inferior a:", text("pesominimo", "0"));
+    a->addRow("Peso inicio:", number("pesoini", "0", "Peso inicio: (Automática)", 0, 0, true));
+    a->addRow("Peso fin:", number("pesofin", "0", "Peso fin: (Automática)", 0, 0, true));
+    a->addRow("Decimales inicio:", number("pesodini", "0", "Decimales inicio: (Automática)", 0, 0, true));
+    a->addRow("Decimales fin:", number("pesodfin", "0", "Decimales fin: (Automática)", 0, 0, true));
+    a->addRow("Omitir peso si es inferior a:",
+              number("pesominimo", "0", "Omitir peso si es inferior a: (Automática)", 0, 0, false));
     auto* test = new TouchButton("Probar Balanza");
     test->setObjectName("AdvGlowButton1");
     connect(test, &QPushButton::clicked, this, &TFrmConfiguracion::AdvGlowButton1Click);
@@ -353,12 +367,13 @@ QWidget* TFrmConfiguracion::buildScales() {
 
     auto* autonomous = new QWidget;
     auto* b = new QFormLayout(autonomous);
-    b->addRow("Inicio del código:", text("icodigo", "0"));
-    b->addRow("Peso inicio:", text("ipesoini", "0"));
-    b->addRow("Peso fin:", text("ipesofin", "0"));
-    b->addRow("Decimales inicio:", text("ipesodini", "0"));
-    b->addRow("Decimales fin:", text("ipesodfin", "0"));
-    b->addRow("Longitud del código:", text("longcodigo", "5"));
+    b->addRow("Inicio del código:", number("icodigo", "0", "Inicio del código: (Autonoma)", 0, 0, true));
+    b->addRow("Peso inicio:", number("ipesoini", "0", "Peso inicio: (Autonoma)", 0, 0, true));
+    b->addRow("Peso fin:", number("ipesofin", "0", "Peso fin: (Autonoma)", 0, 0, true));
+    b->addRow("Decimales inicio:", number("ipesodini", "0", "Decimales inicio: (Autonoma)", 0, 0, true));
+    b->addRow("Decimales fin:", number("ipesodfin", "0", "Decimales fin: (Autonoma)", 0, 0, true));
+    b->addRow("Longitud del código:",
+              number("longcodigo", "5", "Longitud del código: (Autonoma)", 0, 0, true));
     pages->addTab(autonomous, "Autonoma");
 
     auto* hydra = new QWidget;
@@ -416,7 +431,7 @@ QWidget* TFrmConfiguracion::buildMail() {
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
     form->addRow("Servidor:", text("mailserver", ""));
-    form->addRow("Puerto:", text("mailport", "25"));
+    form->addRow("Puerto:", number("mailport", "25", "Puerto: (E-Mail)", 1, 65535, true));
     form->addRow("Usuario:", text("mailuser", ""));
     auto* secret = new QLineEdit;
     secret->setObjectName("mailpasswd");
@@ -603,6 +618,15 @@ bool TFrmConfiguracion::save(bool sayDone) {
     RegConfig& config = RegConfig::current();
     QStringList failed;
 
+    // A number field holding no number it takes stops the save before anything is
+    // written: its readers would take a default the window never showed.
+    numberRefused_ = false;
+    if (const QString refused = refusedNumber(); !refused.isEmpty()) {
+        numberRefused_ = true;
+        dialogs::ShowMessage(refused);
+        return false;
+    }
+
     // 1. The company's currency and tax names.
     if (!repair_) {
         Dataset* e = ModZelta->empresa;
@@ -720,6 +744,30 @@ bool TFrmConfiguracion::save(bool sayDone) {
     return true;
 }
 
+QString TFrmConfiguracion::refusedNumber() {
+    QList<std::pair<QLineEdit*, NumberRule>> fields;
+    for (const NumberRule& n : numbers_)
+        fields.append({qobject_cast<QLineEdit*>(control(n.setting)), n});
+    fields.append(
+        {editpuerto,
+         {"dbport",
+          {"Puerto: (Configuración de Red)", 1, 65535, typednumbers::Negative::Refused, true, false},
+          false}});
+    for (const auto& [edit, rule] : fields) {
+        if (!edit || !edit->isEnabled()) continue;
+        if (rule.mayBeEmpty && edit->text().trimmed().isEmpty()) continue;
+        const typednumbers::Reading r = typednumbers::read(edit->text(), rule.field);
+        if (r.good()) continue;
+        // Shown where it is, so the person sees what to mend.
+        for (QWidget* page = edit; page->parentWidget(); page = page->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget()))
+                tabs->setCurrentWidget(page);
+        edit->setFocus();
+        return r.message;
+    }
+    return {};
+}
+
 bool TFrmConfiguracion::storeConnection(QStringList& failed) {
     RegConfig& config = RegConfig::current();
     db::ConnectionSettings s;
@@ -762,7 +810,8 @@ bool TFrmConfiguracion::storeConnection(QStringList& failed) {
 }
 
 void TFrmConfiguracion::BitBtn2Click() {
-    save(false);
+    // A value the save refused stays typed in the window, to be mended.
+    if (!save(false) && numberRefused_) return;
     closePorts();
     close();
 }
@@ -850,7 +899,8 @@ void TFrmConfiguracion::Timer3Timer() {
 }
 
 void TFrmConfiguracion::AdvGlowButton5Click() {
-    save(false);
+    // The test uses the stored values: none while a typed number is refused.
+    if (!save(false) && numberRefused_) return;
     const RegConfig& config = RegConfig::current();
     try {
         TFrmFunciones::EscapeCajon(config.ReadString(section, "cadena", ""),
@@ -861,7 +911,8 @@ void TFrmConfiguracion::AdvGlowButton5Click() {
 }
 
 void TFrmConfiguracion::AdvGlowButton7Click() {
-    save(false);
+    // The test uses the stored values: none while a typed number is refused.
+    if (!save(false) && numberRefused_) return;
     const RegConfig& config = RegConfig::current();
     if (!TFrmFunciones::EscapeCajon2(config.ReadString(section, "impresora2", ""),
                                      config.ReadString(section, "cadena2", "")))
@@ -926,7 +977,8 @@ void TFrmConfiguracion::AdvGlowButton8Click() {
 }
 
 void TFrmConfiguracion::AdvGlowButton9Click() {
-    save(false);
+    // The test uses the stored values: none while a typed number is refused.
+    if (!save(false) && numberRefused_) return;
     if (!MainWindowState::IsConnectedToInternet()) {
         dialogs::ShowMessage("Error, no está conectado a Internet / Internet connection not avaiable");
         return;
@@ -934,7 +986,15 @@ void TFrmConfiguracion::AdvGlowButton9Click() {
     const QString text = QStringLiteral("Test message from Zelta Vek");
     QString why;
     const bool sent = mail.send && mail.send(editdestinoemail->text(), text, text, &why);
-    dialogs::ShowMessage(sent ? "Ok" : "Error");
+    if (sent) {
+        dialogs::ShowMessage("Ok");
+        return;
+    }
+    // What the mail service says tells the owner what to mend (server, port, account).
+    if (why.isEmpty())
+        why = mail.send ? "El servicio de correo no dio motivo / The mail service gave no reason"
+                        : "No hay servicio de correo / There is no mail service";
+    dialogs::ShowMessage("Error\n" + why);
 }
 
 void TFrmConfiguracion::AdvGlowButton12Click() {

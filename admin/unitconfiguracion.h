@@ -1,4 +1,6 @@
 #pragma once
+#include "core/typednumbers.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -133,6 +135,12 @@ class TFrmConfiguracion : public QDialog {
         int otherIndex;     // Choice: the item shown for a value not in the list
         bool keepUnset;     // a value never stored stays unset until it is typed
     };
+    // What each number field takes, and its name in a refusal, by setting.
+    struct NumberRule {
+        QString setting;
+        typednumbers::Field field;
+        bool mayBeEmpty; // left empty, the setting keeps no number of its own
+    };
     QWidget* buildOptions();
     QWidget* buildDrawer();
     QWidget* buildDisplay();
@@ -142,6 +150,13 @@ class TFrmConfiguracion : public QDialog {
     QWidget* buildMail();
     QWidget* buildCashMachine();
     QLineEdit* text(const QString& name, const QString& def, bool keepUnset = false);
+    // A field of a number: checked as typed when saved. A caption names it in the
+    // refusal; an empty default lets it be left empty.
+    QLineEdit* number(const QString& name, const QString& def, const QString& caption, double min, double max,
+                      bool whole, bool keepUnset = false);
+    // The refusal of the first number field that holds no number it takes, or empty;
+    // that field is shown and given the focus.
+    QString refusedNumber();
     QCheckBox* flag(const QString& name, const QString& caption, Setting::Kind kind, const QString& def);
     QComboBox* choice(const QString& name, const QString& def, const QStringList& items,
                       const QStringList& values = {}, bool editable = false);
@@ -156,8 +171,10 @@ class TFrmConfiguracion : public QDialog {
     QString setting(const QString& name, const QString& def) const;
 
     QVector<Setting> settings_;
+    QVector<NumberRule> numbers_;
     QList<QButtonGroup*> groups_;
     bool repair_ = false;
+    bool numberRefused_ = false; // the last save stopped at a number field
     std::unique_ptr<Ui::TFrmConfiguracion> ui;
 };
 

@@ -2,7 +2,7 @@
 
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
-#include "core/staffrights.h"
+#include "core/staffaccess.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
@@ -95,8 +95,7 @@ Tfrmmantenimiento::Tfrmmantenimiento(QWidget* parent)
     consoleName_ = QString("mantenimiento-consola-%1").arg(reinterpret_cast<quintptr>(this));
     frmmantenimiento = this;
     TFrmFunciones::cargartextos(this);
-    // The console page is not offered to whom it would refuse.
-    PageControl1->setTabEnabled(1, consoleAllowed(FrmPadre ? FrmPadre->idcamarero : 0));
+    setOwner(staffaccess::provenWithoutPrompt());
     FormShow();
 }
 
@@ -244,12 +243,16 @@ void Tfrmmantenimiento::btnrecuperaClick() {
 bool Tfrmmantenimiento::consoleAllowed(int idCamarero) {
     if (!ModHotel || idCamarero <= 0) return false;
     try {
-        // Denied the system section (60) or this window (69): no console either.
-        const staffrights::MenuDenials denied = staffrights::menuDenials(ModHotel->zeltahotel(), idCamarero);
-        return denied.known && !denied.tags.contains(60) && !denied.tags.contains(69);
+        return staffaccess::allowedAll(idCamarero, {69, 65});
     } catch (const DbError&) {
         return false;
     }
+}
+
+void Tfrmmantenimiento::setOwner(int idCamarero) {
+    owner_ = idCamarero;
+    // The console page is not offered to whom it would refuse.
+    PageControl1->setTabEnabled(1, consoleAllowed(owner_));
 }
 
 QSqlDatabase Tfrmmantenimiento::console() {
@@ -262,7 +265,8 @@ QSqlDatabase Tfrmmantenimiento::console() {
 }
 
 void Tfrmmantenimiento::btnconsolaClick() {
-    if (!consoleAllowed(FrmPadre ? FrmPadre->idcamarero : 0)) {
+    // Read again now: a right taken away since the window opened counts.
+    if (!consoleAllowed(owner_)) {
         dialogs::ShowMessage(
             "No tiene permiso para usar la consola / You are not allowed to use the console");
         return;

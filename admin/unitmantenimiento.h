@@ -30,9 +30,14 @@ class Tfrmmantenimiento : public QDialog {
     void btncreaClick();     // "Ejecutar" of panelcrea: archive before the chosen date
     void btnrecuperaClick(); // "Recuperar"
     void btnconsolaClick();  // "Ejecutar" of the console
-    // Whether the employee may use the console: known, and not denied the system
-    // section nor this window.
+    // Whether the employee may use the console: known, and allowed this window and
+    // the employees window (what the console can do, it can do to the rights), nor
+    // their section denied.
     static bool consoleAllowed(int idCamarero);
+    // The employee the window was opened for (proved at the menu's prompt); the
+    // console runs only on that employee's rights.
+    void setOwner(int idCamarero);
+    int owner() const { return owner_; }
 
     QTabWidget* PageControl1;
     QFrame* panelcrea;
@@ -57,6 +62,7 @@ class Tfrmmantenimiento : public QDialog {
 
     std::unique_ptr<Ui::Tfrmmantenimiento> ui;
     QString consoleName_;
+    int owner_ = 0;
 };
 
 extern Tfrmmantenimiento* frmmantenimiento;

@@ -1,4 +1,3 @@
-#include "admin/staffaccess.h"
 #include "admin/unitbackup.h"
 #include "admin/unitcamareros.h"
 #include "admin/unitconfiguracion.h"
@@ -9,10 +8,25 @@
 #include "core/mailservice.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/staffaccess.h"
+
+#include <functional>
+
+namespace {
+
+// A window beside the menu that opens only for an employee allowed its button, and
+// stays open only while that employee is at the workstation.
+QWidget* forItsOwner(int tag, const std::function<QWidget*(int owner)>& make) {
+    const std::optional<int> owner = staffaccess::prove({tag});
+    if (!owner) return nullptr;
+    QWidget* w = make(*owner);
+    staffaccess::closeOnEmployeeChange(w, *owner);
+    return w;
+}
+
+} // namespace
 
 void wireAdmin() {
-    registerMenuWindow("TFrmBackup", [] { return new TFrmBackup(FrmPadre); });
-    registerMenuWindow("Tfrmmantenimiento", [] { return new Tfrmmantenimiento(FrmPadre); });
     TFrmBackup::seams.connectionCheck = [](bool on) {
         auto* padre = dynamic_cast<TFrmPadre*>(FrmPadre);
         if (!padre) return;
@@ -21,11 +35,19 @@ void wireAdmin() {
         else
             padre->Timer->stop();
     };
-    // Whoever opens these windows can change every right and setting: they ask
-    // for an employee allowed to press their menu button first.
-    registerMenuWindow("TFrmCamareros", []() -> QWidget* {
-        if (!staffaccess::mayOpen(65)) return nullptr;
-        return new TFrmCamareros(FrmPadre);
+    // Whoever opens these windows can change every right and setting, or undo the
+    // shop's data in bulk: they ask for an employee allowed to press their menu
+    // button first. Those that stay open beside the menu stay only for that employee.
+    registerMenuWindow("TFrmCamareros",
+                       [] { return forItsOwner(65, [](int) { return new TFrmCamareros(FrmPadre); }); });
+    registerMenuWindow("TFrmBackup",
+                       [] { return forItsOwner(66, [](int) { return new TFrmBackup(FrmPadre); }); });
+    registerMenuWindow("Tfrmmantenimiento", [] {
+        return forItsOwner(69, [](int owner) {
+            auto* w = new Tfrmmantenimiento(FrmPadre);
+            w->setOwner(owner);
+            return w;
+        });
     });
     registerMenuWindow("TFrmEmpresa", []() -> QWidget* {
         if (!staffaccess::mayOpen(63)) return nullptr;

@@ -13,6 +13,7 @@
 #include "catalogue/unittipocomg.h"
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
+#include "core/staffaccess.h"
 #include "core/unitmodhotel.h"
 #include "db/dataset.h"
 #include "widgets/touchbutton.h"
@@ -38,8 +39,10 @@ void wireCatalogue() {
     TFrmComplementoG::windows.combinations = [](QWidget* parent) {
         dialogs::runModal(new TFrmCombinados(parent));
     };
+    // An import rewrites articles, prices and stock in bulk: it asks for an employee
+    // allowed the article window, as the employees window asks for its own.
     TFrmComplementoG::windows.importCsv = [](QWidget* parent) {
-        dialogs::runModal(new Tfrmimportarpcsv(parent));
+        if (staffaccess::mayOpen(22)) dialogs::runModal(new Tfrmimportarpcsv(parent));
     };
 
     // Opened from the article window over the article it shows; on their own, over the first article.
@@ -56,5 +59,8 @@ void wireCatalogue() {
         onAnArticle();
         return new TFrmCombinados(FrmPadre);
     });
-    registerWindow("Tfrmimportarpcsv", [] { return new Tfrmimportarpcsv(FrmPadre); });
+    registerWindow("Tfrmimportarpcsv", []() -> QWidget* {
+        if (!staffaccess::mayOpen(22)) return nullptr;
+        return new Tfrmimportarpcsv(FrmPadre);
+    });
 }

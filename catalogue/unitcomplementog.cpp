@@ -5,6 +5,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/staffaccess.h"
 #include "core/staffrights.h"
 #include "core/typednumbers.h"
 #include "core/unitfunciones_money.h"
@@ -1165,6 +1166,12 @@ QStringList TFrmComplementoG::keysAsked(const QString& what) {
     return keys;
 }
 
+bool TFrmComplementoG::mayChangePrices() {
+    // Every price of the search at once: asked of whoever proves the article
+    // window's right, not of the employee the workstation happens to act as.
+    return staffaccess::mayOpen(22);
+}
+
 bool TFrmComplementoG::bulkChange(const QString& what, const std::function<bool(Dataset&)>& change,
                                   bool refreshList) {
     const QStringList keys = keysAsked(what);
@@ -1215,6 +1222,7 @@ bool TFrmComplementoG::bulkChange(const QString& what, const std::function<bool(
 }
 
 bool TFrmComplementoG::changePrices(const std::function<double(const Dataset&)>& newNet) {
+    if (!mayChangePrices()) return false;
     QStringList negative;
     const bool done = bulkChange(
         "Modificar Precios",

@@ -85,6 +85,8 @@ class TFrmComplementoG : public QDialog {
     // write and tells how many articles changed. False when nothing changed.
     bool aplicarImporte();
     bool aplicarPorcentaje();
+    // The price changes on every article found need the employees window's guard.
+    static bool mayChangePrices();
     bool marcarCocina(bool visible);
     bool aplicarImpresora(bool copy);
     bool aplicarFifo();

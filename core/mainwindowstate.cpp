@@ -17,6 +17,11 @@ MainWindowState::~MainWindowState() {
     if (FrmPadre == this) FrmPadre = nullptr;
 }
 
+void MainWindowState::setEmployee(int id) {
+    idcamarero = id;
+    emit employeeChanged(id);
+}
+
 QString MainWindowState::programDir() {
     QString d = qEnvironmentVariable("VEK_PROGRAM_DIR");
     return d.isEmpty() ? QCoreApplication::applicationDirPath() : d;

@@ -33,6 +33,10 @@ class MainWindowState : public QWidget {
     // Ends the program a moment later (a login cancelled on the keypad).
     virtual void closeSoon() = 0;
 
+    // Makes that employee the one at the workstation (0: nobody) and tells the windows
+    // that stay open only for whoever opened them.
+    void setEmployee(int idCamarero);
+
     RegConfig* regconfig = nullptr;
     QString idioma = "es";
     QDateTime fechaservidor;
@@ -46,6 +50,11 @@ class MainWindowState : public QWidget {
     // with a blank, 3 after with a blank).
     QString CurrencyString = QStringLiteral("€");
     int CurrencyFormat = 0;
+
+  signals:
+    // Someone proved to be that employee at this workstation (a login, a code at the
+    // sales screen, a change of employee), or nobody is (0).
+    void employeeChanged(int idCamarero);
 };
 
 // What the keypad asks for next ("U" employee login, ...); set by the caller before

@@ -131,10 +131,51 @@ bool RegConfig::ValueExists(const QString& section, const QString& name) const {
     return lineOf(section, name) >= 0;
 }
 
+namespace {
+
+// The mark of a value kept in its escaped form: "\\" a backslash, "\\n" and "\\r" the
+// line breaks. Values without it are read exactly as they stand (paths keep their
+// backslashes).
+const QString linesMark = QStringLiteral("lines1:");
+
+QString escapeLines(const QString& value) {
+    QString out;
+    out.reserve(value.size() + 8);
+    for (QChar c : value) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString unescapeLines(const QString& stored) {
+    QString out;
+    out.reserve(stored.size());
+    for (int i = 0; i < stored.size(); ++i) {
+        const QChar c = stored[i];
+        if (c != '\\' || i + 1 == stored.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = stored[++i];
+        out += next == 'n' ? QChar('\n') : next == 'r' ? QChar('\r') : next;
+    }
+    return out;
+}
+
+} // namespace
+
 QString RegConfig::ReadString(const QString& section, const QString& name, const QString& def) const {
     const int i = lineOf(section, name);
     if (i < 0) return def;
     QString v = lines_[i].mid(lines_[i].indexOf('=') + 1);
+    if (v.startsWith(linesMark)) return unescapeLines(v.mid(linesMark.size()));
     if (isSecret(name)) {
         // Sealed values that an earlier version of this program wrote in quotes.
         if (v.size() > 2 && v.startsWith('"') && v.endsWith('"') && secrets::isProtected(v.mid(1)))
@@ -147,8 +188,10 @@ QString RegConfig::ReadString(const QString& section, const QString& name, const
 void RegConfig::WriteString(const QString& section, const QString& name, const QString& value) {
     QString stored = value;
     if (isSecret(name) && !value.isEmpty()) stored = secrets::protect(value, keyFileName());
-    // A value is one line: a line break in it would end it there.
-    stored.replace("\r\n", " ").replace('\r', ' ').replace('\n', ' ');
+    // A value is one line of the file: one of several lines (or one that looks like
+    // that form) is kept in an escaped form that reads back whole.
+    if (stored.contains('\n') || stored.contains('\r') || stored.startsWith(linesMark))
+        stored = linesMark + escapeLines(stored);
     const int i = lineOf(section, name);
     if (i >= 0) {
         // The value keeps the spelling of its name the file already has.

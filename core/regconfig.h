@@ -8,7 +8,8 @@
 // CONEXION. Every read names its own default; value names are matched without
 // case, so "Visor" and "visor" are one value. A value is the text after "=" to the
 // end of its line, exactly as written (commas, semicolons and backslashes are its own,
-// as people type them by hand), and what is written reads back the same. The
+// as people type them by hand), and what is written reads back the same: a value of
+// several lines is written on one line in an escaped form and read back whole. The
 // passwords dbpassword, mailpasswd and webdbpassword (the web POS pages' account) are
 // kept sealed and come back in clear.
 class RegConfig {

@@ -61,6 +61,17 @@ bool has(QSqlDatabase db, int idCamarero, const QString& column) {
     return row.next() && grants(column, row.value(0));
 }
 
+int sectionOf(int tag) {
+    // The sections are 10 to 60; 90 and above is the bottom bar.
+    if (tag < 11 || tag > 69 || tag % 10 == 0) return 0;
+    return tag / 10 * 10;
+}
+
+bool MenuDenials::denies(int tag) const {
+    const int section = sectionOf(tag);
+    return tags.contains(tag) || (section && tags.contains(section));
+}
+
 MenuDenials menuDenials(QSqlDatabase db, int idCamarero) {
     MenuDenials out;
     out.known =
@@ -78,7 +89,7 @@ MenuDenials menuDenials(QSqlDatabase db, int idCamarero) {
 
 bool mayPress(QSqlDatabase db, int idCamarero, int tag) {
     const MenuDenials d = menuDenials(db, idCamarero);
-    return d.known && !d.tags.contains(tag);
+    return d.known && !d.denies(tag);
 }
 
 } // namespace staffrights

@@ -30,14 +30,21 @@ bool grants(const QString& column, const QVariant& value);
 // Whether the employee has that right; false for an unknown employee or column.
 bool has(QSqlDatabase db, int idCamarero, const QString& column);
 
+// The section button a menu button sits under: the tens of its Tag ("65: EMPLEADOS"
+// under "60: SISTEMA"); 0 for a button of the bars themselves.
+int sectionOf(int tag);
+
 // The menu Tags denied to the employee; `known` is false when the shop has no such
 // employee, who may then press nothing.
 struct MenuDenials {
     bool known = false;
-    QSet<int> tags;
+    QSet<int> tags; // as stored, one per unticked line of the employees window
+    // Whether that button is denied: its own line, or the line of its section, since
+    // a section denied leaves no way to what sits under it.
+    bool denies(int tag) const;
 };
 MenuDenials menuDenials(QSqlDatabase db, int idCamarero);
-// Whether the employee may press the menu button of that Tag.
+// Whether the employee may press the menu button of that Tag (nor its section denied).
 bool mayPress(QSqlDatabase db, int idCamarero, int tag);
 
 } // namespace staffrights

@@ -2,6 +2,7 @@
 #include "core/invoicefigures.h"
 
 #include "core/dialogs.h"
+#include "core/mainwindowstate.h"
 #include "core/regconfig.h"
 #include "core/unitfunciones_ledger.h"
 #include "core/unitfunciones_money.h"
@@ -470,12 +471,15 @@ void TModHotel::setPeopleRules() {
         confirmDelete();
         if (db::scalar(zeltahotel(), "select count(*) from tiquet where dni = ?", {d.text("dni")}).toInt() >
             0) {
-            dialogs::alert("Error");
+            dialogs::alert(
+                spanishOrEnglish("No se puede borrar el cliente: tiene tickets a su nombre.",
+                                 "The customer cannot be deleted: there are tickets in their name."));
             throw Abort();
         }
     };
-    Cliente->onDeleteError = [](Dataset&, const DbError&) {
-        dialogs::alert("Error");
+    Cliente->onDeleteError = [](Dataset&, const DbError& e) {
+        dialogs::alert(dialogs::failureText(
+            e, spanishOrEnglish("No se ha podido borrar el cliente.", "The customer could not be deleted.")));
         throw Abort();
     };
     // Names shown on tickets and invoices follow the customer's row.
@@ -514,9 +518,18 @@ void TModHotel::setOtherRules() {
             throw Abort();
         }
     };
+    // The customer types let go of the rate in the transaction of its deletion: a
+    // deletion the server refuses leaves them on it.
     Tarifa->beforeDelete = [this](Dataset& d) {
+        rateDeletion_.reset(); // what an earlier refused deletion left
+        rateDeletion_ = std::make_unique<SqlTransaction>(zeltahotel());
         db::run(zeltahotel(), "update tipo_cliente set id_tarifa = null where id_tarifa = ?",
                 {d.value("id_tarifa")});
+    };
+    Tarifa->onDeleteError = [this](Dataset&, const DbError&) { rateDeletion_.reset(); };
+    Tarifa->afterDelete = [this](Dataset&) {
+        std::unique_ptr<SqlTransaction> write = std::move(rateDeletion_);
+        if (write && !write->abandoned()) write->commit();
         if (Tipo_cliente->isOpen()) Tipo_cliente->refresh();
     };
 

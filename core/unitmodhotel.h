@@ -185,6 +185,8 @@ class TModHotel : public QObject {
     // An article's save (or deletion) and what follows from it on other tables are
     // one write: begun before the row is written, ended after the propagation.
     std::unique_ptr<SqlTransaction> articleWrite_;
+    // A rate's deletion and the customer types that let go of it are one write.
+    std::unique_ptr<SqlTransaction> rateDeletion_;
     bool ledgerOwnTransaction_ = false; // not a transaction of the caller's
     qlonglong ledgerKeyTaken_ = 0;      // the key another workstation's row took meanwhile
     bool ledgerRetrying_ = false;

@@ -102,6 +102,7 @@ void GesviLink::setPassport(bool passport) {
 
 void GesviLink::start(quint16 port) {
     memo2.clear();
+    reply_.clear();
     gesvi.abort();
     Timer1.start(timeoutMs);
     gesvi.connectToHost(QHostAddress::LocalHost, port);
@@ -109,8 +110,9 @@ void GesviLink::start(quint16 port) {
 }
 
 void GesviLink::received() {
-    memo2 += QString::fromUtf8(gesvi.readAll());
-    if (!waitingForReply() || !memo2.contains(closingTag)) return;
+    reply_ += gesvi.readAll();
+    if (!waitingForReply() || !reply_.contains(closingTag)) return;
+    memo2 = QString::fromUtf8(reply_);
     Timer1.stop();
     gesvi.disconnectFromHost();
     try {

@@ -17,7 +17,7 @@ class GesviLink : public QObject {
 
     // The request as sent (without the closing CR LF): eleven lines joined by CR LF.
     QString Memo1;
-    // What the reader answered so far.
+    // The reader's reply, read as text once it is whole.
     QString memo2;
     QTcpSocket gesvi;
     // Gives up waiting for the rest of the reply.
@@ -44,5 +44,7 @@ class GesviLink : public QObject {
 
   private:
     void received();
+    // The bytes as they came: a character may arrive split between two pieces.
+    QByteArray reply_;
     void fail(const QString& message);
 };

@@ -4,6 +4,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/typednumbers.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_text.h"
@@ -12,6 +13,7 @@
 #include "core/unitmodzelta.h"
 #include "customers/customermailing.h"
 #include "customers/gesvilink.h"
+#include "db/columnwidth.h"
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
@@ -264,6 +266,15 @@ void TFrmClientes::fillCombos() {
 
 void TFrmClientes::linkFields() {
     Dataset* c = ModHotel->Cliente;
+    // The document number is carried into the customer's invoices, tickets and sales
+    // when it changes: it takes the narrowest of those columns, so a save is never
+    // refused half-way for a number one of them cannot hold.
+    int narrowest = 0;
+    for (const char* table : {"cliente", "factura", "tiquet", "ventadirecta"}) {
+        const int width = db::columnWidth(shop(), table, "dni");
+        if (width > 0 && (narrowest == 0 || width < narrowest)) narrowest = width;
+    }
+    limitToWidth(DBEditDni, narrowest);
     const std::pair<QLineEdit*, const char*> edits[] = {{DBEditDni, "dni"},
                                                         {DBEditNombre, "nombre"},
                                                         {DBEditApellidos, "apellidos"},
@@ -579,6 +590,18 @@ void TFrmClientes::BtnEnviarEmailsClick() {
     PageControl1->setCurrentWidget(ui->TabCorreo);
 }
 
+bool TFrmClientes::typedPort(int* port) {
+    // Another port than the one typed would be tried in its place.
+    const std::optional<double> typed = typednumbers::ask(
+        EditPuerto->text(), {"Puerto", 1, 65535, typednumbers::Negative::Refused, true, false});
+    if (!typed) {
+        EditPuerto->setFocus();
+        return false;
+    }
+    if (port) *port = int(*typed);
+    return true;
+}
+
 void TFrmClientes::storeMailAccount() {
     RegConfig& config = RegConfig::current();
     config.WriteString("CONFIGURACION", "mailserver", EditServidor->text().trimmed());
@@ -590,6 +613,8 @@ void TFrmClientes::storeMailAccount() {
 
 bool TFrmClientes::BtnEnviarClick() {
     if (mailing && mailing->isRunning()) return false;
+    int port = 0;
+    if (!typedPort(&port)) return false;
     if (EditAsunto->text().isEmpty() &&
         !dialogs::askYesNo("El campo asunto esta vacio, ¿Desea enviar el mensaje de todos modos?",
                            "Atencion"))
@@ -599,9 +624,8 @@ bool TFrmClientes::BtnEnviarClick() {
                            "Atencion"))
         return false;
     mail::Settings account;
+    account.port = port;
     account.server = EditServidor->text().trimmed();
-    account.port = EditPuerto->text().trimmed().toInt();
-    if (account.port <= 0) account.port = 25;
     account.user = EditUsuario->text().trimmed();
     account.password = EditPassword->text();
     account.sender = EditRemitente->text().trimmed();
@@ -661,6 +685,7 @@ void TFrmClientes::BtnBorrarAdjuntoClick() {
 }
 
 void TFrmClientes::BtnSalirMailClick() {
+    if (!typedPort(nullptr)) return;
     BtnBorrarAdjuntoClick();
     storeMailAccount();
     PageControl1->setCurrentIndex(0);

@@ -189,6 +189,8 @@ class TFrmClientes : public QDialog {
     void removeKeyChange();
     void showAssignButton();
     void storeMailAccount();
+    // The mail port typed in the panel, when it is one; otherwise says so.
+    bool typedPort(int* port);
     void mailingDone();
     QString attachment_;
 

@@ -311,6 +311,10 @@ void setField(QSqlDatabase database, documentguard::Document document, const QSt
                 "update " + table + " set " + columnOf(field) + " = ? where serie = ? and " + keyColumn +
                     " = ?",
                 {value, serie, number});
+        // A ticket's sale names the same customer as the ticket.
+        if (document == documentguard::Document::Ticket && field == Field::Customer)
+            db::run(database, "update ventadirecta set dni = ? where id_tiquet = ? and serie = ?",
+                    {value, number, serie});
         transaction.commit();
     });
 }

@@ -13,6 +13,8 @@
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
+#include "db/dberror.h"
+#include "db/sqltransaction.h"
 #include "invoicing/documentpages.h"
 #include "invoicing/documentparts.h"
 #include "invoicing/invoicedocs.h"
@@ -363,10 +365,17 @@ void TFrmTiquets::CambiarClienteClick() {
     if (n == 0 || !InvoicingWindows::chooseCustomer) return;
     const QString dni = InvoicingWindows::chooseCustomer(this, tiquets->text("dni")).trimmed();
     if (dni.isEmpty()) return;
+    // The ticket and its sale name one customer: both change, or neither.
     try {
         invoicedocs::setTicket(shop(), s, n, invoicedocs::Field::Customer, dni);
     } catch (const invoicedocs::Refused& r) {
+        // Gone or changed elsewhere: the list below shows it as it is now.
         dialogs::ShowMessage(r.text);
+    } catch (const DbError& e) {
+        dialogs::ShowMessage(
+            dialogs::failureText(e, spanishOrEnglish("No se ha podido cambiar el cliente del ticket.",
+                                                     "The ticket's customer could not be changed.")));
+        return;
     }
     busquedafiltro();
     locate(s, n);

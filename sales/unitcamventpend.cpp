@@ -189,7 +189,7 @@ bool TFrmCamVentPend::ImageClick(TBotonCamarero* button) {
     }
     nombrecamarero = name;
     elegido = id;
-    if (FrmPadre) FrmPadre->idcamarero = id;
+    if (FrmPadre) FrmPadre->setEmployee(id);
     if (FrmVentas) {
         FrmVentas->sale.setCamarero(id, name);
         // The code was proven here (or the workstation switches openly): the screen asks no more.

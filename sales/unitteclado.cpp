@@ -390,7 +390,7 @@ void TFrmTeclado::acceptWaiter() {
     const int id = camareros.integer("id_camarero");
     const QString name = camareros.text("nombre");
     nombrecamarero = name;
-    if (FrmPadre) FrmPadre->idcamarero = id;
+    if (FrmPadre) FrmPadre->setEmployee(id);
     if (FrmVentas) {
         FrmVentas->sale.setCamarero(id, name);
         FrmVentas->sale.camareroaceptado = true;
@@ -518,7 +518,7 @@ void TFrmTeclado::acceptLogin() {
         dialogs::alert("Contraseña Incorrecta / Wrong Password");
         return;
     }
-    if (FrmPadre) FrmPadre->idcamarero = camareros.integer("id_camarero");
+    if (FrmPadre) FrmPadre->setEmployee(camareros.integer("id_camarero"));
     loginvalido = true;
     done(QDialog::Accepted);
 }

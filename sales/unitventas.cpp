@@ -453,7 +453,7 @@ void TFrmVentas::applyEmployee() {
     const int id = sale.idCamarero();
     // The menu follows whoever works here, however they came; nobody (0) leaves it as it is.
     if (FrmPadre && id > 0) {
-        FrmPadre->idcamarero = id;
+        FrmPadre->setEmployee(id);
         FrmPadre->applyDeniedButtons(id);
     }
     if (shown_) permisoscamareros();

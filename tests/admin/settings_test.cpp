@@ -372,9 +372,106 @@ TEST_F(SettingsWindow, TheMailTestGoesThroughTheMailService) {
         EXPECT_EQ(dialogs_->seen.last().text, "Ok");
         w->editdestinoemail->setText("nobody");
         w->AdvGlowButton9Click();
-        EXPECT_EQ(dialogs_->seen.last().text, "Error");
+        EXPECT_TRUE(dialogs_->seen.last().text.startsWith("Error"))
+            << dialogs_->seen.last().text.toStdString();
     }
     TFrmConfiguracion::mail.send = nullptr;
+}
+
+TEST_F(SettingsWindow, AFailedMailTestSaysWhatTheMailServiceSays) {
+    if (!MainWindowState::IsConnectedToInternet()) GTEST_SKIP() << "no network to try";
+    TFrmConfiguracion::mail.send = [](const QString&, const QString&, const QString&, QString* error) {
+        *error = "535 5.7.8 Authentication credentials invalid";
+        return false;
+    };
+    open();
+    w->editdestinoemail->setText("jefe@bar.es");
+    w->AdvGlowButton9Click();
+    EXPECT_EQ(dialogs_->seen.last().text, "Error\n535 5.7.8 Authentication credentials invalid");
+    TFrmConfiguracion::mail.send = nullptr;
+}
+
+TEST_F(SettingsWindow, EveryNumberFieldIsCheckedAsTypedAndARefusalNamesIt) {
+    struct Case {
+        const char* name; // the setting, or "dbport" for the network port
+        const char* typed;
+        const char* named;
+    };
+    const Case refused[] = {
+        {"mailport", "abc", "Puerto: (E-Mail)"},
+        {"mailport", "0", "Puerto: (E-Mail)"},
+        {"mailport", "70000", "Puerto: (E-Mail)"},
+        {"IvaDefecto", "abc", "% de impuesto por defecto"},
+        {"IvaDefecto", "-5", "% de impuesto por defecto"},
+        {"Impuesto2Defecto", "150", "% de impuesto 2 por defecto"},
+        {"NcaracVisor", "-1", "Nº Caracteres Linea 1"},
+        {"pesoini", "x", "Peso inicio: (Automática)"},
+        {"pesominimo", "-0,5", "Omitir peso si es inferior a"},
+        {"longcodigo", "-3", "Longitud del código"},
+        {"ipesodfin", "2.5", "Decimales fin: (Autonoma)"},
+        {"dbport", "abc", "Puerto: (Configuración de Red)"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.typed);
+        open();
+        edit("Bienvenida")->setText("no guardado");
+        QLineEdit* field = QString(c.name) == "dbport" ? w->editpuerto : edit(c.name);
+        ASSERT_TRUE(field);
+        field->setText(c.typed);
+        dialogs_->seen.clear();
+        EXPECT_FALSE(w->AdvGlowButton2Click());
+        EXPECT_TRUE(dialogs_->saw(c.named)) << dialogs_->texts().join("|").toStdString();
+        EXPECT_FALSE(dialogs_->saw("Cambios guardados"));
+        EXPECT_EQ(stored("Bienvenida"), "<unset>") << "nothing is written";
+        EXPECT_NE(stored(c.name), c.typed);
+        // Leaving keeps the window and what was typed, to be mended.
+        w->show();
+        w->BitBtn2Click();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(field->text(), c.typed);
+        w.reset();
+    }
+    // The mail test does not go out on a port nobody typed.
+    bool tried = false;
+    TFrmConfiguracion::mail.send = [&](const QString&, const QString&, const QString&, QString*) {
+        tried = true;
+        return true;
+    };
+    open();
+    edit("mailport")->setText("abc");
+    w->editdestinoemail->setText("jefe@bar.es");
+    w->AdvGlowButton9Click();
+    EXPECT_FALSE(tried);
+    TFrmConfiguracion::mail.send = nullptr;
+
+    const Case taken[] = {{"mailport", "465", ""},   {"IvaDefecto", "21", ""},
+                          {"IvaDefecto", "", ""},    {"Impuesto2Defecto", "5,2", ""},
+                          {"pesominimo", "0.5", ""}, {"NcaracVisor", "", ""}};
+    for (const Case& c : taken) {
+        edit(c.name)->setText(c.typed);
+        EXPECT_TRUE(w->AdvGlowButton2Click())
+            << c.name << "=" << c.typed << " " << dialogs_->texts().join("|").toStdString();
+        if (*c.typed) {
+            EXPECT_EQ(stored(c.name), c.typed);
+        }
+    }
+}
+
+TEST_F(SettingsWindow, AMailBodyOfSeveralLinesIsStoredWholeAndTheSaveSaysSo) {
+    const QString body = "Estimado cliente:\n\nAdjunto su factura.\nGracias, C:\\tienda";
+    open();
+    qobject_cast<QPlainTextEdit*>(w->control("mailcuerpofac"))->setPlainText(body);
+    ASSERT_TRUE(w->AdvGlowButton2Click()) << dialogs_->texts().join("|").toStdString();
+    EXPECT_TRUE(dialogs_->saw("Cambios guardados"));
+    EXPECT_FALSE(dialogs_->saw("Could not be saved"));
+    EXPECT_EQ(stored("mailcuerpofac"), body);
+    w.reset();
+    open();
+    EXPECT_EQ(qobject_cast<QPlainTextEdit*>(w->control("mailcuerpofac"))->toPlainText(), body);
+    dialogs_->seen.clear();
+    EXPECT_TRUE(w->AdvGlowButton2Click());
+    EXPECT_FALSE(dialogs_->saw("Could not be saved"));
+    EXPECT_EQ(stored("mailcuerpofac"), body);
 }
 
 TEST_F(SettingsWindow, TheScaleSystemFileCheckSaysErrorForAFileThatIsNoAccessFile) {

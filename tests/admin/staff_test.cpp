@@ -1,10 +1,15 @@
-#include "admin/staffaccess.h"
+#include "admin/unitbackup.h"
 #include "admin/unitcamareros.h"
+#include "admin/unitconfiguracion.h"
+#include "admin/unitmantenimiento.h"
 #include "app/wiring.h"
+#include "catalogue/unitcomplementog.h"
+#include "core/staffaccess.h"
 #include "printing/unitfunciones_devices.h"
 #include "tests/admin/adminfixture.h"
 #include "tests/support/gridhelpers.h"
 #include "tests/support/ptypair.h"
+#include "tests/support/secondworkstation.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/touchbutton.h"
 
@@ -12,6 +17,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -346,4 +352,186 @@ TEST_F(StaffGuard, EveryWindowThatChangesRightsOrSettingsAsksForItsOwnButton) {
         QApplication::processEvents();
         dialogs_->seen.clear();
     }
+}
+
+// Every window that changes rights or settings, or the shop's data in bulk, against a
+// table of employees, with the login off (the default) and codes set: each opens for
+// exactly the employees whose code proves the right, whoever the workstation acts as.
+class RightsTable : public StaffGuard {
+  protected:
+    void SetUp() override {
+        StaffGuard::SetUp();
+        shopExec("insert into camareros (id_camarero, nombre, activo, clavecamarero) values "
+                 "(6, 'Rita', 'S', ?), (7, 'Pau', 'S', ?), (8, 'Gil', 'S', ?)",
+                 {employeecode::digest("1111"), employeecode::digest("2222"), employeecode::digest("3333")});
+        // Luis: only the employees window; Rita: the system section; Pau: maintenance;
+        // Gil: the articles and the backups.
+        shopExec("insert into camarero_priv (id_camarero, priv) values (4, '65'), (6, '60'), (7, '69'), "
+                 "(8, '22'), (8, '66')");
+        shopExec("insert into backup (fecha, ruta) values ('2026-01-01', ?)", {tmp_->filePath("copia")});
+        // The workstation acts as Ana, who may do everything: that must open nothing by itself.
+        padre->idcamarero = 3;
+    }
+    // A fresh script whose prompt gets the code and whose question gets No.
+    void script(const QString& code) {
+        dialogs_.reset();
+        dialogs_ = std::make_unique<DialogScript>();
+        for (int i = 0; i < 4; ++i)
+            dialogs_->answer([code](dialogs::Call& c) {
+                if (c.kind == dialogs::Kind::Modal && c.dialog && c.dialog->objectName() == "codeprompt") {
+                    c.dialog->findChild<QLineEdit*>("code")->setText(code);
+                    return int(QDialog::Accepted);
+                }
+                if (c.kind == dialogs::Kind::Modal) return int(QDialog::Rejected);
+                return int(c.kind == dialogs::Kind::Question ? QMessageBox::No : QMessageBox::Ok);
+            });
+    }
+    bool shownModally(const QString& name) {
+        for (const auto& s : dialogs_->seen)
+            if (s.dialogName == name) return true;
+        return false;
+    }
+};
+
+TEST_F(RightsTable, EachEmployeeOpensExactlyWhatTheirRightsAllow) {
+    struct Door {
+        const char* name;
+        std::function<bool()> opens;
+    };
+    const QList<Door> doors = {
+        {"EMPLEADOS",
+         [this] {
+             padre->Cmb_CamarerosClick();
+             const bool open = FrmCamareros;
+             delete FrmCamareros;
+             return open;
+         }},
+        {"CONFIGURACION",
+         [this] {
+             padre->Cmb_ConfigGeneralClick();
+             const bool open = FrmConfiguracion;
+             delete FrmConfiguracion;
+             return open;
+         }},
+        {"DATOS DE EMPRESA",
+         [this] {
+             padre->Cmb_ConfigEmpresaClick();
+             return shownModally("FrmEmpresa");
+         }},
+        {"COPIAS DE SEGURIDAD",
+         [this] {
+             padre->AdvGlowButton3Click();
+             const bool open = FrmBackup;
+             delete FrmBackup;
+             return open;
+         }},
+        {"MANTENIMIENTO",
+         [this] {
+             padre->cmbmantenimientoClick();
+             const bool open = frmmantenimiento;
+             delete frmmantenimiento;
+             return open;
+         }},
+        {"Consola DB",
+         [this] {
+             padre->cmbmantenimientoClick();
+             if (!frmmantenimiento) return false;
+             const bool offered = frmmantenimiento->PageControl1->isTabEnabled(1);
+             frmmantenimiento->memoconsola->setPlainText("delete from camarero_priv");
+             frmmantenimiento->btnconsolaClick();
+             delete frmmantenimiento;
+             const bool ran = shopScalar("select count(*) from camarero_priv").toInt() == 0;
+             EXPECT_EQ(offered, ran);
+             if (ran)
+                 shopExec("insert into camarero_priv (id_camarero, priv) values (4, '65'), (6, '60'), "
+                          "(7, '69'), (8, '22'), (8, '66')");
+             return ran;
+         }},
+        {"Restaurar",
+         [this] {
+             TFrmBackup w;
+             w.DBGrid1CellClick(0, TFrmBackup::ColRestaurar);
+             return dialogs_->saw("¿Restaurar Copia / Restore Backup?");
+         }},
+        {"Importar CSV",
+         [this] {
+             TFrmComplementoG::windows.importCsv(padre);
+             return shownModally("frmimportarpcsv");
+         }},
+        {"Modificar Precios", [] { return TFrmComplementoG::mayChangePrices(); }},
+    };
+    struct Employee {
+        const char* code;
+        QSet<QString> shut;
+    };
+    const QSet<QString> everything = [&] {
+        QSet<QString> all;
+        for (const Door& d : doors)
+            all << d.name;
+        return all;
+    }();
+    const QList<Employee> employees = {
+        {"1234", {}},
+        {"5678", {"EMPLEADOS", "Consola DB", "Restaurar"}},
+        {"1111",
+         {"EMPLEADOS", "CONFIGURACION", "DATOS DE EMPRESA", "COPIAS DE SEGURIDAD", "MANTENIMIENTO",
+          "Consola DB", "Restaurar"}},
+        {"2222", {"MANTENIMIENTO", "Consola DB"}},
+        {"3333", {"COPIAS DE SEGURIDAD", "Restaurar", "Importar CSV", "Modificar Precios"}},
+        {"9999", everything},
+        {"", everything},
+    };
+    for (const Employee& e : employees)
+        for (const Door& d : doors) {
+            script(e.code);
+            EXPECT_EQ(d.opens(), !e.shut.contains(d.name)) << d.name << " for code " << e.code;
+            bool prompted = false;
+            for (const auto& s : dialogs_->seen)
+                prompted = prompted || s.dialogName == "codeprompt";
+            EXPECT_TRUE(prompted) << d.name << ": the code is asked with the login off";
+            QApplication::processEvents();
+        }
+}
+
+TEST_F(StaffGuard, ADeniedSectionShutsEveryWindowUnderIt) {
+    shopExec("insert into camarero_priv (id_camarero, priv) values (4, '60')");
+    for (int tag : {60, 61, 65, 66, 69})
+        EXPECT_FALSE(staffaccess::allowed(4, tag)) << tag;
+    for (int tag : {10, 11, 22, 93})
+        EXPECT_TRUE(staffaccess::allowed(4, tag)) << tag;
+    answer("5678");
+    padre->Cmb_CamarerosClick();
+    EXPECT_FALSE(FrmCamareros);
+    EXPECT_TRUE(dialogs_->saw("Access denied"));
+}
+
+TEST_F(StaffGuard, TheStaffWindowClosesWhenAnotherEmployeeSitsDown) {
+    for (int next : {4, 0}) {
+        answer("1234");
+        padre->Cmb_CamarerosClick();
+        ASSERT_TRUE(FrmCamareros);
+        QPointer<TFrmCamareros> w(FrmCamareros);
+        EXPECT_TRUE(w->isVisible());
+        padre->setEmployee(3); // Ana herself at the sales screen: it stays
+        EXPECT_TRUE(w && w->isVisible());
+        padre->setEmployee(next); // Luis types his code, or nobody is there any more
+        QApplication::processEvents();
+        EXPECT_TRUE(!w || !w->isVisible()) << next;
+        delete w.data();
+    }
+}
+
+TEST_F(StaffGuard, TheConsoleRunsOnTheRightsOfWhoOpenedItAsTheyAreNow) {
+    answer("1234");
+    padre->cmbmantenimientoClick();
+    ASSERT_TRUE(frmmantenimiento);
+    EXPECT_EQ(frmmantenimiento->owner(), 3);
+    // Another workstation takes Ana's staff right away while the window is open.
+    SecondWorkstation other(shopName_, commonName_);
+    other.exec("insert into camarero_priv (id_camarero, priv) values (3, '65')");
+    frmmantenimiento->memoconsola->setPlainText("update camareros set clavecamarero = null");
+    frmmantenimiento->btnconsolaClick();
+    EXPECT_TRUE(dialogs_->saw("You are not allowed to use the console"));
+    EXPECT_EQ(shopScalar("select count(*) from camareros where clavecamarero is null").toInt(), 1);
+    delete frmmantenimiento;
 }

@@ -243,7 +243,8 @@ TEST_F(ShopRules, ACustomerWithTicketsIsNotDeleted) {
     dialogs_->button(QMessageBox::Yes);
     EXPECT_FALSE(customers.tryRemove());
     EXPECT_EQ(dialogs_->seen.last().kind, dialogs::Kind::Alert);
-    EXPECT_EQ(dialogs_->seen.last().text, "Error");
+    EXPECT_EQ(dialogs_->seen.last().text, "No se puede borrar el cliente: tiene tickets a su nombre.")
+        << "the refusal says why";
     EXPECT_EQ(count("select count(*) from cliente"), 2);
 
     // A customer without tickets goes.
@@ -277,7 +278,9 @@ TEST_F(ShopRules, DeletionsTheServerRefusesSayWhyAndKeepTheRow) {
     dialogs_->button(QMessageBox::Yes);
     EXPECT_FALSE(customers.tryRemove());
     EXPECT_EQ(dialogs_->seen.last().kind, dialogs::Kind::Alert);
-    EXPECT_EQ(dialogs_->seen.last().text, "Error");
+    EXPECT_TRUE(dialogs_->seen.last().text.startsWith("No se ha podido borrar el cliente."))
+        << dialogs_->seen.last().text.toStdString();
+    EXPECT_TRUE(dialogs_->seen.last().text.contains("linked rows")) << "the server's words behind";
     EXPECT_EQ(customers.recordCount(), 1);
 }
 
@@ -300,6 +303,23 @@ TEST_F(ShopRules, DeletingARateUnlinksItsCustomerTypes) {
     EXPECT_EQ(count("select count(*) from tarifa"), 0);
     EXPECT_TRUE(shopScalar("select id_tarifa from tipo_cliente").isNull());
     EXPECT_TRUE(ModHotel->Tipo_cliente->isNull("id_tarifa"));
+}
+
+TEST_F(ShopRules, ARateDeletionTheServerRefusesLeavesItsCustomerTypesOnIt) {
+    shopExec("insert into tarifa (id_tarifa, nombre) values ('1', 'Socios')");
+    shopExec("update tipo_cliente set id_tarifa = '1'");
+    shopExec("create trigger keep_rate before delete on tarifa for each row "
+             "signal sqlstate '45000' set message_text = 'rate in use'");
+    ModHotel->Tarifa->open();
+    EXPECT_THROW(ModHotel->Tarifa->remove(), DbError);
+    EXPECT_EQ(count("select count(*) from tarifa"), 1);
+    EXPECT_EQ(shopScalar("select id_tarifa from tipo_cliente").toString(), "1");
+    EXPECT_EQ(db::scalar(ModHotel->zeltahotel(), "select @@in_transaction").toInt(), 0);
+    // The next deletion, once allowed, takes the types with it as before.
+    shopExec("drop trigger keep_rate");
+    ModHotel->Tarifa->refresh();
+    EXPECT_TRUE(ModHotel->Tarifa->tryRemove());
+    EXPECT_TRUE(shopScalar("select id_tarifa from tipo_cliente").isNull());
 }
 
 TEST_F(ShopRules, ACouponWithATakenBarCodeIsRefusedWithItsMessage) {

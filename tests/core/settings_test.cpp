@@ -129,6 +129,25 @@ TEST_F(SettingsStore, HandWrittenValuesReadExactlyAsWrittenAndWrittenValuesReadB
     EXPECT_TRUE(f.readAll().startsWith("; written by hand\n[CONFIGURACION]\ncadena=27;112;0;100;250;\n"));
 }
 
+TEST_F(SettingsStore, AValueOfSeveralLinesIsStoredOnOneLineAndReadBackWhole) {
+    RegConfig& config = settings();
+    const QString values[] = {"Estimado cliente:\n\nAdjunto su factura.\r\nGracias",
+                              "C:\\facturas\\\nsegunda línea\\", "lines1:como si fuera escapado", "\n"};
+    for (const QString& value : values) {
+        config.WriteString("CONFIGURACION", "mailcuerpofac", value);
+        config.WriteString("CONFIGURACION", "despues", "sigue");
+        RegConfig other(config.fileName());
+        EXPECT_EQ(other.ReadString("CONFIGURACION", "mailcuerpofac", ""), value) << value.toStdString();
+        EXPECT_EQ(other.ReadString("CONFIGURACION", "despues", ""), "sigue");
+        QFile f(config.fileName());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        int lines = 0;
+        for (const QByteArray& l : f.readAll().split('\n'))
+            if (l.startsWith("mailcuerpofac=")) ++lines;
+        EXPECT_EQ(lines, 1);
+    }
+}
+
 // Both key files are made readable by their user only from the moment they exist,
 // whatever the process's file mask.
 TEST_F(SettingsStore, KeyFilesAreCreatedReadableByTheUserOnly) {

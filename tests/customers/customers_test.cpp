@@ -229,8 +229,8 @@ class DocumentReader : public ::testing::Test {
                 request += QString::fromUtf8(peer->readAll());
                 if (!request.endsWith("\r\n") || answered) return;
                 answered = true;
-                for (const QString& piece : pieces) {
-                    peer->write(piece.toUtf8());
+                for (const QByteArray& piece : pieces) {
+                    peer->write(piece);
                     peer->flush();
                     QTest::qWait(50);
                 }
@@ -251,7 +251,7 @@ class DocumentReader : public ::testing::Test {
     QTcpServer server;
     QTcpSocket* peer = nullptr;
     QString request;
-    QStringList pieces;
+    QList<QByteArray> pieces;
     bool answered = false;
     QVector<QPair<QString, QString>> values;
     QString message;
@@ -280,6 +280,15 @@ TEST_F(DocumentReader, AReplyInPiecesIsReadOnceWholeWithHexadecimalValuesAndDate
     const QVector<QPair<QString, QString>> expected{
         {"dni", "12345678Z"}, {"nombre", "JUAN"}, {"fecha_nacimiento", "1980-05-21"}, {"sexo", "M"}};
     EXPECT_EQ(values, expected);
+}
+
+TEST_F(DocumentReader, ACharacterSplitBetweenTwoPiecesIsReadWhole) {
+    const QByteArray reply = QString("<NAH><Data name=\"Apellido\">Pérez</Data></NAH>").toUtf8();
+    const qsizetype split = reply.indexOf('\xC3') + 1; // between the two bytes of "é"
+    pieces << reply.left(split) << reply.mid(split);
+    GesviLink link;
+    ASSERT_TRUE(exchange(link)) << message.toStdString();
+    EXPECT_EQ(values, (QVector<QPair<QString, QString>>{{"apellidos", "Pérez"}}));
 }
 
 TEST_F(DocumentReader, ABrokenReplyOrNoReplyIsSaidInsteadOfWaitingForever) {
@@ -326,6 +335,49 @@ TEST_F(Customers, WhatTheReaderSaysFillsTheCurrentCustomerCutToItsColumns) {
 
 #include "customers/customermailing.h"
 #include "tests/support/smtppeer.h"
+
+TEST_F(Customers, ATooLongDocumentNumberIsCutAndLeavesTheSharedConnectionClean) {
+    shopExec(
+        "insert into cliente (dni, nombre, id_tipo_doc, id_tipo_cliente) values ('X1', 'Xavi', '1', '01')");
+    shopExec("insert into factura (serie, id_factura, dni, fecha_factura) values ('F', 1, 'X1', curdate())");
+    ModHotel->Cliente->refresh();
+    TFrmClientes* w = open();
+    ASSERT_TRUE(w->showCustomer("X1"));
+    w->DBEditDni->selectAll();
+    QTest::keyClicks(w->DBEditDni, "1234567890ABCDEF"); // one more than the invoices hold
+    EXPECT_EQ(w->DBEditDni->text(), "1234567890ABCDE");
+    press(w->JvDBNavigator1, DbNavigator::Post);
+    // Another window writes on the shop connection, then the customers window closes.
+    db::run(ModHotel->zeltahotel(), "insert into cajas (id_caja, nombre) values (77, 'Terraza')");
+    w->close();
+    EXPECT_EQ(db::scalar(ModHotel->zeltahotel(), "select @@in_transaction").toInt(), 0);
+    // Seen from a second workstation: the write is kept and the invoice followed its customer.
+    SecondWorkstation other(shopName_, commonName_);
+    EXPECT_EQ(other.scalar("select count(*) from cajas where id_caja = 77").toInt(), 1);
+    EXPECT_EQ(other.scalar("select dni from factura where id_factura = 1").toString(), "1234567890ABCDE");
+}
+
+TEST_F(Customers, TheMailPanelTakesOnlyAPortNumber) {
+    TFrmClientes* w = open();
+    w->BtnEnviarEmailsClick();
+    const int panel = w->PageControl1->currentIndex();
+    w->EditServidor->setText("127.0.0.1");
+    w->EditAsunto->setText("Ofertas");
+    w->MemoCuerpo->setPlainText("<p>Ofertas</p>");
+    for (const char* port : {"abc", "0", "70000", ""}) {
+        w->EditPuerto->setText(port);
+        dialogs_->seen.clear();
+        EXPECT_FALSE(w->BtnEnviarClick()) << port;
+        EXPECT_TRUE(dialogs_->saw("Puerto")) << port << dialogs_->texts().join("|").toStdString();
+        EXPECT_FALSE(w->mailing) << "nothing is sent, to port 25 or any other";
+        w->BtnSalirMailClick();
+        EXPECT_EQ(w->PageControl1->currentIndex(), panel) << "the panel stays to mend the port";
+        EXPECT_EQ(settings().ReadString("CONFIGURACION", "mailport", "<unset>"), "<unset>");
+    }
+    w->EditPuerto->setText("587");
+    w->BtnSalirMailClick();
+    EXPECT_EQ(settings().ReadString("CONFIGURACION", "mailport", "<unset>"), "587");
+}
 
 TEST_F(Customers, AMailingReachesOnlyTheCustomersWhoAgreedAndCountsWhatFailed) {
     // 250 customers in the search: 130 with an address, 120 of them agreeing to

@@ -460,6 +460,27 @@ TEST_F(Browsers, TheTicketsCustomerIsChangedThroughThePicker) {
     EXPECT_TRUE(w.labelticket->text().contains("X2 Luis Pérez")) << w.labelticket->text().toStdString();
 }
 
+TEST_F(Browsers, AssigningATicketsCustomerChangesItsSaleTooOrNeither) {
+    sale(80, {{"00001", 1, 5.00, 21}}, 40);
+    const QString both =
+        "select concat(t.dni, '/', v.dni) from tiquet t join ventadirecta v on v.id_tiquet = "
+        "t.id_tiquet and v.serie = t.serie where t.id_tiquet = 40";
+    QString chosen = "X2";
+    InvoicingWindows::chooseCustomer = [&chosen](QWidget*, const QString&) { return chosen; };
+    TFrmTiquets w;
+    ASSERT_TRUE(w.locate("F", 40));
+    w.CambiarClienteClick();
+    EXPECT_EQ(shopScalar(both).toString(), "X2/X2");
+    shopExec("create trigger refuse_sale_dni before update on ventadirecta for each row "
+             "if new.dni = 'X3' then signal sqlstate '45000' set message_text = 'sale locked'; end if");
+    chosen = "X3";
+    ASSERT_TRUE(w.locate("F", 40));
+    w.CambiarClienteClick();
+    EXPECT_EQ(shopScalar(both).toString(), "X2/X2") << "the ticket keeps the sale's customer";
+    EXPECT_TRUE(dialogs_->saw("No se ha podido cambiar el cliente del ticket"));
+    EXPECT_TRUE(dialogs_->saw("sale locked"));
+}
+
 TEST_F(Browsers, ALedgerRowTheServerRefusesLeavesTheInvoiceUnpaid) {
     invoice("F", 7, "12345678Z", {{"00001", 1, 5.00, 21}});
     shopExec("create trigger refuse_payment before insert on pagoscobros for each row "

@@ -1,4 +1,4 @@
-#include "admin/staffaccess.h"
+#include "core/staffaccess.h"
 
 #include "core/dialogs.h"
 #include "core/employeecode.h"
@@ -14,9 +14,26 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace staffaccess {
+
+namespace {
+
+bool loginAsked() {
+    return RegConfig::current().ReadString("CONFIGURACION", "Login", "N") == "S";
+}
+
+int workstationEmployee() {
+    return FrmPadre ? FrmPadre->idcamarero : 0;
+}
+
+void refuse() {
+    dialogs::ShowMessage("No tiene permiso para acceder / Access denied");
+}
+
+} // namespace
 
 bool anyCodeSet() {
     return db::scalar(ModHotel->zeltahotel(),
@@ -26,6 +43,14 @@ bool anyCodeSet() {
 
 bool allowed(int idCamarero, int tag) {
     return staffrights::mayPress(ModHotel->zeltahotel(), idCamarero, tag);
+}
+
+bool allowedAll(int idCamarero, const QList<int>& tags) {
+    const staffrights::MenuDenials d = staffrights::menuDenials(ModHotel->zeltahotel(), idCamarero);
+    if (!d.known) return false;
+    for (int tag : tags)
+        if (d.denies(tag)) return false;
+    return true;
 }
 
 QString askCode() {
@@ -46,31 +71,54 @@ QString askCode() {
     return edit->text();
 }
 
-bool mayOpen(int tag) {
+int provenWithoutPrompt() {
     try {
-        if (!anyCodeSet()) return true;
-        const bool login = RegConfig::current().ReadString("CONFIGURACION", "Login", "N") == "S";
-        if (login && FrmPadre && FrmPadre->idcamarero > 0) {
-            if (allowed(FrmPadre->idcamarero, tag)) return true;
-            dialogs::ShowMessage("No tiene permiso para acceder / Access denied");
-            return false;
+        if (!anyCodeSet()) return workstationEmployee();
+    } catch (const DbError&) {
+        return 0;
+    }
+    return loginAsked() ? workstationEmployee() : 0;
+}
+
+std::optional<int> prove(const QList<int>& tags) {
+    try {
+        if (!anyCodeSet()) return workstationEmployee();
+        if (loginAsked() && workstationEmployee() > 0) {
+            if (allowedAll(workstationEmployee(), tags)) return workstationEmployee();
+            refuse();
+            return std::nullopt;
         }
+        // Without a login the employee the workstation acts as proved nothing: the
+        // code typed here says who is asking.
         const QString code = askCode();
-        if (code.isEmpty()) return false;
+        if (code.isEmpty()) return std::nullopt;
         Dataset staff("staffaccess", TModHotel::connectionName);
         staff.setSql("select id_camarero, clavecamarero from camareros");
         staff.open();
         if (!employeecode::locate(staff, code)) {
             dialogs::ShowMessage("Contraseña incorrecta / Wrong code");
-            return false;
+            return std::nullopt;
         }
-        if (allowed(staff.integer("id_camarero"), tag)) return true;
-        dialogs::ShowMessage("No tiene permiso para acceder / Access denied");
-        return false;
+        const int id = staff.integer("id_camarero");
+        if (allowedAll(id, tags)) return id;
+        refuse();
+        return std::nullopt;
     } catch (const DbError& e) {
         dialogs::ShowMessage(dialogs::failureText(e));
-        return false;
+        return std::nullopt;
     }
+}
+
+bool mayOpen(const QList<int>& tags) {
+    return prove(tags).has_value();
+}
+
+void closeOnEmployeeChange(QWidget* window, int owner) {
+    if (!window || !FrmPadre) return;
+    QPointer<QWidget> guarded(window);
+    QObject::connect(FrmPadre, &MainWindowState::employeeChanged, window, [guarded, owner](int id) {
+        if (guarded && id != owner) guarded->close();
+    });
 }
 
 } // namespace staffaccess
