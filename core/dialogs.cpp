@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 namespace dialogs {
@@ -102,10 +105,19 @@ void alert(const QString& text, const QString& caption) {
     label->setMargin(16);
     label->setAttribute(Qt::WA_DeleteOnClose);
     label->adjustSize();
-    if (QWidget* top = QApplication::activeWindow()) {
-        QRect r = top->geometry();
-        label->move(r.right() - label->width() - 20, r.bottom() - label->height() - 20);
-    }
+    // Notices still shown stack upwards from the corner, so none hides another.
+    static QList<QPointer<QLabel>> shown;
+    shown.removeIf([](const QPointer<QLabel>& l) { return l.isNull() || !l->isVisible(); });
+    QRect area;
+    if (QWidget* top = QApplication::activeWindow())
+        area = top->geometry();
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    int bottom = area.bottom() - 20;
+    for (const QPointer<QLabel>& other : shown)
+        bottom = std::min(bottom, other->geometry().top() - 8);
+    label->move(area.right() - label->width() - 20, bottom - label->height());
+    shown << label;
     label->show();
     QTimer::singleShot(4000, label, &QWidget::close);
 }

@@ -1,6 +1,7 @@
 #include "sales/unitpagar.h"
 
 #include "core/dialogs.h"
+#include "core/mainwindowstate.h"
 #include "core/regconfig.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
@@ -190,13 +191,24 @@ void Tfrmpagar::readSale() {
     earlierCents_ = workstation::cents(sum);
 }
 
+QString Tfrmpagar::changeCaption() {
+    return spanishOrEnglish("Cambio", "Change");
+}
+
 void Tfrmpagar::showHeld() {
     // The payments so far and those taken now, as the grid shows the ledger's rows.
     QVector<QVector<QVariant>> rows = earlier_;
+    // On an amount to collect, what the till hands back is change, not a second payment of
+    // its method (a refund's negative row stays its method's).
+    const bool collecting = importe > 0;
+    const QString change = changeCaption();
+    for (QVector<QVariant>& row : rows)
+        if (collecting && row[4].toDouble() < 0) row[3] = change;
     for (const TFrmFunciones::LedgerRow& p : held) {
         QString name;
         for (const TillFacts::Method& m : facts_.methods)
             if (m.id == p.idModoPago) name = m.name;
+        if (collecting && p.importe < 0) name = change;
         const QTime hora(p.hora.hour(), p.hora.minute(), p.hora.second());
         rows << QVector<QVariant>{
             p.fecha,   hora,          p.idModoPago, name.isEmpty() ? QVariant() : QVariant(name),
@@ -231,17 +243,20 @@ void Tfrmpagar::openPayments() {
         showHeld();
         return;
     }
-    const QString lookup = "select p.*, m.modo_pago from pagoscobros p "
-                           "left join modo_pago m on m.id_modo_pago = p.id_modo_pago ";
+    // On an amount to collect, a negative row is the change handed back, and reads so.
+    const QString lookup =
+        "select p.*, case when p.importe < 0 and ? then ? else m.modo_pago end as modo_pago "
+        "from pagoscobros p left join modo_pago m on m.id_modo_pago = p.id_modo_pago ";
+    const QVariantList change{importe > 0 ? 1 : 0, changeCaption()};
     if (modo == "factura") {
         pagos->setSql(lookup + "where p.id_factura = ? and p.serie_fac = ? order by p.id_pagoscobros");
-        pagos->setParams({idfactura, serie});
+        pagos->setParams(change + QVariantList{idfactura, serie});
         total->setSql("select sum(importe) as total from pagoscobros "
                       "where id_factura = ? and serie_fac = ?");
         total->setParams({idfactura, serie});
     } else {
         pagos->setSql(lookup + "where p.id_venta = ? order by p.id_pagoscobros");
-        pagos->setParams({idventa});
+        pagos->setParams(change + QVariantList{idventa});
         total->setSql("select sum(importe) as total from pagoscobros where id_venta = ?");
         total->setParams({idventa});
     }

@@ -84,6 +84,7 @@ class Tfrmpagar : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
+    static QString changeCaption();
     void openPayments();
     void showTotals();
     QString description() const;

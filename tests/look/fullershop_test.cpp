@@ -1,9 +1,12 @@
+#include "core/dialogs.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
 #include "sales/unitventas.h"
 #include "tests/look/lookfixture.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QScreen>
 #include <QSqlQuery>
 
 // The look of a shop that has grown past the sample: a dozen families, forty articles with
@@ -105,4 +108,28 @@ TEST_F(FullerShop, EveryWindowFitsTheScreenInEnglish) {
     restartIn("en");
     const QStringList faults = misfitsOfEveryWindow();
     EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+}
+
+// Notices that come one after another while the first is still shown stack, so none hides
+// another, and all stay on the screen.
+TEST_F(FullerShop, NoticesShownTogetherDoNotCoverEachOther) {
+    mainWindow()->activateWindow();
+    QCoreApplication::processEvents();
+    dialogs::setHandler({}); // the notices as a workstation shows them
+    for (const char* text : {"Producto no encontrado", "No se ha impreso el ticket",
+                             "La venta 12 ya no está abierta; se empieza una venta nueva."})
+        dialogs::alert(QString::fromUtf8(text));
+    QCoreApplication::processEvents();
+    QList<QRect> places;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "alerta" && w->isVisible()) places << w->geometry();
+    ASSERT_EQ(places.size(), 3);
+    const QRect screen = mainWindow()->screen()->geometry();
+    for (int i = 0; i < places.size(); ++i) {
+        EXPECT_TRUE(screen.contains(places[i])) << i;
+        for (int j = i + 1; j < places.size(); ++j)
+            EXPECT_FALSE(places[i].intersects(places[j])) << i << " and " << j;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "alerta") w->close();
 }

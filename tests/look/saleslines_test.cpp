@@ -3,8 +3,11 @@
 #include "tests/look/lookfixture.h"
 #include "widgets/unitfunciones_window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
 #include <utility>
 
 class SalesLinesOnScreen : public LookTest {};
@@ -52,4 +55,37 @@ TEST_F(SalesLinesOnScreen, EveryValueAndCaptionShowsWholeAndTheRowActionsAreTouc
         }
         window->hide();
     }
+}
+
+// The discount typed over the value the field shows replaces it, on the real display: the
+// field shows its "0" and has it selected when it opens, so typing 10 gives 10, not 100.
+TEST_F(SalesLinesOnScreen, TheDiscountTypedReplacesTheValueShown) {
+    std::unique_ptr<QWidget> window = open(registered("TFrmVentas"));
+    auto* sales = qobject_cast<TFrmVentas*>(window.get());
+    ASSERT_TRUE(sales);
+    sales->activateWindow();
+    sales->EditBarras->setText("84100001");
+    sales->lineacodbarras();
+    ASSERT_EQ(sales->QLineas->recordCount(), 1);
+    // A touch on the line's discount cell, as the cashier opens it.
+    const QModelIndex cell = sales->DBGrid1->model()->index(0, 5);
+    QTest::mouseClick(sales->DBGrid1->viewport(), Qt::LeftButton, {},
+                      sales->DBGrid1->visualRect(cell).center());
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    QLineEdit* field = sales->DBEdit3;
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_EQ(field->text(), "0");
+    EXPECT_EQ(field->selectedText(), "0");
+    // The value lies inside the field, where a person sees it.
+    const int needed = field->fontMetrics().horizontalAdvance(field->text());
+    EXPECT_GE(field->width(), needed + 8);
+    QWidget* typedInto = QApplication::focusWidget() ? QApplication::focusWidget() : field;
+    QTest::keyClicks(typedInto, "10");
+    EXPECT_EQ(field->text(), "10");
+    sales->AdvGlowButton19Click();
+    EXPECT_DOUBLE_EQ(
+        shopScalar("select descuento from ventadir_comg where id_venta = ?", {sales->sale.idVenta()})
+            .toDouble(),
+        10);
 }

@@ -110,6 +110,10 @@ TEST_F(Tender, ASalePaidWithMoreCashRecordsTheChangeAsANegativeRowInEveryLanguag
         EXPECT_EQ(t->DBText2->text(), amount("0.00"));
         EXPECT_EQ(t->pagos->recordCount(), 2);
         EXPECT_EQ(t->pagos->text("modo_pago"), "Contado");
+        // The change handed back reads as change in the tender's list, not as a second payment.
+        EXPECT_EQ(t->pagos->valueAt(1, "modo_pago").toString(),
+                  QString(c.idioma) == "es" ? "Cambio" : "Change")
+            << c.idioma;
     }
 }
 
@@ -183,6 +187,9 @@ TEST_F(Tender, AnAnnulmentRefundsWithOneNegativeRow) {
     EXPECT_DOUBLE_EQ(r[0].saldo, -12.50);
     EXPECT_EQ(r[0].descripcion, "Venta 7");
     EXPECT_TRUE(t->pagada);
+    // A refund is paid out by its method: it is no change.
+    ASSERT_EQ(t->pagos->recordCount(), 1);
+    EXPECT_EQ(t->pagos->text("modo_pago"), "Contado");
 }
 
 TEST_F(Tender, TheDrawerOpensOnceBeforeOrAfterTheFirstPaymentAndNotForACancelledOne) {
