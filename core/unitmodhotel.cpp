@@ -512,6 +512,20 @@ void TModHotel::setDiningRules() {
 // ---------------------------------------------------------------- other tables
 
 void TModHotel::setOtherRules() {
+    // A till and a supplier are picked by their name: an empty one would be a blank line in
+    // every list.
+    Cajas->beforePost = [](Dataset& d) {
+        if (blank(d, "nombre")) {
+            dialogs::alert("El nombre del punto de venta no puede quedar vacío / A till needs a name");
+            throw Abort();
+        }
+    };
+    Proveedores->beforePost = [](Dataset& d) {
+        if (blank(d, "razon_social")) {
+            dialogs::alert("El nombre del proveedor no puede quedar vacío / A supplier needs a name");
+            throw Abort();
+        }
+    };
     Tarifa->beforePost = [](Dataset& d) {
         if (blank(d, "nombre")) {
             dialogs::alert("El nombre de la tarifa no puede quedar vacío / A rate needs a name");
