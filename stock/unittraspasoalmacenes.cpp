@@ -251,6 +251,12 @@ void TFrmTraspasoAlmacenes::BtnGuardarCabeceraClick() {
             "Elija el almacén de origen y el de destino.\nChoose the source and destination warehouses.");
         return;
     }
+    // A transfer into the warehouse it leaves moves nothing and would only confuse the stock history.
+    if (from == to) {
+        dialogs::ShowMessage("El almacén de destino debe ser otro que el de origen.\n"
+                             "The destination warehouse must differ from the source.");
+        return;
+    }
     t->setValue("id_almacen_proveedor", from);
     t->setValue("id_almacen_destino", to);
     // The date chosen is the transfer's date.

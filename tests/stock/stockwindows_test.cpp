@@ -161,7 +161,14 @@ TEST_F(StockWindows, ATransferIsEnteredWithItsDateCarriedOutAndListedWhateverIts
     auto* w = new TFrmTraspasoAlmacenes();
     EXPECT_TRUE(column(w->DBGrid1, 0).contains("12000"));
     w->BtnNuevoClick();
+    // Into the warehouse it leaves: refused, nothing written, the new transfer still open to mend.
+    const int transfers = shopScalar("select count(*) from traspasos").toInt();
     w->ComboNuevoProveedor->setCurrentIndex(w->ComboNuevoProveedor->findText("Principal"));
+    w->ComboNuevoDestino->setCurrentIndex(w->ComboNuevoDestino->findText("Principal"));
+    w->BtnGuardarCabeceraClick();
+    EXPECT_TRUE(dialogs_->saw("El almacén de destino debe ser otro que el de origen"));
+    EXPECT_EQ(shopScalar("select count(*) from traspasos").toInt(), transfers);
+    EXPECT_EQ(w->PageControl1->currentIndex(), 0);
     w->ComboNuevoDestino->setCurrentIndex(w->ComboNuevoDestino->findText("Bar"));
     w->DateNuevo->setDate(QDate::currentDate().addDays(-3));
     w->BtnGuardarCabeceraClick();
