@@ -482,6 +482,9 @@ class TFrmVentas : public QDialog {
     void askLinePrice();
     void scaleTicket(const QString& text);
     bool addByCode(const QString& code, bool articleCodes, int& variation, QString& article);
+    // Whether a code read at the bar-code field names something the screen can sell: an
+    // article's or a variation's code, or a weight label's article.
+    bool codeIsKnown(const QString& text);
     void notFound();
     void focusBarcode(bool select);
 

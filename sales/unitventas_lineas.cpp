@@ -659,8 +659,32 @@ void TFrmVentas::focusBarcode(bool select) {
     if (select) EditBarras->selectAll();
 }
 
+bool TFrmVentas::codeIsKnown(const QString& text) {
+    // The scale system's own tickets are read by their own path.
+    if (setting("hydracheck", "N") == "S" && text.size() > 10) return true;
+    auto number = [](const char* name, const char* def) { return setting(name, def).trimmed().toInt(); };
+    const int from = std::max(1, number("icodigo", "0"));
+    const QString label = TFrmFunciones::SubCadena(text, from, from + number("longcodigo", "5") - 1);
+    prepared::Result& q = prepared::run(
+        shop(),
+        "SELECT 1 FROM complementog WHERE cafeteria = 'S' AND codbarras IN (?, ?) UNION ALL "
+        "SELECT 1 FROM variaciones v JOIN complementog c ON c.id_complementog = v.id_complementog "
+        "AND c.cafeteria = 'S' WHERE v.codbarras IN (?, ?) UNION ALL "
+        "SELECT 1 FROM complementog WHERE cafeteria = 'S' AND (id_complementog = ? OR idinterno = ?) LIMIT 1",
+        {text, label, text, label, label, label});
+    const bool known = q.next();
+    q.finish();
+    return known;
+}
+
 void TFrmVentas::EditBarrasEnter() {
-    if (EditBarras->text().trimmed().isEmpty()) return;
+    const QString text = EditBarras->text().trimmed();
+    if (text.isEmpty()) return;
+    // An unknown code is said so at once: no quantity is asked for what cannot be sold.
+    if (checkcant1->isChecked() && !codeIsKnown(text)) {
+        notFound();
+        return;
+    }
     if (checkcant1->isChecked()) {
         modoteclado = 'Q';
         TFrmTeclado keypad(this);

@@ -218,6 +218,44 @@ TEST_F(SaleLines, CodesAreArticlesVariationsOrWeightLabelsAndTheRestIsNotFound) 
     }
 }
 
+// With "Preguntar cantidad" ticked, an unknown code is said at once, before any quantity is
+// asked; a known one asks its quantity and rings it up.
+TEST_F(SaleLines, WithTheQuantityAskedAnUnknownCodeIsSaidBeforeAnyQuantity) {
+    shopExec(
+        "insert into complementog (id_empresa, id_centro, id_complementog, complementog, pvp, precio, "
+        "avgiva, codbarras, cafeteria) values ('001', '01', '00009', 'Fuera de la caja', 1, 1, 0, '8410009', "
+        "'N')");
+    TFrmVentas& w = open();
+    w.checkcant1->setChecked(true);
+    for (const char* code : {"999999999", "8410009"}) {
+        dialogs_->seen.clear();
+        w.EditBarras->setText(code);
+        w.EditBarrasEnter();
+        ASSERT_GE(dialogs_->seen.size(), 1) << code;
+        EXPECT_EQ(dialogs_->seen[0].kind, dialogs::Kind::Alert) << code;
+        EXPECT_EQ(dialogs_->seen[0].text, "Producto no encontrado") << code;
+        for (const auto& seen : dialogs_->seen)
+            EXPECT_TRUE(seen.kind != dialogs::Kind::Modal || seen.dialogName == "frmnotfound")
+                << code << ": " << seen.dialogName.toStdString();
+        EXPECT_TRUE(lines(saleId()).isEmpty()) << code;
+    }
+    for (const char* code : {"8410002", "7700021", "00001999"}) {
+        if (QString(code) == "7700021")
+            shopExec("insert into variaciones (id, id_complementog, codbarras, tipo, color, talla) values "
+                     "(21, '00003', '7700021', 'T', 'Rojo', 'XL')");
+        dialogs_->seen.clear();
+        dialogs_->modal([&w](QDialog*) {
+            w.sale.setPendingQuantity("3");
+            return int(QDialog::Accepted);
+        });
+        w.EditBarras->setText(code);
+        w.EditBarrasEnter();
+        EXPECT_EQ(dialogs_->pending(), 0) << code << ": the quantity was asked";
+        ASSERT_FALSE(lines(saleId()).isEmpty()) << code;
+        EXPECT_DOUBLE_EQ(lines(saleId()).last().cantidad, 3) << code;
+    }
+}
+
 TEST_F(SaleLines, AWeightLabelGivesTheArticleAndItsWeight) {
     // 2 | 00001 | 0 | 01 | 250 | 5 : the article code at 2-6, kilos at 8-9, grams at 10-12.
     for (auto [name, value] :
