@@ -65,9 +65,11 @@ TEST_F(ShopKeys, NewRowsTakeTheHighestNumberPlusOnePaddedToTheirWidth) {
         ds.append();
         EXPECT_EQ(ds.text(c.column), c.expected);
         if (QString(c.dataset) == "ReservaHora") ds.setValue("num_mesa", "01");
-        // Rates and families need a name.
+        // Rates, families, tills and suppliers need a name.
         if (QString(c.dataset) == "Tarifa") ds.setValue("nombre", "Terraza");
         if (QString(c.dataset) == "tipo_comg") ds.setValue("tipo_comg", "Bebidas");
+        if (QString(c.dataset) == "Cajas") ds.setValue("nombre", "Barra");
+        if (QString(c.dataset) == "Proveedores") ds.setValue("razon_social", "Bodegas Sur");
         ASSERT_TRUE(ds.tryPost());
         EXPECT_EQ(count(c.table), rows + 1);
         // The key is stored as given (an integer column keeps the number).
