@@ -266,3 +266,18 @@ TEST_F(PrintedDocs, EachPdfNamesItsDocumentAndTheProgram) {
             << info.toStdString();
     }
 }
+
+// An invoice's tax table holds a row for each rate its lines carry, 0 % included, so its rows
+// add up to its total as the Z's do.
+TEST_F(PrintedDocs, AnInvoicesTaxRowsIncludeTheUntaxedLinesAndAddUpToItsTotal) {
+    exampleSale(7, "12345678Z");
+    line(7, 4, "00001", "Caña de cerveza", 1, 2.00, 0);
+    shopExec("insert into factura (serie, id_factura, dni, fecha_factura) values ('F', 12, '12345678Z', "
+             "'2024-05-18')");
+    shopExec("update ventadir_comg set id_factura = 12, serie = 'F' where id_venta = 7");
+    const QString folder = tmp_->filePath("facturas");
+    ASSERT_TRUE(TFrmFunciones::imprimefactura(12, "F", "p", folder));
+    const QString text = squeeze(pdfText(folder + "/F-12.pdf"));
+    EXPECT_TRUE(text.contains(QRegularExpression("(^|\\n) ?0 ?% 2,00 0,00 2,00"))) << text.toStdString();
+    EXPECT_TRUE(text.contains("TOTAL 20,31 €")) << text.toStdString();
+}
