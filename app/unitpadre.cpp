@@ -569,8 +569,11 @@ void TFrmPadre::timeropencartTimer() {
     threadopencart =
         new OpencartWorker(TModHotel::connectionName, OpencartPush::defaultOptions(*regconfig), this);
     connect(threadopencart, &OpencartWorker::progress, barraopencart, &QProgressBar::setValue);
-    connect(threadopencart, &OpencartWorker::failed, this,
-            [](const QString& message) { dialogs::alert(message); });
+    if (!opencartFailures_) opencartFailures_ = std::make_shared<PushFailureNotice>();
+    connect(threadopencart, &OpencartWorker::failed, this, [this](const QString& message) {
+        if (opencartFailures_->tell(message)) dialogs::alert(message);
+    });
+    connect(threadopencart, &OpencartWorker::succeeded, this, [this] { opencartFailures_->succeeded(); });
     connect(threadopencart, &QThread::finished, this, [this] {
         panelopencartloading->hide();
         threadopencart->deleteLater();

@@ -217,6 +217,8 @@ class TFrmPadre : public MainWindowState {
     std::unique_ptr<Ui::TFrmPadre> ui;
     // The web POS print queue timercocina runs.
     std::shared_ptr<class PrintQueue> printQueue_;
+    // What of a failing online-shop push was told.
+    std::shared_ptr<class PushFailureNotice> opencartFailures_;
     QList<TouchButton*> menuButtons_;
     TFrmCargando* splash_;
     bool terminated_ = false;
