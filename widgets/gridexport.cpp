@@ -60,6 +60,16 @@ QString csvField(const QString& text) {
     return '"' + QString(text).replace('"', "\"\"") + '"';
 }
 
+// A text a spreadsheet would take for a formula (a name such as "=HYPERLINK(...)")
+// is written with a leading apostrophe, so it reads it as the text it is; numbers
+// keep their sign.
+QString csvCell(const QVariant& v) {
+    QString text = cellText(v);
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!isNumericValue(v) && !text.isEmpty() && formulaStarts.contains(text[0])) text.prepend('\'');
+    return csvField(text);
+}
+
 void writeCsv(const Table& t, const QString& path) {
     QString out;
     QStringList line;
@@ -69,7 +79,7 @@ void writeCsv(const Table& t, const QString& path) {
     for (int r = 0; r < t.rows(); ++r) {
         line.clear();
         for (int c = 0; c < t.columns.size(); ++c)
-            line << csvField(cellText(t.value(r, c)));
+            line << csvCell(t.value(r, c));
         out += line.join(';') + "\r\n";
     }
     // The mark tells spreadsheet programs the text is UTF-8.
