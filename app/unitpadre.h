@@ -146,6 +146,8 @@ class TFrmPadre : public MainWindowState {
     QLabel* lblfecha;
     QLabel* lblvek;
     QLabel* lblalmacen;
+    // What of the web POS print queue is waiting, while something is.
+    QLabel* lblcolaweb;
     QLabel* Label6;
     QLabel* Label7;
     QLabel* JvImage1;
