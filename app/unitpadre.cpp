@@ -107,6 +107,8 @@ void TFrmPadre::startServer() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VEK_DB_PORT", regconfig->ReadString("CONFIGURACION", "dbport", "4306"));
     env.insert("VEK_BIN", QCoreApplication::applicationFilePath());
+    // The web pages' account gets its rights on the database this workstation uses.
+    env.insert("VEK_SHOP_DB", regconfig->ReadString("CONFIGURACION", "nombrebd", "zeltahotel"));
     QProcess p;
     p.setProgram(script);
     p.setArguments({"start"});

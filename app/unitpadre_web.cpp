@@ -42,6 +42,7 @@ void TFrmPadre::webPosStart() {
     QString why;
     if (!webpos::writeSettingsFile(file, webpos::settingsFilePath(), &why))
         startLog << "El fichero del TPV web no se ha escrito / The web POS file was not written: " + why;
+    if (const QString problem = webpos::webAccountProblem(file); !problem.isEmpty()) startLog << problem;
 
     webpos::checkWebServer(this, [this](bool answers) {
         if (!answers)

@@ -39,11 +39,7 @@ bool PrintQueue::run(const QString& idcaja) {
     // What the printing says (a printer that is off) belongs to the row's status: a
     // message box every round would come back for as long as the printer stays off.
     QStringList said;
-    struct Collect {
-        dialogs::Handler previous = dialogs::currentHandler();
-        ~Collect() { dialogs::setHandler(previous); }
-    } collect;
-    dialogs::setHandler([&said](dialogs::Call& c) {
+    const dialogs::ScopedHandler collect([&said](dialogs::Call& c) {
         if (!c.text.isEmpty() && !said.contains(c.text)) said << c.text;
         return c.kind == dialogs::Kind::Modal ? int(QDialog::Rejected) : int(QMessageBox::Ok);
     });

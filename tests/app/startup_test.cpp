@@ -171,7 +171,7 @@ TEST_F(NoServer, WithoutSettingsTheProgramTriesTheLocalServerAndEndsWhenNoneAnsw
     // The server script is asked to start the local server: once at once, once more at the second try.
     const QString calls = empty.filePath("calls");
     const QString script = empty.filePath("dbserver");
-    writeFile(script, QString("#!/bin/sh\necho \"$1 $VEK_DB_PORT\" >> '%1'\n").arg(calls));
+    writeFile(script, QString("#!/bin/sh\necho \"$1 $VEK_DB_PORT $VEK_SHOP_DB\" >> '%1'\n").arg(calls));
     QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("VEK_DBSERVER", script.toUtf8());
     ModZelta = new Tmodzelta();
@@ -180,7 +180,8 @@ TEST_F(NoServer, WithoutSettingsTheProgramTriesTheLocalServerAndEndsWhenNoneAnsw
     FrmCargando = &splash;
     auto* padre = new TFrmPadre(&splash);
     EXPECT_TRUE(padre->terminated());
-    EXPECT_EQ(readFile(calls), "start 4399\nstart 4399\n");
+    // The web pages' account is made for the shop database this workstation names.
+    EXPECT_EQ(readFile(calls), "start 4399 zeltahotel\nstart 4399 zeltahotel\n");
     EXPECT_EQ(padre->startLog, (QStringList{"Connecting . . .", "Connecting, 2 . . .", "Connecting, 3 . . .",
                                             "Connection Error."}));
     EXPECT_TRUE(dialogs_->saw("Connection Error."));

@@ -165,6 +165,25 @@ class WebPosMainWindow : public DbTest {
     QList<QUrl> opened;
 };
 
+// The start says when the pages' account cannot work on this workstation's shop
+// database: the test server's account has rights on "zeltahotel" only.
+TEST_F(WebPosMainWindow, TheStartSaysWhenThePagesAccountCannotReachTheShopDatabase) {
+    const QString realPassword = RegConfig(QDir(TestServer::dir()).filePath("config/ZELTA/ZeltaComercio.ini"))
+                                     .ReadString("CONFIGURACION", "webdbpassword", "");
+    ASSERT_FALSE(realPassword.isEmpty());
+    ASSERT_NE(shopName_, "zeltahotel");
+    for (const QString& password : {realPassword, QStringLiteral("not-its-password")}) {
+        SCOPED_TRACE(password == realPassword ? "another database" : "another password");
+        settings().WriteString("CONFIGURACION", "webdbpassword", password);
+        delete padre;
+        start();
+        const QStringList said = padre->startLog.filter("cannot reach the shop database " + shopName_);
+        ASSERT_EQ(said.size(), 1) << padre->startLog.join(" | ").toStdString();
+        EXPECT_TRUE(said[0].contains("vekweb"));
+        EXPECT_TRUE(said[0].contains("Access denied")) << said[0].toStdString();
+    }
+}
+
 TEST_F(WebPosMainWindow, TheStartWritesThePagesFileWithTheirOwnAccountOutsideTheServedFolder) {
     const QString ini = programDir() + "/xampp/zeltavek.ini";
     start();
