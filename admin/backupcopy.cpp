@@ -2,6 +2,7 @@
 
 #include "core/regconfig.h"
 #include "db/dberror.h"
+#include "db/sqltransaction.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -12,12 +13,16 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QTextStream>
 #include <QThread>
+#include <algorithm>
 #include <memory>
 
 namespace backupcopy {
@@ -259,6 +264,78 @@ void recordCopy(const Target& target, const QString& folder) {
     OwnConnection c(s);
     db::run(c.get(), "insert into backup (fecha, ruta) values (?, ?)",
             {QDate::currentDate().toString("yyyy-MM-dd"), QDir::toNativeSeparators(folder) + "/"});
+}
+
+// After a restore the backup table is the one the copy held: without that copy
+// and every later one, though their folders are still there. It is made again from
+// what is on disk: the rows whose folder still holds a copy, and every copy beside
+// the restored one, oldest first so the newest keeps the highest number.
+void rebuildList(const Target& target, const QString& restored) {
+    auto key = [](const QString& path) { return QDir::cleanPath(QDir::fromNativeSeparators(path)); };
+    auto isCopy = [](const QString& path) { return QFileInfo::exists(QDir(path).filePath(manifestName)); };
+    db::ConnectionSettings s = target.server;
+    s.database = target.shop;
+    OwnConnection c(s);
+    QMap<QString, QPair<QString, QString>> copies; // cleaned path -> (fecha, ruta as stored)
+    QSqlQuery q = db::run(c.get(), "select fecha, ruta from backup order by id");
+    while (q.next())
+        if (isCopy(q.value(1).toString()))
+            copies.insert(key(q.value(1).toString()),
+                          {q.value(0).toDate().toString("yyyy-MM-dd"), q.value(1).toString()});
+    const QDir base = QFileInfo(key(restored)).absoluteDir();
+    for (const QFileInfo& f : base.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (f.fileName().startsWith("before-restore-") || !isCopy(f.absoluteFilePath()) ||
+            copies.contains(key(f.absoluteFilePath())))
+            continue;
+        QDate made = QDate::fromString(f.fileName().left(10), "yyyy-MM-dd");
+        if (!made.isValid())
+            made = QFileInfo(QDir(f.absoluteFilePath()).filePath(manifestName)).lastModified().date();
+        copies.insert(key(f.absoluteFilePath()),
+                      {made.toString("yyyy-MM-dd"), QDir::toNativeSeparators(f.absoluteFilePath()) + "/"});
+    }
+    QList<QPair<QString, QString>> ordered = copies.values();
+    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : QDir(a.second).dirName() < QDir(b.second).dirName();
+    });
+    db::writeTransaction(c.get(), [&] {
+        SqlTransaction t(c.get());
+        db::run(c.get(), "delete from backup");
+        for (const auto& [fecha, ruta] : ordered)
+            db::run(c.get(), "insert into backup (fecha, ruta) values (?, ?)", {fecha, ruta});
+        t.commit();
+    });
+}
+
+// The space a copy of the two databases takes, about: what the server holds of them.
+qint64 neededSpace(const Target& target) {
+    OwnConnection c(target.server);
+    return db::scalar(c.get(),
+                      "select coalesce(sum(data_length + index_length), 0) from information_schema.tables "
+                      "where table_schema in (?, ?)",
+                      {target.shop, target.common})
+        .toLongLong();
+}
+
+// A tool's words for a disk that filled up (errno 28, ENOSPC).
+bool diskFull(const QString& toolText) {
+    static const QRegularExpression full("errno:? ?28\\b|Errcode: 28\\b|No space left on device|ENOSPC",
+                                         QRegularExpression::CaseInsensitiveOption);
+    return full.match(toolText).hasMatch();
+}
+
+QString fullFolderText(const Target& target, const QString& base, const QString& toolText) {
+    const QLocale locale;
+    QString needed = QCoreApplication::translate("backup", "unknown");
+    try {
+        needed = locale.formattedDataSize(neededSpace(target));
+    } catch (const DbError&) {
+    }
+    const QStorageInfo disk(base);
+    return QCoreApplication::translate("backup",
+                                       "La carpeta de copias está llena / The backup folder is full: %1. "
+                                       "The copy needs about %2 and %3 are free.")
+               .arg(QDir::toNativeSeparators(base), needed, locale.formattedDataSize(disk.bytesAvailable())) +
+           "\n" + toolText;
 }
 
 QString digestFiles(const QString& folder, const QString& below, Manifest& m) {
@@ -615,7 +692,7 @@ Result makeBackup(const Target& target, const QString& backupPath, const Progres
     if (!err.isEmpty()) {
         // A half-made copy is not kept: it could be mistaken for a good one.
         QDir(folder).removeRecursively();
-        res.message = err;
+        res.message = diskFull(err) ? fullFolderText(target, base, err) : err;
         return res;
     }
     res.ok = true;
@@ -667,19 +744,35 @@ Result restoreBackup(const Target& target, const QString& folder, const Progress
     QString why;
     readManifest(folder, m, why);
     try {
-        if (m.method == methodDump) return restoreDump(target, folder, m, progress);
-        // A copy of the data folder goes back into this workstation's own server:
-        // the one the settings reach, or the own one when it no longer answers.
-        const bool own =
-            isOwnLocalServer(target) ||
-            (db::isLocalHost(target.server.host) && QFileInfo::exists(target.serverDir) && !answers(target));
-        if (!own) {
-            res.message = QCoreApplication::translate("backup", "This copy is of the data folder of this "
-                                                                "workstation's own server; it can only be "
-                                                                "restored there.");
-            return res;
+        Result done;
+        if (m.method == methodDump) {
+            done = restoreDump(target, folder, m, progress);
+        } else {
+            // A copy of the data folder goes back into this workstation's own server:
+            // the one the settings reach, or the own one when it no longer answers.
+            const bool own =
+                isOwnLocalServer(target) || (db::isLocalHost(target.server.host) &&
+                                             QFileInfo::exists(target.serverDir) && !answers(target));
+            if (!own) {
+                res.message =
+                    QCoreApplication::translate("backup", "This copy is of the data folder of this "
+                                                          "workstation's own server; it can only be "
+                                                          "restored there.");
+                return res;
+            }
+            done = restoreFolder(target, folder, m, progress);
         }
-        return restoreFolder(target, folder, m, progress);
+        if (done.ok) {
+            try {
+                rebuildList(target, folder);
+            } catch (const DbError& e) {
+                // The data is back; only the list lags, and says so.
+                done.message = QCoreApplication::translate("backup", "The list of copies could not be made "
+                                                                     "again: ") +
+                               e.message();
+            }
+        }
+        return done;
     } catch (const DbError& e) {
         res.message =
             QCoreApplication::translate("backup", "La restauración ha fallado / The restore failed: ") +

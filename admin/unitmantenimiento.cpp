@@ -11,6 +11,7 @@
 
 #include "ui_unitmantenimiento.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -53,12 +54,25 @@ QStringList columnsOf(QSqlDatabase d, const QString& table) {
     return out;
 }
 
+// A table of the archive or its source that is not there (dropped or never made).
+struct MissingTable : std::runtime_error {
+    explicit MissingTable(const QString& name)
+        : std::runtime_error(
+              QString("Falta la tabla %1 en la base de datos; no se ha movido nada. / The table "
+                      "%1 is missing from the database; nothing was moved.")
+                  .arg(name)
+                  .toStdString()) {}
+};
+
 // The columns both tables share, in the archive's order: rows move by name, so a
 // column added later to the source table (and not to its archive) moves nothing wrong.
 QString sharedColumns(QSqlDatabase d, const QString& source) {
     const QStringList ours = columnsOf(d, source);
+    if (ours.isEmpty()) throw MissingTable(source);
+    const QStringList archive = columnsOf(d, source + "2");
+    if (archive.isEmpty()) throw MissingTable(source + "2");
     QStringList out;
-    for (const QString& c : columnsOf(d, source + "2"))
+    for (const QString& c : archive)
         if (ours.contains(c, Qt::CaseInsensitive)) out << backquoted(c);
     return out.join(", ");
 }
@@ -198,6 +212,9 @@ void Tfrmmantenimiento::moveRows(const std::function<void(QSqlDatabase)>& moves)
     } catch (const DbError& e) {
         dialogs::alert(dialogs::failureText(e));
         return;
+    } catch (const MissingTable& e) {
+        dialogs::alert(QString::fromStdString(e.what()));
+        return;
     }
     FormShow();
     dialogs::alert("OK");
@@ -215,8 +232,12 @@ void Tfrmmantenimiento::btncreaClick() {
         return;
     }
     moveRows([&before](QSqlDatabase d) {
-        for (const Archived& a : archiveRules()) {
-            const QString cols = sharedColumns(d, a.table);
+        QStringList columns;
+        for (const Archived& a : archiveRules())
+            columns << sharedColumns(d, a.table);
+        for (int i = 0; i < archiveRules().size(); ++i) {
+            const Archived& a = archiveRules()[i];
+            const QString& cols = columns[i];
             db::run(d,
                     "insert into " + backquoted(a.table + "2") + " (" + cols + ") select " + cols + " from " +
                         backquoted(a.table) + " where " + a.where,
@@ -231,8 +252,11 @@ void Tfrmmantenimiento::btnrecuperaClick() {
     moveRows([](QSqlDatabase d) {
         QStringList order = archivedTables();
         std::reverse(order.begin(), order.end());
+        QHash<QString, QString> columns;
+        for (const QString& t : order)
+            columns.insert(t, sharedColumns(d, t));
         for (const QString& t : order) {
-            const QString cols = sharedColumns(d, t);
+            const QString& cols = columns[t];
             db::run(d, "insert into " + backquoted(t) + " (" + cols + ") select " + cols + " from " +
                            backquoted(t + "2"));
             db::run(d, "delete from " + backquoted(t + "2"));

@@ -2,6 +2,7 @@
 #include "app/wiring.h"
 #include "core/application.h"
 #include "core/regconfig.h"
+#include "core/secrets.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
 #include "widgets/unitcargando.h"
@@ -34,6 +35,8 @@ static const char usage[] = "usage: vek [--with-sample]\n"
                             "  --help           shows these options\n";
 
 int main(int argc, char** argv) {
+    // Before any password is read (the set-up pipes one into --store-setting).
+    secrets::keepOutOfCoreDumps();
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == "--store-setting") {

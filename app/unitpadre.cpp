@@ -107,6 +107,8 @@ void TFrmPadre::startServer() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VEK_DB_PORT", regconfig->ReadString("CONFIGURACION", "dbport", "4306"));
     env.insert("VEK_BIN", QCoreApplication::applicationFilePath());
+    // The web pages' account gets its rights on the database this workstation uses.
+    env.insert("VEK_SHOP_DB", regconfig->ReadString("CONFIGURACION", "nombrebd", "zeltahotel"));
     QProcess p;
     p.setProgram(script);
     p.setArguments({"start"});
@@ -569,8 +571,11 @@ void TFrmPadre::timeropencartTimer() {
     threadopencart =
         new OpencartWorker(TModHotel::connectionName, OpencartPush::defaultOptions(*regconfig), this);
     connect(threadopencart, &OpencartWorker::progress, barraopencart, &QProgressBar::setValue);
-    connect(threadopencart, &OpencartWorker::failed, this,
-            [](const QString& message) { dialogs::alert(message); });
+    if (!opencartFailures_) opencartFailures_ = std::make_shared<PushFailureNotice>();
+    connect(threadopencart, &OpencartWorker::failed, this, [this](const QString& message) {
+        if (opencartFailures_->tell(message)) dialogs::alert(message);
+    });
+    connect(threadopencart, &OpencartWorker::succeeded, this, [this] { opencartFailures_->succeeded(); });
     connect(threadopencart, &QThread::finished, this, [this] {
         panelopencartloading->hide();
         threadopencart->deleteLater();

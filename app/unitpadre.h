@@ -146,6 +146,8 @@ class TFrmPadre : public MainWindowState {
     QLabel* lblfecha;
     QLabel* lblvek;
     QLabel* lblalmacen;
+    // What of the web POS print queue is waiting, while something is.
+    QLabel* lblcolaweb;
     QLabel* Label6;
     QLabel* Label7;
     QLabel* JvImage1;
@@ -217,6 +219,8 @@ class TFrmPadre : public MainWindowState {
     std::unique_ptr<Ui::TFrmPadre> ui;
     // The web POS print queue timercocina runs.
     std::shared_ptr<class PrintQueue> printQueue_;
+    // What of a failing online-shop push was told.
+    std::shared_ptr<class PushFailureNotice> opencartFailures_;
     QList<TouchButton*> menuButtons_;
     TFrmCargando* splash_;
     bool terminated_ = false;

@@ -49,6 +49,7 @@ void TFrmPadre::setupMenu() {
     LabelVersion = ui->LabelVersion;
     lblfecha = ui->lblfecha;
     lblvek = ui->lblvek;
+    lblcolaweb = ui->lblcolaweb;
     lblalmacen = ui->lblalmacen;
     Label6 = ui->Label6;
     Label7 = ui->Label7;

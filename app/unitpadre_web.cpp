@@ -42,6 +42,7 @@ void TFrmPadre::webPosStart() {
     QString why;
     if (!webpos::writeSettingsFile(file, webpos::settingsFilePath(), &why))
         startLog << "El fichero del TPV web no se ha escrito / The web POS file was not written: " + why;
+    if (const QString problem = webpos::webAccountProblem(file); !problem.isEmpty()) startLog << problem;
 
     webpos::checkWebServer(this, [this](bool answers) {
         if (!answers)
@@ -76,6 +77,14 @@ void TFrmPadre::timercocinaTimer() {
     if (!printQueue_) printQueue_ = std::make_shared<PrintQueue>();
     // A row that does not print stays queued and is tried again on the next round.
     printQueue_->run(idcaja);
+    // Shown here, not in a message: the round comes back every few seconds.
+    const int waiting = printQueue_->waiting();
+    lblcolaweb->setVisible(waiting > 0);
+    lblcolaweb->setText(
+        waiting > 0
+            ? spanishOrEnglish("Cola TPV web: %1 sin imprimir", "Web POS queue: %1 not printed").arg(waiting)
+            : QString());
+    lblcolaweb->setToolTip(printQueue_->status());
     timercocina->start();
 }
 

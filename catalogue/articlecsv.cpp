@@ -244,11 +244,7 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
 
     // A rule's refusal would be a notice per line; here it belongs to the line's log.
     QString ruleSaid;
-    struct Collect {
-        dialogs::Handler previous = dialogs::currentHandler();
-        ~Collect() { dialogs::setHandler(previous); }
-    } collect;
-    dialogs::setHandler([&ruleSaid](dialogs::Call& c) {
+    const dialogs::ScopedHandler collect([&ruleSaid](dialogs::Call& c) {
         if (c.text != "Error") ruleSaid = ruleSaid.isEmpty() ? c.text : ruleSaid + " " + c.text;
         return int(QMessageBox::Ok);
     });

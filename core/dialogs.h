@@ -2,6 +2,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <utility>
 
 class DbError;
 class QDialog;
@@ -30,6 +31,18 @@ void setHandler(Handler handler); // an empty handler restores the real dialogs
 // The handler installed now (empty: the real dialogs), to put back after a stretch
 // in which the messages are collected instead of shown.
 Handler currentHandler();
+// Puts a handler in place while it lives, and the one before back at its end: for a
+// stretch whose messages are collected instead of shown.
+class ScopedHandler {
+  public:
+    explicit ScopedHandler(Handler handler) : previous_(currentHandler()) { setHandler(std::move(handler)); }
+    ~ScopedHandler() { setHandler(previous_); }
+    ScopedHandler(const ScopedHandler&) = delete;
+    ScopedHandler& operator=(const ScopedHandler&) = delete;
+
+  private:
+    Handler previous_;
+};
 bool scripted();
 
 int messageBox(const QString& text, const QString& caption, QMessageBox::Icon icon,

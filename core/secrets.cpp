@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <sodium.h>
 #include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,6 +127,12 @@ QString unprotect(const QString& stored, const QString& keyFile) {
     sodium_memzero(key.data(), key.size());
     if (rc != 0) return {};
     return QString::fromUtf8(plain);
+}
+
+void keepOutOfCoreDumps() {
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
 } // namespace secrets

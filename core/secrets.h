@@ -26,4 +26,9 @@ void exportKey(const QString& keyFile, const QString& path);
 // Throws std::runtime_error, and changes nothing, when path holds no key.
 void importKey(const QString& path, const QString& keyFile);
 
+// The process writes no core file and others of this user cannot read its memory
+// (no dump, no ptrace attach): the passwords it holds stay in it after a crash.
+// Called first thing at start.
+void keepOutOfCoreDumps();
+
 } // namespace secrets

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -107,8 +108,12 @@ bool OpencartPush::due(RegConfig& config, QSqlDatabase shop) {
 
 bool OpencartPush::refused(const QString& reply) {
     const QString t = reply.trimmed();
-    return t.startsWith("error", Qt::CaseInsensitive) || t.contains("Fatal error") ||
-           t.contains("Parse error");
+    // Only the bridge answers in plain words: nothing at all, or a whole web page (a
+    // host's "site suspended", a login or a proxy's page), is some other server's.
+    static const QRegularExpression page("^<!doctype html|<html[\\s>]|<body[\\s>]",
+                                         QRegularExpression::CaseInsensitiveOption);
+    return t.isEmpty() || t.startsWith("error", Qt::CaseInsensitive) || t.contains("Fatal error") ||
+           t.contains("Parse error") || page.match(t).hasMatch();
 }
 
 QByteArray OpencartPush::jpeg(const QByteArray& picture) {
@@ -176,7 +181,12 @@ void OpencartPush::step() {
 QString OpencartPush::post(const Shop& shop, const QString& script, const Fields& fields) {
     const QString reply = webtransfer::postForm(scriptUrl(shop.url, script), fields, options_.limits);
     if (refused(reply))
-        throw Failure(QString("%1 (%2): %3").arg(script, shop.url, reply.trimmed().left(2000)));
+        throw Failure(
+            QString("%1 (%2): %3")
+                .arg(script, shop.url,
+                     reply.trimmed().isEmpty()
+                         ? QStringLiteral("la tienda no ha contestado nada / the shop answered nothing")
+                         : reply.trimmed().left(2000)));
     return reply;
 }
 

@@ -27,5 +27,9 @@ void OpencartWorker::run() {
         error = QString::fromStdString(e.what());
     }
     // A push stopped because the program closes is no failure to show.
-    if (!error.isEmpty() && !stop_) emit failed(error);
+    if (stop_) return;
+    if (error.isEmpty())
+        emit succeeded();
+    else
+        emit failed(error);
 }

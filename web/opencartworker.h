@@ -23,6 +23,8 @@ class OpencartWorker : public QThread {
   signals:
     void progress(int percent);
     void failed(const QString& message);
+    // The push reached every shop with everything.
+    void succeeded();
 
   protected:
     void run() override;
@@ -31,4 +33,20 @@ class OpencartWorker : public QThread {
     QString connection_;
     OpencartPush::Options options_;
     std::atomic<bool> stop_{false};
+};
+
+// What of a push that fails every 45 seconds a person is told: a failure once, then
+// again only when it changes or after a push that succeeded.
+class PushFailureNotice {
+  public:
+    // Whether this failure is to be shown now.
+    bool tell(const QString& failure) {
+        if (failure == last_) return false;
+        last_ = failure;
+        return true;
+    }
+    void succeeded() { last_.clear(); }
+
+  private:
+    QString last_;
 };

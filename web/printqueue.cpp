@@ -8,6 +8,7 @@
 #include "db/dberror.h"
 #include "printing/unitfunciones_print.h"
 
+#include <QDialog>
 #include <QList>
 #include <QVariant>
 #include <exception>
@@ -34,6 +35,15 @@ QString documentName(const QString& kind, bool english) {
 } // namespace
 
 bool PrintQueue::run(const QString& idcaja) {
+    problems_.clear();
+    // What the printing says (a printer that is off) belongs to the row's status: a
+    // message box every round would come back for as long as the printer stays off.
+    QStringList said;
+    const dialogs::ScopedHandler collect([&said](dialogs::Call& c) {
+        if (!c.text.isEmpty() && !said.contains(c.text)) said << c.text;
+        return c.kind == dialogs::Kind::Modal ? int(QDialog::Rejected) : int(QMessageBox::Ok);
+    });
+    said_ = &said;
     const bool tickets = RegConfig::current().ReadString("CONFIGURACION", "impresorahabilitada", "Y") == "Y";
     bool all = true;
     all &= printRows("cocina", "select id_venta from venta_cocina where id_caja = ?", {idcaja},
@@ -46,6 +56,7 @@ bool PrintQueue::run(const QString& idcaja) {
     all &= printRows(
         "ticket", QString("select id_venta from venta_ticket where id_venta in (%1)").arg(recentSalesOfTill),
         {idcaja}, "delete from venta_ticket where id_venta = ?", tickets);
+    said_ = nullptr;
     return all;
 }
 
@@ -62,53 +73,45 @@ bool PrintQueue::printRows(const QString& kind, const QString& select, const QVa
             if (!sales.contains(queue.integer("id_venta"))) sales << queue.integer("id_venta");
         queue.close();
     } catch (const DbError& e) {
-        tellOnce(
-            "read:" + kind,
-            "No se puede leer la cola de impresión del TPV web / The web POS print queue cannot be read:\n" +
-                e.message());
+        problems_ << "No se puede leer la cola de impresión del TPV web / The web POS print queue cannot be "
+                     "read:\n" +
+                         e.message();
         return false;
     }
-    told_.remove("read:" + kind);
 
     bool all = true;
     for (int idVenta : sales) {
-        const QString key = kind + ":" + QString::number(idVenta);
         bool printed = true;
         if (print) {
+            said_->clear();
             try {
                 printed = printDocument(kind, idVenta);
-            } catch (const DbError&) {
+            } catch (const std::exception& e) {
                 printed = false;
-            } catch (const std::exception&) {
-                printed = false;
+                *said_ << QString::fromStdString(e.what());
             }
         }
         if (!printed) {
             all = false;
-            tellOnce(key,
-                     QString("%1 de la venta %3 no se ha impreso; queda en la cola y se volverá a intentar.\n"
-                             "%2 of sale %3 was not printed; it stays queued and will be retried.")
-                         .arg(documentName(kind, false), documentName(kind, true))
-                         .arg(idVenta));
+            QString text =
+                QString("%1 de la venta %3 no se ha impreso; queda en la cola y se volverá a intentar. / "
+                        "%2 of sale %3 was not printed; it stays queued and will be retried.")
+                    .arg(documentName(kind, false), documentName(kind, true))
+                    .arg(idVenta);
+            if (!said_->isEmpty()) text += " (" + said_->join(" ") + ")";
+            problems_ << text;
             continue;
         }
         try {
             TFrmFunciones::EjecutaSQL(*ModHotel->consulta10, deleteSql, {idVenta});
-            told_.remove(key);
         } catch (const DbError& e) {
             all = false;
-            tellOnce("delete:" + key,
-                     QString("La venta %1 se ha impreso pero sigue en la cola / Sale %1 was printed but is "
-                             "still queued:\n%2")
-                         .arg(idVenta)
-                         .arg(e.message()));
+            problems_ << QString(
+                             "La venta %1 se ha impreso pero sigue en la cola / Sale %1 was printed but is "
+                             "still queued: %2")
+                             .arg(idVenta)
+                             .arg(e.message());
         }
     }
     return all;
-}
-
-void PrintQueue::tellOnce(const QString& key, const QString& text) {
-    if (told_.contains(key)) return;
-    told_.insert(key);
-    dialogs::alert(text);
 }

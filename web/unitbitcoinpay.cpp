@@ -10,6 +10,7 @@
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/dberror.h"
+#include "db/sqltransaction.h"
 #include "printing/unitfunciones_print.h"
 #include "widgets/touchbutton.h"
 
@@ -172,7 +173,23 @@ bool Tfrmbitcoinpay::nodeLogin(bitcoinhelper::Node& node) {
             "node's password.");
         return false;
     }
+    if (!stored.isEmpty() && !secrets::isProtected(stored)) sealStoredPassword(stored);
     return true;
+}
+
+// A password an earlier installation left in clear is sealed where it lies: the
+// shop database is read by the web pages' account too.
+void Tfrmbitcoinpay::sealStoredPassword(const QString& plain) {
+    try {
+        const QString sealed = secrets::protect(plain, RegConfig::current().installationKeyFileName());
+        db::writeTransaction(shop(), [&] {
+            SqlTransaction t(shop());
+            db::run(shop(), "update bitcoin set rpcpasswd = ? where rpcpasswd = ?", {sealed, plain});
+            t.commit();
+        });
+    } catch (const std::exception&) {
+        // Still usable as it is; the next payment tries again.
+    }
 }
 
 void Tfrmbitcoinpay::requestAddress() {

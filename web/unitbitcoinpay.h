@@ -60,6 +60,7 @@ class Tfrmbitcoinpay : public QDialog {
   private:
     bool takeRate();
     bool nodeLogin(bitcoinhelper::Node& node);
+    void sealStoredPassword(const QString& plain);
     void requestAddress();
 
     std::unique_ptr<Ui::Tfrmbitcoinpay> ui;

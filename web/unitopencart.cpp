@@ -8,6 +8,7 @@
 #include "core/unitmodhotel.h"
 #include "db/database.h"
 #include "db/dataset.h"
+#include "db/dberror.h"
 #include "web/opencartpush.h"
 #include "web/webtransfer.h"
 #include "widgets/dbnavigator.h"
@@ -168,16 +169,43 @@ void Tfrmopencart::showPassword() {
     edtpasswd->setPlaceholderText(stored ? QStringLiteral("••••••••") : QString());
 }
 
+// Saves the row being edited; a value the server refuses is told and stays in the
+// fields, and nothing leaves this function (it also runs from the destructor).
+bool Tfrmopencart::saveShop() {
+    Dataset* d = shops();
+    const Dataset::State s = d->state();
+    if (s != Dataset::State::Edit && s != Dataset::State::Insert) return true;
+    const QString sentence =
+        "No se han guardado los datos de la tienda. / The shop's settings were not saved.";
+    try {
+        return d->tryPost();
+    } catch (const DbError& e) {
+        dialogs::ShowMessage(dialogs::failureText(e, sentence));
+    } catch (const std::exception& e) {
+        dialogs::ShowMessage(sentence + "\n" + QString::fromStdString(e.what()));
+    }
+    return false;
+}
+
 void Tfrmopencart::FormClose() {
     if (closed_) return;
     closed_ = true;
-    Dataset* d = shops();
-    const Dataset::State s = d->state();
-    if (s == Dataset::State::Edit || s == Dataset::State::Insert) d->tryPost();
+    // Leaving without a saved row gives up the refused change, never the push.
+    if (!saveShop()) {
+        try {
+            shops()->cancel();
+        } catch (const std::exception&) {
+        }
+    }
     if (push.resume) push.resume();
 }
 
 void Tfrmopencart::closeEvent(QCloseEvent* event) {
+    // A refused value keeps the window open so it can be mended.
+    if (!closed_ && !saveShop()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QDialog::closeEvent(event);
 }
@@ -243,12 +271,6 @@ void Tfrmopencart::AdvGlowButton2Click() {
     panelinstalacion->raise();
     panelinstalacion->show();
     const QString folder = scriptsFolder();
-    const QString tokenFile = QDir(folder).filePath("token.php");
-    // The token file holds the shop's secret: it never stays on this disk.
-    struct RemoveAfter {
-        QString file;
-        ~RemoveAfter() { QFile::remove(file); }
-    } removeAfter{tokenFile};
     try {
         const QString token = shops()->text("token");
         if (!validToken(token))
@@ -271,26 +293,26 @@ void Tfrmopencart::AdvGlowButton2Click() {
         if (!target.isEmpty() && !target.endsWith('/')) target += '/';
         target += "zeltavekopencart/";
 
-        QFile tf(tokenFile);
-        if (!tf.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw webtransfer::Failure("No se puede escribir / Cannot write: " + tokenFile);
-        tf.write("<?php $token = \"" + token.toLatin1() + "\" ?>");
-        tf.close();
-
         installLine("Uploading files..");
         for (const QString& name : scriptFiles()) {
+            // The token file holds the shop's secret: it is built in memory and goes
+            // only to the shop, never into the folder this workstation's web server serves.
+            if (name == "token.php") {
+                ftp.upload(target, name, "<?php $token = \"" + token.toLatin1() + "\" ?>");
+                continue;
+            }
             QFile f(QDir(folder).filePath(name));
             if (!f.open(QIODevice::ReadOnly))
                 throw webtransfer::Failure("Falta un fichero del módulo / A file of the module is missing: " +
                                            f.fileName());
             ftp.upload(target, name, f.readAll());
-            if (name == "token.php") QFile::remove(tokenFile);
         }
         installLine("All files uploaded... disconnecting.");
         installLine("Installing module.");
-        const QString reply = webtransfer::get(
-            OpencartPush::scriptUrl(shops()->text("opencarturl"), "install.php") + "?token=" + token,
-            webtransfer::Limits{});
+        // The token goes in the body: an address ends up in the web server's logs.
+        const QString reply =
+            webtransfer::postForm(OpencartPush::scriptUrl(shops()->text("opencarturl"), "install.php"),
+                                  {{"token", token}}, webtransfer::Limits{});
         if (OpencartPush::refused(reply))
             throw webtransfer::Failure("install.php: " + reply.trimmed().left(2000));
         installLine("Done.");

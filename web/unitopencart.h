@@ -81,6 +81,7 @@ class Tfrmopencart : public QDialog {
     FtpInput typedFtp() const;
     void showPassword();
     void installLine(const QString& text);
+    bool saveShop();
     std::unique_ptr<Ui::Tfrmopencart> ui;
     bool closed_ = false;
 };

@@ -3,6 +3,7 @@
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
 #include "core/unitmodhotel.h"
+#include "db/database.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,6 +116,30 @@ bool writeSettingsFile(const SettingsFile& values, const QString& path, QString*
         return fail(why);
     }
     return true;
+}
+
+QString webAccountProblem(const SettingsFile& v) {
+    if (v.dbpass.isEmpty()) return {};
+    const QString name = "webpos-account-check";
+    QString why;
+    bool reaches = false;
+    {
+        db::ConnectionSettings s;
+        s.host = v.dbhost == "localhost" ? QStringLiteral("127.0.0.1") : v.dbhost;
+        s.port = v.dbport;
+        s.user = v.dbuser;
+        s.password = v.dbpass;
+        s.database = v.dbname;
+        QSqlDatabase d = db::configure(name, s);
+        reaches = db::tryOpen(d, &why);
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (reaches) return {};
+    return QString(
+               "La cuenta %1 del TPV web no puede usar la base de datos %2 / The web POS account %1 cannot "
+               "reach the shop database %2: %3")
+        .arg(v.dbuser, v.dbname, why);
 }
 
 QString ownAddress() {

@@ -45,6 +45,11 @@ QString settingsFilePath();
 // group reads it) from the moment it exists. False, with the reason, when it could not.
 bool writeSettingsFile(const SettingsFile& values, const QString& path, QString* error = nullptr);
 
+// Why the pages' account cannot work on the shop database (the server's set-up gave
+// it rights on another database, or another password), in a sentence with the
+// server's text behind it; empty when it can, or when no account of ours is set.
+QString webAccountProblem(const SettingsFile& values);
+
 // The port the local web server listens on.
 inline constexpr int webPort = 4406;
 // This workstation's own network address (the address of its host name), so that a

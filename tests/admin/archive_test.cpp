@@ -282,3 +282,31 @@ TEST_F(ArchiveTest, TheSystemMenuOpensBothMaintenanceWindows) {
 }
 
 } // namespace
+
+// An archive table dropped after the window opened (by another workstation or by
+// hand) is named; neither archiving nor bringing back moves a row.
+TEST_F(ArchiveTest, AMissingArchiveTableIsNamedAndNothingMoves) {
+    auto* w = new Tfrmmantenimiento();
+    // Takes the table away while act runs, and checks that act named it and moved nothing.
+    auto without = [&](const QString& table, const std::function<void()>& act) {
+        SCOPED_TRACE(table.toStdString());
+        shopExec("rename table " + table + " to keep_" + table);
+        dialogs_->seen.clear();
+        act();
+        EXPECT_TRUE(dialogs_->saw("The table " + table + " is missing"))
+            << dialogs_->texts().join(" | ").toStdString();
+        EXPECT_FALSE(dialogs_->saw("SQL syntax"));
+        EXPECT_FALSE(dialogs_->saw("OK"));
+        shopExec("rename table keep_" + table + " to " + table);
+    };
+    const QMap<QString, QStringList> before = everything();
+    without("tiquet2", [&] { archiveBefore(*w, QDate(2024, 6, 1)); });
+    EXPECT_EQ(everything(), before);
+
+    archiveBefore(*w, QDate(2024, 6, 1));
+    ASSERT_TRUE(dialogs_->saw("OK"));
+    const QMap<QString, QStringList> archived = everything();
+    without("factura2", [&] { w->btnrecuperaClick(); });
+    EXPECT_EQ(everything(), archived);
+    delete w;
+}

@@ -111,7 +111,10 @@ TEST_F(BackupTest, ACopyFromAnotherServerRestoresIntoAnEmptyServerWithEveryRowAn
     EXPECT_EQ(restarts_, 1);
     EXPECT_TRUE(dialogs_->saw("¿Restaurar Copia / Restore Backup?"));
 
-    EXPECT_EQ(counts(), before);
+    // Every row as it was, and the list holds the copy just restored.
+    QMap<QString, qint64> expected = before;
+    expected["shop.backup"] = 1;
+    EXPECT_EQ(counts(), expected);
     QSqlDatabase restored = db::configure("restored-shop", empty.settings(shopName_));
     db::open(restored);
     EXPECT_EQ(db::scalar(restored, "select observaciones from ventadirecta where id_venta = 7").toString(),
@@ -248,17 +251,80 @@ TEST_F(BackupTest, TheOwnServerIsCopiedHotAndRestoredEvenIntoAnEmptyDataFolder) 
     EXPECT_EQ(counts(), later);
     promiseRows(made.folder, "shop.ventadir_comg", atCopy.value("shop.ventadir_comg"));
 
+    // Every row as at the copy, and the list holds the copy just restored.
+    QMap<QString, qint64> restoredCounts = atCopy;
+    restoredCounts["shop.backup"] = 1;
     r = backupcopy::restoreBackup(target, made.folder);
     ASSERT_TRUE(r.ok) << r.message.toStdString();
-    EXPECT_EQ(counts(), atCopy);
+    EXPECT_EQ(counts(), restoredCounts);
 
     // The server's data folder lost altogether: the copy brings back all of it.
     ASSERT_TRUE(own.command("stop").isEmpty());
     QDir(QDir(own.dir()).filePath("data")).removeRecursively();
     r = backupcopy::restoreBackup(target, made.folder);
     ASSERT_TRUE(r.ok) << r.message.toStdString();
-    EXPECT_EQ(counts(), atCopy);
+    EXPECT_EQ(counts(), restoredCounts);
     EXPECT_TRUE(QDir(own.dir()).entryList({"data.before-restore-*"}, QDir::Dirs).isEmpty());
+}
+
+// A restore brings back the backup table as the copy held it, which lists neither
+// that copy nor any later one: the list is made again from the copies on disk.
+TEST_F(BackupTest, AfterARestoreTheListHoldsEveryCopyStillOnDisk) {
+    const backupcopy::Target target = backupcopy::targetFromSettings();
+    const QString base = tmp_->filePath("copias");
+    const backupcopy::Result first = backupcopy::makeBackup(target, base);
+    ASSERT_TRUE(first.ok) << first.message.toStdString();
+    const backupcopy::Result second = backupcopy::makeBackup(target, base);
+    ASSERT_TRUE(second.ok) << second.message.toStdString();
+    const backupcopy::Result third = backupcopy::makeBackup(target, base);
+    ASSERT_TRUE(third.ok) << third.message.toStdString();
+    // The third is deleted to the trash, as the window does: row and folder go.
+    QFile::moveToTrash(third.folder);
+    shopExec("delete from backup where ruta like ?", {QDir::toNativeSeparators(third.folder) + "%"});
+
+    auto* w = new TFrmBackup();
+    ASSERT_EQ(w->lista->rowCount(), 2);
+    dialogs_->button(QMessageBox::Yes);
+    w->DBGrid1CellClick(1, TFrmBackup::ColRestaurar); // the older one
+    w->waitForWorker();
+    w->Timer1Timer();
+    ASSERT_TRUE(w->lastResult().ok) << w->lastResult().message.toStdString();
+    QStringList listed;
+    QSqlQuery q = db::run(shop(), "select ruta from backup order by id desc");
+    while (q.next())
+        listed << QDir::cleanPath(q.value(0).toString());
+    EXPECT_EQ(listed, (QStringList{QDir::cleanPath(second.folder), QDir::cleanPath(first.folder)}));
+    EXPECT_EQ(shopScalar("select count(*) from backup where fecha = curdate()").toInt(), 2);
+    w->refreshList();
+    EXPECT_EQ(w->lista->rowCount(), 2);
+    delete w;
+}
+
+// A backup folder that fills up is said in words, with the space the copy needs and
+// the space there is, and no half copy stays behind.
+TEST_F(BackupTest, AFullBackupFolderIsSaidWithTheSpaceNeededAndFound) {
+    // A dump tool that meets a full disk, as mariadb-dump reports it.
+    const QString bin = tmp_->filePath("full-bin");
+    QDir().mkpath(bin);
+    QFile fake(QDir(bin).filePath("mariadb-dump"));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\necho 'mariadb-dump: Got errno 28 on write' >&2\nexit 5\n");
+    fake.close();
+    fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ":" + path);
+    const backupcopy::Result made =
+        backupcopy::makeBackup(backupcopy::targetFromSettings(), tmp_->filePath("copias"));
+    qputenv("PATH", path);
+    EXPECT_FALSE(made.ok);
+    EXPECT_TRUE(made.message.contains("The backup folder is full")) << made.message.toStdString();
+    EXPECT_TRUE(made.message.contains(QDir::toNativeSeparators(tmp_->filePath("copias"))))
+        << made.message.toStdString();
+    EXPECT_TRUE(made.message.contains(
+        QRegularExpression("needs about [0-9][^ ]* [KMGk]?i?B and [0-9][^ ]* [KMGT]?i?B are free")))
+        << made.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(made.folder));
+    EXPECT_EQ(shopScalar("select count(*) from backup").toInt(), 0);
 }
 
 TEST_F(BackupTest, TheWindowKeepsItsFolderListAndDeletesToTheTrash) {

@@ -87,6 +87,29 @@ TEST_F(MainWindowPush, AFailureIsShownInTheAlert) {
         if (s.kind == dialogs::Kind::Alert && s.text.contains("ERROR: token incorrecto")) alerted = true;
     EXPECT_TRUE(alerted);
     EXPECT_EQ(shopScalar("select date_mod > date_sinc from complementog").toInt(), 1);
+
+    // Told once while it keeps failing the same way; again when it fails otherwise,
+    // and again after a push that got through.
+    auto round = [this] {
+        dialogs_->seen.clear();
+        padre->timeropencartTimer();
+        EXPECT_TRUE(waitFor([this] { return padre->threadopencart == nullptr; }));
+        int alerts = 0;
+        for (const auto& s : dialogs_->seen)
+            if (s.kind == dialogs::Kind::Alert) ++alerts;
+        return alerts;
+    };
+    EXPECT_EQ(round(), 0);
+    EXPECT_EQ(round(), 0);
+    http_->answer("*", "ERROR: tienda cerrada");
+    EXPECT_EQ(round(), 1);
+    EXPECT_EQ(round(), 0);
+    http_->answer("*", "OK");
+    EXPECT_EQ(round(), 0);
+    EXPECT_EQ(shopScalar("select date_mod > date_sinc from complementog").toInt(), 0);
+    shopExec("update complementog set date_mod = now() + interval 1 day");
+    http_->answer("*", "ERROR: tienda cerrada");
+    EXPECT_EQ(round(), 1);
 }
 
 // Closing the program during a slow answer of the shop stops the push before the

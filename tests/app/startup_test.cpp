@@ -12,9 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 namespace {
 void writeFile(const QString& path, const QString& text) {
@@ -169,7 +171,7 @@ TEST_F(NoServer, WithoutSettingsTheProgramTriesTheLocalServerAndEndsWhenNoneAnsw
     // The server script is asked to start the local server: once at once, once more at the second try.
     const QString calls = empty.filePath("calls");
     const QString script = empty.filePath("dbserver");
-    writeFile(script, QString("#!/bin/sh\necho \"$1 $VEK_DB_PORT\" >> '%1'\n").arg(calls));
+    writeFile(script, QString("#!/bin/sh\necho \"$1 $VEK_DB_PORT $VEK_SHOP_DB\" >> '%1'\n").arg(calls));
     QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("VEK_DBSERVER", script.toUtf8());
     ModZelta = new Tmodzelta();
@@ -178,7 +180,8 @@ TEST_F(NoServer, WithoutSettingsTheProgramTriesTheLocalServerAndEndsWhenNoneAnsw
     FrmCargando = &splash;
     auto* padre = new TFrmPadre(&splash);
     EXPECT_TRUE(padre->terminated());
-    EXPECT_EQ(readFile(calls), "start 4399\nstart 4399\n");
+    // The web pages' account is made for the shop database this workstation names.
+    EXPECT_EQ(readFile(calls), "start 4399 zeltahotel\nstart 4399 zeltahotel\n");
     EXPECT_EQ(padre->startLog, (QStringList{"Connecting . . .", "Connecting, 2 . . .", "Connecting, 3 . . .",
                                             "Connection Error."}));
     EXPECT_TRUE(dialogs_->saw("Connection Error."));
@@ -286,4 +289,33 @@ TEST(CommandLine, HelpAndUnknownOptionsPrintTheOptionsAndStartNothing) {
         EXPECT_FALSE(QFileInfo::exists(home.filePath("server")));
         EXPECT_FALSE(QFileInfo::exists(home.filePath("config")));
     }
+}
+
+// A crash writes none of the passwords the program holds to disk: no core file, and
+// the process is not dumpable, from before it reads a password on its input.
+TEST(CommandLine, TheProgramWritesNoCoreFile) {
+    const QString vek = QDir(QCoreApplication::applicationDirPath()).filePath("../vek");
+    ASSERT_TRUE(QFileInfo(vek).isExecutable()) << vek.toStdString();
+    QTemporaryDir home;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VEK_CONFIG_DIR", home.filePath("config"));
+    p.setProcessEnvironment(env);
+    p.start(vek, {"--store-setting", "CONFIGURACION", "mailpasswd"});
+    ASSERT_TRUE(p.waitForStarted());
+    // It waits for the password on its input meanwhile.
+    const QString limits = QString("/proc/%1/limits").arg(p.processId());
+    QString line;
+    for (int i = 0; i < 200 && !line.contains(QRegularExpression("\\s0\\s+0\\s")); ++i) {
+        QFile f(limits);
+        if (f.open(QIODevice::ReadOnly))
+            for (const QString& l : QString::fromLatin1(f.readAll()).split('\n'))
+                if (l.startsWith("Max core file size")) line = l;
+        if (!line.contains(QRegularExpression("\\s0\\s+0\\s"))) QThread::msleep(50);
+    }
+    EXPECT_TRUE(line.contains(QRegularExpression("^Max core file size\\s+0\\s+0\\s"))) << line.toStdString();
+    p.write("secreto\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
 }

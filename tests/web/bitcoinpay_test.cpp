@@ -218,6 +218,14 @@ TEST_F(BitcoinPay, TheNodePasswordGoesOnlyToAHelperOnThisMachineOrOverHttps) {
     EXPECT_TRUE(window()->FormShow());
     ASSERT_EQ(peer.posts().size(), 1);
     EXPECT_EQ(form(peer.posts()[0].body).queryItemValue("passwd"), "plain-old");
+    // ... and sealed where it lies, so the shop database no longer holds it in clear.
+    const QString now = shopScalar("select rpcpasswd from bitcoin").toString();
+    EXPECT_TRUE(secrets::isProtected(now));
+    EXPECT_EQ(secrets::unprotect(now, settings().installationKeyFileName()), "plain-old");
+    dialogs_->seen.clear();
+    EXPECT_TRUE(window()->FormShow());
+    ASSERT_EQ(peer.posts().size(), 2);
+    EXPECT_EQ(form(peer.posts()[1].body).queryItemValue("passwd"), "plain-old");
 }
 
 TEST_F(BitcoinPay, TheAmountInBitcoinIsRoundedToEightDecimalsHalvesToEven) {

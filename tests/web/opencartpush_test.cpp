@@ -171,7 +171,16 @@ TEST_F(OnlineShopPush, AnErrorAnswerLeavesTheItemPendingUntilTheNextPush) {
     struct Case {
         const char* body;
         int status;
-    } cases[] = {{"ERROR: token incorrecto", 200}, {"<b>Fatal error</b>: Uncaught", 200}, {"OK", 500}};
+    } cases[] = {{"ERROR: token incorrecto", 200},
+                 {"<b>Fatal error</b>: Uncaught", 200},
+                 {"OK", 500},
+                 // A host's own page or nothing at all is not the bridge saying it saved.
+                 {"<!DOCTYPE html>\n<html><head><title>Site suspended</title></head><body>This site is "
+                  "suspended</body></html>",
+                  200},
+                 {"<HTML><BODY>Cuenta suspendida</BODY></HTML>", 200},
+                 {"", 200},
+                 {"  \r\n", 200}};
     const int one = addShop("/httpdocs/", "2.0", "tok1");
     addFamily("0001", "Bebidas", QVariant(), {one});
     addArticle("00001", "Agua", {one});

@@ -4,6 +4,8 @@
 #include "widgets/touchbutton.h"
 
 #include <QTableView>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 // The shop settings window on the shared shop rows, against a local FTP peer and a
 // local HTTP peer standing for the shop.
@@ -87,6 +89,34 @@ TEST_F(OpencartWindow, OpeningOnNoShopMakesOneInactiveRowAndThePushWaitsMeanwhil
     w->close();
     EXPECT_EQ(resumed_, 1);
     EXPECT_EQ(shopScalar("select ftpuser from opencart").toString(), "tienda");
+}
+
+// A value the server refuses (a port of letters) is told at the close, which keeps
+// the window open to mend it; a window destroyed with it gives the value up without
+// throwing, and the push starts again either way.
+TEST_F(OpencartWindow, ARefusedValueAtTheCloseIsToldAndThePushAlwaysResumes) {
+    Tfrmopencart* w = open();
+    w->show();
+    typeShop(w);
+    w->DBEdit2->setText("abc");
+    emit w->DBEdit2->textEdited("abc");
+    EXPECT_NO_THROW(w->close());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(dialogs_->saw("The shop's settings were not saved"));
+    EXPECT_EQ(resumed_, 0);
+    EXPECT_NO_THROW(window_.reset());
+    EXPECT_EQ(resumed_, 1);
+    EXPECT_EQ(shopScalar("select ftpport from opencart").toInt(), 21);
+
+    dialogs_->seen.clear();
+    w = open();
+    w->show();
+    typeShop(w);
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(dialogs_->saw("not saved"));
+    EXPECT_EQ(resumed_, 2);
+    EXPECT_EQ(shopScalar("select ftpport from opencart").toInt(), ftp_->port());
 }
 
 // The FTP password is sealed with the installation key as it is typed and never shown;
@@ -200,7 +230,9 @@ TEST_F(OpencartWindow, TheInstallationUploadsTheScriptsAndChecksTheShopsAnswer) 
     EXPECT_FALSE(QFile::exists(QDir(Tfrmopencart::scriptsFolder()).filePath("token.php")));
     const auto calls = http_->requests("install.php");
     ASSERT_EQ(calls.size(), 1);
-    EXPECT_EQ(calls[0].method, "GET");
+    // The token travels in the body, so no server log of addresses holds it.
+    EXPECT_EQ(calls[0].method, "POST");
+    EXPECT_FALSE(calls[0].path.contains("Tok3n"));
     EXPECT_EQ(calls[0].field("token"), "Tok3n");
     EXPECT_EQ(calls[0].agent, "Mozilla/3.0 (compatible; Zelta Vek)");
     EXPECT_EQ(ftp_->commands().filter("MKD").size(), 1);
@@ -210,6 +242,45 @@ TEST_F(OpencartWindow, TheInstallationUploadsTheScriptsAndChecksTheShopsAnswer) 
     EXPECT_TRUE(dialogs_->saw("OK"));
     EXPECT_EQ(ftp_->commands().filter("MKD").size(), 1);
     EXPECT_EQ(stored("/httpdocs/zeltavekopencart").size(), Tfrmopencart::scriptFiles().size());
+}
+
+// A packaged install has its scripts in a folder the program cannot write, which
+// is also the folder the local web server serves: the installation still works and
+// the shop's secret is written nowhere there.
+TEST_F(OpencartWindow, TheInstallationWorksFromAReadOnlyScriptsFolderAndLeavesNoSecretThere) {
+    QDir().mkpath(ftp_->root() + "/httpdocs");
+    writeScripts();
+    const QString folder = Tfrmopencart::scriptsFolder();
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    struct Writable {
+        QString folder;
+        ~Writable() { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+    } writableAfter{folder};
+    // The kernel's record of every name made in the folder, also one removed again
+    // (a test running as root writes through the permissions).
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO), 0);
+    http_->answer("install.php", "Instalado");
+    Tfrmopencart* w = open();
+    typeShop(w, "S3creto");
+    w->AdvGlowButton2Click();
+    EXPECT_TRUE(dialogs_->saw("OK"));
+    QStringList made;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+        for (char* p = events; p < events + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            if (e->len) made << QString::fromLocal8Bit(e->name);
+            p += sizeof(inotify_event) + e->len;
+        }
+    ::close(watch);
+    EXPECT_EQ(made, QStringList());
+    QFile token(ftp_->root() + "/httpdocs/zeltavekopencart/token.php");
+    ASSERT_TRUE(token.open(QIODevice::ReadOnly));
+    EXPECT_EQ(token.readAll(), "<?php $token = \"S3creto\" ?>");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), Tfrmopencart::scriptFiles().size() - 1);
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath("token.php")));
 }
 
 TEST_F(OpencartWindow, AFailedInstallationSaysWhatFailedAndKeepsItsLines) {

@@ -165,6 +165,25 @@ class WebPosMainWindow : public DbTest {
     QList<QUrl> opened;
 };
 
+// The start says when the pages' account cannot work on this workstation's shop
+// database: the test server's account has rights on "zeltahotel" only.
+TEST_F(WebPosMainWindow, TheStartSaysWhenThePagesAccountCannotReachTheShopDatabase) {
+    const QString realPassword = RegConfig(QDir(TestServer::dir()).filePath("config/ZELTA/ZeltaComercio.ini"))
+                                     .ReadString("CONFIGURACION", "webdbpassword", "");
+    ASSERT_FALSE(realPassword.isEmpty());
+    ASSERT_NE(shopName_, "zeltahotel");
+    for (const QString& password : {realPassword, QStringLiteral("not-its-password")}) {
+        SCOPED_TRACE(password == realPassword ? "another database" : "another password");
+        settings().WriteString("CONFIGURACION", "webdbpassword", password);
+        delete padre;
+        start();
+        const QStringList said = padre->startLog.filter("cannot reach the shop database " + shopName_);
+        ASSERT_EQ(said.size(), 1) << padre->startLog.join(" | ").toStdString();
+        EXPECT_TRUE(said[0].contains("vekweb"));
+        EXPECT_TRUE(said[0].contains("Access denied")) << said[0].toStdString();
+    }
+}
+
 TEST_F(WebPosMainWindow, TheStartWritesThePagesFileWithTheirOwnAccountOutsideTheServedFolder) {
     const QString ini = programDir() + "/xampp/zeltavek.ini";
     start();
@@ -279,6 +298,28 @@ TEST_F(WebPosMainWindow, TheQueueTimerPrintsOnlyWhileThisWorkstationPrintsForThe
     padre->timercocinaTimer();
     EXPECT_EQ(shopScalar("select count(*) from venta_cocina").toInt(), 0);
     EXPECT_TRUE(padre->timercocina->isActive());
+    EXPECT_FALSE(padre->lblcolaweb->isVisible());
+}
+
+// A queue that cannot be read (its table gone) is shown in the main window's status,
+// round after round, without a message, until it reads again.
+TEST_F(WebPosMainWindow, AQueueFailureStaysInTheStatusUntilItClears) {
+    start();
+    dialogs_->seen.clear();
+    shopExec("rename table venta_cocina to venta_cocina_aparte");
+    for (int round = 0; round < 3; ++round) {
+        padre->timercocinaTimer();
+        EXPECT_TRUE(padre->timercocina->isActive());
+    }
+    EXPECT_TRUE(dialogs_->seen.isEmpty()) << dialogs_->texts().join(" | ").toStdString();
+    EXPECT_TRUE(padre->lblcolaweb->isVisible());
+    EXPECT_TRUE(padre->lblcolaweb->text().contains("1")) << padre->lblcolaweb->text().toStdString();
+    EXPECT_TRUE(padre->lblcolaweb->toolTip().contains("cannot be read"))
+        << padre->lblcolaweb->toolTip().toStdString();
+    shopExec("rename table venta_cocina_aparte to venta_cocina");
+    padre->timercocinaTimer();
+    EXPECT_FALSE(padre->lblcolaweb->isVisible());
+    EXPECT_TRUE(dialogs_->seen.isEmpty());
 }
 
 // The queue against a recording printer: paper goes to PDF files of the test.
@@ -337,21 +378,25 @@ TEST_F(WebPosQueue, ThisTillsRowsArePrintedAndRemovedAndAFailingOneStaysAndIsRet
     const QString tiquet = pdfText(report::paperJobs()[1].file);
     EXPECT_TRUE(albaran.contains("Pre-ticket venta 4")) << albaran.toStdString();
     EXPECT_TRUE(tiquet.contains("Ticket T-103")) << tiquet.toStdString();
-    const QStringList alerts = dialogs_->texts().filter("was not printed");
-    ASSERT_EQ(alerts.size(), 1) << dialogs_->texts().join(" | ").toStdString();
-    EXPECT_TRUE(alerts[0].contains("kitchen order of sale 1"));
+    // No window and no message: the round runs by itself every few seconds. What
+    // waits is the queue's status.
+    EXPECT_TRUE(dialogs_->seen.isEmpty()) << dialogs_->texts().join(" | ").toStdString();
+    EXPECT_EQ(queue.waiting(), 1);
+    EXPECT_TRUE(queue.status().contains("kitchen order of sale 1 was not printed"))
+        << queue.status().toStdString();
     EXPECT_EQ(shopScalar("select cocina from ventadir_comg where id_venta = 1").toInt(), 0);
 
-    // Tried again on the next round, without telling again.
-    dialogs_->seen.clear();
+    // Tried again on the next round, still without a message.
     EXPECT_FALSE(queue.run("1"));
     EXPECT_EQ(queued("venta_cocina"), QList<int>({1, 2}));
-    EXPECT_TRUE(dialogs_->texts().filter("was not printed").isEmpty());
+    EXPECT_TRUE(dialogs_->seen.isEmpty()) << dialogs_->texts().join(" | ").toStdString();
+    EXPECT_EQ(queue.waiting(), 1);
 
     // The printer is back: the order comes out and leaves the queue.
     report::setFailingPrinters({});
     report::paperJobs().clear();
     EXPECT_TRUE(queue.run("1"));
+    EXPECT_EQ(queue.status(), QString());
     EXPECT_EQ(queued("venta_cocina"), QList<int>({2}));
     ASSERT_EQ(report::paperJobs().size(), 1);
     EXPECT_EQ(report::paperJobs()[0].printer, "Cocina1");

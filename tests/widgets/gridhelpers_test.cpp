@@ -279,6 +279,23 @@ TEST_F(GridExport, EachKindWritesWhatTheGridShowsUnderTheChosenNameAndOpensIt) {
     }
 }
 
+// A text cell a spreadsheet would run as a formula (a customer's or an article's
+// name) is written so it reads as text; a negative amount stays a number.
+TEST_F(GridExport, ACsvTextThatLooksLikeAFormulaIsWrittenAsText) {
+    shopExec("delete from export_t");
+    shopExec("insert into export_t values (1, ?, -3, null, '+1'), (2, '@SUM(A1)', 2, null, '-2+3'), "
+             "(3, ?, 0, null, 'sin = nada')",
+             {"=HYPERLINK(\"http://x\")", "\tTab"});
+    ds_->refresh();
+    typeFileName(folder_, "informe");
+    ASSERT_EQ(TFrmFunciones::exportagrid(&grid_, "csv"), QDir(folder_).filePath("informe.csv"));
+    const Table want{{"Importe", "Nombre", "Fecha", "Nota"},
+                     {"-3", "'=HYPERLINK(\"http://x\")", "", "'+1"},
+                     {"2", "'@SUM(A1)", "", "'-2+3"},
+                     {"0", "'\tTab", "", "sin = nada"}};
+    EXPECT_EQ(readCsv(QDir(folder_).filePath("informe.csv")), want);
+}
+
 TEST_F(GridExport, TheWorkbookIsARealSpreadsheetWithNumbersAndDates) {
     typeFileName(folder_, "libro");
     const QString path = TFrmFunciones::exportagrid(&grid_, "xls");
