@@ -9,8 +9,10 @@
 #include "tests/support/planaudit.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +23,36 @@ using bench::articleSql;
 using bench::envInt;
 
 using bench::Sample;
+
+// The floors every time is also given as a multiple of, measured in the same run: a
+// bare round trip and a plain scan of the articles.
+double roundTripMs = 1, scanMs = 1;
+
+double medianOf(QVector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+void measureFloors(QSqlDatabase db) {
+    QVector<double> trips, scans;
+    for (int i = 0; i < 200; ++i) {
+        QElapsedTimer t;
+        t.start();
+        prepared::run(db, "DO 1").finish();
+        trips << t.nsecsElapsed() / 1e6;
+    }
+    for (int i = 0; i < 15; ++i) {
+        QElapsedTimer t;
+        t.start();
+        db::scalar(db, "SELECT SUM(precio) FROM complementog"); // not recorded: it reads all on purpose
+        scans << t.nsecsElapsed() / 1e6;
+    }
+    roundTripMs = std::max(medianOf(trips), 1e-3);
+    scanMs = std::max(medianOf(scans), 1e-3);
+    std::printf("floors: one round trip (DO 1) median %.3f ms; a plain scan of the articles "
+                "(SUM(precio) over complementog) median %.3f ms\n",
+                roundTripMs, scanMs);
+}
 
 void report(const char* what, QVector<Sample> samples) {
     if (samples.isEmpty()) return;
@@ -33,8 +65,28 @@ void report(const char* what, QVector<Sample> samples) {
         most = std::max(most, s.statements);
         sum += s.statements;
     }
-    std::printf("%-34s %4d searches  median %8.3f ms  p99 %8.3f ms  statements per search %.2f (%lld-%lld)\n",
-                what, int(samples.size()), median, p99, double(sum) / samples.size(), least, most);
+    std::printf("%-34s %4d searches  median %8.3f ms (%6.1f trips, %5.2f scans)  p99 %8.3f ms  "
+                "statements per search %.2f (%lld-%lld)\n",
+                what, int(samples.size()), median, median / roundTripMs, median / scanMs, p99,
+                double(sum) / samples.size(), least, most);
+}
+
+// The keys the plans of a search's statements read, table by table.
+void printPlans(QSqlDatabase db, const QList<planaudit::Statement>& statements) {
+    for (const planaudit::Statement& s : statements) {
+        QSqlQuery plan = db::run(db, "EXPLAIN " + s.sql, s.params);
+        QStringList steps;
+        while (plan.next()) {
+            const QString table = plan.value("table").toString();
+            if (table.startsWith('<')) continue;
+            steps << QString("%1 %2 by %3 (%4 rows)")
+                         .arg(table, plan.value("type").toString(),
+                              plan.value("key").toString().isEmpty() ? "-" : plan.value("key").toString(),
+                              plan.value("rows").toString());
+        }
+        const QString head = s.sql.simplified().left(s.sql.startsWith("SELECT count") ? 40 : 14);
+        std::printf("    %s...: %s\n", head.toUtf8().constData(), steps.join("; ").toUtf8().constData());
+    }
 }
 
 } // namespace
@@ -126,15 +178,28 @@ TEST_F(CatalogueBench, SearchingALargeCatalogue) {
         {"sorted by id", [&](int) { w.JvDBGrid1TitleClick(0); }, [&] {}},
     };
     std::printf("\n");
+    measureFloors(ModHotel->zeltahotel());
     report("window opened, first rows shown", opening);
     for (const Kind& k : kinds) {
-        QVector<Sample> samples;
+        QVector<Sample> samples, counts;
         for (int i = 0; i < searches; ++i) {
             const int n = random();
             samples << timed([&] { k.search(n); });
+            // A count that follows the first page comes with the next events.
+            const bool later = !w.resultados->totalKnown();
+            const Sample c = timed([&] { QCoreApplication::processEvents(); });
+            if (later) counts << c;
             k.clear();
+            QCoreApplication::processEvents();
         }
         report(k.what, samples);
+        if (!counts.isEmpty()) report("  its count, shown after the page", counts);
+        const qsizetype from = recording.statements.size();
+        k.search(random());
+        QCoreApplication::processEvents();
+        printPlans(shop(), recording.statements.mid(from));
+        k.clear();
+        QCoreApplication::processEvents();
     }
     QVector<Sample> scrolling;
     for (int i = 0; i < 20; ++i)

@@ -7,6 +7,8 @@
 #include "tests/catalogue/cataloguefixture.h"
 
 #include <QElapsedTimer>
+#include <QVector>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -62,6 +64,19 @@ class CsvImportBench : public CatalogueTest {
         }
         return out;
     }
+    // The floor the time per line is also given as a multiple of, measured in the same
+    // run: a bare round trip on the import's connection.
+    double roundTripMs() {
+        QVector<double> trips;
+        for (int i = 0; i < 200; ++i) {
+            QElapsedTimer t;
+            t.start();
+            db::run(ModHotel->zeltahotel(), "DO 1");
+            trips << t.nsecsElapsed() / 1e6;
+        }
+        std::sort(trips.begin(), trips.end());
+        return std::max(trips[trips.size() / 2], 1e-3);
+    }
     void run(const char* what, int lines, int articles) {
         articlecsv::Options o;
         o.keyTitle = "Cod.Barras";
@@ -70,14 +85,18 @@ class CsvImportBench : public CatalogueTest {
         o.firstLineNames = true;
         o.warehouse = "01";
         const QStringList content = file(lines, articles);
+        const double trip = roundTripMs();
         const qlonglong before = questions();
         QElapsedTimer t;
         t.start();
         const articlecsv::Result r = articlecsv::import(content, o, "es");
         const double seconds = t.nsecsElapsed() / 1e9;
         const qlonglong sent = questions() - before - 1;
-        std::printf("%-32s %7d lines  %8.1f lines/s  statements per line %.2f  (%s)\n", what, lines,
-                    lines / seconds, double(sent) / lines, r.summary("en").toUtf8().constData());
+        const double perLine = seconds * 1000 / lines;
+        std::printf("%-32s %7d lines  %8.1f lines/s  %.3f ms a line (%.1f round trips of %.3f ms)  "
+                    "statements per line %.2f  (%s)\n",
+                    what, lines, lines / seconds, perLine, perLine / trip, trip, double(sent) / lines,
+                    r.summary("en").toUtf8().constData());
         EXPECT_EQ(r.failed, 0) << r.log.mid(0, 5).join("\n").toStdString();
         EXPECT_EQ(r.created + r.updated, lines);
     }

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace articlecsv {
 
@@ -262,7 +263,11 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
     QString countId;     // the import's stock count, once a line set stock
     QString countOfLine; // the count made by the line being written, until it is kept
     const int first = o.firstLineNames ? 1 : 0;
-    for (int i = first; i < fileLines.size(); ++i) {
+    // Writes one line; false when it failed after it had started writing (inside a
+    // batch, the batch's transaction is then to be undone).
+    auto runLine = [&](int i) -> bool {
+        const int failedBefore = result.failed;
+        bool wrote = false;
         if (!countOfLine.isEmpty()) countId.clear(); // its line was rolled back, and the count with it
         countOfLine.clear();
         result.lastLine = i;
@@ -332,6 +337,7 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
                     const auto knownFamilies = familyByName;
                     int attempt = 0;
                     db::writeTransaction(db, [&] {
+                        wrote = true;
                         // A second try starts from what is stored: the first one's rows were undone.
                         if (attempt++ > 0) {
                             familyByName = knownFamilies;
@@ -429,10 +435,67 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
                 logLine(ruleSaid.isEmpty() ? es(language, "rechazado", "refused") : ruleSaid);
             }
         }
+        return !(wrote && result.failed > failedBefore);
+    };
+    // After each line: false when the user cancels.
+    auto goOn = [&](int i) {
         if (progress && !progress(i, result)) {
             result.cancelled = i + 1 < fileLines.size();
-            if (result.cancelled) break;
+            return !result.cancelled;
         }
+        return true;
+    };
+
+    // The lines go in batches, each in one transaction. A batch the server refuses in
+    // one of its lines is undone and written again a line at a time, each line in a
+    // transaction of its own, so the failing line is named and the others are kept.
+    constexpr int batchSize = 200;
+    bool stop = false;
+    for (int start = first; start < fileLines.size() && !stop;) {
+        const int end = std::min(int(fileLines.size()), start + batchSize);
+        const Result resultBefore = result;
+        const QHash<QString, QString> familiesBefore = familyByName;
+        const QString countBefore = countId;
+        int done = start; // the lines the batch holds so far
+        bool kept = false;
+        const bool batched = end - start > 1 && !SqlTransaction::active(db);
+        if (batched) {
+            try {
+                SqlTransaction batch(db);
+                bool refused = false;
+                for (; done < end && !stop; ++done) {
+                    if (!runLine(done) || batch.abandoned()) {
+                        refused = true;
+                        break;
+                    }
+                    stop = !goOn(done);
+                }
+                if (!refused && !batch.abandoned()) {
+                    batch.commit();
+                    kept = true;
+                }
+            } catch (const DbError&) {
+                kept = false; // the commit itself was refused: written again line by line
+            }
+        }
+        if (!kept) {
+            // Nothing of the batch stays: every line is written again on its own.
+            result = resultBefore;
+            familyByName = familiesBefore;
+            countId = countBefore;
+            countOfLine.clear();
+            stop = false;
+            try {
+                if (batched && families->state() != Dataset::State::Browse) families->cancel();
+                if (batched) families->refresh();
+            } catch (const DbError&) {
+            }
+            for (int i = start; i < end && !stop; ++i) {
+                runLine(i);
+                stop = !goOn(i);
+            }
+        }
+        start = end;
     }
 
     try {

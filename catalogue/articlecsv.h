@@ -55,8 +55,9 @@ struct Result {
 // Why an import cannot start; empty when it can.
 QString refusal(const Options& options, const QString& language);
 
-// Imports the lines; each line is written in a transaction of its own, so a
-// cancelled or failed import keeps the lines done before. `progress` is called
+// Imports the lines, in batches of lines that each go in one transaction; a batch
+// the server refuses in one of its lines is written again a line at a time, each in a
+// transaction of its own. A cancelled or failed import keeps the lines done before. `progress` is called
 // after every line with its index in `lines` and the counts so far; it returns
 // false to cancel.
 Result import(const QStringList& lines, const Options& options, const QString& language,

@@ -3,11 +3,14 @@
 #include "core/regconfig.h"
 #include "core/typednumbers.h"
 #include "core/unitfunciones_sql.h"
+#include "db/dberror.h"
 #include "db/preparedsql.h"
 #include "widgets/gridexport.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
+#include <algorithm>
 #include <cstring>
 
 const QStringList ArticleQuery::fields = {"id_complementog", "idinterno", "codbarras", "categoria",
@@ -25,6 +28,26 @@ QString beginsWith(QString text) {
 }
 
 } // namespace
+
+QStringList ArticleFilters::variationArticles(QSqlDatabase database, const QString& barcode) {
+    QStringList ids;
+    prepared::Result& q = prepared::run(
+        database, "SELECT DISTINCT v.id_complementog FROM variaciones v WHERE v.codbarras = ?", {barcode});
+    while (q.next())
+        if (!q.value(0).isNull()) ids << q.value(0).toString();
+    q.finish();
+    return ids;
+}
+
+QStringList ArticleFilters::manufacturerIds(QSqlDatabase database, const QString& name) {
+    QStringList ids;
+    prepared::Result& q =
+        prepared::run(database, "SELECT DISTINCT m.id FROM fabricante m WHERE m.nombre = ?", {name});
+    while (q.next())
+        if (!q.value(0).isNull()) ids << q.value(0).toString();
+    q.finish();
+    return ids;
+}
 
 ArticleQuery ArticleQuery::build(const ArticleFilters& f, int sortColumn, bool ascending) {
     ArticleQuery q;
@@ -51,6 +74,27 @@ ArticleQuery ArticleQuery::build(const ArticleFilters& f, int sortColumn, bool a
         q.select += " AND " + condition;
         q.params += values;
     };
+    // The filters given, to choose the key a page is read from (see keyIndex).
+    int given = 0;
+    QString only;
+    auto note = [&given, &only](bool on, const char* key) {
+        if (!on) return;
+        ++given;
+        only = key;
+    };
+    note(!f.id.isEmpty(), "complementog_venta_id");
+    note(!f.name.isEmpty(), "complementog_venta_nombre");
+    note(!f.barcode.isEmpty(), "complementog_venta_codbarras");
+    note(!f.precio.isEmpty(), "complementog_venta_precio");
+    note(!f.pvp.isEmpty(), "complementog_venta_pvp");
+    note(!f.manufacturer.isEmpty(), "complementog_venta_fabricante");
+    note(f.familyGiven || !f.iva.isEmpty() || !f.idinterno.isEmpty() || !f.descripcion.isEmpty() ||
+             !f.colour.isEmpty() || !f.size.isEmpty() || !f.opencart.isEmpty() || !f.cocina.isEmpty() ||
+             !f.venta.isEmpty() || !f.inventario.isEmpty(),
+         "");
+    if (given == 1) q.keyIndex = only;
+    q.countLater = !f.id.isEmpty() || !f.name.isEmpty() || !f.barcode.isEmpty() || !f.idinterno.isEmpty() ||
+                   !f.descripcion.isEmpty() || !f.precio.isEmpty() || !f.pvp.isEmpty();
     if (!f.id.isEmpty()) add("c.id_complementog like ?", {TFrmFunciones::likeContaining(f.id)});
     if (f.familyGiven) {
         if (f.family.isEmpty())
@@ -67,17 +111,38 @@ ArticleQuery ArticleQuery::build(const ArticleFilters& f, int sortColumn, bool a
         else
             add("1 = 0", {});
     }
-    if (!f.barcode.isEmpty())
+    if (!f.barcode.isEmpty() && f.barcodeVariationArticles) {
+        // The variations with the code were looked up once, not once per article.
+        QVariantList values{TFrmFunciones::likeContaining(f.barcode)};
+        for (const QString& id : *f.barcodeVariationArticles)
+            values << id;
+        add(f.barcodeVariationArticles->isEmpty()
+                ? QString("c.codbarras like ?")
+                : "(c.codbarras like ? or c.id_complementog in (" +
+                      QStringList(f.barcodeVariationArticles->size(), "?").join(",") + "))",
+            values);
+    } else if (!f.barcode.isEmpty()) {
         add("(c.codbarras like ? or exists(select 1 from variaciones v where v.id_complementog = "
             "c.id_complementog and v.codbarras = ?))",
             {TFrmFunciones::likeContaining(f.barcode), f.barcode});
+    }
     if (!f.name.isEmpty()) add("c.complementog like ?", {TFrmFunciones::likeContaining(f.name)});
     if (!f.pvp.isEmpty()) add("cast(c.pvp as char) like ?", {beginsWith(f.pvp)});
     if (!f.precio.isEmpty()) add("cast(c.precio as char) like ?", {beginsWith(f.precio)});
     if (!f.idinterno.isEmpty()) add("c.idinterno like ?", {TFrmFunciones::likeContaining(f.idinterno)});
     if (!f.descripcion.isEmpty()) add("c.descripcion like ?", {TFrmFunciones::likeContaining(f.descripcion)});
-    if (!f.manufacturer.isEmpty())
+    if (!f.manufacturer.isEmpty() && f.manufacturerIdsFound) {
+        // With the manufacturer's id known, its articles are read in the id's order from
+        // their key, a page at a time.
+        QVariantList ids;
+        for (const QString& id : *f.manufacturerIdsFound)
+            ids << id;
+        add(ids.isEmpty() ? QString("1 = 0")
+                          : "c.id_fabricante in (" + QStringList(ids.size(), "?").join(",") + ")",
+            ids);
+    } else if (!f.manufacturer.isEmpty()) {
         add("c.id_fabricante in (select m.id from fabricante m where m.nombre = ?)", {f.manufacturer});
+    }
     if (!f.colour.isEmpty())
         add("exists(select 1 from variaciones v join colores k on k.id_color = v.id_color where "
             "v.id_complementog = c.id_complementog and k.nombre = ?)",
@@ -107,18 +172,28 @@ QString ArticleQuery::orderBy() const {
 
 QString ArticleQuery::from(bool sorted) const {
     // The articles on sale are read through the key of the sort column where there is
-    // one, so a page costs its own rows; other orders sort what the filters leave.
-    const char* key = sorted && sortColumn == 5   ? "complementog_venta_nombre"
-                      : sorted && sortColumn == 6 ? "complementog_venta_precio"
-                                                  : "complementog_venta_id";
+    // one, so a page costs its own rows; other orders sort what the filters leave. A
+    // count reads the key of the filters where they have one.
+    const QString key = !sorted && !keyIndex.isEmpty() ? keyIndex
+                        : sorted && sortColumn == 5    ? QString("complementog_venta_nombre")
+                        : sorted && sortColumn == 6    ? QString("complementog_venta_precio")
+                                                       : QString("complementog_venta_id");
     const int at = select.indexOf(" FROM complementog c WHERE");
     return QString(" FROM complementog c FORCE INDEX (%1) WHERE").arg(key) +
            select.mid(at + int(strlen(" FROM complementog c WHERE")));
 }
 
 QString ArticleQuery::page() const {
-    return select.left(select.indexOf(" FROM complementog c WHERE")) + from() + orderBy() +
-           " LIMIT ? OFFSET ?";
+    const QString shown = select.left(select.indexOf(" FROM complementog c WHERE"));
+    if (keyIndex.isEmpty() || sortColumn != 1) return shown + from() + orderBy() + " LIMIT ? OFFSET ?";
+    // The page's articles are chosen from the filters' key alone, in the id's order,
+    // and only those rows are read for their shown values.
+    return shown +
+           " FROM (SELECT c.id_empresa AS k_empresa, c.id_centro AS k_centro, c.id_complementog AS k_id" +
+           from(false) + orderBy() +
+           " LIMIT ? OFFSET ?) k JOIN complementog c ON c.id_empresa = k.k_empresa AND c.id_centro = "
+           "k.k_centro AND c.id_complementog = k.k_id" +
+           orderBy();
 }
 
 QString ArticleQuery::count() const {
@@ -144,6 +219,22 @@ QVector<QVector<QVariant>> ArticleListModel::readPage(int offset) const {
     return rows;
 }
 
+QString ArticleListModel::totalText() const {
+    return totalKnown_ ? QString::number(total_) : "> " + QString::number(rows_.size());
+}
+
+void ArticleListModel::countFound(quint64 search) {
+    if (search != search_ || totalKnown_ || !database_.isValid()) return;
+    try {
+        total_ =
+            std::max(int(rows_.size()), prepared::scalar(database_, query_.count(), query_.params).toInt());
+        totalKnown_ = true;
+    } catch (const DbError&) {
+        return; // the list stays as it is, its number still "more than" the rows shown
+    }
+    emit totalCounted();
+}
+
 void ArticleListModel::run(QSqlDatabase database, const ArticleQuery& query, bool keepCount) {
     // Read first: a refused statement leaves the rows shown before.
     const ArticleQuery previous = query_;
@@ -152,14 +243,20 @@ void ArticleListModel::run(QSqlDatabase database, const ArticleQuery& query, boo
     query_ = query;
     QVector<QVector<QVariant>> rows;
     int total = 0;
+    bool known = true;
     try {
         rows = readPage(0);
         // Another order of the same articles keeps their number.
         const bool same = keepCount && previousDb.isValid() && previous.select == query_.select &&
                           previous.params == query_.params;
-        total = rows.size() < pageSize ? int(rows.size())
-                : same                 ? total_
-                                       : prepared::scalar(database_, query_.count(), query_.params).toInt();
+        if (rows.size() < pageSize)
+            total = int(rows.size());
+        else if (same)
+            total = total_, known = totalKnown_;
+        else if (query_.countLater)
+            known = false;
+        else
+            total = prepared::scalar(database_, query_.count(), query_.params).toInt();
     } catch (...) {
         query_ = previous;
         database_ = previousDb;
@@ -168,7 +265,12 @@ void ArticleListModel::run(QSqlDatabase database, const ArticleQuery& query, boo
     beginResetModel();
     rows_ = rows;
     total_ = total;
+    totalKnown_ = known;
+    lastPageFull_ = rows.size() == pageSize;
     endResetModel();
+    const quint64 search = ++search_;
+    // The count of a filter within the text follows once the first page is shown.
+    if (!known) QTimer::singleShot(0, this, [this, search] { countFound(search); });
 }
 
 void ArticleListModel::refresh() {
@@ -227,14 +329,16 @@ QVariant ArticleListModel::headerData(int section, Qt::Orientation orientation, 
 }
 
 bool ArticleListModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && rows_.size() < total_;
+    return !parent.isValid() && (totalKnown_ ? rows_.size() < total_ : lastPageFull_);
 }
 
 void ArticleListModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent)) return;
     const QVector<QVector<QVariant>> more = readPage(int(rows_.size()));
+    lastPageFull_ = more.size() == pageSize;
     if (more.isEmpty()) {
         total_ = int(rows_.size());
+        totalKnown_ = true;
         return;
     }
     beginInsertRows({}, int(rows_.size()), int(rows_.size() + more.size()) - 1);

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <optional>
 
 // What the article search filters on; empty texts filter nothing.
 struct ArticleFilters {
@@ -13,6 +14,17 @@ struct ArticleFilters {
     QString family;           // the family chosen in the finder; empty: none matches
     QString manufacturer, colour, size;
     QString venta, inventario, opencart, cocina; // "S"/"N" ("Y"/"N" for web shop and kitchen), empty: all
+    // The articles with a variation of exactly the bar code, when looked up beforehand
+    // (variationArticles); else the list's statement looks them up itself.
+    std::optional<QStringList> barcodeVariationArticles;
+
+    // The manufacturers of exactly that name, when looked up beforehand (manufacturerIds).
+    std::optional<QStringList> manufacturerIdsFound;
+
+    // The articles that have a variation with exactly this bar code (one key look-up).
+    static QStringList variationArticles(QSqlDatabase database, const QString& barcode);
+    // The ids of the manufacturers with exactly this name (one key look-up).
+    static QStringList manufacturerIds(QSqlDatabase database, const QString& name);
 };
 
 // The article list's statement: the fixed select list, the filters as bound
@@ -22,6 +34,12 @@ struct ArticleQuery {
     QVariantList params;
     int sortColumn = 1; // 1..12
     bool ascending = true;
+    // The key the filters read alone, when every filter given is on its columns: a page
+    // is then chosen from that key and only its rows are read. Empty: from the table.
+    QString keyIndex;
+    // A filter that matches within the text (or the beginning of a price's): no key finds
+    // its articles, so the count reads all of them and follows the first page.
+    bool countLater = false;
 
     static ArticleQuery build(const ArticleFilters& f, int sortColumn, bool ascending);
     QString orderBy() const;
@@ -48,7 +66,12 @@ class ArticleListModel : public QAbstractTableModel {
     void run(QSqlDatabase database, const ArticleQuery& query, bool keepCount = false);
     void refresh();
     const ArticleQuery& query() const { return query_; }
-    int total() const { return total_; }
+    // The number of articles found; while a count that follows the first page is not
+    // known, the rows read so far.
+    int total() const { return totalKnown_ ? total_ : int(rows_.size()); }
+    bool totalKnown() const { return totalKnown_; }
+    // What the window shows as the number found: the number, or "> n" until it is known.
+    QString totalText() const;
     QVariant value(int row, const QString& field) const;
     // The keys of every article of the result, in its order (one statement).
     QStringList allKeys() const;
@@ -60,10 +83,18 @@ class ArticleListModel : public QAbstractTableModel {
     bool canFetchMore(const QModelIndex& parent = {}) const override;
     void fetchMore(const QModelIndex& parent = {}) override;
 
+  signals:
+    // The count that follows the first page is known.
+    void totalCounted();
+
   private:
     QVector<QVector<QVariant>> readPage(int offset) const;
+    void countFound(quint64 search);
     QSqlDatabase database_;
     ArticleQuery query_;
     int total_ = 0;
+    bool totalKnown_ = true;
+    bool lastPageFull_ = false;
+    quint64 search_ = 0; // which search a count that follows belongs to
     QVector<QVector<QVariant>> rows_;
 };

@@ -171,6 +171,8 @@ TFrmComplementoG::TFrmComplementoG(QWidget* parent)
 
     resultados = new ArticleListModel(this);
     JvDBGrid1->setModel(resultados);
+    connect(resultados, &ArticleListModel::totalCounted, this,
+            [this] { LabelResultado->setText(resultados->totalText()); });
     JvDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     JvDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     JvDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -327,7 +329,7 @@ void TFrmComplementoG::FormCreate() {
     ModHotel->articleDeleted = [this] {
         try {
             resultados->refresh();
-            LabelResultado->setText(QString::number(resultados->total()));
+            LabelResultado->setText(resultados->totalText());
         } catch (const DbError& e) {
             dialogs::alert(dialogs::failureText(e));
         }
@@ -494,9 +496,13 @@ void TFrmComplementoG::CalculaLimite() {
 
 void TFrmComplementoG::search(bool sortOnly) {
     try {
-        resultados->run(ModHotel->zeltahotel(), ArticleQuery::build(filters(), sortColumn, sortAscending),
-                        sortOnly);
-        LabelResultado->setText(QString::number(resultados->total()));
+        ArticleFilters f = filters();
+        if (!f.barcode.isEmpty())
+            f.barcodeVariationArticles = ArticleFilters::variationArticles(ModHotel->zeltahotel(), f.barcode);
+        if (!f.manufacturer.isEmpty())
+            f.manufacturerIdsFound = ArticleFilters::manufacturerIds(ModHotel->zeltahotel(), f.manufacturer);
+        resultados->run(ModHotel->zeltahotel(), ArticleQuery::build(f, sortColumn, sortAscending), sortOnly);
+        LabelResultado->setText(resultados->totalText());
         if (resultados->rowCount() > 0) JvDBGrid1->setCurrentIndex(resultados->index(0, 0));
     } catch (const DbError& e) {
         // The list shown stays; the message goes to the main window's alert.

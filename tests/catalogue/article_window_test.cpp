@@ -722,3 +722,30 @@ TEST_F(ArticleWindow, EnterInAFilterOpensNoOtherWindow) {
         EXPECT_TRUE(w.isVisible());
     }
 }
+
+// A filter within the text shows its first page at once and says "more than" its rows;
+// the number found follows with the next events, and scrolling still reads every page.
+TEST_F(ArticleWindow, AFilterWithinTheTextShowsItsFirstPageAndItsCountFollows) {
+    shopExec("insert into complementog (id_empresa, id_centro, id_tipo_comg, id_complementog, complementog, "
+             "precio, pvp, avgiva, cafeteria, venta) "
+             "with recursive s(n) as (select 1 union all select n + 1 from s where n < 450) "
+             "select '001', '01', '0001', lpad(n, 5, '0'), concat(if(n % 2, 'Agua ', 'Vino '), n), 1, 1.1, "
+             "10, 'S', 'S' from s");
+    TFrmComplementoG& w = window();
+    w.EditNombre->setText("Agua");
+    EXPECT_EQ(w.resultados->rowCount(), ArticleListModel::pageSize);
+    EXPECT_EQ(w.LabelResultado->text(), QString("> %1").arg(ArticleListModel::pageSize));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.LabelResultado->text(), "225");
+    while (w.resultados->canFetchMore())
+        w.resultados->fetchMore();
+    EXPECT_EQ(w.resultados->rowCount(), 225);
+
+    // A count of an earlier search that had not come yet does not replace the later one's.
+    w.EditNombre->setText("Vino");
+    EXPECT_EQ(w.LabelResultado->text(), QString("> %1").arg(ArticleListModel::pageSize));
+    w.EditNombre->setText("Agua 1"); // Agua 1, 11 to 19 and 101 to 199, odd
+    EXPECT_EQ(w.LabelResultado->text(), "56");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.LabelResultado->text(), "56");
+}

@@ -2,6 +2,7 @@
 #include "catalogue/unitimportarpcsv.h"
 #include "tests/catalogue/cataloguefixture.h"
 #include "tests/support/dialogscript.h"
+#include "tests/support/secondworkstation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -373,4 +374,47 @@ TEST_F(CsvImport, AStockImportIsOneCountAndAnEmptyFileIsSaidToBeEmpty) {
     EXPECT_FALSE(empty->BtnImportarClick());
     EXPECT_TRUE(script.saw("El fichero está vacío"));
     EXPECT_FALSE(script.saw("campo clave"));
+}
+
+// A long file goes in batches: another workstation sees a batch's lines only once it is
+// kept whole, and a line the server refuses is named while every other line is kept.
+TEST_F(CsvImport, ALongFileKeepsEveryLineButTheRefusedOneAndAnotherWorkstationSeesWholeBatches) {
+    DialogScript script;
+    SecondWorkstation other(shopName_, commonName_);
+    articlecsv::Options o;
+    o.keyTitle = "Id";
+    o.links = {"Id", "Producto", "Precio", "%Imp.", "Categoría"};
+    o.addMissing = true;
+    QStringList content;
+    for (int i = 0; i < 450; ++i)
+        content << QString("%1;Artículo %2;1;10;%3")
+                       .arg(QString::number(i + 100, 36).rightJustified(5, QChar('0')))
+                       .arg(i)
+                       .arg(i == 300 ? "Mal-nombre" : "Bebidas"); // the family rules refuse a "-"
+    QList<qlonglong> seenElsewhere;
+    const articlecsv::Result r =
+        articlecsv::import(content, o, "es", [&](int line, const articlecsv::Result&) {
+            if (line == 10 || line == 310)
+                seenElsewhere << other
+                                     .scalar("select count(*) from complementog where complementog like "
+                                             "'Artículo %'")
+                                     .toLongLong();
+            return true;
+        });
+    EXPECT_EQ(r.created, 449);
+    EXPECT_EQ(r.failed, 1);
+    ASSERT_EQ(r.log.size(), 1);
+    EXPECT_TRUE(r.log[0].startsWith("Línea 300: no se pudo crear la categoría \"Mal-nombre\""))
+        << r.log[0].toStdString();
+    EXPECT_EQ(count("select count(*) from complementog where complementog like 'Artículo %'"), 449);
+    EXPECT_EQ(count("select count(*) from complementog where complementog = 'Artículo 300'"), 0);
+    EXPECT_EQ(count("select count(*) from complementog where complementog in ('Artículo 299', 'Artículo "
+                    "301')"),
+              2);
+    EXPECT_EQ(count("select count(*) from tipo_comg where tipo_comg = 'Bebidas'"), 1);
+    // While a batch is written its lines are not there for others; those of the batches before are.
+    ASSERT_EQ(seenElsewhere.size(), 2);
+    EXPECT_LT(seenElsewhere[0], 11);
+    EXPECT_LT(seenElsewhere[1], 311);
+    EXPECT_GT(seenElsewhere[1], 0);
 }
