@@ -337,16 +337,16 @@ TEST_F(WebPosQueue, ThisTillsRowsArePrintedAndRemovedAndAFailingOneStaysAndIsRet
     const QString tiquet = pdfText(report::paperJobs()[1].file);
     EXPECT_TRUE(albaran.contains("Pre-ticket venta 4")) << albaran.toStdString();
     EXPECT_TRUE(tiquet.contains("Ticket T-103")) << tiquet.toStdString();
-    const QStringList alerts = dialogs_->texts().filter("was not printed");
+    const QStringList alerts = dialogs_->texts().filter("no se ha impreso");
     ASSERT_EQ(alerts.size(), 1) << dialogs_->texts().join(" | ").toStdString();
-    EXPECT_TRUE(alerts[0].contains("kitchen order of sale 1"));
+    EXPECT_TRUE(alerts[0].contains("comanda de cocina de la venta 1"));
     EXPECT_EQ(shopScalar("select cocina from ventadir_comg where id_venta = 1").toInt(), 0);
 
     // Tried again on the next round, without telling again.
     dialogs_->seen.clear();
     EXPECT_FALSE(queue.run("1"));
     EXPECT_EQ(queued("venta_cocina"), QList<int>({1, 2}));
-    EXPECT_TRUE(dialogs_->texts().filter("was not printed").isEmpty());
+    EXPECT_TRUE(dialogs_->texts().filter("no se ha impreso").isEmpty());
 
     // The printer is back: the order comes out and leaves the queue.
     report::setFailingPrinters({});
