@@ -3,6 +3,7 @@
 #include "core/regconfig.h"
 #include "core/typednumbers.h"
 #include "core/unitfunciones_sql.h"
+#include "core/unitfunciones_textos.h"
 #include "db/dberror.h"
 #include "db/preparedsql.h"
 #include "widgets/gridexport.h"
@@ -324,8 +325,9 @@ QVariant ArticleListModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal) return {};
     if (role == gridexport::ActionColumnRole) return section >= 12;
     if (role != Qt::DisplayRole) return {};
-    if (section < 12) return ArticleQuery::captions[section];
-    return section == 12 ? QStringLiteral("Editar") : QStringLiteral("Eliminar");
+    if (section < 12) return TFrmFunciones::textInLanguage(ArticleQuery::captions[section]);
+    return TFrmFunciones::textInLanguage(section == 12 ? QStringLiteral("Editar")
+                                                       : QStringLiteral("Eliminar"));
 }
 
 bool ArticleListModel::canFetchMore(const QModelIndex& parent) const {

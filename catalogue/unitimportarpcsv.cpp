@@ -66,7 +66,10 @@ void Tfrmimportarpcsv::FormCreate() {
     TFrmFunciones::setupLanguageButton(this, BtnIdioma);
     TFrmFunciones::cargartextos(this);
     comboseparador->addItems({";", ","});
-    Comboprimary->addItems({"Id", "Id Adicional", "Cod.Barras"});
+    // The field names are shown in the workstation's language; the import goes by the Spanish ones.
+    for (const QString& title :
+         {QStringLiteral("Id"), QStringLiteral("Id Adicional"), QStringLiteral("Cod.Barras")})
+        Comboprimary->addItem(TFrmFunciones::textInLanguage(title), title);
     Comboprimary->setCurrentIndex(0);
     comboalmacen->addItem(QString());
     warehouseIds_ << QString();
@@ -122,8 +125,9 @@ bool Tfrmimportarpcsv::BtnAbrirClick() {
         name->setFlags(name->flags() & ~Qt::ItemIsEditable);
         campos->setItem(r, 0, name);
         auto* choice = new QComboBox(campos);
-        choice->addItem(QString());
-        choice->addItems(articlecsv::titles());
+        choice->addItem(QString(), QString());
+        for (const QString& title : articlecsv::titles())
+            choice->addItem(TFrmFunciones::textInLanguage(title), title);
         campos->setCellWidget(r, 1, choice);
     }
     panelfichero->hide();
@@ -138,17 +142,17 @@ void Tfrmimportarpcsv::BtnOtroFicheroClick() {
 
 void Tfrmimportarpcsv::setLink(int column, const QString& title) {
     if (auto* choice = qobject_cast<QComboBox*>(campos->cellWidget(column, 1)))
-        choice->setCurrentIndex(std::max(0, choice->findText(title)));
+        choice->setCurrentIndex(std::max(0, choice->findData(title)));
 }
 
 QString Tfrmimportarpcsv::link(int column) const {
     auto* choice = qobject_cast<QComboBox*>(campos->cellWidget(column, 1));
-    return choice ? choice->currentText() : QString();
+    return choice ? choice->currentData().toString() : QString();
 }
 
 bool Tfrmimportarpcsv::BtnImportarClick() {
     articlecsv::Options o;
-    o.keyTitle = Comboprimary->currentText();
+    o.keyTitle = Comboprimary->currentData().toString();
     for (int c = 0; c < campos->rowCount(); ++c)
         o.links << link(c);
     o.addMissing = checkadd->isChecked();

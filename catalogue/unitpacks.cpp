@@ -151,7 +151,7 @@ void TFrmPacks::FormCreate() {
                 [this, b = button] { JvDBNavigator1->BtnClick(b); });
 
     qbusqueda->setSql("select c.id_complementog, c.complementog from complementog c where 1 = 0");
-    setupGrid(GridBusqueda, qbusqueda, {"id_complementog", "complementog"}, {"Id", "Product"});
+    setupGrid(GridBusqueda, qbusqueda, {"id_complementog", "complementog"}, {"Id", "Producto"});
     connect(GridBusqueda, &QTableView::doubleClicked, this, &TFrmPacks::BtnAnadirClick);
     connect(EditCodBarras, &QLineEdit::textChanged, this, &TFrmPacks::buscar);
     connect(EditProducto, &QLineEdit::textChanged, this, &TFrmPacks::buscar);

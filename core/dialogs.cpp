@@ -1,6 +1,7 @@
 #include "core/dialogs.h"
 
 #include "core/mainwindowstate.h"
+#include "core/unitfunciones_textos.h"
 #include "db/dberror.h"
 
 #include <QApplication>
@@ -58,11 +59,12 @@ int messageBox(const QString& text, const QString& caption, QMessageBox::Icon ic
     call.kind = buttons.testAnyFlags(QMessageBox::Yes | QMessageBox::No | QMessageBox::Retry) ? Kind::Question
                                                                                               : Kind::Message;
     call.caption = caption;
-    call.text = text;
+    // Fixed messages the language file knows are shown in the workstation's language.
+    call.text = TFrmFunciones::knownTranslation(text);
     call.icon = icon;
     call.buttons = buttons;
     if (handler()) return handler()(call);
-    QMessageBox box(icon, caption, text, buttons, parent);
+    QMessageBox box(icon, caption, call.text, buttons, parent);
     return box.exec();
 }
 
@@ -94,12 +96,12 @@ void alert(const QString& text, const QString& caption) {
     Call call;
     call.kind = Kind::Alert;
     call.caption = caption;
-    call.text = text;
+    call.text = TFrmFunciones::knownTranslation(text);
     if (handler()) {
         handler()(call);
         return;
     }
-    auto* label = new QLabel(caption.isEmpty() ? text : caption + "\n" + text);
+    auto* label = new QLabel(caption.isEmpty() ? call.text : caption + "\n" + call.text);
     label->setWindowFlags(Qt::ToolTip | Qt::WindowStaysOnTopHint);
     label->setObjectName("alerta");
     label->setMargin(16);

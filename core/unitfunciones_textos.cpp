@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -118,9 +119,10 @@ struct LanguageFile {
         out.commit();
     }
 
-    QString translate(const QString& text) {
+    QString translate(const QString& text, bool addMissing = true) {
         auto it = entries.constFind(text);
         if (it != entries.constEnd()) return it.value();
+        if (!addMissing) return text;
         static const QSet<QString> neverAdded{"...", "0000000000", "----", "F12", "F9",
                                               "$",   "F1",         "F2",   "F3"};
         if (!text.isEmpty() && !neverAdded.contains(text) && !text.contains('\n')) {
@@ -160,9 +162,9 @@ QString spanishOf(QObject* holder, const QString& current, const char* key = Ori
 }
 
 QString translated(QObject* holder, const QString& current, LanguageFile& file,
-                   const char* key = OriginalText) {
+                   const char* key = OriginalText, bool addMissing = true) {
     const QString spanish = spanishOf(holder, current, key);
-    const QString text = file.translate(spanish);
+    const QString text = file.translate(spanish, addMissing);
     holder->setProperty(key, spanish);
     holder->setProperty(QByteArray(ShownText) + key, text);
     return text;
@@ -181,7 +183,7 @@ GridColumns gridColumns(QTableView* view) {
     bool named = false;
     for (int i = 0; i < g.model->columnCount(); ++i) {
         g.fields << g.model->fieldAt(i);
-        g.captions << g.model->headerData(i, Qt::Horizontal).toString();
+        g.captions << g.model->captionAt(i);
         if (g.captions.last() != g.fields.last()) named = true;
     }
     if (!named) g.model = nullptr; // columns named by their fields follow the statement
@@ -197,20 +199,21 @@ void translateGrid(QTableView* view, LanguageFile& file) {
             }
         return;
     }
+    // A dataset grid keeps its Spanish captions and shows them through the file
+    // (DatasetModel::captionText); here its texts the file lacks are added.
     GridColumns g = gridColumns(view);
     if (g.model) {
-        for (int i = 0; i < g.captions.size(); ++i) {
-            const QByteArray key = "_vek_titulo_" + QByteArray::number(i);
-            g.captions[i] = translated(view, g.captions[i], file, key.constData());
-        }
-        g.model->setColumns(g.fields, g.captions);
+        for (const QString& caption : g.captions)
+            file.translate(caption);
         return;
     }
     if (QAbstractItemModel* m = view->model(); m && !qobject_cast<DatasetModel*>(m)) {
         for (int i = 0; i < m->columnCount(); ++i) {
             const QByteArray key = "_vek_titulo_" + QByteArray::number(i);
             const QString caption = m->headerData(i, Qt::Horizontal).toString();
-            m->setHeaderData(i, Qt::Horizontal, translated(view, caption, file, key.constData()));
+            // A model of its own may put its captions in the language itself: what it
+            // shows is only looked up, never added as a Spanish text.
+            m->setHeaderData(i, Qt::Horizontal, translated(view, caption, file, key.constData(), false));
         }
     }
 }
@@ -228,7 +231,37 @@ void translateWidget(QWidget* w, LanguageFile& file) {
             tabs->setTabText(i, translated(tabs->widget(i), tabs->tabText(i), file));
     } else if (auto* grid = qobject_cast<QTableView*>(w)) {
         translateGrid(grid, file);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        if (!edit->placeholderText().isEmpty())
+            edit->setPlaceholderText(translated(edit, edit->placeholderText(), file, "_vek_ayuda"));
     }
+    // A combo's items may be data (names of tills, warehouses) that the window reads
+    // back by their text: only a list the file knows whole is the program's own and
+    // translated, and nothing is added for the translator.
+    if (auto* combo = qobject_cast<QComboBox*>(w); combo && !combo->isEditable()) {
+        bool known = true;
+        for (int i = 0; known && i < combo->count(); ++i) {
+            const QString spanish =
+                spanishOf(combo, combo->itemText(i), ("_vek_item_" + QByteArray::number(i)).constData());
+            known = spanish.isEmpty() || file.entries.contains(spanish);
+        }
+        for (int i = 0; known && i < combo->count(); ++i) {
+            const QByteArray key = "_vek_item_" + QByteArray::number(i);
+            const QString text = translated(combo, combo->itemText(i), file, key.constData(), false);
+            if (text != combo->itemText(i)) combo->setItemText(i, text);
+        }
+    }
+}
+
+// The file of the workstation's language, loaded on first use; null for Spanish.
+LanguageFile* currentLanguageFile() {
+    const QString code = RegConfig::current().ReadString("CONFIGURACION", "idioma", "es");
+    // The code becomes part of a path: only a plain two-letter code is looked up.
+    if (code == "es" || !validCode(code)) return nullptr;
+    LanguageFile& file = languageFile();
+    const QString wanted = code + "|" + QDir(MainWindowState::programDir()).filePath("language");
+    if (file.loadedAs != wanted || file.lines.isEmpty()) file.load(code);
+    return &file;
 }
 
 // One row of form_textos for a control, updated in place when it is there.
@@ -262,13 +295,10 @@ QString TFrmFunciones::languageFile(const QString& code, const QString& file) {
 
 void TFrmFunciones::cargartextos(QWidget* window) {
     if (!window) return;
-    const QString code = RegConfig::current().ReadString("CONFIGURACION", "idioma", "es");
-    // The code becomes part of a path: only a plain two-letter code is looked up.
-    if (code == "es" || !validCode(code)) return;
     try {
-        LanguageFile& file = ::languageFile();
-        const QString wanted = code + "|" + QDir(MainWindowState::programDir()).filePath("language");
-        if (file.loadedAs != wanted || file.lines.isEmpty()) file.load(code);
+        LanguageFile* language = currentLanguageFile();
+        if (!language) return;
+        LanguageFile& file = *language;
         if (!window->windowTitle().isEmpty())
             window->setWindowTitle(translated(window, window->windowTitle(), file));
         const QList<QWidget*> controls = window->findChildren<QWidget*>();
@@ -278,6 +308,39 @@ void TFrmFunciones::cargartextos(QWidget* window) {
     } catch (...) {
         // The window keeps the texts it has.
     }
+}
+
+namespace {
+// Every dataset grid shows its captions in the workstation's language.
+[[maybe_unused]] const bool captionsInLanguage = [] {
+    DatasetModel::captionText() = [](const QString& caption) {
+        return TFrmFunciones::textInLanguage(caption);
+    };
+    return true;
+}();
+} // namespace
+
+QString TFrmFunciones::textInLanguage(const QString& spanish) {
+    try {
+        if (LanguageFile* file = currentLanguageFile()) {
+            const qsizetype before = file->lines.size();
+            const QString text = file->translate(spanish);
+            if (file->lines.size() != before) file->save();
+            return text;
+        }
+    } catch (...) {
+        // An unreadable file leaves the text in Spanish.
+    }
+    return spanish;
+}
+
+QString TFrmFunciones::knownTranslation(const QString& spanish) {
+    try {
+        if (LanguageFile* file = currentLanguageFile()) return file->translate(spanish, false);
+    } catch (...) {
+        // An unreadable file leaves the text in Spanish.
+    }
+    return spanish;
 }
 
 void TFrmFunciones::guardartextos(QWidget* window) {
@@ -311,8 +374,7 @@ void TFrmFunciones::guardartextos(QWidget* window) {
             if (auto* view = qobject_cast<QTableView*>(w)) {
                 GridColumns g = gridColumns(view);
                 for (int i = 0; g.model && i < g.fields.size(); ++i) {
-                    const QByteArray key = "_vek_titulo_" + QByteArray::number(i);
-                    storeText(db, form, view->objectName(), g.fields[i], spanishOf(view, g.captions[i], key));
+                    storeText(db, form, view->objectName(), g.fields[i], g.captions[i]);
                 }
             }
         }

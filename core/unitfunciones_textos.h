@@ -12,6 +12,12 @@ namespace TFrmFunciones {
 // file, and adds the texts the file does not know yet for the translator.
 // Spanish windows are left alone. Never raises.
 void cargartextos(QWidget* window);
+// A text the program composes or shows (a message, a title, a printed heading) in
+// the workstation's language; a text the file lacks is added for the translator.
+// Texts with values in them are translated before the values go in.
+QString textInLanguage(const QString& spanish);
+// The same, only when the file has a line for the text: nothing is added.
+QString knownTranslation(const QString& spanish);
 // Stores the window's Spanish texts in form_textos for translation work, then
 // says "proceso finalizado". A refused statement reaches the caller.
 void guardartextos(QWidget* window);

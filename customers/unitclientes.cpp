@@ -252,7 +252,8 @@ void TFrmClientes::fillCombos() {
     DBComboTipoDoc->clear();
     QSqlQuery docs = db::run(shop(), "select id_tipo_doc, tipo_doc from tipo_doc order by id_tipo_doc");
     while (docs.next())
-        DBComboTipoDoc->addItem(docs.value(1).toString(), docs.value(0).toString());
+        DBComboTipoDoc->addItem(TFrmFunciones::knownTranslation(docs.value(1).toString()),
+                                docs.value(0).toString());
     DBComboTipoCliente->clear();
     QSqlQuery types =
         db::run(shop(), "select id_tipo_cliente, tipo_cliente from tipo_cliente order by id_tipo_cliente");
@@ -260,7 +261,7 @@ void TFrmClientes::fillCombos() {
         DBComboTipoCliente->addItem(types.value(1).toString(), types.value(0).toString());
     DBComboSujetoImp2->clear();
     DBComboSujetoImp2->addItem(QString());
-    DBComboSujetoImp2->addItem("Sí", "Y");
+    DBComboSujetoImp2->addItem(TFrmFunciones::textInLanguage("Sí"), "Y");
     DBComboSujetoImp2->addItem("No", "N");
 }
 

@@ -48,10 +48,22 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
     return dataset_->valueAt(index.row(), fieldAt(index.column()));
 }
 
+std::function<QString(const QString&)>& DatasetModel::captionText() {
+    static std::function<QString(const QString&)> text;
+    return text;
+}
+
+QString DatasetModel::captionAt(int column) const {
+    return column >= 0 && column < captions_.size() ? captions_[column] : fieldAt(column);
+}
+
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical) return section + 1;
-    if (section < captions_.size()) return captions_[section];
+    if (section < captions_.size()) {
+        const auto& text = captionText();
+        return text ? text(captions_[section]) : captions_[section];
+    }
     return fieldAt(section);
 }
 

@@ -2,6 +2,7 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 
 class Dataset;
 
@@ -20,6 +21,13 @@ class DatasetModel : public QAbstractTableModel {
     // navigator's.
     void setEditable(bool on) { editable_ = on; }
     QString fieldAt(int column) const;
+    // The column's caption as the window gave it, before it is put in the
+    // workstation's language; the field's name when it was given none.
+    QString captionAt(int column) const;
+    // Puts a caption in the workstation's language when a header is shown; the
+    // window texts fill it at start, so a grid given its columns at any time
+    // speaks the workstation's language. Unset: captions as given.
+    static std::function<QString(const QString&)>& captionText();
     // The characters the column's field holds (Dataset::fieldWidth); 0: no width.
     int fieldWidth(int column) const;
 

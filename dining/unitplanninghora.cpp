@@ -48,12 +48,12 @@ void fillTimes(QComboBox* box, const QString& sql, const QStringList& before = {
     QSignalBlocker quiet(box);
     box->clear();
     for (const QString& t : before)
-        box->addItem(t, t == todos ? QVariant() : QVariant(QTime()));
+        box->addItem(TFrmFunciones::textInLanguage(t), t == todos ? QVariant() : QVariant(QTime()));
     QSqlQuery q = db::run(shop(), sql);
     while (q.next())
         box->addItem(q.value(0).toTime().toString("HH:mm"), q.value(0).toTime());
     for (const QString& t : after)
-        box->addItem(t, QVariant());
+        box->addItem(TFrmFunciones::textInLanguage(t), QVariant());
 }
 
 void selectTime(QComboBox* box, const QTime& t) {

@@ -236,11 +236,14 @@ void TFrmFacturas::mostrarFactura() {
         checkpagada->setChecked(false);
         return;
     }
-    labelfactura->setText(QString("Factura: %1   Serie: %2   Fecha %3   Cliente: %4 %5   Obs: %6   Total: %7")
-                              .arg(n)
-                              .arg(s, facturas->value("fecha_factura").toDate().toString("dd/MM/yyyy"),
-                                   facturas->text("nomcliente"), facturas->text("apecliente"),
-                                   facturas->text("observaciones"), money(facturas->number("ttf"))));
+    labelfactura->setText(
+        spanishOrEnglish("Factura: %1   Serie: %2   Fecha %3   Cliente: %4 %5   Obs: %6   Total: %7",
+                         "Invoice: %1   Series: %2   Date %3   Customer: %4 %5   Notes: %6   "
+                         "Total: %7")
+            .arg(n)
+            .arg(s, facturas->value("fecha_factura").toDate().toString("dd/MM/yyyy"),
+                 facturas->text("nomcliente"), facturas->text("apecliente"), facturas->text("observaciones"),
+                 money(facturas->number("ttf"))));
     checkpagada->setChecked(facturas->text("pagada").trimmed() == "Y");
 }
 

@@ -239,14 +239,16 @@ void TFrmTiquets::mostrarTicket() {
         return;
     }
     labelticket->setText(
-        QString("Ticket: %1   Serie %2   Fecha: %3   Hora %4   Cliente: %5 %6 %7   Observaciones: %8"
-                "   Total: %9%10")
+        spanishOrEnglish("Ticket: %1   Serie %2   Fecha: %3   Hora %4   Cliente: %5 %6 %7   Observaciones: %8"
+                         "   Total: %9%10",
+                         "Ticket: %1   Series %2   Date: %3   Time %4   Customer: %5 %6 %7   Notes: %8"
+                         "   Total: %9%10")
             .arg(n)
             .arg(s, tiquets->value("fecha_tiquet").toDate().toString("dd/MM/yyyy"),
                  tiquets->value("horatiquet").toTime().toString("HH:mm:ss"), tiquets->text("dni"),
                  tiquets->text("nomcliente"), tiquets->text("apecliente"), tiquets->text("observaciones"),
                  QString::number(tiquets->number("total"), 'f', 2))
-            .arg(pending ? "   Reembolso pendiente / Refund pending" : "") +
+            .arg(pending ? "   " + spanishOrEnglish("Reembolso pendiente", "Refund pending") : QString()) +
         "   " + tiquets->text("NomCaja"));
 }
 

@@ -79,7 +79,7 @@ TFrmAparcados::TFrmAparcados(QWidget* parent) : QDialog(parent), ui(std::make_un
     setupGrid(
         DBGrid1, QAparcados,
         {"id_venta", "caja", "NomCamarero", "fecha_venta", "mesa", "cliente", "alias", "totaltexto", "Rec"},
-        {"Venta", "Vek", "Empleado", "Fecha", "Mesa", "Cliente", "Alias", "Total", "Rec"});
+        {"Venta", "Caja", "Empleado", "Fecha", "Mesa", "Cliente", "Alias", "Total", "Rec"});
     setupGrid(DBGrid2, QLineas, {"complementog", "cantidad", "totlinea"}, {"Producto", "Cant", "Total"});
 
     connect(QAparcados, &Dataset::currentChanged, this, [this] { QAparcadosAfterScroll(); });
@@ -138,7 +138,9 @@ void TFrmAparcados::buscar() {
                           "(select c.nombre from cajas c where c.id_caja = v.id_caja limit 1) as caja, "
                           "(select w.nombre from camareros w where w.id_camarero = v.id_camarero limit 1) "
                           "as NomCamarero, "
-                          "(select m.descripcion from mesa m where m.num_mesa = v.num_mesa limit 1) as mesa, "
+                          // A sale at the counter sits on the pseudo-table "00", which is no table to show.
+                          "(select m.descripcion from mesa m where m.num_mesa = v.num_mesa "
+                          "and v.num_mesa <> '00' limit 1) as mesa, "
                           "(select cl.nombre from cliente cl where cl.dni = v.dni limit 1) as cliente, "
                           "(select round(sum(%1), 2) from ventadir_comg l where l.id_venta = v.id_venta) "
                           "as total %2 and v.fecha_venta >= ? and v.fecha_venta < ? + interval 1 day")

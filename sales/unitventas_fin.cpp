@@ -257,9 +257,10 @@ void TFrmVentas::BitBtn1Click() {
     if (Cmb_Imprimir->isChecked() && !sale.factura() && !sale.cargoHabitacion()) {
         // The ticket is stored already: a printer that fails loses nothing.
         if (!TFrmFunciones::imprimeticket(int(venta), printDirect()))
-            dialogs::alert(QString("El ticket de la venta %1 está guardado pero no se ha impreso; puede "
-                                   "imprimirlo de nuevo con F4. / The ticket of sale %1 is saved but was not "
-                                   "printed; print it again with F4.")
+            dialogs::alert(spanishOrEnglish("El ticket de la venta %1 está guardado pero no se ha impreso; "
+                                            "puede imprimirlo de nuevo con F4.",
+                                            "The ticket of sale %1 is saved but was not printed; print it "
+                                            "again with F4.")
                                .arg(venta));
         saleHeader(venta, true);
     }

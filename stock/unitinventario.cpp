@@ -34,7 +34,7 @@ QSqlDatabase shop() {
 
 void fillWarehouses(QComboBox* combo, bool all) {
     combo->clear();
-    if (all) combo->addItem("Todos", "00");
+    if (all) combo->addItem(TFrmFunciones::textInLanguage("Todos"), "00");
     QSqlQuery q = db::run(shop(), "select id_almacen, nom_almacen from almacen order by id_almacen");
     while (q.next())
         combo->addItem(all ? q.value(0).toString() + "  " + q.value(1).toString() : q.value(1).toString(),

@@ -73,7 +73,11 @@ TFrmReports::TFrmReports(QWidget* parent) : QDialog(parent), ui(std::make_unique
     TablaReports->setTable("reports");
     limitToColumn(DBEdit1, TablaReports, "mascara");
     model_ = new DatasetModel(TablaReports, this);
-    model_->setColumns({"orden", "descripcion"}, {"Order", "Description"});
+    // The shipped reports are described in Spanish; the list shows them in the workstation's language.
+    TablaReports->addCalculatedField("descripciontexto", [](const Dataset& d) {
+        return QVariant(TFrmFunciones::knownTranslation(d.text("descripcion")));
+    });
+    model_->setColumns({"orden", "descripciontexto"}, {"Order", "Description"});
     DBGrid1->setModel(model_);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     jvDBNavigator2->setDataset(TablaReports);

@@ -1,6 +1,7 @@
 #include "web/printqueue.h"
 
 #include "core/dialogs.h"
+#include "core/mainwindowstate.h"
 #include "core/regconfig.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitmodhotel.h"
@@ -26,10 +27,10 @@ bool printDocument(const QString& kind, int idVenta) {
     return TFrmFunciones::imprimeticket(idVenta, true);
 }
 
-QString documentName(const QString& kind, bool english) {
-    if (kind == "cocina") return english ? "The kitchen order" : "La comanda de cocina";
-    if (kind == "preticket") return english ? "The pre-ticket" : "El pre-ticket";
-    return english ? "The ticket" : "El ticket";
+QString documentName(const QString& kind) {
+    if (kind == "cocina") return spanishOrEnglish("La comanda de cocina", "The kitchen order");
+    if (kind == "preticket") return spanishOrEnglish("El pre-ticket", "The pre-ticket");
+    return spanishOrEnglish("El ticket", "The ticket");
 }
 
 } // namespace
@@ -94,9 +95,10 @@ bool PrintQueue::printRows(const QString& kind, const QString& select, const QVa
         if (!printed) {
             all = false;
             QString text =
-                QString("%1 de la venta %3 no se ha impreso; queda en la cola y se volverá a intentar. / "
-                        "%2 of sale %3 was not printed; it stays queued and will be retried.")
-                    .arg(documentName(kind, false), documentName(kind, true))
+                spanishOrEnglish(
+                    "%1 de la venta %2 no se ha impreso; queda en la cola y se volverá a intentar.",
+                    "%1 of sale %2 was not printed; it stays queued and will be retried.")
+                    .arg(documentName(kind))
                     .arg(idVenta);
             if (!said_->isEmpty()) text += " (" + said_->join(" ") + ")";
             problems_ << text;

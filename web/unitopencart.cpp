@@ -118,8 +118,8 @@ void Tfrmopencart::FormCreate() {
 
     cmbversion->addItem("1.5.x", "1.5");
     cmbversion->addItem("2.0.x", "2.0");
-    cmbpasivo->addItem("Activo", "N");
-    cmbpasivo->addItem("Pasivo", "Y");
+    cmbpasivo->addItem(TFrmFunciones::textInLanguage("Activo"), "N");
+    cmbpasivo->addItem(TFrmFunciones::textInLanguage("Pasivo"), "Y");
     cmbtarifa->addItem(QString());
     Dataset* tarifas = ModHotel->Tarifa;
     if (!tarifas->isOpen()) tarifas->open();

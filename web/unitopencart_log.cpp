@@ -49,7 +49,7 @@ void Topencart_log::FormShow() {
     TFrmFunciones::cargartextos(this);
     log->open();
     pendientes->open();
-    setupGrid(JvDBGrid1, log, {"id", "fecha", "item", "resultado"}, {"id", "Fecha", "Item", "Resultado"});
+    setupGrid(JvDBGrid1, log, {"id", "fecha", "item", "resultado"}, {"Id", "Fecha", "Item", "Resultado"});
     setupGrid(JvDBGrid2, pendientes, {"id_complementog", "complementog", "date_mod", "date_sinc"},
               {"Id", "Producto", "Ultima Modificación", "Ultima Sincronización"});
     JvDBGrid1->setColumnWidth(0, 60);

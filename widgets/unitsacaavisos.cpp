@@ -1,5 +1,6 @@
 #include "widgets/unitsacaavisos.h"
 
+#include "core/unitfunciones_textos.h"
 #include "ui_unitsacaavisos.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ TFrmSacaAvisos::TFrmSacaAvisos(QWidget* parent)
     Memo1 = ui->Memo1;
     Memo1->viewport()->installEventFilter(this);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFrmSacaAvisos::BitBtn1Click);
+    TFrmFunciones::cargartextos(this);
 }
 
 TFrmSacaAvisos::~TFrmSacaAvisos() = default;

@@ -648,3 +648,19 @@ TEST_F(Browsers, AChangeToADocumentAnotherWorkstationRemovedSaysSoAndWritesNothi
     EXPECT_EQ(count("select count(*) from factura"), 0);
     EXPECT_EQ(count("select count(*) from tiquet"), 0);
 }
+
+// The header line of the chosen ticket reads in the workstation's language.
+TEST_F(Browsers, TheTicketsHeaderLineReadsInEnglishOnAnEnglishWorkstation) {
+    sale(80, {{"00001", 2, 5.00, 21}}, 40);
+    ASSERT_TRUE(FrmPadre);
+    settings().WriteString("CONFIGURACION", "idioma", "en");
+    FrmPadre->idioma = "en"; // as the main window reads it at start
+    TFrmTiquets w;
+    ASSERT_TRUE(w.locate("F", 40));
+    const QString head = w.labelticket->text();
+    for (const char* english : {"Ticket: 40", "Series F", "Date: ", "Time ", "Customer: ", "Notes: "})
+        EXPECT_TRUE(head.contains(english)) << english << " in " << head.toStdString();
+    for (const char* spanish : {"Serie ", "Fecha", "Hora", "Cliente", "Observaciones"})
+        EXPECT_FALSE(head.contains(spanish)) << spanish << " in " << head.toStdString();
+    FrmPadre->idioma = "es";
+}

@@ -1,7 +1,16 @@
+#include "db/dataset.h"
+#include "sales/unitaparcados.h"
+#include "sales/unitventas.h"
 #include "tests/look/lookfixture.h"
+#include "tills/unitreports.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 
 namespace {
@@ -10,6 +19,41 @@ QStringList fileLines(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// Spanish text -> English text of the shipped file, the last line winning.
+QHash<QString, QString> entries(const QStringList& lines) {
+    QHash<QString, QString> map;
+    for (const QString& line : lines)
+        if (const int hash = line.indexOf('#'); hash >= 0) map.insert(line.left(hash), line.mid(hash + 1));
+    return map;
+}
+
+// Every text a window shows a user: its title, captions, tab titles, grid headers,
+// combo items and the hints of empty fields.
+QStringList shownTexts(QWidget* window) {
+    QStringList texts{window->windowTitle()};
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->property("noTranslate").toBool()) continue;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            texts << label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            texts << button->text();
+        else if (auto* group = qobject_cast<QGroupBox*>(w))
+            texts << group->title();
+        else if (auto* edit = qobject_cast<QLineEdit*>(w))
+            texts << edit->placeholderText();
+        if (auto* tabs = qobject_cast<QTabWidget*>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i);
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+        if (auto* grid = qobject_cast<QTableView*>(w); grid && grid->model())
+            for (int i = 0; i < grid->model()->columnCount(); ++i)
+                texts << grid->model()->headerData(i, Qt::Horizontal).toString();
+    }
+    return texts;
 }
 
 } // namespace
@@ -46,6 +90,78 @@ TEST_F(WindowsInEnglish, EveryTextOfEveryWindowHasItsEnglishLine) {
         added.removeOne(line);
     EXPECT_TRUE(added.isEmpty()) << "lines to translate in language/en/en.txt:\n"
                                  << added.join("\n").toStdString();
+}
+
+// A text the file has an English line for, still shown in Spanish, is one that
+// escaped translation: a grid given its columns late, a combo, a hint, a title.
+TEST_F(WindowsInEnglish, NoWindowShowsASpanishTextTheFileTranslates) {
+    const QHash<QString, QString> english = entries(fileLines(path()));
+    ASSERT_FALSE(english.isEmpty());
+    mainWindow();
+    QStringList spanish;
+    for (const RegisteredWindow& entry : registeredWindows()) {
+        std::unique_ptr<QWidget> window = open(entry);
+        if (!window) continue;
+        QStringList texts = shownTexts(window.get());
+        texts.removeDuplicates();
+        for (const QString& text : texts) {
+            const auto it = english.constFind(text);
+            if (!text.isEmpty() && it != english.constEnd() && it.value() != text)
+                spanish << entry.windowClass + ": \"" + text + "\"";
+        }
+        window->hide();
+    }
+    EXPECT_TRUE(spanish.isEmpty()) << "Spanish texts on English windows:\n"
+                                   << spanish.join("\n").toStdString();
+}
+
+// Questions and lists the program composes itself, after the window loaded its texts.
+TEST_F(WindowsInEnglish, TheQuestionsAndListsTheProgramComposesSpeakEnglish) {
+    mainWindow();
+    std::unique_ptr<QWidget> window = open(registered("TFrmVentas"));
+    auto* sales = qobject_cast<TFrmVentas*>(window.get());
+    ASSERT_TRUE(sales);
+    sales->EditBarras->setText("84100001");
+    sales->lineacodbarras();
+    ASSERT_EQ(sales->QLineas->recordCount(), 1);
+    dialogs_->button(QMessageBox::No);
+    sales->CancelarVenta();
+    EXPECT_TRUE(dialogs_->saw("Cancel the sale?")) << dialogs_->texts().join(" | ").toStdString();
+    EXPECT_FALSE(dialogs_->saw("¿Cancelar"));
+
+    // A sale parked at the counter: its till under "Till", and no table for it.
+    shopExec("insert into ventadirecta (id_venta, cerrada, num_mesa, fecha_venta, id_caja, tarifa) "
+             "values (90, 'N', '00', curdate(), 1, 'Default')");
+    shopExec(
+        "insert into ventadir_comg (id_venta, id_linea, id_complementog, complementog, cantidad, precio) "
+        "values (90, 1, '00001', 'Agua', 1, 1)");
+    std::unique_ptr<QWidget> parkedWindow = open(registered("TFrmAparcados"));
+    auto* parked = qobject_cast<TFrmAparcados*>(parkedWindow.get());
+    ASSERT_TRUE(parked);
+    QAbstractItemModel* model = parked->DBGrid1->model();
+    QStringList heads;
+    for (int i = 0; i < model->columnCount(); ++i)
+        heads << model->headerData(i, Qt::Horizontal).toString();
+    EXPECT_EQ(heads.join(" | ").toStdString(),
+              "Sale | Till | Employee | Date | Table | Customer | Alias | Total | Rec");
+    ASSERT_TRUE(parked->QAparcados->locate("id_venta", 90));
+    EXPECT_EQ(parked->QAparcados->text("mesa").toStdString(), "");
+    EXPECT_FALSE(parked->QAparcados->text("caja").isEmpty());
+
+    // The reports the shop is shipped with, listed by their English names.
+    shopExec(
+        "insert into reports (orden, descripcion, mascara, clave, impresora, copias, impresora2) "
+        "select 1, 'Informe de cierre de caja', 'InformeCaja', 'InformeCaja', 'Default', 1, 'None' from dual "
+        "where not exists (select 1 from reports where clave = 'InformeCaja')");
+    std::unique_ptr<QWidget> reportsWindow = open(registered("TFrmReports"));
+    auto* reports = qobject_cast<TFrmReports*>(reportsWindow.get());
+    ASSERT_TRUE(reports);
+    reports->openKey("InformeCaja");
+    QStringList names;
+    for (int r = 0; r < reports->DBGrid1->model()->rowCount(); ++r)
+        names << reports->DBGrid1->model()->index(r, 1).data().toString();
+    EXPECT_TRUE(names.contains("Till closing report")) << names.join(" | ").toStdString();
+    EXPECT_FALSE(names.contains("Informe de cierre de caja"));
 }
 
 // What a cashier reads first on the windows that showed Spanish to English workstations.

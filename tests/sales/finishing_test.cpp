@@ -1,3 +1,4 @@
+#include "core/mainwindowstate.h"
 #include "core/unitfunciones_money.h"
 #include "db/dberror.h"
 #include "sales/saleclosing.h"
@@ -149,6 +150,23 @@ TEST_F(Finishing, APrinterThatFailsLeavesTheTicketAndSaysSo) {
     EXPECT_EQ(ticketField(1, "id_tiquet"), "1");
     EXPECT_TRUE(dialogs_->saw("está guardado pero no se ha impreso"));
     EXPECT_EQ(saleId(), 2);
+
+    // An English workstation reads the notice in English only.
+    // The program's composed texts follow the language the main window read at start.
+    struct EnglishMainWindow : MainWindowState {
+        void applyDeniedButtons(int) override {}
+        void showLinkedTill(const QString&) override {}
+        void closeSoon() override {}
+    } english;
+    english.idioma = "en";
+    settings().WriteString("CONFIGURACION", "idioma", "en");
+    dialogs_->seen.clear();
+    w.PonerLineas("00002", 0);
+    tenderPays({{"", ""}});
+    w.BitBtn1Click();
+    EXPECT_TRUE(dialogs_->saw("The ticket of sale 2 is saved but was not printed"))
+        << dialogs_->texts().join(" | ").toStdString();
+    EXPECT_FALSE(dialogs_->saw("no se ha impreso"));
 }
 
 TEST_F(Finishing, TheInvoiceRouteLeavesTheSaleOpenUnlessAnInvoiceIsMade) {

@@ -382,7 +382,7 @@ TEST_F(WebPosQueue, ThisTillsRowsArePrintedAndRemovedAndAFailingOneStaysAndIsRet
     // waits is the queue's status.
     EXPECT_TRUE(dialogs_->seen.isEmpty()) << dialogs_->texts().join(" | ").toStdString();
     EXPECT_EQ(queue.waiting(), 1);
-    EXPECT_TRUE(queue.status().contains("kitchen order of sale 1 was not printed"))
+    EXPECT_TRUE(queue.status().contains("comanda de cocina de la venta 1 no se ha impreso"))
         << queue.status().toStdString();
     EXPECT_EQ(shopScalar("select cocina from ventadir_comg where id_venta = 1").toInt(), 0);
 
