@@ -57,6 +57,17 @@ QString currency() {
     return QStringLiteral("€");
 }
 
+// A number of the weight labels' settings (the positions of their parts).
+int labelSetting(const char* name, const char* def) {
+    return setting(name, def).trimmed().toInt();
+}
+
+// The article's code a weight label carries, at the positions the settings give.
+QString weightLabelCode(const QString& text) {
+    const int from = std::max(1, labelSetting("icodigo", "0"));
+    return TFrmFunciones::SubCadena(text, from, from + labelSetting("longcodigo", "5") - 1);
+}
+
 } // namespace
 
 // What one read tells about an article about to be added to the sale.
@@ -575,12 +586,10 @@ void TFrmVentas::lineacodbarras() {
     bool found = addByCode(text, false, variation, article);
     if (!found) {
         // A weight label: the article's code and the weight at the positions the settings give.
-        auto number = [](const char* name, const char* def) { return setting(name, def).trimmed().toInt(); };
-        const int from = std::max(1, number("icodigo", "0"));
-        const QString code = TFrmFunciones::SubCadena(text, from, from + number("longcodigo", "5") - 1);
-        auto digits = [&text, &number](const char* ini, const char* fin) {
-            const int a = number(ini, "0");
-            return a <= 0 ? QString() : TFrmFunciones::SubCadena(text, a, number(fin, "0"));
+        const QString code = weightLabelCode(text);
+        auto digits = [&text](const char* ini, const char* fin) {
+            const int a = labelSetting(ini, "0");
+            return a <= 0 ? QString() : TFrmFunciones::SubCadena(text, a, labelSetting(fin, "0"));
         };
         const QString weight = digits("ipesoini", "ipesofin") + separator + digits("ipesodini", "ipesodfin");
         bool isNumber = false;
@@ -662,9 +671,7 @@ void TFrmVentas::focusBarcode(bool select) {
 bool TFrmVentas::codeIsKnown(const QString& text) {
     // The scale system's own tickets are read by their own path.
     if (setting("hydracheck", "N") == "S" && text.size() > 10) return true;
-    auto number = [](const char* name, const char* def) { return setting(name, def).trimmed().toInt(); };
-    const int from = std::max(1, number("icodigo", "0"));
-    const QString label = TFrmFunciones::SubCadena(text, from, from + number("longcodigo", "5") - 1);
+    const QString label = weightLabelCode(text);
     prepared::Result& q = prepared::run(
         shop(),
         "SELECT 1 FROM complementog WHERE cafeteria = 'S' AND codbarras IN (?, ?) UNION ALL "

@@ -29,6 +29,12 @@ class PrintedDocs : public SaleDocsTest {
 
     // The sale of the worked example: 3 beers at 21 %, 2 sandwiches at 10 % with
     // 10 % off, a water at 10 % with a 5.2 % second tax.
+    // Invoice F-12 of the customer 12345678Z, holding the sale's lines.
+    void invoiceF12Of(int sale) {
+        shopExec("insert into factura (serie, id_factura, dni, fecha_factura) values ('F', 12, '12345678Z', "
+                 "'2024-05-18')");
+        shopExec("update ventadir_comg set id_factura = 12, serie = 'F' where id_venta = ?", {sale});
+    }
     void exampleSale(int id, const QVariant& dni = {}) {
         sale(id, dni);
         line(id, 1, "00001", "Caña de cerveza", 3, 2.00, 21);
@@ -58,9 +64,7 @@ TEST_F(PrintedDocs, TicketOfARealSaleReadsBackFromItsPdf) {
 
 TEST_F(PrintedDocs, TicketAndInvoiceArePaintedAsShopDocuments) {
     exampleSale(7, "12345678Z");
-    shopExec("insert into factura (serie, id_factura, dni, fecha_factura) values ('F', 12, '12345678Z', "
-             "'2024-05-18')");
-    shopExec("update ventadir_comg set id_factura = 12, serie = 'F' where id_venta = 7");
+    invoiceF12Of(7);
     ASSERT_TRUE(TFrmFunciones::imprimeticket(7, true));
     ASSERT_TRUE(TFrmFunciones::imprimefactura(12, "F", "p", tmp_->filePath("facturas")));
     const QString ticketText = pdfText(report::paperJobs().last().file);
@@ -248,9 +252,7 @@ TEST_F(KitchenTickets, AMissingTemplateIsReportedAndNothingIsMarked) {
 // What a PDF reader or an archive lists the file by: its title and the program that made it.
 TEST_F(PrintedDocs, EachPdfNamesItsDocumentAndTheProgram) {
     exampleSale(7, "12345678Z");
-    shopExec("insert into factura (serie, id_factura, dni, fecha_factura) values ('F', 12, '12345678Z', "
-             "'2024-05-18')");
-    shopExec("update ventadir_comg set id_factura = 12, serie = 'F' where id_venta = 7");
+    invoiceF12Of(7);
     ASSERT_TRUE(TFrmFunciones::imprimeticket(7, true));
     ASSERT_TRUE(TFrmFunciones::imprimefactura(12, "F", "p", tmp_->filePath("facturas")));
     for (const auto& [pdf, title] : {std::pair{report::paperJobs().last().file, QString("Tiquet")},
@@ -272,9 +274,7 @@ TEST_F(PrintedDocs, EachPdfNamesItsDocumentAndTheProgram) {
 TEST_F(PrintedDocs, AnInvoicesTaxRowsIncludeTheUntaxedLinesAndAddUpToItsTotal) {
     exampleSale(7, "12345678Z");
     line(7, 4, "00001", "Caña de cerveza", 1, 2.00, 0);
-    shopExec("insert into factura (serie, id_factura, dni, fecha_factura) values ('F', 12, '12345678Z', "
-             "'2024-05-18')");
-    shopExec("update ventadir_comg set id_factura = 12, serie = 'F' where id_venta = 7");
+    invoiceF12Of(7);
     const QString folder = tmp_->filePath("facturas");
     ASSERT_TRUE(TFrmFunciones::imprimefactura(12, "F", "p", folder));
     const QString text = squeeze(pdfText(folder + "/F-12.pdf"));
