@@ -22,7 +22,6 @@
 #include <QDialog>
 #include <QHash>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QUrl>
 #include <functional>
 
@@ -205,7 +204,7 @@ void TFrmPadre::applyDeniedButtons(int idCamarero) {
         denied = staffrights::menuDenials(ModHotel->zeltahotel(), idCamarero);
     } catch (const DbError& e) {
         // Rights that cannot be read are none: the menu stays shut, and says why.
-        dialogs::ShowMessage(e.message());
+        dialogs::ShowMessage(dialogs::failureText(e));
     }
     // An employee the shop does not know may press nothing.
     for (TouchButton* b : touchButtons())
@@ -257,12 +256,10 @@ void TFrmPadre::openMenuWindow(TouchButton* button, const QString& windowClass, 
         return;
     }
     if (auto* dialog = qobject_cast<QDialog*>(window)) {
-        // The menu alone frees a window it runs modally, once the run is over; the window
-        // may have freed itself on the way (its own close handling), hence the guard.
-        QPointer<QDialog> guard(dialog);
-        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        // The menu alone frees a window it runs modally, once the run is over (the run never
+        // frees it, even one that frees itself on close).
         dialogs::runModal(dialog);
-        delete guard.data();
+        delete dialog;
         return;
     }
     window->setAttribute(Qt::WA_DeleteOnClose);

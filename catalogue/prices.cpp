@@ -1,5 +1,6 @@
 #include "catalogue/prices.h"
 
+#include "catalogue/articlelinks.h"
 #include "core/mainwindowstate.h"
 #include "db/database.h"
 #include "db/sqltransaction.h"
@@ -27,15 +28,12 @@ bool setOwnPrice(QSqlDatabase db, const QString& rate, const QString& article, d
 }
 
 bool rateExists(QSqlDatabase db, const QString& rate) {
-    return db::scalar(db, "select count(*) from tarifa where id_tarifa = ?", {rate}).toInt() > 0;
+    return articleLinks::rowExists(db, "tarifa", "id_tarifa", rate);
 }
 
 QString goneMessage() {
-    return spanishOrEnglish(
-        "La tarifa o su precio para este producto ya no existe: otro puesto lo ha borrado. "
-        "No se ha guardado nada.",
-        "The rate or its price for this product no longer exists: another workstation "
-        "deleted it. Nothing was saved.");
+    return articleLinks::goneMessage("La tarifa o su precio para este producto",
+                                     "The rate or its price for this product");
 }
 
 QString leftNegative(const QStringList& names) {

@@ -223,7 +223,10 @@ QString openCount(QSqlDatabase db, const QString& warehouse, const QString& obse
         QString id;
         for (int attempt = 1;; ++attempt) {
             id = KeyWriter::pad(
-                db::scalar(db, "select coalesce(max(id_inventario_n), 0) + 1 from inventario").toLongLong(),
+                // A locking read sees the number another workstation took meanwhile, where the
+                // transaction's snapshot would give the same taken number at every try.
+                db::scalar(db, "select coalesce(max(id_inventario_n), 0) + 1 from inventario for update")
+                    .toLongLong(),
                 12);
             try {
                 db::run(db,

@@ -311,10 +311,12 @@ void TFrmFunciones::cargartextos(QWidget* window) {
 }
 
 namespace {
-// Every dataset grid shows its captions in the workstation's language.
+// Every dataset grid shows its captions in the workstation's language. A header asks at every
+// paint, so this only looks up: the captions missing from the file are added when the window
+// loads its texts.
 [[maybe_unused]] const bool captionsInLanguage = [] {
     DatasetModel::captionText() = [](const QString& caption) {
-        return TFrmFunciones::textInLanguage(caption);
+        return TFrmFunciones::knownTranslation(caption);
     };
     return true;
 }();

@@ -215,7 +215,8 @@ SeatResult seatSale(QSqlDatabase db, qlonglong current, const QString& table) {
                                                 documentguard::Expect::Open);
             if (!result.error.isEmpty()) return result;
             const bool rated =
-                db::scalar(db, "select coalesce(tarifa, '') from ventadirecta where id_venta = ?", {current})
+                db::scalar(db, "select coalesce(nullif(tarifa, ''), ?) from ventadirecta where id_venta = ?",
+                           {TableRate().text, current})
                     .toString() != TableRate().text;
             result.rate = tableRate(db, table);
             // A table without a rate sells at the articles' own prices: a sale that came with a

@@ -10,7 +10,6 @@
 #include "widgets/dbnavigator.h"
 
 #include <QDialog>
-#include <QItemSelectionModel>
 #include <QTabWidget>
 #include <QTableView>
 

@@ -185,6 +185,9 @@ int linkSales(QSqlDatabase database, const QString& serie, qlonglong number, con
 
 qlonglong invoiceSales(QSqlDatabase database, const QString& serie, const QString& dni, const Who& who,
                        const QList<qlonglong>& sales, bool payments) {
+    // The series' turn lasts until the new invoice and its lines are committed (the server
+    // counts the turn the numbering takes again inside).
+    SeriesTurn turn(database, serie);
     return db::writeTransaction(database, [&] {
         SqlTransaction transaction(database);
         const qlonglong n = createInvoice(database, serie, dni, who);
@@ -470,10 +473,10 @@ qlonglong annulInvoice(QSqlDatabase database, const QString& serie, qlonglong nu
             {number, serie});
         copyNegated(database, lines, v, newSerie, n, true);
         // Its total follows from its negative lines, like any invoice's.
-        db::run(database,
-                "update factura set tp = ?, observaciones = null where serie = ? and id_factura = ?",
-                {invoiceTotals(database, newSerie, n).tf, newSerie, n});
         storeTotals(database, newSerie, n);
+        db::run(database,
+                "update factura set tp = tf, observaciones = null where serie = ? and id_factura = ?",
+                {newSerie, n});
         db::run(database,
                 "update factura set anulada_serie = ?, anulada_por = ? where serie = ? and id_factura = ?",
                 {newSerie, n, serie, number});

@@ -23,7 +23,6 @@
 #include "invoicing/unitselserie.h"
 #include "printing/unitfunciones_print.h"
 #include "widgets/columnwidth.h"
-#include "widgets/dbnavigator.h"
 #include "widgets/unitfunciones_window.h"
 
 #include <QCheckBox>

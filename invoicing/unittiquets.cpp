@@ -2,7 +2,6 @@
 
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
-#include "core/regconfig.h"
 #include "core/staffrights.h"
 #include "core/unitfunciones_ledger.h"
 #include "core/unitfunciones_money.h"
@@ -14,7 +13,6 @@
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
-#include "db/sqltransaction.h"
 #include "invoicing/documentpages.h"
 #include "invoicing/documentparts.h"
 #include "invoicing/invoicedocs.h"
@@ -22,7 +20,6 @@
 #include "invoicing/unitselserie.h"
 #include "printing/unitfunciones_print.h"
 #include "widgets/columnwidth.h"
-#include "widgets/dbnavigator.h"
 #include "widgets/unitfunciones_window.h"
 
 #include <QComboBox>

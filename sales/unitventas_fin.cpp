@@ -228,8 +228,10 @@ void TFrmVentas::BitBtn1Click() {
     if (!mayAct("finalizarventas")) return;
     sale.facturacancelada = false;
     // The employee who finishes is the one whose code is typed; without a valid code nothing is finished.
-    if (setting("IDCamareroVentasFin", "N") == "S" && !askEmployeeCode()) return;
-    if (!mayAct("finalizarventas")) return;
+    if (setting("IDCamareroVentasFin", "N") == "S") {
+        if (!askEmployeeCode()) return;
+        if (!mayAct("finalizarventas")) return;
+    }
 
     if (sale.cargoHabitacion()) {
         if (!roomCharge()) return;

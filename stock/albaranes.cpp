@@ -108,6 +108,7 @@ void albaranes::storeLine(int idLinea, const Prices& prices) {
         const double average = existed ? averageAfterReceipt(before.value(0).toDouble(),
                                                              before.value(1).toDouble(), l.cantidad, l.precio)
                                        : l.precio;
+        before.finish();
         TFrmFunciones::restaurastock(l.idComplementog, l.variacion, l.cantidad, l.idAlmacen);
         db::run(shop(),
                 QString("update almacen_complementg set precio_ultima = ?, precio_ponderado = ?") + rowWhere,
@@ -147,6 +148,7 @@ bool albaranes::deleteLine(int idLinea, bool moveStock) {
                 // The receipt leaves the average as it came in; when the row keeps no
                 // stock to weigh, the remaining receipts of the row set it.
                 const double Q = now.value(0).toDouble(), A = now.value(1).toDouble();
+                now.finish();
                 double average = Q - l.cantidad > 0 ? (Q * A - l.cantidad * l.precio) / (Q - l.cantidad) : -1;
                 if (average < 0) {
                     QSqlQuery rest =
