@@ -167,7 +167,26 @@ TEST_F(StatisticsBench, EveryPageOverAYearAndAMonth) {
     QElapsedTimer loading;
     loading.start();
     load(saleLines);
-    std::printf("loaded %d sale lines in %.1f s\n", saleLines, loading.elapsed() / 1000.0);
+    // The rotation page reads the year's goods received and the stock of its articles.
+    shopExec(
+        "insert into proveedor (id_proveedor, razon_social) select lpad(seq, 2, '0'), concat('Proveedor ', "
+        "seq) from seq_1_to_5");
+    shopExec(
+        "insert into albaran (id_albaran, id_proveedor, fecha_albaran) select concat('A', seq), lpad(1 + "
+        "seq % 5, 2, '0'), curdate() - interval (seq % 365) day from seq_1_to_5000");
+    shopExec("insert into alb_comg (id_albaran, id_proveedor, id_complementog, cantidad, precio) select "
+             "concat('A', 1 + seq % 5000), lpad(1 + (1 + seq % 5000) % 5, 2, '0'), " +
+             bench::articleSql("seq % 2000 + 1") + ", 1 + seq % 12, 0.5 + seq % 7 from seq_1_to_50000");
+    for (const char* w : {"01", "02"})
+        shopExec(
+            QString("insert into almacen_complementg (id_centro, id_empresa, id_almacen, id_complementog, "
+                    "cantidad, variacion) select '01', '001', '%1', " +
+                    bench::articleSql("seq") + ", seq % 40, 0 from seq_1_to_2000")
+                .arg(w));
+    for (const char* t : {"albaran", "alb_comg", "almacen_complementg"})
+        shopExec(QString("analyze table %1").arg(t));
+    std::printf("loaded %d sale lines, 5,000 goods-received notes of 50,000 lines and the stock in %.1f s\n",
+                saleLines, loading.elapsed() / 1000.0);
     QSqlDatabase db = ModHotel->zeltahotel();
 
     QVector<double> trips;

@@ -69,6 +69,21 @@ void Dataset::openWith(const QStringList& fields, const QVector<QVector<QVariant
     opened();
 }
 
+void Dataset::appendRows(const QVector<QVector<QVariant>>& rows) {
+    ensureLoaded();
+    if (state_ != State::Browse || !sortField_.isEmpty())
+        throw ProgramError(objectName() + ": rows are added only to an unsorted dataset being browsed");
+    for (const QVector<QVariant>& row : rows)
+        if (row.size() != fields_.size())
+            throw ProgramError(objectName() + ": the rows added have other columns");
+    const bool wasEmpty = rows_.isEmpty();
+    rows_ += rows;
+    if (wasEmpty && !rows_.isEmpty()) {
+        current_ = 0;
+        scrolled();
+    }
+}
+
 void Dataset::openEmpty() {
     if (fields_.isEmpty()) {
         open();

@@ -48,6 +48,10 @@ class Dataset : public QObject {
     // Opens on rows read by another statement (one that read several things at once),
     // as if the dataset's own statement had given them.
     void openWith(const QStringList& fields, const QVector<QVector<QVariant>>& rows);
+    // Adds rows of the same columns read by a later statement (the next page of a long
+    // list) after the others; the current row stays. Only while browsing an unsorted
+    // dataset: a list is read whole before it is sorted.
+    void appendRows(const QVector<QVector<QVariant>>& rows);
     // Opens with no rows where they are known to be none (the lines of a sale just
     // made), keeping the columns of its last reading; without one it reads as open().
     void openEmpty();
