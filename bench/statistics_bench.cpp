@@ -237,9 +237,19 @@ TEST_F(StatisticsBench, EveryPageOverAYearAndAMonth) {
             std::printf("  %-12s %9.1f ms (%5.2f scans, %8.0f trips)  %3lld statements  %6d rows shown\n",
                         pages[t], ms, ms / scan, ms / trip, s.statements,
                         w->dataset(stats::Tab(t))->recordCount());
-            const stats::Query q = stats::tabQuery(stats::Tab(t), w->filters(), w->options());
-            std::printf("      %s...\n", qPrintable(q.sql.simplified().left(90)));
-            printPlan(db, q.sql, q.params);
+            // The log's statements are those of its first page: the span of its sales, then the page.
+            QList<stats::Query> statements;
+            if (t == stats::Log) {
+                stats::LogPages log(w->filters(), w->options());
+                statements << log.span() << log.next(db);
+            } else {
+                statements << stats::tabQuery(stats::Tab(t), w->filters(), w->options());
+            }
+            for (const stats::Query& q : statements) {
+                if (q.sql.isEmpty()) continue;
+                std::printf("      %s...\n", qPrintable(q.sql.simplified().left(90)));
+                printPlan(db, q.sql, q.params);
+            }
             if (ms > span.targetMs)
                 ADD_FAILURE() << pages[t] << " over " << span.name << " took " << ms << " ms, more than "
                               << span.targetMs;

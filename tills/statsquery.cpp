@@ -192,13 +192,31 @@ struct Grouping {
     QString tail{};             // columns shown after the amounts
     QVariantList values{};      // of the "?" in select and tail, in their order
     QVariantList afterValues{}; // of the "?" in after
+    // A row that counts its sales (sv.ventas): the group's column over the sales, and its
+    // name in x. The sales are counted once each from the sales themselves, those with a
+    // line of the page, rather than as distinct sales over every line.
+    QString salesKey{};
+    QString keyName{};
 };
 
 Query grouped(const Grouping& g, const Filters& f, const Options& o) {
     const Source s = lineSource(f, g.extra, g.joins);
+    QString sales;
+    QVariantList salesValues;
+    if (!g.salesKey.isEmpty()) {
+        QueryBuilder b = saleConditions(f);
+        b.add(g.extra);
+        const QueryBuilder lines = lineConditions(f);
+        b.where("exists (select 1 from " + linesFrom(f) + " where vc.id_venta = v.id_venta" +
+                    (lines.isEmpty() ? QString() : " and " + lines.sql()) + ")",
+                lines.values());
+        sales = " left join (select " + g.salesKey + " as clave, count(*) as ventas from " + salesTable(f) +
+                g.joins + " where " + b.sql() + " group by clave) sv on sv.clave <=> x." + g.keyName;
+        salesValues = b.values();
+    }
     return {"select " + g.select + ", " + amounts(o) + g.tail + " from (select " + g.keys + ", " + lineSums +
-                s.from + " group by " + g.groupBy + ") x" + g.after + " " + g.order,
-            g.values + s.values + g.afterValues};
+                s.from + " group by " + g.groupBy + ") x" + sales + g.after + " " + g.order,
+            g.values + s.values + salesValues + g.afterValues};
 }
 
 // One column of the group's article (the first row of that id).
@@ -237,10 +255,6 @@ Query productsQuery(const Filters& f, const Options& o, bool rotation) {
         g.extra.where("exists (select 1 from variaciones va join tallas ta on ta.id_talla = va.id_talla join "
                       "colores co on co.id_color = va.id_color where va.id = vc.variacion)");
     }
-    if (rotation)
-        g.extra.where(
-            "vc.id_complementog in (select c.id_complementog from complementog c where c.inventario = "
-            "'S')");
     // An article no longer in the catalogue shows the name its lines were sold with: read
     // from its own lines through their article key, only for such a group.
     QueryBuilder same = allConditions(f);
@@ -276,6 +290,11 @@ Query productsQuery(const Filters& f, const Options& o, bool rotation) {
             "ac.id_complementog) nt on nt.id_complementog = x.id_complementog";
         g.afterValues = {f.desde, f.hasta};
     }
+    // Whether an article's stock is kept is the article's: its groups are kept or left whole.
+    if (rotation)
+        g.after +=
+            " where exists (select 1 from complementog c where c.id_complementog = x.id_complementog and "
+            "c.inventario = 'S')";
     g.order = "order by codbarras desc";
     return grouped(g, f, o);
 }
@@ -371,13 +390,13 @@ Query tabQuery(Tab tab, const Filters& f, const Options& o) {
     switch (tab) {
     case Totales:
         return grouped(
-            {.keys = dateGroup(o.grupo) +
-                     " as grupo, count(distinct v.id_venta) as ventas, min(v.fecha_venta) as "
-                     "primerdia, min(" +
+            {.keys = dateGroup(o.grupo) + " as grupo, min(v.fecha_venta) as primerdia, min(" +
                      QString(o.grupo == 4 ? "hour(v.hora)" : "v.hora") + ") as primerahora",
              .groupBy = "grupo",
-             .select = "x.grupo, x.ventas",
-             .order = o.grupo == 4 ? "order by x.primerahora" : "order by x.primerdia, x.primerahora"},
+             .select = "x.grupo, ifnull(sv.ventas,0) as ventas",
+             .order = o.grupo == 4 ? "order by x.primerahora" : "order by x.primerdia, x.primerahora",
+             .salesKey = dateGroup(o.grupo),
+             .keyName = "grupo"},
             f, o);
     case Categorias:
         return grouped({.keys = "vc.id_tipo_comg, sum(vc.cantidad) as q",
@@ -397,13 +416,15 @@ Query tabQuery(Tab tab, const Filters& f, const Options& o) {
     case Impuestos:
         return taxesQuery(f);
     case Mesas:
-        return grouped(
-            {.keys = "v.num_mesa as IdMesa, count(distinct v.id_venta) as ventas",
-             .groupBy = "v.num_mesa",
-             .select =
-                 "x.IdMesa, (select m.descripcion from mesa m where m.num_mesa = x.IdMesa) as Mesa, x.ventas",
-             .order = "order by x.ventas desc"},
-            f, o);
+        return grouped({.keys = "v.num_mesa as IdMesa",
+                        .groupBy = "v.num_mesa",
+                        .select =
+                            "x.IdMesa, (select m.descripcion from mesa m where m.num_mesa = x.IdMesa) as "
+                            "Mesa, ifnull(sv.ventas,0) as ventas",
+                        .order = "order by ventas desc",
+                        .salesKey = "v.num_mesa",
+                        .keyName = "IdMesa"},
+                       f, o);
     case Pagos:
         return paymentsQuery(f);
     case Log:
@@ -411,14 +432,16 @@ Query tabQuery(Tab tab, const Filters& f, const Options& o) {
     case Clientes: {
         QueryBuilder withCustomer;
         withCustomer.where("ifnull(v.dni,'') <> ''");
-        return grouped(
-            {.keys = "v.dni as id, count(distinct v.id_venta) as Ventas",
-             .groupBy = "v.dni",
-             .select = "x.id, concat_ws(', ', cl.nombre, cl.apellidos, cl.apellido2) as nombre, x.Ventas",
-             .order = "order by x.Ventas desc",
-             .extra = withCustomer,
-             .after = " left join cliente cl on cl.dni = x.id"},
-            f, o);
+        return grouped({.keys = "v.dni as id",
+                        .groupBy = "v.dni",
+                        .select = "x.id, concat_ws(', ', cl.nombre, cl.apellidos, cl.apellido2) as nombre, "
+                                  "ifnull(sv.ventas,0) as Ventas",
+                        .order = "order by Ventas desc",
+                        .extra = withCustomer,
+                        .after = " left join cliente cl on cl.dni = x.id",
+                        .salesKey = "v.dni",
+                        .keyName = "id"},
+                       f, o);
     }
     case Lugares:
         return grouped({.keys = QString(o.lugares == 1   ? "cl.provincia"
@@ -443,14 +466,14 @@ Query tabQuery(Tab tab, const Filters& f, const Options& o) {
                 s.values};
     }
     case Cupones:
-        return grouped(
-            {.keys =
-                 "pr.codbarras as cupon, max(pr.nombre) as cuponnombre, count(distinct v.id_venta) as Ventas",
-             .groupBy = "pr.codbarras",
-             .select = "x.cupon, x.cuponnombre, x.Ventas",
-             .order = "order by x.Ventas desc",
-             .joins = " join promociones pr on pr.codbarras = v.codbarras_promocion"},
-            f, o);
+        return grouped({.keys = "pr.codbarras as cupon, max(pr.nombre) as cuponnombre",
+                        .groupBy = "pr.codbarras",
+                        .select = "x.cupon, x.cuponnombre, ifnull(sv.ventas,0) as Ventas",
+                        .order = "order by Ventas desc",
+                        .joins = " join promociones pr on pr.codbarras = v.codbarras_promocion",
+                        .salesKey = "pr.codbarras",
+                        .keyName = "cupon"},
+                       f, o);
     case Rotacion:
         return productsQuery(f, o, true);
     case Comensal:
@@ -464,33 +487,38 @@ Query tabQuery(Tab tab, const Filters& f, const Options& o) {
 LogPages::LogPages(const Filters& filters, const Options& options)
     : filters_(logFilters(filters, options)), options_(options) {}
 
+Query LogPages::span() const {
+    const Filters& f = filters_;
+    if (options_.lineasEliminadas) return {};
+    if (f.captured) return {"select min(zl.id_venta), max(zl.id_venta) from zlines zl", {}};
+    QVariantList values;
+    if (zMode(f))
+        return {"select min(vc.id_venta), max(vc.id_venta) from ventadir_comg vc where " +
+                    zCondition(f, values),
+                values};
+    if (datesGiven(f))
+        return {"select min(v.id_venta), max(v.id_venta) from " + salesTable(f) +
+                    " where v.cerrada = ? and v.fecha_venta between ? and ?",
+                {f.estado, f.desde, f.hasta}};
+    return {};
+}
+
 Query LogPages::next(QSqlDatabase db) {
     if (options_.lineasEliminadas) return logQuery(filters_, options_);
     const Filters& f = filters_;
     // Read again for every page: a sale closed meanwhile within the days (or the Z) shows
     // in its place among the pages still to come.
-    QString span;
-    QVariantList values;
-    if (f.captured) {
-        span = "select min(zl.id_venta), max(zl.id_venta) from zlines zl";
-    } else if (zMode(f)) {
-        span =
-            "select min(vc.id_venta), max(vc.id_venta) from ventadir_comg vc where " + zCondition(f, values);
-    } else if (datesGiven(f)) {
-        span = "select min(v.id_venta), max(v.id_venta) from " + salesTable(f) +
-               " where v.cerrada = ? and v.fecha_venta between ? and ?";
-        values = {f.estado, f.desde, f.hasta};
-    }
+    const Query bounds = span();
     QVariant first, last;
-    if (!span.isEmpty()) {
-        QSqlQuery q = db::run(db, span, values);
+    if (!bounds.sql.isEmpty()) {
+        QSqlQuery q = db::run(db, bounds.sql, bounds.params);
         if (q.next()) {
             first = q.value(0);
             last = q.value(1);
         }
     }
     QueryBuilder b = allConditions(f);
-    if (!span.isEmpty()) b.where("vc.id_venta between ? and ?", {first, last});
+    if (!bounds.sql.isEmpty()) b.where("vc.id_venta between ? and ?", {first, last});
     if (sale_.isValid())
         b.where("vc.id_venta > ? or (vc.id_venta = ? and vc.id_linea > ?)", {sale_, sale_, line_});
     return {logColumns() + " from " + linesFrom(f) +

@@ -95,6 +95,9 @@ class LogPages {
   public:
     static constexpr int pageSize = 200;
     LogPages(const Filters& filters, const Options& options);
+    // The statement that reads the first and last sale the filters can reach (none when
+    // nothing bounds them, or for the deleted lines).
+    Query span() const;
     // The statement of the next page, after reading the span of sales (one statement).
     Query next(QSqlDatabase db);
     // What the page's statement gave: its number of rows and the sale and line of its last.
