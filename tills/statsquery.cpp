@@ -192,18 +192,20 @@ struct Grouping {
     QString tail{};             // columns shown after the amounts
     QVariantList values{};      // of the "?" in select and tail, in their order
     QVariantList afterValues{}; // of the "?" in after
-    // A row that counts its sales (sv.ventas): the group's column over the sales, and its
-    // name in x. The sales are counted once each from the sales themselves, those with a
-    // line of the page, rather than as distinct sales over every line.
+    // A row that counts its sales: the column's name, the group's column over the sales
+    // and its name in x. Over a span of days the sales are counted once each from the
+    // sales themselves (those with a line of the page), read through their day's key,
+    // rather than as distinct sales over every line; a Z's lines count their own.
+    QString salesName{};
     QString salesKey{};
     QString keyName{};
 };
 
 Query grouped(const Grouping& g, const Filters& f, const Options& o) {
     const Source s = lineSource(f, g.extra, g.joins);
-    QString sales;
+    QString keys = g.keys, select = g.select, sales;
     QVariantList salesValues;
-    if (!g.salesKey.isEmpty()) {
+    if (!g.salesName.isEmpty() && datesGiven(f)) {
         QueryBuilder b = saleConditions(f);
         b.add(g.extra);
         const QueryBuilder lines = lineConditions(f);
@@ -213,8 +215,12 @@ Query grouped(const Grouping& g, const Filters& f, const Options& o) {
         sales = " left join (select " + g.salesKey + " as clave, count(*) as ventas from " + salesTable(f) +
                 g.joins + " where " + b.sql() + " group by clave) sv on sv.clave <=> x." + g.keyName;
         salesValues = b.values();
+        select += ", ifnull(sv.ventas,0) as " + g.salesName;
+    } else if (!g.salesName.isEmpty()) {
+        keys += ", count(distinct v.id_venta) as ventas";
+        select += ", x.ventas as " + g.salesName;
     }
-    return {"select " + g.select + ", " + amounts(o) + g.tail + " from (select " + g.keys + ", " + lineSums +
+    return {"select " + select + ", " + amounts(o) + g.tail + " from (select " + keys + ", " + lineSums +
                 s.from + " group by " + g.groupBy + ") x" + sales + g.after + " " + g.order,
             g.values + s.values + salesValues + g.afterValues};
 }
@@ -393,8 +399,9 @@ Query tabQuery(Tab tab, const Filters& f, const Options& o) {
             {.keys = dateGroup(o.grupo) + " as grupo, min(v.fecha_venta) as primerdia, min(" +
                      QString(o.grupo == 4 ? "hour(v.hora)" : "v.hora") + ") as primerahora",
              .groupBy = "grupo",
-             .select = "x.grupo, ifnull(sv.ventas,0) as ventas",
+             .select = "x.grupo",
              .order = o.grupo == 4 ? "order by x.primerahora" : "order by x.primerdia, x.primerahora",
+             .salesName = "ventas",
              .salesKey = dateGroup(o.grupo),
              .keyName = "grupo"},
             f, o);
@@ -420,8 +427,9 @@ Query tabQuery(Tab tab, const Filters& f, const Options& o) {
                         .groupBy = "v.num_mesa",
                         .select =
                             "x.IdMesa, (select m.descripcion from mesa m where m.num_mesa = x.IdMesa) as "
-                            "Mesa, ifnull(sv.ventas,0) as ventas",
+                            "Mesa",
                         .order = "order by ventas desc",
+                        .salesName = "ventas",
                         .salesKey = "v.num_mesa",
                         .keyName = "IdMesa"},
                        f, o);
@@ -434,11 +442,11 @@ Query tabQuery(Tab tab, const Filters& f, const Options& o) {
         withCustomer.where("ifnull(v.dni,'') <> ''");
         return grouped({.keys = "v.dni as id",
                         .groupBy = "v.dni",
-                        .select = "x.id, concat_ws(', ', cl.nombre, cl.apellidos, cl.apellido2) as nombre, "
-                                  "ifnull(sv.ventas,0) as Ventas",
+                        .select = "x.id, concat_ws(', ', cl.nombre, cl.apellidos, cl.apellido2) as nombre",
                         .order = "order by Ventas desc",
                         .extra = withCustomer,
                         .after = " left join cliente cl on cl.dni = x.id",
+                        .salesName = "Ventas",
                         .salesKey = "v.dni",
                         .keyName = "id"},
                        f, o);
@@ -468,9 +476,10 @@ Query tabQuery(Tab tab, const Filters& f, const Options& o) {
     case Cupones:
         return grouped({.keys = "pr.codbarras as cupon, max(pr.nombre) as cuponnombre",
                         .groupBy = "pr.codbarras",
-                        .select = "x.cupon, x.cuponnombre, ifnull(sv.ventas,0) as Ventas",
+                        .select = "x.cupon, x.cuponnombre",
                         .order = "order by Ventas desc",
                         .joins = " join promociones pr on pr.codbarras = v.codbarras_promocion",
+                        .salesName = "Ventas",
                         .salesKey = "pr.codbarras",
                         .keyName = "cupon"},
                        f, o);
