@@ -157,10 +157,11 @@ QueryBuilder allConditions(const Filters& f, bool makerAndSupplier = true) {
 }
 
 // The sales a statistic reads: over a span of days, through the key of their state and
-// day, so a month reads that month's sales however many years the shop holds (left
-// to itself the server may read every sale of the state, for a smaller estimate).
+// day (which holds the columns the pages group sales by), so a month reads that
+// month's sales however many years the shop holds (left to itself the server may read
+// every sale of the state, for a smaller estimate).
 QString salesTable(const Filters& f) {
-    return datesGiven(f) ? "ventadirecta v force index (ventadirecta_estado_fecha)" : "ventadirecta v";
+    return datesGiven(f) ? "ventadirecta v force index (ventadirecta_estadisticas)" : "ventadirecta v";
 }
 
 // " from ... where ..." of the lines a statistic sums, with their sales, and its values.
@@ -296,11 +297,11 @@ Query productsQuery(const Filters& f, const Options& o, bool rotation) {
             "ac.id_complementog) nt on nt.id_complementog = x.id_complementog";
         g.afterValues = {f.desde, f.hasta};
     }
-    // Whether an article's stock is kept is the article's: its groups are kept or left whole.
+    // Whether an article's stock is kept is the article's: its groups are kept or left
+    // whole, each looked up by its article's key (not by reading every article).
     if (rotation)
-        g.after +=
-            " where exists (select 1 from complementog c where c.id_complementog = x.id_complementog and "
-            "c.inventario = 'S')";
+        g.after += " where (select count(*) from complementog c where c.id_complementog = x.id_complementog "
+                   "and c.inventario = 'S') > 0";
     g.order = "order by codbarras desc";
     return grouped(g, f, o);
 }
