@@ -14,10 +14,13 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -748,4 +751,195 @@ TEST_F(ArticleWindow, AFilterWithinTheTextShowsItsFirstPageAndItsCountFollows) {
     EXPECT_EQ(w.LabelResultado->text(), "56");
     QCoreApplication::processEvents();
     EXPECT_EQ(w.LabelResultado->text(), "56");
+}
+
+namespace {
+
+// The shop of the paging tests: 900 articles whose family, extra family, manufacturer,
+// tax, flags and colour follow their number, so what each filter finds is known here.
+struct Numbered {
+    static constexpr int articles = 900;
+    static QString id(int n) { return QString("%1").arg(n, 5, 10, QChar('0')); }
+    static QString family(int n) { return n % 3 == 0 ? "0001" : n % 3 == 1 ? "0002" : "0003"; }
+    static bool extraWhite(int n) { return n % 10 == 0; } // an extra family "Vinos blancos"
+    static bool inWhite(int n) { return family(n) == "0002" || extraWhite(n); }
+    static bool bySur(int n) { return n % 2 == 1; } // manufacturer "Bodegas Sur", else "Aguas Norte"
+    static double tax(int n) { return n % 4 == 0 ? 10 : 21; }
+    static bool onSale(int n) { return n % 7 != 0; }
+    static bool counted(int n) { return n % 11 != 0; }
+    static bool red(int n) { return n % 3 != 2; } // a variation in "Rojo"
+};
+
+} // namespace
+
+class ArticlePages : public CatalogueTest {
+  protected:
+    void SetUp() override {
+        CatalogueTest::SetUp();
+        // Names run against the ids ("Artículo 0899" is article 1), prices with them.
+        shopExec(
+            "insert into complementog (id_empresa, id_centro, id_tipo_comg, id_complementog, complementog, "
+            "precio, pvp, avgiva, precio_compra, cafeteria, venta, compra, inventario, id_fabricante) "
+            "with recursive s(n) as (select 1 union all select n + 1 from s where n < 900) "
+            "select ?, ?, concat('000', if(n % 3 = 0, 1, if(n % 3 = 1, 2, 3))), lpad(n, 5, '0'), "
+            "concat('Artículo ', lpad(900 - n, 4, '0')), n / 10, n / 10 * 1.21, if(n % 4 = 0, 10, 21), "
+            "1, 'S', if(n % 7 = 0, 'N', 'S'), 'S', if(n % 11 = 0, 'N', 'S'), if(n % 2 = 1, '1', '2') "
+            "from s",
+            {Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro()});
+        shopExec(
+            "insert into tipo_comg_comg (id_tipo_comg, id_complementog) with recursive s(n) as (select 10 "
+            "union all select n + 10 from s where n < 900) select '0002', lpad(n, 5, '0') from s");
+        // Two variations of the colour for some, so an article found twice is still listed once.
+        shopExec("insert into variaciones (id_complementog, tipo, id_color, id_talla) with recursive s(n) as "
+                 "(select 1 union all select n + 1 from s where n < 900) select lpad(n, 5, '0'), 'T', '01', "
+                 "'01' from s where n % 3 <> 2 union all select lpad(n, 5, '0'), 'T', '01', '02' from s "
+                 "where n % 3 = 0");
+    }
+    // Every page of the list, read as the grid scrolls.
+    QStringList allPages() {
+        while (window().resultados->canFetchMore())
+            window().resultados->fetchMore();
+        return listed();
+    }
+    static QStringList numbered(const std::function<bool(int)>& found) {
+        QStringList ids;
+        for (int n = 1; n <= Numbered::articles; ++n)
+            if (found(n)) ids << Numbered::id(n);
+        return ids;
+    }
+    void family(const QString& name) {
+        window().edittipo->setText(name);
+        window().edittipoKey(Qt::Key_Return);
+    }
+};
+
+// A filter on equal values shows its first page at once with "more than" its rows; the
+// number found follows with the next events, and the pages hold each article once.
+TEST_F(ArticlePages, AFilterOnEqualValuesShowsItsFirstPageBeforeItsCount) {
+    TFrmComplementoG& w = window();
+    struct Case {
+        const char* what;
+        std::function<void()> choose, clear;
+        std::function<bool(int)> found;
+    };
+    const Case cases[] = {
+        {"family, main or extra", [&] { family("Vinos blancos"); },
+         [&] {
+             w.edittipo->clear();
+             w.edittipoKey(Qt::Key_Escape);
+         },
+         Numbered::inWhite},
+        {"tax", [&] { w.EditIva->setText("21"); }, [&] { w.EditIva->clear(); },
+         [](int n) { return Numbered::tax(n) == 21; }},
+        {"manufacturer", [&] { w.combofabricante->setCurrentText("Bodegas Sur"); },
+         [&] { w.combofabricante->setCurrentIndex(0); }, Numbered::bySur},
+        {"colour", [&] { w.combocolor->setCurrentText("Rojo"); }, [&] { w.combocolor->setCurrentIndex(0); },
+         Numbered::red},
+        {"visible in sales", [&] { choose(w.radioventas, 1); }, [&] { choose(w.radioventas, 0); },
+         Numbered::onSale},
+        {"counted in stock", [&] { choose(w.radiostock, 1); }, [&] { choose(w.radiostock, 0); },
+         Numbered::counted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList expected = numbered(c.found);
+        ASSERT_GT(expected.size(), ArticleListModel::pageSize);
+        c.choose();
+        EXPECT_EQ(w.resultados->rowCount(), ArticleListModel::pageSize);
+        EXPECT_EQ(w.LabelResultado->text(), QString("> %1").arg(ArticleListModel::pageSize));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.LabelResultado->text(), QString::number(expected.size()));
+        EXPECT_EQ(allPages(), expected);
+        c.clear();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Several filters together find the articles that meet all of them, counted once each.
+TEST_F(ArticlePages, FiltersTogetherFindTheArticlesThatMeetThemAll) {
+    TFrmComplementoG& w = window();
+    struct Case {
+        const char* what;
+        std::function<void()> choose;
+        std::function<bool(int)> found;
+    };
+    const Case cases[] = {
+        {"family and tax", [&] { w.EditIva->setText("21"); },
+         [](int n) { return Numbered::inWhite(n) && Numbered::tax(n) == 21; }},
+        {"and not counted in stock", [&] { choose(w.radiostock, 2); },
+         [](int n) { return Numbered::inWhite(n) && Numbered::tax(n) == 21 && !Numbered::counted(n); }},
+        {"family and manufacturer and colour",
+         [&] {
+             choose(w.radiostock, 0);
+             w.EditIva->clear();
+             w.combofabricante->setCurrentText("Aguas Norte");
+             w.combocolor->setCurrentText("Rojo");
+         },
+         [](int n) { return Numbered::inWhite(n) && !Numbered::bySur(n) && Numbered::red(n); }},
+        {"and on sale, sorted by name",
+         [&] {
+             choose(w.radioventas, 1);
+             w.JvDBGrid1TitleClick(4);
+         },
+         [](int n) {
+             return Numbered::inWhite(n) && !Numbered::bySur(n) && Numbered::red(n) && Numbered::onSale(n);
+         }},
+    };
+    family("Vinos blancos");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.choose();
+        QStringList expected = numbered(c.found);
+        if (w.sortColumn == 5) std::reverse(expected.begin(), expected.end()); // names run against the ids
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.LabelResultado->text(), QString::number(expected.size()));
+        EXPECT_EQ(allPages(), expected);
+    }
+}
+
+// Pages follow on from the last row shown: an article another workstation adds before
+// it, or deletes from what is shown, neither repeats a row nor leaves one out.
+TEST_F(ArticlePages, ASortWithAFilterPagesOnWhileAnotherWorkstationAddsAndDeletes) {
+    struct Case {
+        const char* what;
+        int title, clicks;
+        const char* before; // name and price of an added article sorting before the rows shown
+        double beforePrice;
+        const char* after; // and of one sorting after them
+        double afterPrice;
+    };
+    const Case cases[] = {
+        {"by name", 4, 1, "Artículo 0000 nuevo", 50, "Zumo nuevo", 50},
+        {"by price, highest first", 5, 2, "Nuevo caro", 1000, "Nuevo barato", 0},
+    };
+    QStringList gone; // deleted by an earlier case
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFrmComplementoG& w = window();
+        family("Vinos blancos");
+        for (int i = 0; i < c.clicks; ++i)
+            w.JvDBGrid1TitleClick(c.title);
+        QStringList expected = numbered(Numbered::inWhite);
+        for (const QString& id : gone)
+            expected.removeOne(id);
+        std::reverse(expected.begin(), expected.end()); // names run against the ids, prices with them
+        const QStringList first = listed();
+        ASSERT_EQ(first, expected.mid(0, ArticleListModel::pageSize));
+
+        // The second workstation, between two pages.
+        article("09001", c.before, c.beforePrice, 21, "0002");
+        article("09002", c.after, c.afterPrice, 21, "0002");
+        w.resultados->fetchMore();
+        shopExec("delete from complementog where id_complementog = ?", {first[10]});
+        const QStringList shown = allPages();
+
+        QStringList wanted = expected;
+        wanted << "09002";
+        EXPECT_EQ(shown, wanted);
+        EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), shown.size()) << "no row twice";
+        shopExec("delete from complementog where id_complementog in ('09001', '09002')");
+        shopExec("delete from almacen_complementg where id_complementog in ('09001', '09002')");
+        gone << first[10];
+        window_.reset();
+    }
 }
