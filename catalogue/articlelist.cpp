@@ -130,6 +130,8 @@ ArticleQuery ArticleQuery::build(const ArticleFilters& f, int sortColumn, bool a
         q.keyIndex = "complementog_venta_opencart";
     else if (!f.cocina.isEmpty())
         q.keyIndex = "complementog_venta_cocina";
+    else if (!f.colour.isEmpty() || !f.size.isEmpty())
+        q.keyIndex = "complementog_venta_id"; // the variations' key finds them
     else {
         int given = 0;
         QString only;
@@ -219,14 +221,15 @@ ArticleQuery ArticleQuery::build(const ArticleFilters& f, int sortColumn, bool a
     return q;
 }
 
-QString ArticleQuery::orderBy() const {
+QString ArticleQuery::orderBy(bool computed) const {
     // The sort column is one of the twelve by number; the article's key orders equal
     // values, as the sort keys already hold them.
     static const char* const order[] = {"c.id_complementog", "c.idinterno", "c.codbarras", "categoria",
                                         "c.complementog",    "c.precio",    "c.avgiva",    "pvp",
                                         "c.precio_compra",   "beneficio",   "margen",      "stock"};
     const QString dir = ascending ? " asc" : " desc";
-    QString sql = " ORDER BY " + QString(order[sortColumn - 1]) + dir;
+    const QString value = computed ? columnValue(sortColumn, priceColumn()) : QString(order[sortColumn - 1]);
+    QString sql = " ORDER BY " + value + dir;
     for (const QString& column : tieColumns(sortColumn))
         sql += ", " + column + dir;
     return sql;
@@ -320,13 +323,13 @@ ArticleQuery::Sql ArticleQuery::page(int limit, const QVector<QVariant>* last) c
                     join + orderBy(),
                 keys.params + QVariantList{limit}};
     }
-    if (sortColumn == 1 && !keyIndex.isEmpty())
-        // The page's articles are chosen from the filters' key alone, in the id's order,
-        // and only those rows are read for their shown values.
+    if (!conditions_.isEmpty())
+        // The page's articles are chosen from the filters' key (in the id's order) or the
+        // sort column's, and only those rows are read for their shown values.
         return {shown +
                     " FROM (SELECT c.id_empresa AS k_empresa, c.id_centro AS k_centro, c.id_complementog AS "
                     "k_id" +
-                    from(false) + startText + orderBy() + " LIMIT ?)" + join + orderBy(),
+                    from(sortColumn != 1) + startText + orderBy(true) + " LIMIT ?)" + join + orderBy(),
                 params + start.params + QVariantList{limit}};
     return {shown + from() + startText + orderBy() + " LIMIT ?", params + start.params + QVariantList{limit}};
 }

@@ -50,7 +50,8 @@ struct ArticleQuery {
     };
 
     static ArticleQuery build(const ArticleFilters& f, int sortColumn, bool ascending);
-    QString orderBy() const;
+    // computed: the sort column's value itself, where the list shows it by a name.
+    QString orderBy(bool computed = false) const;
     // " FROM ... WHERE ..." with the filters, read in the sort column's order or in the id's.
     QString from(bool sorted = true) const;
     // The page of at most `limit` rows after the row given (a row as the page reads
