@@ -943,3 +943,42 @@ TEST_F(ArticlePages, ASortWithAFilterPagesOnWhileAnotherWorkstationAddsAndDelete
         window_.reset();
     }
 }
+
+// Whatever the column and direction, the pages of a filtered list hold every article
+// found once, in the column's order (empty values and equal ones included).
+TEST_F(ArticlePages, EverySortPagesThroughEveryArticleOnce) {
+    shopExec(
+        "update complementog set codbarras = concat('84', id_complementog) where id_complementog % 5 = 0");
+    shopExec("update complementog set precio_compra = 0 where id_complementog % 4 = 1");
+    article("09001", "Con stock", 3, 21, "0002", {5, 2});
+    TFrmComplementoG& w = window();
+    family("Vinos blancos");
+    QCoreApplication::processEvents();
+    QStringList found = numbered(Numbered::inWhite);
+    found << "09001";
+    found.sort();
+    for (int title = 0; title < 12; ++title)
+        for (bool ascending : {true, false}) {
+            SCOPED_TRACE(
+                QString("column %1 %2").arg(title + 1).arg(ascending ? "asc" : "desc").toStdString());
+            w.JvDBGrid1TitleClick(title);
+            if (w.sortAscending != ascending) w.JvDBGrid1TitleClick(title);
+            const QStringList shown = allPages();
+            QStringList sorted = shown;
+            sorted.sort();
+            EXPECT_EQ(sorted, found);
+            const QString key = ArticleQuery::fields[title];
+            for (int r = 1; r < shown.size(); ++r) {
+                const QVariant a = w.resultados->value(r - 1, key), b = w.resultados->value(r, key);
+                const bool inOrder =
+                    a.isNull() || b.isNull()
+                        ? (ascending ? !b.isNull() || a.isNull() : !a.isNull() || b.isNull())
+                    : title == 3 || title == 1 || title == 2 || title == 4 || title == 0
+                        ? (ascending ? QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive) <= 0
+                                     : QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive) >= 0)
+                        : (ascending ? a.toDouble() <= b.toDouble() : a.toDouble() >= b.toDouble());
+                ASSERT_TRUE(inOrder) << "row " << r << ": " << a.toString().toStdString() << " then "
+                                     << b.toString().toStdString();
+            }
+        }
+}
