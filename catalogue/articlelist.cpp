@@ -292,14 +292,16 @@ ArticleQuery::Sql ArticleQuery::familyKeys(const Sql& rest, int limit) const {
     others += rest.params;
     const QString limited = limit > 0 ? orderBy() + " LIMIT ?" : QString();
     Sql sql;
-    sql.text = "(SELECT c.id_empresa AS k_empresa, c.id_centro AS k_centro, c.id_complementog AS k_id FROM "
-               "complementog c FORCE INDEX (complementog_venta_familia) WHERE c.cafeteria = 'S' AND "
-               "c.id_tipo_comg = ?" +
-               filters + limited +
-               ") UNION (SELECT c.id_empresa, c.id_centro, c.id_complementog FROM tipo_comg_comg x JOIN "
-               "complementog c ON c.cafeteria = 'S' AND c.id_complementog = x.id_complementog WHERE "
-               "x.id_tipo_comg = ?" +
-               filters + limited + ")";
+    sql.text =
+        "(SELECT c.id_empresa AS k_empresa, c.id_centro AS k_centro, c.id_complementog AS k_id FROM "
+        "complementog c FORCE INDEX (complementog_venta_familia) WHERE c.cafeteria = 'S' AND "
+        "c.id_tipo_comg = ?" +
+        filters + limited +
+        // An extra family given twice still takes one place of the page.
+        ") UNION (SELECT DISTINCT c.id_empresa, c.id_centro, c.id_complementog FROM tipo_comg_comg x JOIN "
+        "complementog c ON c.cafeteria = 'S' AND c.id_complementog = x.id_complementog WHERE "
+        "x.id_tipo_comg = ?" +
+        filters + limited + ")";
     for (int part = 0; part < 2; ++part) {
         sql.params << family;
         sql.params += others;
@@ -430,7 +432,7 @@ QStringList ArticleListModel::allKeys() const {
     QStringList keys;
     if (!database_.isValid()) return keys;
     prepared::Result& q = prepared::run(
-        database_, "SELECT c.id_complementog" + query_.from() + query_.orderBy(), query_.params);
+        database_, "SELECT c.id_complementog" + query_.from() + query_.orderBy(true), query_.params);
     while (q.next())
         keys << q.value(0).toString();
     q.finish();

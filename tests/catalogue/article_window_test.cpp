@@ -964,6 +964,8 @@ TEST_F(ArticlePages, EverySortPagesThroughEveryArticleOnce) {
             w.JvDBGrid1TitleClick(title);
             if (w.sortAscending != ascending) w.JvDBGrid1TitleClick(title);
             const QStringList shown = allPages();
+            // The actions on every article found take them in the list's order.
+            EXPECT_EQ(w.resultados->allKeys(), shown);
             QStringList sorted = shown;
             sorted.sort();
             EXPECT_EQ(sorted, found);
