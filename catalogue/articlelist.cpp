@@ -53,7 +53,7 @@ QStringList ArticleFilters::manufacturerIds(QSqlDatabase database, const QString
 namespace {
 
 // The twelve columns' values as the list computes them, for the order and for the
-// condition that starts a page after a row. The id keeps pages apart within equal values.
+// condition that starts a page after a row.
 QString columnValue(int sortColumn, const QString& price) {
     switch (sortColumn) {
     case 4:
@@ -145,16 +145,9 @@ ArticleQuery ArticleQuery::build(const ArticleFilters& f, int sortColumn, bool a
         note(!f.barcode.isEmpty(), "complementog_venta_codbarras");
         note(!f.precio.isEmpty(), "complementog_venta_precio");
         note(!f.pvp.isEmpty(), "complementog_venta_pvp");
-        note(f.familyGiven || !f.idinterno.isEmpty() || !f.descripcion.isEmpty() || !f.colour.isEmpty() ||
-                 !f.size.isEmpty(),
-             "");
+        note(f.familyGiven || !f.idinterno.isEmpty() || !f.descripcion.isEmpty(), "");
         if (given == 1) q.keyIndex = only;
     }
-    q.countLater = !f.id.isEmpty() || !f.name.isEmpty() || !f.barcode.isEmpty() || !f.idinterno.isEmpty() ||
-                   !f.descripcion.isEmpty() || !f.precio.isEmpty() || !f.pvp.isEmpty() || f.familyGiven ||
-                   !f.iva.isEmpty() || !f.manufacturer.isEmpty() || !f.colour.isEmpty() ||
-                   !f.size.isEmpty() || !f.opencart.isEmpty() || !f.cocina.isEmpty() || !f.venta.isEmpty() ||
-                   !f.inventario.isEmpty();
     if (!f.id.isEmpty()) add("c.id_complementog like ?", {TFrmFunciones::likeContaining(f.id)});
     if (f.familyGiven) {
         if (f.family.isEmpty())
@@ -218,6 +211,7 @@ ArticleQuery ArticleQuery::build(const ArticleFilters& f, int sortColumn, bool a
     if (!f.cocina.isEmpty()) add("c.cocina = ?", {f.cocina});
     if (!f.venta.isEmpty()) add("c.venta = ?", {f.venta});
     if (!f.inventario.isEmpty()) add("c.inventario = ?", {f.inventario});
+    q.countLater = !q.conditions_.isEmpty();
     return q;
 }
 
