@@ -477,7 +477,7 @@ class TFrmVentas : public QDialog {
     bool heldLinesCurrent(const Article& a) const;
     // The highest line number of the lines the screen holds (0 without lines).
     qlonglong heldHighestLine() const;
-    // The sale's total, unrounded, from the lines the screen holds, by the rule of calculartotal.
+    // The sale's total from the lines the screen holds, by the rule of calculartotal (to be rounded).
     double heldLinesTotal() const;
     void askLinePrice();
     void scaleTicket(const QString& text);
@@ -512,8 +512,10 @@ class TFrmVentas : public QDialog {
     bool permiteCocina(const QString& refusal, bool wholeSale = false);
     void abrirPanel(QFrame* panel, const QString& article);
     void refuseDiscount();
-    // Writes a discount percent on every line of the sale, or only on the current one.
-    void escribirDescuento(double percent, bool wholeSale);
+    // Writes a discount percent on every line of the sale, or only on the current one;
+    // shares: lines of the sale (by id_linea) that take a percent of their own instead.
+    void escribirDescuento(double percent, bool wholeSale,
+                           const QList<std::pair<QVariant, double>>& shares = {});
     bool tieneComponentes(int row);
 
     // Header actions (unitventas_cabecera.cpp).

@@ -5,6 +5,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/salefigures.h"
 #include "core/staffrights.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_stock.h"
@@ -639,12 +640,26 @@ void TFrmVentas::AdvGlowButton19Click() {
         refuseDiscount();
         return;
     }
-    escribirDescuento(percent, descuentototal);
+    // An amount off the whole sale comes off its total as shown, each line to the cent: the
+    // lines whose rounding would miss it take a cent more or less.
+    QList<std::pair<QVariant, double>> shares;
+    if (descuentototal && itemIndex(RadioGroup1) == 1) {
+        QList<salefigures::Line> lines;
+        for (int row = 0; row < QLineas->recordCount(); ++row)
+            lines.append(
+                {QLineas->valueAt(row, "cantidad").toDouble(), QLineas->valueAt(row, "precio").toDouble(),
+                 QLineas->valueAt(row, "avgiva").toDouble(), QLineas->valueAt(row, "impuesto2").toDouble()});
+        const QList<double> percents = salefigures::discountsTaking(typed, lines);
+        for (int row = 0; row < percents.size(); ++row)
+            if (percents[row] != percent) shares.append({QLineas->valueAt(row, "id_linea"), percents[row]});
+    }
+    escribirDescuento(percent, descuentototal, shares);
     cerrarPanelAcciones();
     calculartotal();
 }
 
-void TFrmVentas::escribirDescuento(double percent, bool wholeSale) {
+void TFrmVentas::escribirDescuento(double percent, bool wholeSale,
+                                   const QList<std::pair<QVariant, double>>& shares) {
     QSqlDatabase database = QLineas->database();
     if (!together(QLineas, sale.idVenta(), [&] {
             if (wholeSale) {
@@ -652,6 +667,11 @@ void TFrmVentas::escribirDescuento(double percent, bool wholeSale) {
                         "update ventadir_comg set descuento = ?, total = " + storedTotal +
                             " where id_venta = ?",
                         {percent, percent, sale.idVenta()});
+                for (const auto& [line, share] : shares)
+                    db::run(database,
+                            "update ventadir_comg set descuento = ?, total = " + storedTotal +
+                                " where id_venta = ? and id_linea = ?",
+                            {share, share, sale.idVenta(), line});
                 // The sale's own discount replaces a coupon's: the coupon is free again.
                 coupons::giveBack(database, sale.idVenta());
             } else {

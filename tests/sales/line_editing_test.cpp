@@ -1,3 +1,4 @@
+#include "core/unitfunciones_money.h"
 #include "db/database.h"
 #include "db/dberror.h"
 #include "db/sqltransaction.h"
@@ -286,9 +287,13 @@ TEST_F(LineEditing, AWholeSaleDiscountReachesEveryLineAndAnAmountTakesExactlyTha
         w.AdvGlowButton19Click();
         EXPECT_TRUE(w.PanelAcciones->isHidden()) << c.amount;
         EXPECT_EQ(w.Edit2->text(), c.total) << c.amount;
-        QList<Row> r = rows(saleId());
-        for (const Row& line : r)
-            EXPECT_DOUBLE_EQ(line.descuento, r[0].descuento) << c.amount;
+        // Every line takes its share of the amount, give or take the cent its rounding needs.
+        const double share = QString(c.amount).toDouble() / 28.66;
+        for (const Row& line : rows(saleId())) {
+            const double gross =
+                TFrmFunciones::lineTotal(line.cantidad, line.precio, 0, line.avgiva, line.impuesto2);
+            EXPECT_NEAR(gross * line.descuento / 100, gross * share, 0.0151) << c.amount << " " << line.linea;
+        }
     }
     // More than the sale is refused.
     const QString before = snapshot();
