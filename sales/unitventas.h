@@ -39,6 +39,8 @@ class TFrmVentas : public QDialog {
   public:
     explicit TFrmVentas(QWidget* parent = nullptr);
     ~TFrmVentas() override;
+    // Lines of the sale (by id_linea) with a discount percent of their own.
+    using Shares = QList<std::pair<QVariant, double>>;
 
     // ----- the sale's life (opening, numbering, parking, closing)
     void FormCreate();
@@ -514,8 +516,7 @@ class TFrmVentas : public QDialog {
     void refuseDiscount();
     // Writes a discount percent on every line of the sale, or only on the current one;
     // shares: lines of the sale (by id_linea) that take a percent of their own instead.
-    void escribirDescuento(double percent, bool wholeSale,
-                           const QList<std::pair<QVariant, double>>& shares = {});
+    void escribirDescuento(double percent, bool wholeSale, const Shares& shares = {});
     bool tieneComponentes(int row);
 
     // Header actions (unitventas_cabecera.cpp).

@@ -386,6 +386,20 @@ TEST_F(LineEditing, ACouponLargerThanTheSaleMakesItFreeAndASaleOfNothingTakesNon
     EXPECT_EQ(couponUsed("UNO5"), "N");
 }
 
+// 5 off 12.10 + 12.10 + 4.40 as one share of 17.48 % would leave 9.98 + 9.98 + 3.63 = 23.59:
+// the lines shown add up to exactly 5 less.
+TEST_F(LineEditing, AnAmountCouponTakesExactlyItsAmountOffTheLinesAsShown) {
+    TFrmVentas& w = saleOfThree();
+    EXPECT_EQ(w.Edit2->text(), "28.60");
+    typeCoupon("UNO5");
+    w.cmd_promocionClick();
+    EXPECT_EQ(w.Edit2->text(), "23.60");
+    double lines = 0;
+    for (int row = 0; row < w.QLineas->recordCount(); ++row)
+        lines += w.QLineas->valueAt(row, "TotLinea").toDouble();
+    EXPECT_NEAR(lines, 23.60, 1e-9);
+}
+
 TEST_F(LineEditing, ASingleUseCouponIsGivenBackWhenItsSaleIsCancelledOrItsDiscountReplaced) {
     TFrmVentas& w = open();
     w.PonerLineas("00001", 0);
