@@ -10,12 +10,12 @@ namespace salefigures {
 
 namespace {
 
-// Built from literals only: other units build their statements from these while the
-// program starts.
 qint64 cents(double amount) {
     return std::llround(TFrmFunciones::Redondea(2, amount) * 100);
 }
 
+// Built from literals only: other units build their statements from these while the
+// program starts.
 QString column(const QString& alias, const char* name) {
     return QString("ifnull(%1%2,0)").arg(alias.isEmpty() ? QString() : alias + ".", name);
 }

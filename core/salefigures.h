@@ -25,10 +25,10 @@ double lineAmount(double quantity, double netPrice, double discountPercent, doub
 struct Line {
     double quantity = 0, netPrice = 0, vatPercent = 0, secondTaxPercent = 0;
 };
-// The discount percent of each line that takes an amount off the sale's total as shown
-// (its lines without discounts, each to the cent), to the cent: every line its share of
-// the amount, and where the lines' own rounding would miss the amount by a cent or two,
-// those cents moved on the largest lines. The amount lies between 0 and the lines' sum.
+// The discount percent of each line that takes an amount exactly off the sale's total as
+// shown (the sum of its lines without discounts, each to the cent): every line its share
+// of the amount and, where the lines' own rounding would miss the amount by a cent or
+// two, those cents moved on the largest lines. The amount lies between 0 and the lines' sum.
 QList<double> discountsTaking(double amount, const QList<Line>& lines);
 
 } // namespace salefigures
