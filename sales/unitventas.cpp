@@ -5,6 +5,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/salefigures.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_text.h"
 #include "core/unitfunciones_textos.h"
@@ -184,10 +185,11 @@ TFrmVentas::TFrmVentas(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
         if (d.isEmpty()) return {};
         return TFrmFunciones::lineTotal(1, d.number("precio"), 0, d.number("avgiva"), d.number("impuesto2"));
     });
+    // The line's amount to the cent, as the ticket prints it: the sale's total is their sum.
     QLineas->addCalculatedField("TotLinea", [](const Dataset& d) -> QVariant {
         if (d.isEmpty()) return {};
-        return TFrmFunciones::lineTotal(d.number("cantidad"), d.number("precio"), d.number("descuento"),
-                                        d.number("avgiva"), d.number("impuesto2"));
+        return salefigures::lineAmount(d.number("cantidad"), d.number("precio"), d.number("descuento"),
+                                       d.number("avgiva"), d.number("impuesto2"));
     });
     KeyWriter::Rule line;
     line.column = "id_linea";

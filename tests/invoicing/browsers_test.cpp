@@ -664,3 +664,15 @@ TEST_F(Browsers, TheTicketsHeaderLineReadsInEnglishOnAnEnglishWorkstation) {
         EXPECT_FALSE(head.contains(spanish)) << spanish << " in " << head.toStdString();
     FrmPadre->idioma = "es";
 }
+
+// Two lines of 1.265 print as 1.27 each: the recalculated ticket says 2.54, as its
+// closing stored it, not the 2.53 of the exact sum.
+TEST_F(Browsers, RecalculatingATicketGivesTheSumOfItsLinesAsPrinted) {
+    sale(84, {{"00001", 1, 1.15, 10}, {"00001", 1, 1.15, 10}}, 44);
+    shopExec("update tiquet set total = 0 where id_tiquet = 44");
+    TFrmTiquets w;
+    ASSERT_TRUE(w.locate("F", 44));
+    w.RecalcClick();
+    EXPECT_DOUBLE_EQ(shopScalar("select total from tiquet where id_tiquet = 44").toDouble(), 2.54);
+    EXPECT_EQ(w.labeltotal->text(), "2.54€");
+}

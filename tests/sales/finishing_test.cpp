@@ -578,7 +578,9 @@ TEST_F(Finishing, TheScreenTheChargeTheTicketRowAndThePrintedTicketShowOneTotal)
     };
     const Case cases[] = {
         {"4.50 net at 21 % is 5.445", {{"00001", 4.50, 21, 1}}, 5.45},
-        {"1.15 net at 10 % twice is 2.53", {{"00003", 1.15, 10, 1}, {"00003", 1.15, 10, 1}}, 2.53},
+        {"1.15 net at 10 % twice is two lines of 1.27",
+         {{"00003", 1.15, 10, 1}, {"00003", 1.15, 10, 1}},
+         2.54},
         {"three of 0.335 net without VAT is 1.005", {{"00002", 0.335, 0, 3}}, 1.01},
     };
     TFrmVentas& w = open();
