@@ -168,5 +168,5 @@ TEST_F(RoadOfASale, OpenTheTillRingUpPayWithChangeAndTheTicketComesOut) {
          {"Ticket F-1", "Le atendió: Ana", "Agua mineral", "Bocadillo de jamón", "Café con leche", "TOTAL"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expectedText))) << expectedText << "\n"
                                                                     << text.toStdString();
-    EXPECT_TRUE(text.contains(QLocale().toString(17.82, 'f', 2))) << text.toStdString();
+    EXPECT_TRUE(text.contains(printedAmount(17.82))) << text.toStdString();
 }
