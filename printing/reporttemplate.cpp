@@ -1,5 +1,6 @@
 #include "printing/reporttemplate.h"
 
+#include "core/unitfunciones_money.h"
 #include "db/dataset.h"
 #include "db/values.h"
 
@@ -742,17 +743,7 @@ double roundTo(double v, int decimals) {
 }
 
 QString moneyText(double v, const Money& money) {
-    const QString amount = money.locale.toString(roundTo(v, 2), 'f', 2);
-    switch (money.position) {
-    case 0:
-        return money.currency + amount;
-    case 2:
-        return money.currency + " " + amount;
-    case 3:
-        return amount + " " + money.currency;
-    default:
-        return amount + money.currency;
-    }
+    return TFrmFunciones::currencyText(v, money.currency, money.position, money.locale);
 }
 
 } // namespace

@@ -399,7 +399,7 @@ TEST_F(Browsers, TicketSearchRecalcAndTotal) {
     shopExec("update tiquet set total = 99 where id_tiquet = 41");
     TFrmTiquets w;
     EXPECT_EQ(listed(w, w.tiquets, "id_tiquet"), (QStringList{"F-43", "F-42", "F-41", "F-40"}));
-    EXPECT_EQ(w.labeltotal->text(), "15.4€");
+    EXPECT_EQ(w.labeltotal->text(), "15.40€"); // in cents, with the currency in its place
 
     struct Case {
         std::function<void(TFrmTiquets&)> set;
