@@ -462,6 +462,7 @@ QVariant ArticleListModel::data(const QModelIndex& index, int role) const {
 QVariant ArticleListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal) return {};
     if (role == gridexport::ActionColumnRole) return section >= 12;
+    if (role == gridexport::RowTotalRole) return totalKnown_ ? QVariant(total_) : QVariant();
     if (role != Qt::DisplayRole) return {};
     if (section < 12) return TFrmFunciones::textInLanguage(ArticleQuery::captions[section]);
     return TFrmFunciones::textInLanguage(section == 12 ? QStringLiteral("Editar")

@@ -202,7 +202,9 @@ void TFrmTiquets::busquedafiltro() {
                 .arg(salefigures::totalSql("vc")),
             p)
             .toDouble();
-    labeltotal->setText(QString::number(total) + (FrmPadre ? FrmPadre->CurrencyString : QString()));
+    labeltotal->setText(
+        FrmPadre ? TFrmFunciones::currencyText(total, FrmPadre->CurrencyString, FrmPadre->CurrencyFormat)
+                 : QLocale().toString(total, 'f', 2));
     if (tiquets->isEmpty()) PageControl1->setCurrentIndex(0);
     mostrarTicket();
 }

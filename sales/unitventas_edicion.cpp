@@ -701,7 +701,7 @@ void TFrmVentas::escribirDescuento(double percent, bool wholeSale, const Shares&
 void TFrmVentas::cmd_promocionClick() {
     if (!QLineas->isOpen() || QLineas->isEmpty()) return;
     InputBox box(
-        "Zelta",
+        "Vek",
         byLanguage("Introduzca el código promocional", "Input the promo code", "Geef de promotiecode in"),
         this);
     if (dialogs::runModal(&box) != QDialog::Accepted) return;

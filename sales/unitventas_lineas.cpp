@@ -636,7 +636,7 @@ void TFrmVentas::scaleTicket(const QString& text) {
         }
         if (article.isNull()) {
             dialogs::ShowMessage("ALERTA: El producto " + l.item +
-                                 " no ha sido encontrado en la base de datos de Zelta Vek");
+                                 " no ha sido encontrado en la base de datos de Vek");
             continue;
         }
         // The file writes numbers with a point; the pending quantity is in the workstation's own way.

@@ -3,6 +3,9 @@
 #include "tests/support/zipreader.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/gridexport.h"
+#include "widgets/unitfunciones_window.h"
+
+#include "core/desktop.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,14 +13,17 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <functional>
@@ -707,6 +713,82 @@ TEST_F(ArticleWindow, AnExportHoldsEveryArticleFoundWithNumbersAndNoButtonColumn
     const QString sheet = QString::fromUtf8(zip.file("xl/worksheets/sheet1.xml"));
     EXPECT_TRUE(sheet.contains(QRegularExpression(R"(<c r="F2"( s="\d+")?><v>0.25</v></c>)")))
         << "a number cell";
+}
+
+// The export of a search of several pages shows its progress while it reads the pages
+// and writes the rows, and the panel's "Cancelar" stops it: no file, and it says so.
+TEST_F(ArticleWindow, AnExportShowsItsProgressAndACancelWritesNoFile) {
+    shopExec("insert into complementog (id_empresa, id_centro, id_tipo_comg, id_complementog, complementog, "
+             "precio, pvp, avgiva, cafeteria, venta) "
+             "with recursive s(n) as (select 1 union all select n + 1 from s where n < 450) "
+             "select '001', '01', '0001', lpad(n, 5, '0'), concat('Artículo ', n), n / 4, n / 4 * 1.1, 10, "
+             "'S', 'S' from s");
+    TFrmComplementoG& w = window();
+    ASSERT_LT(w.resultados->rowCount(), 450);
+    const QString folder = tmp_->filePath("exports");
+    QDir().mkpath(folder);
+    desktop::setOpener([](const QUrl&) { return true; });
+    const struct {
+        const char* kind;
+        const char* file;
+        const char* cancelAt; // the panel's sentence at which "Cancelar" is pressed; none: never
+    } cases[] = {
+        {"csv", "todo.csv", nullptr},
+        {"xls", "todo.xlsx", nullptr},
+        {"csv", "leyendo.csv", "Leyendo las filas de la búsqueda"},
+        {"xls", "escribiendo.xlsx", "Escribiendo el archivo"},
+        {"xls", "todo.xlsx", "Escribiendo el archivo"}, // over the earlier export
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.file + " " + (c.cancelAt ? c.cancelAt : ""));
+        const QString path = QDir(folder).filePath(c.file);
+        const QByteArray before = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        dialogs_->seen.clear();
+        dialogs_->modal([path](QDialog* d) {
+            if (auto* f = qobject_cast<QFileDialog*>(d)) f->selectFile(path);
+            return int(QDialog::Accepted);
+        });
+        QStringList shown;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* panel = w.findChild<QProgressDialog*>("exportprogress");
+            if (!panel || !panel->isVisible()) return;
+            if (shown.isEmpty() || shown.last() != panel->labelText()) shown << panel->labelText();
+            if (c.cancelAt && panel->labelText().startsWith(c.cancelAt)) panel->cancel();
+        });
+        watch.start(0);
+        const QString written = TFrmFunciones::exportagrid(w.JvDBGrid1, c.kind);
+        watch.stop();
+        EXPECT_EQ(w.findChild<QProgressDialog*>("exportprogress"), nullptr)
+            << "the panel goes with the export";
+        if (!c.cancelAt) {
+            EXPECT_EQ(written, path);
+            EXPECT_TRUE(shown.contains("Leyendo las filas de la búsqueda: 450"))
+                << shown.join(" | ").toStdString();
+            EXPECT_TRUE(shown.contains("Escribiendo el archivo: 450 filas de 450"))
+                << shown.join(" | ").toStdString();
+            if (QString(c.kind) == "csv") {
+                QFile csv(path);
+                ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+                EXPECT_EQ(QString::fromUtf8(csv.readAll()).split("\r\n", Qt::SkipEmptyParts).size(), 451);
+            } else {
+                EXPECT_EQ(readXlsxSheet(path).value("A451"), "00450");
+            }
+        } else {
+            EXPECT_TRUE(written.isEmpty());
+            EXPECT_TRUE(dialogs_->saw("Exportación cancelada: no se ha escrito ningún archivo."))
+                << dialogs_->texts().join(" | ").toStdString();
+            QFile f(path);
+            EXPECT_EQ(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), before)
+                << "no file, or the earlier one as it was";
+            EXPECT_EQ(QDir(folder).entryList({".*.xlsx"}, QDir::Files | QDir::Hidden), QStringList())
+                << "no part of a book left behind";
+        }
+    }
+    desktop::setOpener({});
 }
 
 // Enter in a filter of the search runs the search and nothing else: no button of the window

@@ -608,7 +608,7 @@ TEST_F(Finishing, TheScreenTheChargeTheTicketRowAndThePrintedTicketShowOneTotal)
             c.total);
         ASSERT_EQ(report::paperJobs().size(), 1);
         const QString text = pdfText(report::paperJobs()[0].file);
-        EXPECT_TRUE(text.contains(amount(c.total))) << text.toStdString();
+        EXPECT_TRUE(text.contains(printedAmount(c.total))) << text.toStdString();
         // Each line's stored amount is in cents, without binary noise.
         QSqlQuery q = db::run(shop(), "select total from ventadir_comg where id_venta = ?", {venta});
         while (q.next())
@@ -640,13 +640,13 @@ TEST_F(Finishing, TheTicketShowsWhatWasHandedOverAndTheChange) {
         EXPECT_DOUBLE_EQ(ticketField(ticket, "total").toDouble(), 12.10);
         ASSERT_EQ(report::paperJobs().size(), 1);
         const QString text = pdfText(report::paperJobs()[0].file);
-        EXPECT_TRUE(text.contains(
-            QRegularExpression(QString(c.handedOver) + " +[^\\n]*" + QRegularExpression::escape(amount(50)))))
+        EXPECT_TRUE(text.contains(QRegularExpression(
+            QString(c.handedOver) + " +[^\\n]*" + QRegularExpression::escape(printedAmount(50, c.idioma)))))
             << text.toStdString();
-        EXPECT_TRUE(text.contains(
-            QRegularExpression(QString(c.change) + " +[^\\n]*" + QRegularExpression::escape(amount(37.90)))))
+        EXPECT_TRUE(text.contains(QRegularExpression(
+            QString(c.change) + " +[^\\n]*" + QRegularExpression::escape(printedAmount(37.90, c.idioma)))))
             << text.toStdString();
-        EXPECT_FALSE(text.contains("-" + amount(37.90))) << text.toStdString();
+        EXPECT_FALSE(text.contains("-" + printedAmount(37.90, c.idioma))) << text.toStdString();
     }
 
     // Paid exactly, nothing was handed over beyond the total: nothing is kept.

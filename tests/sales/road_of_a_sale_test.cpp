@@ -184,7 +184,7 @@ TEST_F(RoadOfASale, OpenTheTillRingUpPayWithChangeAndTheTicketComesOut) {
          {"Ticket F-1", "Le atendió: Ana", "Agua mineral", "Bocadillo de jamón", "Café con leche", "TOTAL"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expectedText))) << expectedText << "\n"
                                                                     << text.toStdString();
-    EXPECT_TRUE(text.contains(QLocale().toString(17.82, 'f', 2))) << text.toStdString();
+    EXPECT_TRUE(text.contains(printedAmount(17.82))) << text.toStdString();
 }
 
 // Three lines whose amounts each end in half a cent once 10 % is taken off the sale
