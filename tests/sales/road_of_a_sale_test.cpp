@@ -268,7 +268,7 @@ TEST_F(RoadOfASale, EveryFigureOfTheSaleIsTheSumOfItsLinesAsShown) {
     ASSERT_EQ(report::paperJobs().size(), 1);
     const QString text =
         tenderscript::pdfText(report::paperJobs()[0].file).replace(QRegularExpression("[ \\t]+"), " ");
-    auto printed = [](double v) { return QLocale().toString(v, 'f', 2); };
+    auto printed = [](double v) { return printedAmount(v); };
     for (auto [line, amount] : {std::pair{"Tostada con tomate", 2.66}, std::pair{"Zumo de naranja", 3.11},
                                 std::pair{"Ración de tortilla", 4.01}, std::pair{"Agua mineral", 12.10}}) {
         const QRegularExpressionMatch m =
