@@ -537,70 +537,82 @@ class ShopClosure {
         } catch (const DbError&) {
             return {}; // a server that does not answer has no one to close out
         }
-        QSqlDatabase d = lock_->get();
+        QString refused;
         try {
-            QSqlQuery q = db::run(d, "select get_lock(?, 0), get_lock(?, 0)",
-                                  {db::restoreLockName(target_.shop), db::restoreLockName(target_.common)});
-            if (!q.next() || q.value(0).toInt() != 1 || q.value(1).toInt() != 1) {
-                db::run(d, "select release_all_locks()");
-                const db::Closure other = db::closureOf(d, target_.shop);
-                lock_.reset();
-                return db::closedText(other) +
-                       QCoreApplication::translate("backup", " Nothing was restored.");
-            }
+            refused = takeLocks();
+            if (refused.isEmpty()) cut = cutOthers();
+        } catch (const DbError& e) {
+            refused = QCoreApplication::translate("backup", "The other workstations could not be closed out, "
+                                                            "nothing was restored: ") +
+                      e.message();
+        }
+        if (!refused.isEmpty()) reopen();
+        return refused;
+    }
+
+    void reopen() {
+        if (held_) {
+            // The row goes first: once the locks are free, another restore may write its own.
             try {
-                db::run(d,
-                        "replace into " + backquoted(target_.shop) +
-                            ".restoremarker (id, puesto, desde) values (1, ?, now())",
-                        {TFrmFunciones::DameNombrePC()});
+                OwnConnection c(target_.server);
+                db::run(c.get(), "delete from " + backquoted(target_.shop) + ".restoremarker where id = 1");
             } catch (const DbError&) {
-                // A server without the shop (or a shop from before the table): the locks close it alone.
+                // No table or no server: there is no row to take away.
             }
-            QList<qlonglong> others;
+        }
+        held_ = false;
+        // Ending the connection frees its locks (a server that restarted has freed them already).
+        lock_.reset();
+    }
+
+  private:
+    QString takeLocks() {
+        QSqlDatabase d = lock_->get();
+        QSqlQuery q = db::run(d, "select get_lock(?, 0) + get_lock(?, 0)",
+                              {db::restoreLockName(target_.shop), db::restoreLockName(target_.common)});
+        if (!q.next() || q.value(0).toInt() != 2) {
+            db::run(d, "select release_all_locks()");
+            return db::closedText(db::closureOf(d, target_.shop)) +
+                   QCoreApplication::translate("backup", " Nothing was restored.");
+        }
+        held_ = true;
+        try {
+            db::run(d,
+                    "replace into " + backquoted(target_.shop) +
+                        ".restoremarker (id, puesto, desde) values (1, ?, now())",
+                    {TFrmFunciones::DameNombrePC()});
+        } catch (const DbError&) {
+            // A server without the shop (or a shop from before the table): the locks close it alone.
+        }
+        return {};
+    }
+
+    int cutOthers() {
+        QSqlDatabase d = lock_->get();
+        QList<qlonglong> others;
+        {
             QSqlQuery list = db::run(d,
                                      "select id from information_schema.processlist where db in (?, ?) "
                                      "and id <> connection_id()",
                                      {target_.shop, target_.common});
             while (list.next())
                 others << list.value(0).toLongLong();
-            for (qlonglong id : others) {
-                try {
-                    db::run(d, QString("kill connection %1").arg(id));
-                    ++cut;
-                } catch (const DbError& e) {
-                    if (e.code() == 1094) continue; // it ended meanwhile
-                    throw;
-                }
+        }
+        int cut = 0;
+        for (qlonglong id : others) {
+            try {
+                db::run(d, QString("kill connection %1").arg(id));
+                ++cut;
+            } catch (const DbError& e) {
+                if (e.code() != 1094) throw; // 1094: it ended meanwhile
             }
-        } catch (const DbError& e) {
-            reopen();
-            return QCoreApplication::translate("backup", "The other workstations could not be closed out, "
-                                                         "nothing was restored: ") +
-                   e.message();
         }
-        return {};
+        return cut;
     }
 
-    void reopen() {
-        if (!lock_) return;
-        // The row goes first: once the locks are free, another restore may write its own.
-        try {
-            OwnConnection c(target_.server);
-            db::run(c.get(), "delete from " + backquoted(target_.shop) + ".restoremarker where id = 1");
-        } catch (const DbError&) {
-            // No table or no server: there is no row to take away.
-        }
-        try {
-            db::run(lock_->get(), "select release_all_locks()");
-        } catch (const DbError&) {
-            // The server restarted meanwhile: its locks went with it.
-        }
-        lock_.reset();
-    }
-
-  private:
     Target target_;
     std::unique_ptr<OwnConnection> lock_;
+    bool held_ = false;
 };
 
 Result restoreDump(const Target& target, const QString& folder, const Manifest& m, const Progress& progress) {
