@@ -708,7 +708,10 @@ Result restoreFolder(const Target& target, const QString& folder, const Manifest
         if (progress) progress(QCoreApplication::translate("backup", "Starting the database server"));
         err = serverCommand(target, "start", progress, Reach::SocketOnly);
     }
-    if (err.isEmpty()) err = verifyCounts(throughSocket(target), m, m.shop, m.common);
+    if (err.isEmpty()) {
+        if (progress) progress(QCoreApplication::translate("backup", "Checking the restored data"));
+        err = verifyCounts(throughSocket(target), m, m.shop, m.common);
+    }
     if (err.isEmpty()) err = serverCommand(target, "stop", progress);
     if (err.isEmpty()) err = serverCommand(target, "start", progress);
     if (err.isEmpty()) {

@@ -273,11 +273,20 @@ TEST_F(BackupTest, TheOwnServerIsCopiedHotAndRestoredEvenIntoAnEmptyDataFolder) 
     EXPECT_EQ(counts(), later);
     promiseRows(made.folder, "shop.ventadir_comg", atCopy.value("shop.ventadir_comg"));
 
-    // Every row as at the copy, and the list holds the copy just restored.
+    // Every row as at the copy, and the list holds the copy just restored. While the
+    // restored data is checked, no workstation reaches the server to write into it.
     QMap<QString, qint64> restoredCounts = atCopy;
     restoredCounts["shop.backup"] = 1;
-    r = backupcopy::restoreBackup(target, made.folder);
+    QStringList reachedWhileChecked;
+    r = backupcopy::restoreBackup(target, made.folder, [&](const QString& step) {
+        if (step != "Checking the restored data") return;
+        QSqlDatabase d = db::configure("own-shop", own.settings(shopName_));
+        reachedWhileChecked << (db::tryOpen(d) ? "reached" : "refused");
+        d = QSqlDatabase();
+        QSqlDatabase::removeDatabase("own-shop");
+    });
     ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(reachedWhileChecked.join(", ").toStdString(), "refused");
     EXPECT_EQ(counts(), restoredCounts);
 
     // The server's data folder lost altogether: the copy brings back all of it.
