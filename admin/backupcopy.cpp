@@ -551,6 +551,7 @@ class ShopClosure {
     }
 
     void reopen() {
+        if (!lock_) return;
         if (held_) {
             // The row goes first: once the locks are free, another restore may write its own.
             try {
@@ -561,7 +562,14 @@ class ShopClosure {
             }
         }
         held_ = false;
-        // Ending the connection frees its locks (a server that restarted has freed them already).
+        // Freed here, not by ending the connection: the server ends a connection a moment
+        // after the client has let it go, and a workstation that looks meanwhile would
+        // still find the shop closed.
+        try {
+            db::run(lock_->get(), "select release_all_locks()");
+        } catch (const DbError&) {
+            // The server restarted meanwhile: its locks went with it.
+        }
         lock_.reset();
     }
 
