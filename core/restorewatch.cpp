@@ -21,13 +21,18 @@ bool RestoreWatch::ask(db::Closure& seen) {
     const QSqlDatabase main = QSqlDatabase::database(main_, false);
     const QString database = main.databaseName();
     if (database.isEmpty()) return false;
-    // Twice at most: a connection the server dropped (it restarted) is made again at once.
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // A connection the server dropped (it restarted) is made again at once; one that
+    // could not be made is tried again at the next look, not now.
+    const bool wasOpen = QSqlDatabase::database(name_, false).isOpen();
+    for (int attempt = 0; attempt < (wasOpen ? 2 : 1); ++attempt) {
         QSqlDatabase d = QSqlDatabase::database(name_, false);
         if (!d.isValid() || d.hostName() != main.hostName() || d.port() != main.port()) {
             db::ConnectionSettings s = db::settingsOf(main);
             s.database.clear();
             d = db::configure(name_, s);
+            // A server out of reach holds up the window for a moment only.
+            d.setConnectOptions(
+                "MYSQL_OPT_CONNECT_TIMEOUT=2;MYSQL_OPT_READ_TIMEOUT=5;MYSQL_OPT_WRITE_TIMEOUT=5");
         }
         try {
             if (!d.isOpen()) db::open(d);
