@@ -59,7 +59,10 @@ bool zMode(const Filters& f) {
 
 // The lines table with the held Z lines when a new Z is being printed.
 QString linesFrom(const Filters& f, const QString& table = "ventadir_comg") {
-    return table + " vc" + (f.captured && table == "ventadir_comg" ? zsalesJoin() : QString());
+    if (table != "ventadir_comg") return table + " vc";
+    if (f.captured) return table + " vc" + zsalesJoin();
+    // The lines of the next Z are found from their key, not from every closed sale's lines.
+    return table + " vc" + (f.z == 0 ? " force index (ventadir_comg_z)" : "");
 }
 
 void dateConditions(QueryBuilder& b, const Filters& f, const QString& date, const QString& hour) {
@@ -550,15 +553,15 @@ int captureZLines(QSqlDatabase db) {
     db::run(db, "insert ignore into zpayments (id) select p.id_pagoscobros from pagoscobros p" +
                     paymentAccess +
                     " join ventadirecta v on v.id_tiquet = p.id_tiquet and v.serie = p.serie_fac and "
-                    "v.cerrada = 'S' where p.z = 0 and p.id_tiquet is not null and (v.id_venta in (select "
-                    "zs.id_venta from zsales zs) or exists "
+                    "v.cerrada = 'S' where p.z = 0 and p.id_tiquet is not null and (exists (select 1 from "
+                    "zsales zs where zs.id_venta = v.id_venta) or exists "
                     "(select 1 from ventadir_comg e where e.id_venta = v.id_venta and e.z > 0))");
     db::run(
         db,
         "insert ignore into zpayments (id) select p.id_pagoscobros from pagoscobros p" + paymentAccess +
             " join ventadir_comg e on e.id_factura = p.id_factura and e.serie = p.serie_fac "
             "where p.z = 0 and ifnull(p.id_factura, 0) <> 0 and (e.z > 0 or ((e.z = 0 or e.z is null) and "
-            "e.id_venta in (select zs.id_venta from zsales zs)))");
+            "exists (select 1 from zsales zs where zs.id_venta = e.id_venta)))");
     return db::scalar(db, "select ifnull(sum(lineas), 0) from zsales").toInt();
 }
 
