@@ -522,7 +522,8 @@ bool TFrmConsultas::BtnSiClick() {
     bool stored = false;
     try {
         BusyPanel busy(this, "Guardando el informe Z, espere… / Storing the Z report, please wait…");
-        switch (stats::stampZ(db, printedNumber_, printedFecha_, printedHora_)) {
+        switch (stats::stampZ(db, printedNumber_, printedFecha_, printedHora_,
+                              [&busy](int done, int total) { busy.setProgress(done, total); })) {
         case stats::StampResult::Stamped:
             stored = true;
             break;

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTimer>
 
 using testgrid::column;
 
@@ -648,4 +649,64 @@ TEST_F(Statistics, TheClosingAndTheZWriteAmountsAndDatesAsTheTicketDoes) {
             EXPECT_FALSE(printed.contains("Nov")) << printed.toStdString();
     }
     QLocale::setDefault(was);
+}
+
+TEST_F(Statistics, ALongZIsStoredInPartsWithItsProgressShownAndEveryPrintedLineStampedOnce) {
+    // A year without a Z: 12,000 more closed sales of ten lines each, with gaps in their numbers.
+    shopExec(
+        "insert into ventadirecta (id_venta, id_caja, id_camarero, fecha_venta, hora, cerrada, serie, "
+        "id_tiquet, num_mesa, comensales) select 100 + seq * 2, 1, 3, ?, '11:00:00', 'S', 'B', seq, '00', "
+        "1 from seq_1_to_12000",
+        {day});
+    shopExec(
+        "insert into ventadir_comg (id_venta, id_linea, id_complementog, id_tipo_comg, cantidad, precio, "
+        "avgiva, impuesto2, descuento, precio_compra, complementog, id_almacen) select 100 + (seq div 10 + "
+        "1) * 2, seq % 10 + 1, '00003', '0002', 1, 1, 10, 0, 0, 0, 'Tapa', '01' from seq_0_to_119999");
+    auto* w = open();
+    w->BtnInformeZNumeradoClick();
+    ASSERT_TRUE(w->BtnNuevoInformeClick());
+    // Sales 1, 2 and 5 (four lines), and 120,000 lines of 1.10.
+    EXPECT_DOUBLE_EQ(amount(w, stats::Totales, 0, "Total"), 132044.5);
+
+    // While it stores, the panel shows how far it is; between two of its parts another
+    // workstation closes a sale, which waits for the next Z.
+    QStringList progress;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString shown = BusyPanel::progressOn(w);
+        if (shown.isEmpty() || progress.contains(shown)) return;
+        progress << shown;
+        if (progress.size() == 1) {
+            shopExec(
+                "insert into ventadirecta (id_venta, id_caja, id_camarero, fecha_venta, hora, cerrada, "
+                "serie, id_tiquet, num_mesa, comensales) values (30000, 2, 4, ?, '15:00:00', 'S', 'A', 9, "
+                "'00', 1)",
+                {day});
+            shopExec(
+                "insert into ventadir_comg (id_venta, id_linea, id_complementog, id_tipo_comg, cantidad, "
+                "precio, avgiva, impuesto2, descuento, precio_compra, complementog, id_almacen) values "
+                "(30000, 1, '00003', '0002', 2, 5, 10, 0, 0, 2, 'Tapa', '01')");
+        }
+    });
+    watch.start();
+    ASSERT_TRUE(w->BtnSiClick()) << dialogs_->texts().join(" | ").toStdString();
+    watch.stop();
+    EXPECT_EQ(progress, QStringList({"1/3", "2/3", "3/3"}));
+    EXPECT_EQ(BusyPanel::shownOn(w), "");
+    EXPECT_EQ(shopScalar("select count(*) from ventadir_comg where z = 1").toInt(), 120004);
+    EXPECT_EQ(shopScalar("select group_concat(id_venta order by id_venta) from ventadir_comg where z = 0")
+                  .toString(),
+              "3,30000");
+    EXPECT_EQ(count("zreport"), 1);
+
+    // The next Z takes the late sale alone, with the next number.
+    w->BtnInformeZNumeradoClick();
+    ASSERT_TRUE(w->BtnNuevoInformeClick());
+    EXPECT_EQ(w->zPrinted(), 2);
+    EXPECT_DOUBLE_EQ(amount(w, stats::Totales, 0, "Total"), 11.0);
+    ASSERT_TRUE(w->BtnSiClick());
+    EXPECT_EQ(shopScalar("select z from ventadir_comg where id_venta = 30000").toInt(), 2);
+    w->BtnInformeZNumeradoClick();
+    EXPECT_EQ(column(w->gridzlist, 0), QStringList({"2", "1"}));
 }
