@@ -92,4 +92,19 @@ bool mayPress(QSqlDatabase db, int idCamarero, int tag) {
     return d.known && !d.denies(tag);
 }
 
+bool grantedToNewEmployee(int tag) {
+    constexpr int salesSection = 10, salesScreen = 11, bottomBar = 90;
+    return tag == salesSection || tag == salesScreen || tag >= bottomBar;
+}
+
+void denyForNewEmployee(QSqlDatabase db, int idCamarero, const QList<int>& menuTags) {
+    QSet<int> written;
+    for (int tag : menuTags) {
+        if (grantedToNewEmployee(tag) || written.contains(tag)) continue;
+        written << tag;
+        db::run(db, "insert into camarero_priv (id_camarero, priv) values (?, ?)",
+                {idCamarero, QString::number(tag).rightJustified(2, '0')});
+    }
+}
+
 } // namespace staffrights

@@ -47,4 +47,11 @@ MenuDenials menuDenials(QSqlDatabase db, int idCamarero);
 // Whether the employee may press the menu button of that Tag (nor its section denied).
 bool mayPress(QSqlDatabase db, int idCamarero, int tag);
 
+// What a new employee may press from the start: the sales screen and its section, and
+// the bottom bar (help, exit). The owner grants the rest in the employees window.
+bool grantedToNewEmployee(int tag);
+// Stores the starting denials of a new employee: every one of the menu Tags offered
+// that a new employee is not granted. Runs inside the caller's transaction.
+void denyForNewEmployee(QSqlDatabase db, int idCamarero, const QList<int>& menuTags);
+
 } // namespace staffrights
