@@ -1,5 +1,6 @@
 #include "widgets/wrappingcheckbox.h"
 
+#include <QResizeEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <algorithm>
@@ -21,13 +22,20 @@ int WrappingCheckBox::captionLeft() const {
            style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, this);
 }
 
+// Both hints ask for the height of the lines at the width the box has now, so a layout
+// that does not ask heightForWidth still gives it room for every line.
+QSize WrappingCheckBox::sizeHint() const {
+    const QSize line = QCheckBox::sizeHint();
+    // Before its layout has placed it, the box's size is no width it will have.
+    return {line.width(), testAttribute(Qt::WA_Resized) ? heightForWidth(width()) : line.height()};
+}
+
 QSize WrappingCheckBox::minimumSizeHint() const {
     // The longest word on a line of its own.
     int word = 0;
     for (const QString& w : text().split(' ', Qt::SkipEmptyParts))
         word = std::max(word, fontMetrics().horizontalAdvance(w));
-    // As low as one line: the layout asks heightForWidth for the lines at the width it gives.
-    return {captionLeft() + word + 2, QCheckBox::sizeHint().height()};
+    return {captionLeft() + word + 2, sizeHint().height()};
 }
 
 int WrappingCheckBox::heightForWidth(int width) const {
@@ -54,6 +62,12 @@ void WrappingCheckBox::paintEvent(QPaintEvent*) {
         focus.rect = caption;
         p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
     }
+}
+
+void WrappingCheckBox::resizeEvent(QResizeEvent* event) {
+    QCheckBox::resizeEvent(event);
+    // Another number of lines: the layout gives the new height.
+    if (heightForWidth(event->size().width()) != heightForWidth(event->oldSize().width())) updateGeometry();
 }
 
 bool WrappingCheckBox::hitButton(const QPoint& pos) const {
