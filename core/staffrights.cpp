@@ -98,6 +98,13 @@ bool grantedToNewEmployee(int tag) {
 }
 
 void denyForNewEmployee(QSqlDatabase db, int idCamarero, const QList<int>& menuTags) {
+    constexpr int staffSection = 60, staffWindow = 65;
+    const QVariant granters = db::scalar(
+        db,
+        "select count(*) from camareros c where c.id_camarero <> ? and c.activo = 'S' and not exists "
+        "(select 1 from camarero_priv p where p.id_camarero = c.id_camarero and trim(p.priv) in (?, ?))",
+        {idCamarero, QString::number(staffSection), QString::number(staffWindow)});
+    if (granters.toInt() == 0) return;
     QSet<int> written;
     for (int tag : menuTags) {
         if (grantedToNewEmployee(tag) || written.contains(tag)) continue;

@@ -51,7 +51,9 @@ bool mayPress(QSqlDatabase db, int idCamarero, int tag);
 // the bottom bar (help, exit). The owner grants the rest in the employees window.
 bool grantedToNewEmployee(int tag);
 // Stores the starting denials of a new employee: every one of the menu Tags offered
-// that a new employee is not granted. Runs inside the caller's transaction.
+// that a new employee is not granted. Runs inside the caller's transaction. While no
+// other active employee may open the employees window (the shop's first employee,
+// its owner), the new one keeps every right: nobody would be left to grant them.
 void denyForNewEmployee(QSqlDatabase db, int idCamarero, const QList<int>& menuTags);
 
 } // namespace staffrights

@@ -240,6 +240,27 @@ TEST_F(StaffWindow, ANewEmployeeStartsWithTheSalesScreenOnly) {
     EXPECT_TRUE(staffrights::menuDenials(other.shop(), id).denies(21));
 }
 
+// The first employee of a shop is its owner: with nobody else to grant rights, they keep
+// every one, as does a new employee where no active colleague may open this window.
+TEST_F(StaffWindow, ANewEmployeeKeepsEveryRightWhileNobodyElseCouldGrantThem) {
+    shopExec("insert into camarero_priv (id_camarero, priv) values (3, '65'), (4, '60')");
+    TFrmCamareros* w = open();
+    w->DBNavigator1->BtnClick(DbNavigator::Insert);
+    QTest::keyClicks(w->DBEdit2, "Marta");
+    w->DBCheckBox1->click(); // active
+    press(w->DBNavigator1, DbNavigator::Post);
+    const int id = shopScalar("select id_camarero from camareros where nombre = 'Marta'").toInt();
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(denied(id).isEmpty()) << denied(id).join(",").toStdString();
+    // Now she may grant: the next one starts with the sales screen only.
+    w->DBNavigator1->BtnClick(DbNavigator::Insert);
+    QTest::keyClicks(w->DBEdit2, "Pablo");
+    press(w->DBNavigator1, DbNavigator::Post);
+    const int next = shopScalar("select id_camarero from camareros where nombre = 'Pablo'").toInt();
+    EXPECT_TRUE(denied(next).contains("65"));
+    EXPECT_FALSE(denied(next).contains("11"));
+}
+
 TEST_F(StaffWindow, APhotoIsStoredScaledTo74By62) {
     const QString file = tmp_->filePath("face.png");
     QImage big(300, 200, QImage::Format_RGB32);
