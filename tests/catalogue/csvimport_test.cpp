@@ -564,3 +564,41 @@ TEST_F(CsvImportWays, ABatchWritesTheRowsTheLinesWriteOneByOne) {
     EXPECT_EQ(count("select count(*) from complementog where id_complementog = '0R300'"), 0);
     EXPECT_EQ(count("select count(*) from inventario"), 1);
 }
+
+// A batch reads its articles when it is written: what another workstation changed in
+// one of them while an earlier batch was being written stays, beside the file's values.
+TEST_F(CsvImport, ABatchWritesOverWhatAnotherWorkstationChangedMeanwhile) {
+    DialogScript script;
+    SecondWorkstation other(shopName_, commonName_);
+    articlecsv::Options o;
+    o.keyTitle = "Cod.Barras";
+    o.links = {"Id", "Cod.Barras", "Categoría", "Precio", "%Imp."};
+    o.addMissing = true;
+    QStringList content;
+    for (int i = 0; i < 230; ++i)
+        content << QString("%1;77%2;Bebidas;1;10")
+                       .arg(QString::number(i + 100, 36).rightJustified(5, '0'))
+                       .arg(i);
+    content << "00099;8400000000002;Vinos tintos;9;21";
+    const articlecsv::Result r =
+        articlecsv::import(content, o, "es", [&](int line, const articlecsv::Result&) {
+            if (line == 10)
+                other.exec(
+                    "update complementog set complementog = 'Vino de la casa', precio_compra = 3 where "
+                    "id_complementog = '00002'");
+            return true;
+        });
+    EXPECT_EQ(r.created, 230);
+    EXPECT_EQ(r.updated, 1);
+    EXPECT_EQ(name("00002"), "Vino de la casa");
+    EXPECT_NEAR(number("select precio_compra from complementog where id_complementog = '00002'"), 3, 1e-9);
+    EXPECT_NEAR(number("select precio from complementog where id_complementog = '00002'"), 9, 1e-9);
+    EXPECT_EQ(shopScalar("select t.tipo_comg from complementog c join tipo_comg t on t.id_tipo_comg = "
+                         "c.id_tipo_comg where c.id_complementog = '00002'")
+                  .toString(),
+              "Vinos tintos");
+    // Its stock rows follow the name it has now and the family of the file.
+    EXPECT_EQ(count("select count(*) from almacen_complementg where id_complementog = '00002' and "
+                    "complementog = 'Vino de la casa' and id_tipo_comg = '0003'"),
+              2);
+}
