@@ -1,7 +1,6 @@
 #include "catalogue/articlecsv.h"
 
 #include "core/dialogs.h"
-#include "core/documentguard.h"
 #include "core/mainwindowstate.h"
 #include "core/stockdocuments.h"
 #include "core/unitfunciones_text.h"
@@ -50,6 +49,98 @@ bool isDecimal(const QString& title) {
 struct LineError {
     QString message;
 };
+
+// "(?,?,?)" for n values.
+QString marks(int n) {
+    return "(" + QStringList(QList<QString>(n, "?")).join(",") + ")";
+}
+
+// Rows of a table gathered to go together: one statement of many rows for each set of
+// columns. A row given with the key it was read under is an update of that row, which
+// the caller has read and locked.
+class RowWriter {
+  public:
+    explicit RowWriter(QString table) : table_(std::move(table)) {}
+    // False for an edit that would move its row to another key.
+    bool add(const Dataset& d, const Dataset::PendingWrite& w) {
+        QStringList columns = w.columns;
+        QVariantList values = w.values;
+        if (!w.keyColumns.isEmpty()) {
+            for (int k = 0; k < w.keyColumns.size(); ++k)
+                if (w.columns.contains(w.keyColumns[k]) &&
+                    d.value(w.keyColumns[k]).toString() != w.keyValues[k].toString())
+                    return false;
+            columns = w.keyColumns + columns;
+            values = w.keyValues + values;
+        }
+        auto it = std::find_if(groups_.begin(), groups_.end(), [&](const Group& g) {
+            return g.columns == columns && g.keys == w.keyColumns.size();
+        });
+        if (it == groups_.end()) {
+            groups_.push_back(Group{columns, int(w.keyColumns.size()), {}});
+            it = groups_.end() - 1;
+        }
+        it->values << values;
+        ++it->rows;
+        return true;
+    }
+    void write(QSqlDatabase db) const {
+        for (const Group& g : groups_) {
+            QStringList columns, sets;
+            for (const QString& c : g.columns)
+                columns << "`" + c + "`";
+            for (const QString& c : columns.mid(g.keys))
+                sets << c + " = values(" + c + ")";
+            if (g.keys > 0 && sets.isEmpty()) continue;
+            QString sql = "insert into " + table_ + " (" + columns.join(",") + ") values " +
+                          QStringList(QList<QString>(g.rows, marks(int(g.columns.size())))).join(",");
+            if (g.keys > 0) sql += " on duplicate key update " + sets.join(", ");
+            db::run(db, sql, g.values);
+        }
+    }
+
+  private:
+    struct Group {
+        QStringList columns;
+        int keys = 0; // the key columns the group begins with: its rows are updates
+        QVariantList values;
+        int rows = 0;
+    };
+    QString table_;
+    QVector<Group> groups_;
+};
+
+// The lines' keys as the server compares them (the collation of the catalogue's
+// columns), each with its place among them: a derived table "(...)" of n and k.
+QString keyTable(const QStringList& keys, QVariantList& params) {
+    QStringList parts;
+    for (int j = 0; j < keys.size(); ++j) {
+        parts << QString("select %1 as n, convert(? using utf8mb4) collate utf8mb4_unicode_ci as k").arg(j);
+        params << keys[j];
+    }
+    return "(" + parts.join(" union all ") + ")";
+}
+
+// Whether the articles' rows may follow them all at once: each id is one article
+// (found ones among them, new ones not taken yet), and none is in a pack or a
+// combination, whose rows follow one article at a time.
+bool followTogether(QSqlDatabase db, const QStringList& ids, int found) {
+    if (QSet<QString>(ids.begin(), ids.end()).size() != ids.size()) return false;
+    QVariantList params;
+    for (int i = 0; i < 6; ++i)
+        for (const QString& id : ids)
+            params << id;
+    const QString in = marks(int(ids.size()));
+    QSqlQuery q = db::run(db,
+                          "select (select count(*) from complementog where id_complementog in " + in +
+                              "), exists(select 1 from pack where id_complementog in " + in +
+                              " or id_complementog1 in " + in +
+                              "), exists(select 1 from combinados where id_complementog in " + in +
+                              " or id_complementog1 in " + in + " or pack_generado in " + in + ")",
+                          params);
+    q.next();
+    return q.value(0).toInt() == found && q.value(1).toInt() == 0 && q.value(2).toInt() == 0;
+}
 
 struct LineValues {
     QVector<std::pair<QString, QVariant>> values;
@@ -529,22 +620,17 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
                 }
                 plan << p;
             }
-            // The keys as the server compares them (the column's collation), with their place.
-            auto keyTable = [&](QVariantList& params) {
-                QStringList parts;
-                for (int j = 0; j < keyed.size(); ++j) {
-                    parts << QString(
-                                 "select %1 as n, convert(? using utf8mb4) collate utf8mb4_unicode_ci as k")
-                                 .arg(j);
-                    params << plan[keyed[j]].key;
-                }
-                return "(" + parts.join(" union all ") + ")";
+            auto keysOf = [&] {
+                QStringList keys;
+                for (int j : keyed)
+                    keys << plan[j].key;
+                return keys;
             };
             QVector<QVector<QVariant>> found;
             QStringList fields;
             if (!keyed.isEmpty()) {
                 QVariantList params;
-                const QString keys = keyTable(params);
+                const QString keys = keyTable(keysOf(), params);
                 const QVariant repeat =
                     db::scalar(db,
                                "select min(n) from (select n, row_number() over (partition by "
@@ -560,7 +646,7 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
             }
             if (!keyed.isEmpty()) {
                 QVariantList params;
-                const QString keys = keyTable(params);
+                const QString keys = keyTable(keysOf(), params);
                 QSqlQuery q = db::run(db,
                                       "select t.n, c.* from " + keys +
                                           " t join complementog c on c.cafeteria = 'S' and c." + keyColumn +
@@ -620,19 +706,13 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
             for (int j = 0; j < plan.size(); ++j)
                 if (plan[j].outcome == Planned::Write) writes << j;
             QStringList ids;
-            QVariantList idParams;
             int foundWrites = 0;
             if (!writes.isEmpty()) {
                 qlonglong nextKey = -1;
                 const int keyWidth =
                     ModHotel->keys.rule(&batchRows) ? ModHotel->keys.rule(&batchRows)->width : 0;
                 const QVariant now = db::scalar(db, "select now()");
-                // The rows to write, one statement for each set of columns.
-                struct Statement {
-                    QStringList columns, keyColumns;
-                    QVector<QVariantList> rows;
-                };
-                QVector<Statement> statements;
+                RowWriter rowsToWrite("complementog");
                 QStringList webRemovals;
                 for (int j : writes) {
                     Planned& p = plan[j];
@@ -659,45 +739,12 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
                     p.name = batchRows.text("complementog");
                     p.family = batchRows.text("id_tipo_comg");
                     if (batchRows.text("sincopencart") == "N") webRemovals << p.id;
-                    QStringList columns = w.columns;
-                    QVariantList values = w.values;
-                    if (p.row >= 0) {
-                        // An edit that would move the row to another key goes its own way.
-                        for (int k = 0; k < w.keyColumns.size(); ++k)
-                            if (w.columns.contains(w.keyColumns[k]) &&
-                                batchRows.value(w.keyColumns[k]).toString() != w.keyValues[k].toString())
-                                return -1;
-                        columns = w.keyColumns + columns;
-                        values = w.keyValues + values;
-                    }
+                    // An edit that would move the row to another key goes its own way.
+                    if (!rowsToWrite.add(batchRows, w)) return -1;
                     batchRows.cancel();
-                    auto it = std::find_if(statements.begin(), statements.end(), [&](const Statement& s) {
-                        return s.columns == columns && s.keyColumns == w.keyColumns;
-                    });
-                    if (it == statements.end()) {
-                        statements.push_back(Statement{columns, w.keyColumns, {}});
-                        it = statements.end() - 1;
-                    }
-                    it->rows << values;
                     ids << p.id;
-                    idParams << p.id;
                 }
-                if (QSet<QString>(ids.begin(), ids.end()).size() != ids.size()) return -1;
-                const QString in = "(" + QStringList(QList<QString>(ids.size(), "?")).join(",") + ")";
-                QSqlQuery involved =
-                    db::run(db,
-                            "select (select count(*) from complementog where id_complementog in " + in +
-                                "), exists(select 1 from pack where id_complementog in " + in +
-                                " or id_complementog1 in " + in +
-                                "), exists(select 1 from combinados where id_complementog in " + in +
-                                " or id_complementog1 in " + in + " or pack_generado in " + in + ")",
-                            idParams + idParams + idParams + idParams + idParams + idParams);
-                involved.next();
-                // A new article whose id is taken, or an article in a pack or a combination.
-                if (involved.value(0).toInt() != foundWrites || involved.value(1).toInt() != 0 ||
-                    involved.value(2).toInt() != 0)
-                    return -1;
-                involved.finish();
+                if (!followTogether(db, ids, foundWrites)) return -1;
 
                 if (!webRemovals.isEmpty() && ModHotel->queuesWebRemovals()) {
                     QVariantList params;
@@ -708,27 +755,7 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
                                 QStringList(QList<QString>(webRemovals.size(), "('PRO', ?)")).join(","),
                             params);
                 }
-                for (const Statement& s : statements) {
-                    QStringList columns;
-                    for (const QString& c : s.columns)
-                        columns << "`" + c + "`";
-                    const QString row =
-                        "(" + QStringList(QList<QString>(s.columns.size(), "?")).join(",") + ")";
-                    QVariantList params;
-                    for (const QVariantList& r : s.rows)
-                        params << r;
-                    QString sql = "insert into complementog (" + columns.join(",") + ") values " +
-                                  QStringList(QList<QString>(s.rows.size(), row)).join(",");
-                    if (!s.keyColumns.isEmpty()) {
-                        // Rows read and locked above: every one of them is an update of its row.
-                        QStringList sets;
-                        for (const QString& c : s.columns.mid(s.keyColumns.size()))
-                            sets << "`" + c + "` = values(`" + c + "`)";
-                        if (sets.isEmpty()) continue;
-                        sql += " on duplicate key update " + sets.join(", ");
-                    }
-                    db::run(db, sql, params);
-                }
+                rowsToWrite.write(db);
                 ModHotel->articlesFollow(ids);
 
                 // Stock: the import's one count gets a line for each article and variation,
@@ -738,95 +765,17 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
                     if (plan[j].v.hasStock && !o.warehouse.isEmpty()) stockLines << j;
                 if (!stockLines.isEmpty()) {
                     if (countId.isEmpty()) countId = stockdocs::openCount(db, o.warehouse, "CSV");
-                    documentguard::require(db, documentguard::Document::Count, {countId});
-                    QVariantList stockIds;
-                    for (int j : stockLines)
-                        stockIds << plan[j].id;
-                    const QString stockIn =
-                        "(" + QStringList(QList<QString>(stockIds.size(), "?")).join(",") + ")";
-                    struct StockRow {
-                        QVariant empresa, centro;
-                        int variacion;
-                        QString desc;
-                        double cantidad;
-                    };
-                    QHash<QString, QVector<StockRow>> stockRows;
-                    QSqlQuery rows = db::run(db,
-                                             "select id_complementog, id_empresa, id_centro, variacion, "
-                                             "desc_variacion, cantidad from almacen_complementg where "
-                                             "id_almacen = ? and id_complementog in " +
-                                                 stockIn + " order by id_complementog, variacion for update",
-                                             QVariantList{o.warehouse} + stockIds);
-                    while (rows.next()) {
-                        QVector<StockRow>& list = stockRows[rows.value(0).toString()];
-                        // A variation held under two companies is counted once a row, each its own way.
-                        if (!list.isEmpty() && list.last().variacion == rows.value(3).toInt()) return -1;
-                        list << StockRow{rows.value(1), rows.value(2), rows.value(3).toInt(),
-                                         rows.value(4).toString(), rows.value(5).toDouble()};
-                    }
-                    rows.finish();
-                    QHash<QPair<QString, int>, double> counted; // the count's lines already there
-                    QSqlQuery lines = db::run(db,
-                                              "select id_complementog, variacion, coalesce(cantidad, 0) from "
-                                              "inventario_complementg where id_inventario = ? and "
-                                              "id_complementog in " +
-                                                  stockIn + " for update",
-                                              QVariantList{countId} + stockIds);
-                    while (lines.next())
-                        counted.insert({lines.value(0).toString(), lines.value(1).toInt()},
-                                       lines.value(2).toDouble());
-                    lines.finish();
-                    QVariantList lineParams, moveParams;
-                    int lineCount = 0, moveCount = 0;
+                    QVector<stockdocs::Article> articles;
+                    QVector<double> quantities;
                     for (int j : stockLines) {
-                        const Planned& p = plan[j];
-                        if (!stockRows.contains(p.id))
-                            return -1; // its stock row is made by the line's own way
-                        for (const StockRow& r : stockRows.value(p.id)) {
-                            const auto at = counted.constFind({p.id, r.variacion});
-                            double moved; // what the stock row loses
-                            double quantity, before;
-                            if (at != counted.constEnd()) {
-                                // Set again further down the file: the line ends at the later quantity.
-                                const double difference = p.v.stock - *at;
-                                quantity = *at + difference;
-                                before = 0;
-                                moved = -difference;
-                            } else {
-                                quantity = p.v.stock;
-                                before = r.cantidad;
-                                moved = before - quantity;
-                            }
-                            lineParams << Tmodzelta::idCentro() << Tmodzelta::idEmpresaCentro() << countId
-                                       << p.family << p.id << quantity << p.name.left(100) << before
-                                       << r.variacion << r.desc.left(201);
-                            ++lineCount;
-                            if (moved != 0) {
-                                moveParams << r.empresa << r.centro << o.warehouse << p.id << r.variacion
-                                           << moved;
-                                ++moveCount;
-                            }
-                        }
+                        stockdocs::Article a;
+                        a.id = plan[j].id;
+                        a.name = plan[j].name;
+                        a.family = plan[j].family;
+                        articles << a;
+                        quantities << plan[j].v.stock;
                     }
-                    db::run(db,
-                            "insert into inventario_complementg (id_centro, id_empresa, id_inventario, "
-                            "id_tipo_comg, id_complementog, cantidad, complementog, cantidad_anterior, "
-                            "variacion, desc_variacion) values " +
-                                QStringList(QList<QString>(lineCount, "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))
-                                    .join(",") +
-                                " on duplicate key update cantidad = values(cantidad)",
-                            lineParams);
-                    // The stock moves by the difference in the server, as every stock movement.
-                    if (moveCount > 0)
-                        db::run(db,
-                                "insert into almacen_complementg (id_empresa, id_centro, id_almacen, "
-                                "id_complementog, variacion, cantidad) values " +
-                                    QStringList(QList<QString>(moveCount, "(?, ?, ?, ?, ?, ?)")).join(",") +
-                                    " on duplicate key update cantidad = cantidad - values(cantidad)",
-                                moveParams);
-                    db::run(db,
-                            "update complementog set date_mod = now() where id_complementog in " + stockIn,
-                            stockIds);
+                    if (!stockdocs::setCounted(db, countId, o.warehouse, articles, quantities)) return -1;
                 }
             }
 
