@@ -13,6 +13,7 @@
 #include "db/sqltransaction.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -110,12 +111,12 @@ class RowWriter {
     QVector<Group> groups_;
 };
 
-// The lines' keys as the server compares them (the collation of the catalogue's
-// columns), each with its place among them: a derived table "(...)" of n and k.
-QString keyTable(const QStringList& keys, QVariantList& params) {
+// The lines' keys as the server compares them (in the collation of the key column),
+// each with its place among them: a derived table "(...)" of n and k.
+QString keyTable(const QStringList& keys, const QString& collation, QVariantList& params) {
     QStringList parts;
     for (int j = 0; j < keys.size(); ++j) {
-        parts << QString("select %1 as n, convert(? using utf8mb4) collate utf8mb4_unicode_ci as k").arg(j);
+        parts << QString("select %1 as n, convert(? using utf8mb4) collate %2 as k").arg(j).arg(collation);
         params << keys[j];
     }
     return "(" + parts.join(" union all ") + ")";
@@ -582,8 +583,23 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
     // each line is reported as done before the batch is kept; `cancelledAt` is the
     // line after which the user cancelled (the batch is then not kept either).
     const bool idLinked = o.links.contains("Id");
+    // The key column's collation (a name of the server's own), so that many keys are
+    // looked up at once as each one alone would be.
+    QString keyCollation;
+    try {
+        keyCollation =
+            db::scalar(db,
+                       "select collation_name from information_schema.columns where table_schema = "
+                       "database() and table_name = 'complementog' and column_name = ?",
+                       {keyColumn})
+                .toString();
+    } catch (const DbError&) {
+    }
+    static const QRegularExpression plainName("^[A-Za-z0-9_]+$");
+    const bool setWise = plainName.match(keyCollation).hasMatch();
     auto setBatch = [&](int start, int end, bool report, int& cancelledAt) -> int {
         cancelledAt = -1;
+        if (!setWise) return -1;
         if (ModHotel->complementogimg->isOpen() &&
             ModHotel->complementogimg->state() != Dataset::State::Browse)
             return -1;
@@ -630,7 +646,7 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
             QStringList fields;
             if (!keyed.isEmpty()) {
                 QVariantList params;
-                const QString keys = keyTable(keysOf(), params);
+                const QString keys = keyTable(keysOf(), keyCollation, params);
                 const QVariant repeat =
                     db::scalar(db,
                                "select min(n) from (select n, row_number() over (partition by "
@@ -646,7 +662,7 @@ Result import(const QStringList& fileLines, const Options& o, const QString& lan
             }
             if (!keyed.isEmpty()) {
                 QVariantList params;
-                const QString keys = keyTable(keysOf(), params);
+                const QString keys = keyTable(keysOf(), keyCollation, params);
                 QSqlQuery q = db::run(db,
                                       "select t.n, c.* from " + keys +
                                           " t join complementog c on c.cafeteria = 'S' and c." + keyColumn +

@@ -508,6 +508,7 @@ TEST_F(CsvImportWays, ABatchWritesTheRowsTheLinesWriteOneByOne) {
         if (i == 5) line = "00099;8412345678901;Agua con gas;Bebidas;0,40;10;9";   // found: keeps its id
         if (i == 6) line = "00098;8400000000002;Vino rosado;Vinos rosados;6;21;2"; // a new family
         if (i == 7) line = "00097;8400000000003;Cava brut;;8;21;1";                // keeps its family
+        if (i == 8) line = "00092;8400000000002 ;Vino de aguja;;6,5;21;4";         // the same, as compared
         if (i == 10) line = "00096;7700000000010;Malo;Bebidas;PVP;10;1";           // not a number
         if (i == 11) line.clear();                                                 // an empty line
         if (i == 12) line = "00095;;Sin codigo;Bebidas;1;10;1";                    // no key
@@ -526,8 +527,8 @@ TEST_F(CsvImportWays, ABatchWritesTheRowsTheLinesWriteOneByOne) {
             return true;
         });
     const QStringList rowsBatched = dump();
-    // The first 19 lines (cut before the line that names an article again) went as one
-    // batch, families and count included: written one by one they take some 25 each.
+    // The first 19 lines (cut where a line names an article of its batch again) went as
+    // two batches, families and count included: written one by one they take some 25 each.
     EXPECT_GT(firstBatch, 0);
     EXPECT_LT(firstBatch, 19 * 5);
 
@@ -541,16 +542,17 @@ TEST_F(CsvImportWays, ABatchWritesTheRowsTheLinesWriteOneByOne) {
     EXPECT_EQ(batched.skipped, oneByOne.skipped);
     EXPECT_EQ(batched.failed, oneByOne.failed);
     EXPECT_EQ(batched.log, oneByOne.log);
-    EXPECT_EQ(oneByOne.updated, 4);
+    EXPECT_EQ(oneByOne.updated, 5);
     EXPECT_EQ(oneByOne.failed, 4) << oneByOne.log.join("\n").toStdString();
     EXPECT_EQ(oneByOne.skipped, 1);
-    EXPECT_EQ(oneByOne.created, 441);
+    EXPECT_EQ(oneByOne.created, 440);
     EXPECT_TRUE(batched.log.join("\n").contains("Línea 300: ")) << batched.log.join("\n").toStdString();
     ASSERT_EQ(rowsBatched.size(), rowsOneByOne.size());
     for (int r = 0; r < rowsBatched.size(); ++r)
         EXPECT_EQ(rowsBatched[r], rowsOneByOne[r]);
     // What both wrote, as a user sees it.
     EXPECT_EQ(name("00001"), "Agua de nuevo");
+    EXPECT_EQ(name("00002"), "Vino de aguja");
     EXPECT_NEAR(number("select cantidad from almacen_complementg where id_complementog = '00001' and "
                        "id_almacen = '01'"),
                 3, 1e-9);
