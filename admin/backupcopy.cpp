@@ -1,7 +1,9 @@
 #include "admin/backupcopy.h"
 
 #include "core/regconfig.h"
+#include "core/unitfunciones_text.h"
 #include "db/dberror.h"
+#include "db/restoreclosure.h"
 #include "db/sqltransaction.h"
 
 #include <QAtomicInt>
@@ -482,20 +484,144 @@ QString loadDumps(const Target& target, const QString& folder, const Progress& p
     return {};
 }
 
-QProcessEnvironment serverEnvironment(const Target& target) {
+enum class Reach { Network, SocketOnly };
+
+QProcessEnvironment serverEnvironment(const Target& target, Reach reach) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VEK_DB_DIR", target.serverDir);
     env.insert("VEK_DB_PORT", QString::number(target.server.port));
+    if (reach == Reach::SocketOnly) env.insert("VEK_DB_PRIVATE", "1");
     return env;
 }
 
-QString serverCommand(const Target& target, const QString& command, const Progress& progress) {
+QString serverCommand(const Target& target, const QString& command, const Progress& progress,
+                      Reach reach = Reach::Network) {
     ToolRun r;
     r.program = serverScript();
     r.arguments = {command};
-    r.environment = serverEnvironment(target);
+    r.environment = serverEnvironment(target, reach);
     return runTool(r, progress);
 }
+
+// The own server as reached through its socket, while it takes no network connections.
+Target throughSocket(const Target& target) {
+    Target t = target;
+    t.server.host = "localhost";
+    t.server.socket = QDir(target.serverDir).filePath("mysqld.sock");
+    return t;
+}
+
+// Long enough for the other workstations' main windows to look (every 2 s) and tell
+// their users, before the server they are connected to stops or a short restore ends.
+constexpr int noticeTime = 3000;
+
+// Closes the two databases to every other workstation for the length of a restore:
+// the named locks on a connection of its own (without a database, so the restore's
+// own work and the cut below leave it alone), the row that says who restores, and
+// every other connection to the two databases cut, so that nothing begun before
+// commits into what the restore replaces. Opened again when it ends, whatever happened;
+// a restorer that dies opens them with its connection.
+class ShopClosure {
+  public:
+    explicit ShopClosure(const Target& target) : target_(target) {}
+    ~ShopClosure() { reopen(); }
+    ShopClosure(const ShopClosure&) = delete;
+    ShopClosure& operator=(const ShopClosure&) = delete;
+
+    // Empty when closed (cut: how many connections of others were cut), else why not;
+    // nothing is changed then.
+    QString close(int& cut) {
+        cut = 0;
+        try {
+            lock_ = std::make_unique<OwnConnection>(target_.server);
+        } catch (const DbError&) {
+            return {}; // a server that does not answer has no one to close out
+        }
+        QString refused;
+        try {
+            refused = takeLocks();
+            if (refused.isEmpty()) cut = cutOthers();
+        } catch (const DbError& e) {
+            refused = QCoreApplication::translate("backup", "The other workstations could not be closed out, "
+                                                            "nothing was restored: ") +
+                      e.message();
+        }
+        if (!refused.isEmpty()) reopen();
+        return refused;
+    }
+
+    void reopen() {
+        if (!lock_) return;
+        if (held_) {
+            // The row goes first: once the locks are free, another restore may write its own.
+            try {
+                OwnConnection c(target_.server);
+                db::run(c.get(), "delete from " + backquoted(target_.shop) + ".restoremarker where id = 1");
+            } catch (const DbError&) {
+                // No table or no server: there is no row to take away.
+            }
+        }
+        held_ = false;
+        // Freed here, not by ending the connection: the server ends a connection a moment
+        // after the client has let it go, and a workstation that looks meanwhile would
+        // still find the shop closed.
+        try {
+            db::run(lock_->get(), "select release_all_locks()");
+        } catch (const DbError&) {
+            // The server restarted meanwhile: its locks went with it.
+        }
+        lock_.reset();
+    }
+
+  private:
+    QString takeLocks() {
+        QSqlDatabase d = lock_->get();
+        QSqlQuery q = db::run(d, "select get_lock(?, 0) + get_lock(?, 0)",
+                              {db::restoreLockName(target_.shop), db::restoreLockName(target_.common)});
+        if (!q.next() || q.value(0).toInt() != 2) {
+            db::run(d, "select release_all_locks()");
+            return db::closedText(db::closureOf(d, target_.shop)) +
+                   QCoreApplication::translate("backup", " Nothing was restored.");
+        }
+        held_ = true;
+        try {
+            db::run(d,
+                    "replace into " + backquoted(target_.shop) +
+                        ".restoremarker (id, puesto, desde) values (1, ?, now())",
+                    {TFrmFunciones::DameNombrePC()});
+        } catch (const DbError&) {
+            // A server without the shop (or a shop from before the table): the locks close it alone.
+        }
+        return {};
+    }
+
+    int cutOthers() {
+        QSqlDatabase d = lock_->get();
+        QList<qlonglong> others;
+        {
+            QSqlQuery list = db::run(d,
+                                     "select id from information_schema.processlist where db in (?, ?) "
+                                     "and id <> connection_id()",
+                                     {target_.shop, target_.common});
+            while (list.next())
+                others << list.value(0).toLongLong();
+        }
+        int cut = 0;
+        for (qlonglong id : others) {
+            try {
+                db::run(d, QString("kill connection %1").arg(id));
+                ++cut;
+            } catch (const DbError& e) {
+                if (e.code() != 1094) throw; // 1094: it ended meanwhile
+            }
+        }
+        return cut;
+    }
+
+    Target target_;
+    std::unique_ptr<OwnConnection> lock_;
+    bool held_ = false;
+};
 
 Result restoreDump(const Target& target, const QString& folder, const Manifest& m, const Progress& progress) {
     Result res;
@@ -584,11 +710,18 @@ Result restoreFolder(const Target& target, const QString& folder, const Manifest
     r.arguments = {"--no-defaults", "--copy-back", "--target-dir=" + QDir(folder).filePath("data"),
                    "--datadir=" + data};
     QString err = runTool(r, progress);
+    // Checked while the server takes no network connections: no other workstation can
+    // write into the restored data before it is known to be the copy.
     if (err.isEmpty()) {
         if (progress) progress(QCoreApplication::translate("backup", "Starting the database server"));
-        err = serverCommand(target, "start", progress);
+        err = serverCommand(target, "start", progress, Reach::SocketOnly);
     }
-    if (err.isEmpty()) err = verifyCounts(target, m, m.shop, m.common);
+    if (err.isEmpty()) {
+        if (progress) progress(QCoreApplication::translate("backup", "Checking the restored data"));
+        err = verifyCounts(throughSocket(target), m, m.shop, m.common);
+    }
+    if (err.isEmpty()) err = serverCommand(target, "stop", progress);
+    if (err.isEmpty()) err = serverCommand(target, "start", progress);
     if (err.isEmpty()) {
         if (hadData) QDir(aside).removeRecursively();
         res.ok = true;
@@ -629,6 +762,12 @@ QString ownServerDir() {
         .filePath("vek/zeltaserver");
 }
 
+QString defaultFolder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+               .filePath("vek/backup") +
+           '/';
+}
+
 QString serverScript() {
     QString script = qEnvironmentVariable("VEK_DBSERVER");
     if (!script.isEmpty()) return script;
@@ -666,7 +805,7 @@ bool isOwnLocalServer(const Target& target) {
 Result makeBackup(const Target& target, const QString& backupPath, const Progress& progress) {
     Result res;
     QString base = backupPath;
-    if (base.isEmpty()) base = QDir(QCoreApplication::applicationDirPath()).filePath("backup");
+    if (base.isEmpty()) base = defaultFolder();
     QString folder = QDir(base).filePath(stamp());
     // Two copies in the same second get their own folders.
     for (int i = 2; QFileInfo::exists(folder); ++i)
@@ -696,6 +835,8 @@ Result makeBackup(const Target& target, const QString& backupPath, const Progres
         return res;
     }
     res.ok = true;
+    for (const QString& rel : filesBelow(folder))
+        res.bytes += QFileInfo(QDir(folder).filePath(rel)).size();
     return res;
 }
 
@@ -743,6 +884,17 @@ Result restoreBackup(const Target& target, const QString& folder, const Progress
     Manifest m;
     QString why;
     readManifest(folder, m, why);
+    // This thread's connections may enter the databases it closes; no other may.
+    db::RestoringThread restoring;
+    ShopClosure closure(target);
+    int cut = 0;
+    if (QString refused = closure.close(cut); !refused.isEmpty()) {
+        res.message = refused;
+        return res;
+    }
+    if (progress)
+        progress(QCoreApplication::translate("backup", "The shop is closed to the other workstations"));
+    if (cut > 0) QThread::msleep(noticeTime);
     try {
         Result done;
         if (m.method == methodDump) {

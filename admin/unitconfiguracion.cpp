@@ -65,7 +65,7 @@ bool commonConnected() {
 TFrmConfiguracion::TFrmConfiguracion(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TFrmConfiguracion>()) {
     ui->setupUi(this);
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Not kept on top: its own messages and questions must open in front of it.
     setFixedSize(1024, 768);
     AdvGlowButton2 = ui->AdvGlowButton2;
     BitBtn2 = ui->BitBtn2;
@@ -190,8 +190,7 @@ QWidget* TFrmConfiguracion::buildOptions() {
                       "N"));
     left->addRow(flag("hosteleria", "Habilitar módulo de hostelería", Setting::SN, "S"));
     left->addRow(flag("comensales", "Solicitar número de comensales", Setting::SN, "N"));
-    left->addRow(
-        flag("impmobile", "Este equipo gestiona las impresiones de Zelta Vek Mobile", Setting::SN, "S"));
+    left->addRow(flag("impmobile", "Este equipo gestiona las impresiones de Vek Mobile", Setting::SN, "S"));
     left->addRow(flag("ventasinstock", "Permitir la venta de productos sin existencias", Setting::YN, "Y"));
     left->addRow(new QLabel("Calculo de beneficios y margen"));
     left->addRow(radios("radiobeneficio", "0", {"Precio - Coste", "PVP - Coste"}, {"0", "1"}));
@@ -661,8 +660,8 @@ bool TFrmConfiguracion::save(bool sayDone) {
     if (FrmPadre) FrmPadre->idioma = chosen;
     if (chosen != before)
         dialogs::ShowMessage(chosen == "es"
-                                 ? "Debe reiniciar Zelta Vek para que los cambios de idioma surgan efecto"
-                                 : "You must restart Zelta Pos in order to language changes take effect");
+                                 ? "Debe reiniciar Vek para que los cambios de idioma surgan efecto"
+                                 : "You must restart Vek in order to language changes take effect");
 
     // 3. to 8. Every value as the window shows it.
     for (const Setting& s : settings_) {
@@ -983,7 +982,7 @@ void TFrmConfiguracion::AdvGlowButton9Click() {
         dialogs::ShowMessage("Error, no está conectado a Internet / Internet connection not avaiable");
         return;
     }
-    const QString text = QStringLiteral("Test message from Zelta Vek");
+    const QString text = QStringLiteral("Test message from Vek");
     QString why;
     const bool sent = mail.send && mail.send(editdestinoemail->text(), text, text, &why);
     if (sent) {

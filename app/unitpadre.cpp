@@ -2,6 +2,7 @@
 #include "app/wiring.h"
 
 #include "core/dialogs.h"
+#include "core/restorewatch.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_text.h"
 #include "core/unitmodhotel.h"
@@ -58,6 +59,7 @@ TFrmPadre::TFrmPadre(TFrmCargando* splash, QWidget* parent)
     Timer2 = makeTimer(300000, &TFrmPadre::Timer2Timer);
     timerclose = makeTimer(1000, &TFrmPadre::timercloseTimer);
     timercocina = makeTimer(10000, &TFrmPadre::timercocinaTimer);
+    timerrestore = makeTimer(2000, &TFrmPadre::timerrestoreTimer);
     timeropencart = makeTimer(45000, &TFrmPadre::timeropencartTimer);
     Timer1->start();
     Timer2->start();
@@ -524,6 +526,9 @@ static bool connectionAlive(const char* name) {
 }
 
 void TFrmPadre::TimerTimer() {
+    // A restore elsewhere cut the connections on purpose; they are made again when it ends.
+    timerrestoreTimer();
+    if (restoreNotice_) return;
     bool lost = false;
     if (!commonLost_ && !connectionAlive(Tmodzelta::connectionName)) {
         commonLost_ = lost = true;

@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <memory>
 
+class QDialog;
+
 namespace Ui {
 class TFrmPadre;
 }
@@ -101,6 +103,12 @@ class TFrmPadre : public MainWindowState {
     void timercloseTimer();
     void timercocinaTimer();
     void timeropencartTimer();
+    // Looks whether another workstation restores a backup (unitpadre_restore.cpp): while
+    // it does, a notice keeps every window of this one out of reach; after, the
+    // connections the restore cut are made again.
+    void timerrestoreTimer();
+    // The notice's text while it is shown, else empty.
+    QString restoreNoticeText() const;
     // Web POS (unitpadre_web.cpp): the pages' settings file, the look at their web
     // server and the branding files, once per start; the pages in the browser.
     void webPosStart();
@@ -175,6 +183,7 @@ class TFrmPadre : public MainWindowState {
     QTimer* timerclose;
     QTimer* timercocina;
     QTimer* timeropencart;
+    QTimer* timerrestore;
     // The online-shop push while one runs (threadopencart), else nullptr.
     OpencartWorker* threadopencart = nullptr;
 
@@ -227,6 +236,8 @@ class TFrmPadre : public MainWindowState {
     bool shown_ = false;
     bool commonLost_ = false;
     bool shopLost_ = false;
+    std::unique_ptr<class RestoreWatch> restoreWatch_;
+    QDialog* restoreNotice_ = nullptr;
 };
 
 // The start-up loader: opens the shared datasets while the splash advances.

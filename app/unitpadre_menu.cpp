@@ -109,6 +109,7 @@ void TFrmPadre::FormShow() {
     linkTill();
     linkWarehouse();
     Timer->start();
+    timerrestore->start();
 
     Dataset& camareros = *ModHotel->Camareros;
     idcamarero = camareros.isEmpty() ? 0 : camareros.integer("id_camarero");

@@ -4,7 +4,9 @@
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVector>
 #include <QtGlobal>
+#include <algorithm>
 #include <functional>
 
 // What the benchmarks share: sizes from the environment and the article keys of
@@ -44,6 +46,19 @@ inline Sample timed(QSqlDatabase db, const std::function<void()>& step) {
     step();
     const double ms = t.nsecsElapsed() / 1e6;
     return {ms, questions(db) - before - 1};
+}
+
+// The median time of a step run a number of times, in ms (at least a microsecond).
+inline double medianMs(int times, const std::function<void()>& step) {
+    QVector<double> ms;
+    for (int i = 0; i < times; ++i) {
+        QElapsedTimer t;
+        t.start();
+        step();
+        ms << t.nsecsElapsed() / 1e6;
+    }
+    std::sort(ms.begin(), ms.end());
+    return std::max(ms.isEmpty() ? 0 : ms[ms.size() / 2], 1e-3);
 }
 
 } // namespace bench

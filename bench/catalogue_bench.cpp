@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTest>
@@ -54,8 +56,12 @@ void measureFloors(QSqlDatabase db) {
                 roundTripMs, scanMs);
 }
 
-void report(const char* what, QVector<Sample> samples) {
-    if (samples.isEmpty()) return;
+// What a search may take to show its first page, at the median.
+constexpr double firstPageTargetMs = 100;
+
+// Prints the figures of a step and gives its median.
+double report(const char* what, QVector<Sample> samples) {
+    if (samples.isEmpty()) return 0;
     std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.ms < b.ms; });
     const double median = samples[samples.size() / 2].ms;
     const double p99 = samples[std::min<int>(samples.size() - 1, int(samples.size() * 0.99))].ms;
@@ -69,6 +75,7 @@ void report(const char* what, QVector<Sample> samples) {
                 "statements per search %.2f (%lld-%lld)\n",
                 what, int(samples.size()), median, median / roundTripMs, median / scanMs, p99,
                 double(sum) / samples.size(), least, most);
+    return median;
 }
 
 // The keys the plans of a search's statements read, table by table.
@@ -100,14 +107,18 @@ class CatalogueBench : public CatalogueTest {
         t.start();
         const QString n = QString("seq_1_to_%1").arg(articles);
         shopExec("insert into almacen (id_almacen, nom_almacen) values ('03', 'Almacen 3')");
+        // Taxes, flags, colours and sizes spread so that each filter finds a share of the articles.
         shopExec(
             "insert into complementog (id_empresa, id_centro, id_tipo_comg, id_complementog, complementog, "
             "precio, pvp, avgiva, precio_compra, codbarras, idinterno, descripcion, cafeteria, venta, "
-            "inventario, id_fabricante) select ?, ?, concat('000', 1 + seq % 3), " +
+            "inventario, id_fabricante, cocina, sincopencart) select ?, ?, concat('000', 1 + seq % 3), " +
                 articleSql("seq + 100") +
-                ", concat('Artículo ', seq), 1 + seq % 50, round((1 + seq % 50) * 1.21, 2), 21, 0.5, "
-                "concat('84', lpad(seq, 11, '0')), concat('I', seq), concat('Descripción ', seq % 1000), "
-                "if(seq % 50 = 0, 'N', 'S'), if(seq % 7 = 0, 'N', 'S'), 'S', if(seq % 2, '1', '2') from " +
+                ", concat('Artículo ', seq), 1 + seq % 50, round((1 + seq % 50) * if(seq % 4 = 0, 1.1, "
+                "1.21), "
+                "2), if(seq % 4 = 0, 10, 21), 0.5, concat('84', lpad(seq, 11, '0')), concat('I', seq), "
+                "concat('Descripción ', seq % 1000), if(seq % 50 = 0, 'N', 'S'), if(seq % 7 = 0, 'N', 'S'), "
+                "if(seq % 11 = 0, 'N', 'S'), if(seq % 2, '1', '2'), if(seq % 5 = 0, 'Y', 'N'), "
+                "if(seq % 3 = 0, 'Y', 'N') from " +
                 n,
             {Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro()});
         for (const char* w : {"01", "02", "03"})
@@ -119,10 +130,20 @@ class CatalogueBench : public CatalogueTest {
                     .arg(w),
                 {Tmodzelta::idCentro(), Tmodzelta::idEmpresaCentro()});
         shopExec("insert into variaciones (id_complementog, codbarras, tipo, id_color, id_talla) select " +
-                 articleSql("seq + 100") + ", concat('77', lpad(seq, 11, '0')), 'T', '01', '01' from " + n +
-                 " where seq % 10 = 0");
+                 articleSql("seq + 100") +
+                 ", concat('77', lpad(seq, 11, '0')), 'T', if(seq % 20 = 0, '01', '02'), "
+                 "if(seq % 30 = 0, '01', '02') from " +
+                 n + " where seq % 10 = 0");
         shopExec("insert into tipo_comg_comg (id_tipo_comg, id_complementog) select '0002', " +
                  articleSql("seq + 100") + " from " + n + " where seq % 100 = 0");
+        shopExec("insert into colores (id_color, nombre) values ('02', 'Azul')");
+        shopExec("insert into tallas (id_talla, nombre) values ('02', 'M')");
+        // The web shop and the kitchen filters show only where they apply.
+        shopExec("insert into opencart (activo) values ('Y')");
+        ModHotel->opencart->close();
+        ModHotel->Colores->close();
+        ModHotel->Tallas->close();
+        settings().WriteString("CONFIGURACION", "hosteleria", "S");
         for (const char* table : {"complementog", "almacen_complementg", "variaciones", "tipo_comg_comg"})
             shopExec(QString("analyze table %1").arg(table));
         std::printf("catalogue of %d articles with stock rows in 3 warehouses loaded in %.1f s\n", articles,
@@ -151,6 +172,34 @@ TEST_F(CatalogueBench, SearchingALargeCatalogue) {
         const char* what;
         std::function<void(int)> search;
         std::function<void()> clear;
+        // Not timed: a sort or a first filter chosen before the search.
+        std::function<void(int)> before = [](int) {};
+    };
+    auto radio = [](QGroupBox* group, int index) {
+        group->findChildren<QRadioButton*>()[index]->setChecked(true);
+    };
+    // "Sí" and "No" in turn, back to "Todos" after.
+    auto yesNo = [&](const char* what, QGroupBox* group) {
+        return Kind{what, [=](int n) { radio(group, 1 + n % 2); }, [=] { radio(group, 0); }};
+    };
+    const char* families[] = {"Bebidas", "Vinos blancos", "Vinos tintos"};
+    auto family = [&](int n) {
+        w.edittipo->setText(families[n % 3]);
+        w.edittipoKey(Qt::Key_Return);
+    };
+    auto noFamily = [&] {
+        w.edittipo->clear();
+        w.edittipoKey(Qt::Key_Escape);
+    };
+    auto sortBy = [&](int title) {
+        return [&w, title](int) {
+            if (w.sortColumn != title + 1 || !w.sortAscending) w.JvDBGrid1TitleClick(title);
+            if (!w.sortAscending) w.JvDBGrid1TitleClick(title);
+        };
+    };
+    auto byId = [&] {
+        if (w.sortColumn != 1 || !w.sortAscending) w.JvDBGrid1TitleClick(0);
+        if (!w.sortAscending) w.JvDBGrid1TitleClick(0);
     };
     const Kind kinds[] = {
         {"article id contains", [&](int n) { w.EditCodigo->setText(QString::number(n % 1000 + 100, 36)); },
@@ -173,6 +222,32 @@ TEST_F(CatalogueBench, SearchingALargeCatalogue) {
         {"manufacturer",
          [&](int n) { w.combofabricante->setCurrentText(n % 2 ? "Bodegas Sur" : "Aguas Norte"); },
          [&] { w.combofabricante->setCurrentIndex(0); }},
+        {"family (main or extra)", family, noFamily},
+        {"tax percent", [&](int n) { w.EditIva->setText(n % 2 ? "10" : "21"); }, [&] { w.EditIva->clear(); }},
+        {"colour", [&](int n) { w.combocolor->setCurrentText(n % 2 ? "Rojo" : "Azul"); },
+         [&] { w.combocolor->setCurrentIndex(0); }},
+        {"size", [&](int n) { w.combotalla->setCurrentText(n % 2 ? "XL" : "M"); },
+         [&] { w.combotalla->setCurrentIndex(0); }},
+        yesNo("visible in sales", w.radioventas),
+        yesNo("counted in stock", w.radiostock),
+        yesNo("visible in the web shop", w.Radioopencart),
+        yesNo("visible in the kitchen", w.radiococina),
+        {"family and manufacturer", [&](int n) { family(n / 2); },
+         [&] {
+             noFamily();
+             w.combofabricante->setCurrentIndex(0);
+         },
+         [&](int n) { w.combofabricante->setCurrentText(n % 2 ? "Bodegas Sur" : "Aguas Norte"); }},
+        {"tax and not visible in sales", [&](int) { radio(w.radioventas, 2); },
+         [&] {
+             radio(w.radioventas, 0);
+             w.EditIva->clear();
+         },
+         [&](int n) { w.EditIva->setText(n % 2 ? "10" : "21"); }},
+        {"family, sorted by name", family, [&] { noFamily(), byId(); }, sortBy(4)},
+        {"manufacturer, sorted by price",
+         [&](int n) { w.combofabricante->setCurrentText(n % 2 ? "Bodegas Sur" : "Aguas Norte"); },
+         [&] { w.combofabricante->setCurrentIndex(0), byId(); }, sortBy(5)},
         {"sorted by name", [&](int) { w.JvDBGrid1TitleClick(4); }, [&] {}},
         {"sorted by price", [&](int) { w.JvDBGrid1TitleClick(5); }, [&] {}},
         {"sorted by id", [&](int) { w.JvDBGrid1TitleClick(0); }, [&] {}},
@@ -184,6 +259,8 @@ TEST_F(CatalogueBench, SearchingALargeCatalogue) {
         QVector<Sample> samples, counts;
         for (int i = 0; i < searches; ++i) {
             const int n = random();
+            k.before(n);
+            QCoreApplication::processEvents();
             samples << timed([&] { k.search(n); });
             // A count that follows the first page comes with the next events.
             const bool later = !w.resultados->totalKnown();
@@ -192,10 +269,15 @@ TEST_F(CatalogueBench, SearchingALargeCatalogue) {
             k.clear();
             QCoreApplication::processEvents();
         }
-        report(k.what, samples);
+        if (report(k.what, samples) > firstPageTargetMs)
+            ADD_FAILURE() << k.what << ": the first page takes over " << firstPageTargetMs
+                          << " ms at the median";
         if (!counts.isEmpty()) report("  its count, shown after the page", counts);
+        const int n = random();
+        k.before(n);
+        QCoreApplication::processEvents();
         const qsizetype from = recording.statements.size();
-        k.search(random());
+        k.search(n);
         QCoreApplication::processEvents();
         printPlans(shop(), recording.statements.mid(from));
         k.clear();

@@ -378,9 +378,21 @@ TEST_F(SaleLineBench, ClosingSales) {
 
     const QList<planaudit::WholeRead> scans = planaudit::wholeTableReads(shop(), closing);
     std::printf("statements of the closings that read a whole table: %d\n", int(scans.size()));
-    // The payment methods are a handful of rows, every active one shown as a button.
-    for (const planaudit::WholeRead& r : scans)
-        if (r.table != "modo_pago")
+    for (const planaudit::WholeRead& r : scans) {
+        std::printf(
+            "  %s (%s, about %lld rows) by %s\n", qPrintable(r.table), qPrintable(r.type),
+            shopScalar("select table_rows from information_schema.tables where table_schema = database() "
+                       "and table_name = ?",
+                       {r.table})
+                .toLongLong(),
+            qPrintable(r.sql.simplified()));
+        // The payment methods are the shop's own handful, each a button of the tender, which
+        // lists every active one: the table grows only when the shop adds a way to pay.
+        if (r.table == "modo_pago")
+            std::printf("    (the tender's buttons: every active payment method, a table the shop keeps by "
+                        "hand)\n");
+        else
             ADD_FAILURE() << r.table.toStdString() << " read whole (" << r.type.toStdString() << ") by "
                           << r.sql.toStdString();
+    }
 }

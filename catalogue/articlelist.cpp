@@ -50,60 +50,114 @@ QStringList ArticleFilters::manufacturerIds(QSqlDatabase database, const QString
     return ids;
 }
 
+namespace {
+
+// The twelve columns' values as the list computes them, for the order and for the
+// condition that starts a page after a row.
+QString columnValue(int sortColumn, const QString& price) {
+    switch (sortColumn) {
+    case 4:
+        return "(select t.tipo_comg from tipo_comg t where t.id_tipo_comg = c.id_tipo_comg)";
+    case 8:
+        return "(c.precio * (1 + (c.avgiva/100)))";
+    case 10:
+        return QString("if(c.precio_compra > 0, %1 - c.precio_compra, %1)").arg(price);
+    case 11:
+        return QString("if(c.precio_compra > 0, ((%1 * 100) / c.precio_compra)-100, 100)").arg(price);
+    case 12:
+        return "if(c.inventario = 'S', coalesce((select sum(a.cantidad) from almacen_complementg a "
+               "where a.id_complementog = c.id_complementog), 0), 0)";
+    default: {
+        static const char* const stored[] = {"c.id_complementog", "c.idinterno", "c.codbarras", "",
+                                             "c.complementog",    "c.precio",    "c.avgiva"};
+        return sortColumn == 9 ? QString("c.precio_compra") : QString(stored[sortColumn - 1]);
+    }
+    }
+}
+
+QString priceColumn() {
+    return RegConfig::current().ReadString("CONFIGURACION", "radiobeneficio", "0") != "0" ? "c.pvp"
+                                                                                          : "c.precio";
+}
+
+// The article's key columns after the sort column, in the order that breaks its ties.
+QStringList tieColumns(int sortColumn) {
+    if (sortColumn == 1) return {"c.id_empresa", "c.id_centro"};
+    return {"c.id_empresa", "c.id_centro", "c.id_complementog"};
+}
+
+const char* const keyOfColumn = " FROM complementog c WHERE";
+
+} // namespace
+
 ArticleQuery ArticleQuery::build(const ArticleFilters& f, int sortColumn, bool ascending) {
     ArticleQuery q;
     q.sortColumn = sortColumn >= 1 && sortColumn <= 12 ? sortColumn : 1;
     q.ascending = ascending;
-    const bool onPvp = RegConfig::current().ReadString("CONFIGURACION", "radiobeneficio", "0") != "0";
-    const QString price = onPvp ? "c.pvp" : "c.precio";
+    const QString price = priceColumn();
     // Without a cost the margin is 100 and the profit the whole price, as the
     // article page shows them.
     q.select =
-        "SELECT c.id_complementog as id_complementog,c.idinterno as idinterno,c.codbarras as codbarras,"
-        "(select t.tipo_comg from tipo_comg t where t.id_tipo_comg = c.id_tipo_comg) as "
-        "categoria,c.complementog as producto,c.precio as precio,c.avgiva as impuesto,"
-        "(c.precio * (1 + (c.avgiva/100))) as pvp,c.precio_compra as precio_compra," +
-        QString("if(c.precio_compra > 0, %1 - c.precio_compra, %1) as beneficio,"
-                "if(c.precio_compra > 0, ((%1 * 100) / c.precio_compra)-100, 100) as margen,")
-            .arg(price) +
+        "SELECT c.id_complementog as id_complementog,c.idinterno as idinterno,c.codbarras as codbarras," +
+        columnValue(4, price) +
+        " as categoria,c.complementog as producto,c.precio as precio,c.avgiva as impuesto," +
+        columnValue(8, price) + " as pvp,c.precio_compra as precio_compra," + columnValue(10, price) +
+        " as beneficio," + columnValue(11, price) + " as margen," +
         // An article without stock rows is listed too, with stock 0.
-        "if(c.inventario = 'S', coalesce((select sum(a.cantidad) from almacen_complementg a "
-        "where a.id_complementog = c.id_complementog), 0), 0) as stock "
+        columnValue(12, price) +
+        " as stock "
         // The family is looked up per shown row, so an article whose family is gone is still listed.
         "FROM complementog c WHERE c.cafeteria = 'S'";
     auto add = [&q](const QString& condition, const QVariantList& values) {
         q.select += " AND " + condition;
         q.params += values;
+        q.conditions_ << Condition{condition, values};
     };
-    // The filters given, to choose the key a page is read from (see keyIndex).
-    int given = 0;
-    QString only;
-    auto note = [&given, &only](bool on, const char* key) {
-        if (!on) return;
-        ++given;
-        only = key;
-    };
-    note(!f.id.isEmpty(), "complementog_venta_id");
-    note(!f.name.isEmpty(), "complementog_venta_nombre");
-    note(!f.barcode.isEmpty(), "complementog_venta_codbarras");
-    note(!f.precio.isEmpty(), "complementog_venta_precio");
-    note(!f.pvp.isEmpty(), "complementog_venta_pvp");
-    note(!f.manufacturer.isEmpty(), "complementog_venta_fabricante");
-    note(f.familyGiven || !f.iva.isEmpty() || !f.idinterno.isEmpty() || !f.descripcion.isEmpty() ||
-             !f.colour.isEmpty() || !f.size.isEmpty() || !f.opencart.isEmpty() || !f.cocina.isEmpty() ||
-             !f.venta.isEmpty() || !f.inventario.isEmpty(),
-         "");
-    if (given == 1) q.keyIndex = only;
-    q.countLater = !f.id.isEmpty() || !f.name.isEmpty() || !f.barcode.isEmpty() || !f.idinterno.isEmpty() ||
-                   !f.descripcion.isEmpty() || !f.precio.isEmpty() || !f.pvp.isEmpty();
+    // The key a page is chosen from: a filter on equal values, whose key holds its
+    // articles in the id's order, drives; else a filter within a text or a price when it
+    // is the only one given.
+    if (!f.manufacturer.isEmpty())
+        q.keyIndex = "complementog_venta_fabricante";
+    else if (f.familyGiven && !f.family.isEmpty())
+        q.byFamily = true;
+    else if (!f.iva.isEmpty())
+        q.keyIndex = "complementog_venta_iva";
+    else if (!f.venta.isEmpty())
+        q.keyIndex = "complementog_venta_venta";
+    else if (!f.inventario.isEmpty())
+        q.keyIndex = "complementog_venta_inventario";
+    else if (!f.opencart.isEmpty())
+        q.keyIndex = "complementog_venta_opencart";
+    else if (!f.cocina.isEmpty())
+        q.keyIndex = "complementog_venta_cocina";
+    else if (!f.colour.isEmpty() || !f.size.isEmpty())
+        q.keyIndex = "complementog_venta_id"; // the variations' key finds them
+    else {
+        int given = 0;
+        QString only;
+        auto note = [&given, &only](bool on, const char* key) {
+            if (!on) return;
+            ++given;
+            only = key;
+        };
+        note(!f.id.isEmpty(), "complementog_venta_id");
+        note(!f.name.isEmpty(), "complementog_venta_nombre");
+        note(!f.barcode.isEmpty(), "complementog_venta_codbarras");
+        note(!f.precio.isEmpty(), "complementog_venta_precio");
+        note(!f.pvp.isEmpty(), "complementog_venta_pvp");
+        note(f.familyGiven || !f.idinterno.isEmpty() || !f.descripcion.isEmpty(), "");
+        if (given == 1) q.keyIndex = only;
+    }
     if (!f.id.isEmpty()) add("c.id_complementog like ?", {TFrmFunciones::likeContaining(f.id)});
     if (f.familyGiven) {
         if (f.family.isEmpty())
             add("1 = 0", {});
-        else
+        else {
+            q.familyAt_ = int(q.conditions_.size());
             add("(c.id_tipo_comg = ? or exists(select 1 from tipo_comg_comg x where x.id_complementog = "
                 "c.id_complementog and x.id_tipo_comg = ?))",
                 {f.family, f.family});
+        }
     }
     if (!f.iva.isEmpty()) {
         // A tax that is no number finds nothing, not the articles at 0 %.
@@ -144,72 +198,154 @@ ArticleQuery ArticleQuery::build(const ArticleFilters& f, int sortColumn, bool a
     } else if (!f.manufacturer.isEmpty()) {
         add("c.id_fabricante in (select m.id from fabricante m where m.nombre = ?)", {f.manufacturer});
     }
+    // The articles with a variation of the colour or size are found from the variations' key.
     if (!f.colour.isEmpty())
-        add("exists(select 1 from variaciones v join colores k on k.id_color = v.id_color where "
-            "v.id_complementog = c.id_complementog and k.nombre = ?)",
+        add("c.id_complementog in (select v.id_complementog from variaciones v join colores k on k.id_color "
+            "= v.id_color where k.nombre = ?)",
             {f.colour});
     if (!f.size.isEmpty())
-        add("exists(select 1 from variaciones v join tallas s on s.id_talla = v.id_talla where "
-            "v.id_complementog = c.id_complementog and s.nombre = ?)",
+        add("c.id_complementog in (select v.id_complementog from variaciones v join tallas s on s.id_talla = "
+            "v.id_talla where s.nombre = ?)",
             {f.size});
     if (!f.opencart.isEmpty()) add("c.sincopencart = ?", {f.opencart});
     if (!f.cocina.isEmpty()) add("c.cocina = ?", {f.cocina});
     if (!f.venta.isEmpty()) add("c.venta = ?", {f.venta});
     if (!f.inventario.isEmpty()) add("c.inventario = ?", {f.inventario});
+    q.countLater = !q.conditions_.isEmpty();
     return q;
 }
 
-QString ArticleQuery::orderBy() const {
-    // The sort column is one of the twelve by number; the id keeps pages apart within equal values.
+QString ArticleQuery::orderBy(bool computed) const {
+    // The sort column is one of the twelve by number; the article's key orders equal
+    // values, as the sort keys already hold them.
     static const char* const order[] = {"c.id_complementog", "c.idinterno", "c.codbarras", "categoria",
                                         "c.complementog",    "c.precio",    "c.avgiva",    "pvp",
                                         "c.precio_compra",   "beneficio",   "margen",      "stock"};
     const QString dir = ascending ? " asc" : " desc";
-    QString sql = " ORDER BY " + QString(order[sortColumn - 1]) + dir;
-    // Ties follow the table's key, the order the sort keys already hold them in.
-    if (sortColumn != 1) sql += ", c.id_empresa" + dir + ", c.id_centro" + dir + ", c.id_complementog" + dir;
+    const QString value = computed ? columnValue(sortColumn, priceColumn()) : QString(order[sortColumn - 1]);
+    QString sql = " ORDER BY " + value + dir;
+    for (const QString& column : tieColumns(sortColumn))
+        sql += ", " + column + dir;
+    return sql;
+}
+
+QString ArticleQuery::conditions(bool withFamily, QVariantList& params) const {
+    QString sql;
+    for (int i = 0; i < conditions_.size(); ++i) {
+        if (i == familyAt_ && !withFamily) continue;
+        sql += " AND " + conditions_[i].sql;
+        params += conditions_[i].params;
+    }
     return sql;
 }
 
 QString ArticleQuery::from(bool sorted) const {
     // The articles on sale are read through the key of the sort column where there is
-    // one, so a page costs its own rows; other orders sort what the filters leave. A
-    // count reads the key of the filters where they have one.
-    const QString key = !sorted && !keyIndex.isEmpty() ? keyIndex
-                        : sorted && sortColumn == 5    ? QString("complementog_venta_nombre")
-                        : sorted && sortColumn == 6    ? QString("complementog_venta_precio")
-                                                       : QString("complementog_venta_id");
-    const int at = select.indexOf(" FROM complementog c WHERE");
+    // one, so a page costs its own rows; other orders sort what the filters leave, read
+    // from their key. A count reads the key of the filters where they have one.
+    const QString key = sorted && sortColumn == 5   ? QString("complementog_venta_nombre")
+                        : sorted && sortColumn == 6 ? QString("complementog_venta_precio")
+                        : sorted && sortColumn == 1 ? QString("complementog_venta_id")
+                        : !keyIndex.isEmpty()       ? keyIndex
+                                                    : QString("complementog_venta_id");
+    const int at = select.indexOf(keyOfColumn);
     return QString(" FROM complementog c FORCE INDEX (%1) WHERE").arg(key) +
-           select.mid(at + int(strlen(" FROM complementog c WHERE")));
+           select.mid(at + int(strlen(keyOfColumn)));
 }
 
-QString ArticleQuery::page() const {
-    const QString shown = select.left(select.indexOf(" FROM complementog c WHERE"));
-    if (keyIndex.isEmpty() || sortColumn != 1) return shown + from() + orderBy() + " LIMIT ? OFFSET ?";
-    // The page's articles are chosen from the filters' key alone, in the id's order,
-    // and only those rows are read for their shown values.
-    return shown +
-           " FROM (SELECT c.id_empresa AS k_empresa, c.id_centro AS k_centro, c.id_complementog AS k_id" +
-           from(false) + orderBy() +
-           " LIMIT ? OFFSET ?) k JOIN complementog c ON c.id_empresa = k.k_empresa AND c.id_centro = "
-           "k.k_centro AND c.id_complementog = k.k_id" +
-           orderBy();
+ArticleQuery::Sql ArticleQuery::after(const QVector<QVariant>& row) const {
+    // (value, key columns) after the row's, in the list's direction; an empty value sorts first.
+    const char* beyond = ascending ? " > ?" : " < ?";
+    const QStringList ties = tieColumns(sortColumn);
+    const int fieldCount = int(fields.size());
+    QVariantList tieValues;
+    for (int i = 0; i < ties.size(); ++i)
+        tieValues << (ties[i] == "c.id_complementog" ? row[0] : row[fieldCount + i]);
+    // The key columns, from the last: c1 > v1 or (c1 = v1 and (c2 > v2 ...)).
+    Sql tie{ties.last() + beyond, {tieValues.last()}};
+    for (int i = int(ties.size()) - 2; i >= 0; --i)
+        tie = {"(" + ties[i] + beyond + " or (" + ties[i] + " = ? and " + tie.text + "))",
+               QVariantList{tieValues[i], tieValues[i]} + tie.params};
+    const QString value = columnValue(sortColumn, priceColumn());
+    const QVariant last = row[sortColumn - 1];
+    if (last.isNull())
+        return ascending ? Sql{"(" + value + " is not null or (" + value + " is null and " + tie.text + "))",
+                               tie.params}
+                         : Sql{"(" + value + " is null and " + tie.text + ")", tie.params};
+    return Sql{"(" + value + beyond + (ascending ? "" : " or " + value + " is null") + " or (" + value +
+                   " = ? and " + tie.text + "))",
+               QVariantList{last, last} + tie.params};
 }
 
-QString ArticleQuery::count() const {
+ArticleQuery::Sql ArticleQuery::familyKeys(const Sql& rest, int limit) const {
+    // The family's articles: those of the main family from its key in the id's order,
+    // and those with it as an extra family, each at most once.
+    const QString family = conditions_[familyAt_].params[0].toString();
+    QVariantList others;
+    const QString filters = conditions(false, others) + (rest.text.isEmpty() ? "" : " AND " + rest.text);
+    others += rest.params;
+    const QString limited = limit > 0 ? orderBy() + " LIMIT ?" : QString();
+    Sql sql;
+    sql.text =
+        "(SELECT c.id_empresa AS k_empresa, c.id_centro AS k_centro, c.id_complementog AS k_id FROM "
+        "complementog c FORCE INDEX (complementog_venta_familia) WHERE c.cafeteria = 'S' AND "
+        "c.id_tipo_comg = ?" +
+        filters + limited +
+        // An extra family given twice still takes one place of the page.
+        ") UNION (SELECT DISTINCT c.id_empresa, c.id_centro, c.id_complementog FROM tipo_comg_comg x JOIN "
+        "complementog c ON c.cafeteria = 'S' AND c.id_complementog = x.id_complementog WHERE "
+        "x.id_tipo_comg = ?" +
+        filters + limited + ")";
+    for (int part = 0; part < 2; ++part) {
+        sql.params << family;
+        sql.params += others;
+        if (limit > 0) sql.params << limit;
+    }
+    return sql;
+}
+
+ArticleQuery::Sql ArticleQuery::page(int limit, const QVector<QVariant>* last) const {
+    const QString shown = select.left(select.indexOf(keyOfColumn)) + ",c.id_empresa as k_empresa,"
+                                                                     "c.id_centro as k_centro";
+    const Sql start = last ? after(*last) : Sql{};
+    const QString startText = last ? " AND " + start.text : QString();
+    const QString join = " k JOIN complementog c ON c.id_empresa = k.k_empresa AND c.id_centro = "
+                         "k.k_centro AND c.id_complementog = k.k_id";
+    if (sortColumn == 1 && byFamily) {
+        const Sql keys = familyKeys(start, limit);
+        const QString dir = ascending ? " asc" : " desc";
+        return {shown + " FROM (SELECT u.k_empresa, u.k_centro, u.k_id FROM (" + keys.text +
+                    ") u ORDER BY u.k_id" + dir + ", u.k_empresa" + dir + ", u.k_centro" + dir + " LIMIT ?)" +
+                    join + orderBy(),
+                keys.params + QVariantList{limit}};
+    }
+    if (!conditions_.isEmpty())
+        // The page's articles are chosen from the filters' key (in the id's order) or the
+        // sort column's, and only those rows are read for their shown values.
+        return {shown +
+                    " FROM (SELECT c.id_empresa AS k_empresa, c.id_centro AS k_centro, c.id_complementog AS "
+                    "k_id" +
+                    from(sortColumn != 1) + startText + orderBy(true) + " LIMIT ?)" + join + orderBy(),
+                params + start.params + QVariantList{limit}};
+    return {shown + from() + startText + orderBy() + " LIMIT ?", params + start.params + QVariantList{limit}};
+}
+
+ArticleQuery::Sql ArticleQuery::count() const {
     // Counting needs none of the shown values: only what the filters read.
-    return "SELECT count(*)" + from(false);
+    if (byFamily) {
+        const Sql keys = familyKeys({}, 0);
+        return {"SELECT count(*) FROM (" + keys.text + ") u", keys.params};
+    }
+    return {"SELECT count(*)" + from(false), params};
 }
 
 ArticleListModel::ArticleListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-QVector<QVector<QVariant>> ArticleListModel::readPage(int offset) const {
-    QVariantList params = query_.params;
-    params << pageSize << offset;
-    prepared::Result& q = prepared::run(database_, query_.page(), params);
+QVector<QVector<QVariant>> ArticleListModel::readPage(const QVector<QVariant>* after) const {
+    const ArticleQuery::Sql page = query_.page(pageSize, after);
+    prepared::Result& q = prepared::run(database_, page.text, page.params);
     QVector<QVector<QVariant>> rows;
-    const int columns = ArticleQuery::fields.size();
+    const int columns = int(ArticleQuery::fields.size()) + keyColumns;
     while (q.next()) {
         QVector<QVariant> row(columns);
         for (int i = 0; i < columns; ++i)
@@ -227,8 +363,8 @@ QString ArticleListModel::totalText() const {
 void ArticleListModel::countFound(quint64 search) {
     if (search != search_ || totalKnown_ || !database_.isValid()) return;
     try {
-        total_ =
-            std::max(int(rows_.size()), prepared::scalar(database_, query_.count(), query_.params).toInt());
+        const ArticleQuery::Sql count = query_.count();
+        total_ = std::max(int(rows_.size()), prepared::scalar(database_, count.text, count.params).toInt());
         totalKnown_ = true;
     } catch (const DbError&) {
         return; // the list stays as it is, its number still "more than" the rows shown
@@ -246,7 +382,7 @@ void ArticleListModel::run(QSqlDatabase database, const ArticleQuery& query, boo
     int total = 0;
     bool known = true;
     try {
-        rows = readPage(0);
+        rows = readPage(nullptr);
         // Another order of the same articles keeps their number.
         const bool same = keepCount && previousDb.isValid() && previous.select == query_.select &&
                           previous.params == query_.params;
@@ -256,8 +392,10 @@ void ArticleListModel::run(QSqlDatabase database, const ArticleQuery& query, boo
             total = total_, known = totalKnown_;
         else if (query_.countLater)
             known = false;
-        else
-            total = prepared::scalar(database_, query_.count(), query_.params).toInt();
+        else {
+            const ArticleQuery::Sql count = query_.count();
+            total = prepared::scalar(database_, count.text, count.params).toInt();
+        }
     } catch (...) {
         query_ = previous;
         database_ = previousDb;
@@ -288,7 +426,7 @@ QStringList ArticleListModel::allKeys() const {
     QStringList keys;
     if (!database_.isValid()) return keys;
     prepared::Result& q = prepared::run(
-        database_, "SELECT c.id_complementog" + query_.from() + query_.orderBy(), query_.params);
+        database_, "SELECT c.id_complementog" + query_.from() + query_.orderBy(true), query_.params);
     while (q.next())
         keys << q.value(0).toString();
     q.finish();
@@ -324,6 +462,7 @@ QVariant ArticleListModel::data(const QModelIndex& index, int role) const {
 QVariant ArticleListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal) return {};
     if (role == gridexport::ActionColumnRole) return section >= 12;
+    if (role == gridexport::RowTotalRole) return totalKnown_ ? QVariant(total_) : QVariant();
     if (role != Qt::DisplayRole) return {};
     if (section < 12) return TFrmFunciones::textInLanguage(ArticleQuery::captions[section]);
     return TFrmFunciones::textInLanguage(section == 12 ? QStringLiteral("Editar")
@@ -336,7 +475,7 @@ bool ArticleListModel::canFetchMore(const QModelIndex& parent) const {
 
 void ArticleListModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent)) return;
-    const QVector<QVector<QVariant>> more = readPage(int(rows_.size()));
+    const QVector<QVector<QVariant>> more = readPage(rows_.isEmpty() ? nullptr : &rows_.last());
     lastPageFull_ = more.size() == pageSize;
     if (more.isEmpty()) {
         total_ = int(rows_.size());

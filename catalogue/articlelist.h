@@ -34,22 +34,45 @@ struct ArticleQuery {
     QVariantList params;
     int sortColumn = 1; // 1..12
     bool ascending = true;
-    // The key the filters read alone, when every filter given is on its columns: a page
-    // is then chosen from that key and only its rows are read. Empty: from the table.
+    // The key a page in the id's order is chosen from when a filter has one: only the
+    // page's rows are then read whole. Empty: from the table in the sort column's order.
     QString keyIndex;
-    // A filter that matches within the text (or the beginning of a price's): no key finds
-    // its articles, so the count reads all of them and follows the first page.
+    // The family drives: its articles come from two keys, the main family's and the
+    // extra families'.
+    bool byFamily = false;
+    // A filter is given: the count reads what it finds and follows the first page.
     bool countLater = false;
 
+    // One statement and its values.
+    struct Sql {
+        QString text;
+        QVariantList params;
+    };
+
     static ArticleQuery build(const ArticleFilters& f, int sortColumn, bool ascending);
-    QString orderBy() const;
+    // computed: the sort column's value itself, where the list shows it by a name.
+    QString orderBy(bool computed = false) const;
     // " FROM ... WHERE ..." with the filters, read in the sort column's order or in the id's.
     QString from(bool sorted = true) const;
-    QString page() const; // select + order + "limit ? offset ?"
-    QString count() const;
+    // The page of at most `limit` rows after the row given (a row as the page reads
+    // it), or the first page: pages follow the sort order from the last row shown,
+    // so an article another workstation adds or removes meanwhile moves no other.
+    Sql page(int limit, const QVector<QVariant>* after = nullptr) const;
+    Sql count() const;
 
     static const QStringList fields;   // result columns
     static const QStringList captions; // grid titles
+
+  private:
+    struct Condition {
+        QString sql;
+        QVariantList params;
+    };
+    QList<Condition> conditions_; // every filter's, in the order of `select`
+    int familyAt_ = -1;           // the family's among them
+    QString conditions(bool withFamily, QVariantList& params) const;
+    Sql after(const QVector<QVariant>& row) const;
+    Sql familyKeys(const Sql& rest, int limit) const;
 };
 
 // The result grid's rows, read a page at a time: a search reads its count and
@@ -66,6 +89,8 @@ class ArticleListModel : public QAbstractTableModel {
     void run(QSqlDatabase database, const ArticleQuery& query, bool keepCount = false);
     void refresh();
     const ArticleQuery& query() const { return query_; }
+    // Columns of a row besides the shown ones: the article's company and centre.
+    static constexpr int keyColumns = 2;
     // The number of articles found; while a count that follows the first page is not
     // known, the rows read so far.
     int total() const { return totalKnown_ ? total_ : int(rows_.size()); }
@@ -88,7 +113,7 @@ class ArticleListModel : public QAbstractTableModel {
     void totalCounted();
 
   private:
-    QVector<QVector<QVariant>> readPage(int offset) const;
+    QVector<QVector<QVariant>> readPage(const QVector<QVariant>* after) const;
     void countFound(quint64 search);
     QSqlDatabase database_;
     ArticleQuery query_;

@@ -64,6 +64,9 @@ int messageBox(const QString& text, const QString& caption, QMessageBox::Icon ic
     call.icon = icon;
     call.buttons = buttons;
     if (handler()) return handler()(call);
+    // A message belongs to the window the person is working in, and opens in front of it.
+    if (!parent) parent = QApplication::activeModalWidget();
+    if (!parent) parent = QApplication::activeWindow();
     QMessageBox box(icon, caption, call.text, buttons, parent);
     return box.exec();
 }

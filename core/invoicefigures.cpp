@@ -1,5 +1,6 @@
 #include "core/invoicefigures.h"
 
+#include "core/salefigures.h"
 #include "core/unitfunciones_money.h"
 #include "db/database.h"
 
@@ -10,9 +11,8 @@ namespace invoicefigures {
 namespace {
 
 // A line's net after its discount, and its amount as shown: with both taxes, to the cent.
-const QString net = "(ifnull(vc.cantidad,0) * ifnull(vc.precio,0) * (1 - ifnull(vc.descuento,0)/100))";
-const QString shown = "round(cast(" + net +
-                      " * (1 + ifnull(vc.avgiva,0)/100 + ifnull(vc.impuesto2,0)/100) as decimal(30,6)), 2)";
+const QString net = salefigures::lineNetSql("vc");
+const QString shown = salefigures::lineAmountSql("vc");
 
 // Rounded once, half away from zero, on the decimal value.
 QString cents(const QString& sum) {

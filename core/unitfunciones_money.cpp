@@ -82,6 +82,21 @@ double TFrmFunciones::Redondea(int decimals, double value) {
     return rounded == 0 ? 0.0 : rounded;
 }
 
+QString TFrmFunciones::currencyText(double amount, const QString& currency, int position,
+                                    const QLocale& locale) {
+    const QString figure = locale.toString(Redondea(2, amount), 'f', 2);
+    switch (position) {
+    case 0:
+        return currency + figure;
+    case 2:
+        return currency + " " + figure;
+    case 3:
+        return figure + " " + currency;
+    default:
+        return figure + currency;
+    }
+}
+
 QString TFrmFunciones::TrataPrecio(double amount) {
     double r = Redondea(2, amount);
     QString text = QString::number(r, 'f', 2);

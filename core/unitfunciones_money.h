@@ -1,10 +1,15 @@
 #pragma once
+#include <QLocale>
 #include <QString>
 
 // Money and tax arithmetic: the one rounding every total goes through.
 namespace TFrmFunciones {
 
 QString TrataPrecio(double amount);
+// An amount as people read it, shown or printed: rounded to cents, in the locale's form,
+// with the company's currency text in its place (0 before, 1 after, 2 before with a
+// blank, 3 after with a blank).
+QString currencyText(double amount, const QString& currency, int position, const QLocale& locale = QLocale());
 // Half away from zero at 0 to 6 decimals, on the decimal value people see; any other
 // number of decimals gives the value back. The decimals come first; the other order
 // does not compile, so a swapped call cannot round silently wrong.

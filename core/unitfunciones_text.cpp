@@ -156,6 +156,13 @@ QString TFrmFunciones::printedDateFormat() {
     return fourDigitYears(QLocale().dateFormat(QLocale::ShortFormat));
 }
 
+QLocale TFrmFunciones::languageLocale(const QString& code) {
+    const QLocale own;
+    const QLocale::Language language = QLocale::codeToLanguage(code);
+    if (language == QLocale::AnyLanguage || language == own.language()) return own;
+    return QLocale(language);
+}
+
 QString TFrmFunciones::printedDate(const QDate& date) {
     return date.isValid() ? QLocale().toString(date, printedDateFormat()) : QString();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QString>
 #include <QTime>
@@ -24,6 +25,10 @@ QDate readTypedDate(const QString& text, const QString& format = QString());
 QString printedDate(const QDate& date);
 QString printedDateTime(const QDateTime& when);
 QString printedDateFormat();
+// The numbers' form of what is printed in a language ("es", "en"): the workstation's own
+// when it speaks that language, else the language's usual one, so a machine set to no
+// locale at all still prints "28,40" in Spanish.
+QLocale languageLocale(const QString& code);
 inline QString tratahora(const QDateTime& time) {
     return tratahora(time.time());
 }

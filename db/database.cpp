@@ -2,6 +2,7 @@
 
 #include "db/columnwidth.h"
 #include "db/dberror.h"
+#include "db/restoreclosure.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -64,8 +65,10 @@ QSqlDatabase configure(const QString& name, const ConnectionSettings& s) {
     // Found rows, not changed rows, count as affected: a save that matched its row
     // but changed nothing is still a save. The timeouts keep a vanished server from
     // freezing the till for minutes.
-    d.setConnectOptions("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=60;MYSQL_OPT_WRITE_TIMEOUT=60;"
-                        "CLIENT_FOUND_ROWS=1");
+    QString options = "MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=60;MYSQL_OPT_WRITE_TIMEOUT=60;"
+                      "CLIENT_FOUND_ROWS=1";
+    if (!s.socket.isEmpty()) options += ";UNIX_SOCKET=" + s.socket;
+    d.setConnectOptions(options);
     return d;
 }
 
@@ -82,7 +85,7 @@ static QString timeZoneOffset() {
 void open(QSqlDatabase& d) {
     if (!d.open()) {
         QSqlError e = d.lastError();
-        throw DbError(e.text(), QString(), e.nativeErrorCode().toInt());
+        throw explainLoss(d, DbError(e.text(), QString(), e.nativeErrorCode().toInt()));
     }
     run(d, "SET SESSION sql_mode='STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'");
     run(d, "SET NAMES utf8mb4 COLLATE utf8mb4_unicode_ci");
@@ -93,6 +96,7 @@ void open(QSqlDatabase& d) {
     } catch (const DbError&) {
         run(d, QString("SET time_zone='%1'").arg(timeZoneOffset()));
     }
+    refuseIfClosed(d);
     if (startsTransactionsItself(d)) run(d, "SET autocommit = 0");
 }
 
@@ -196,14 +200,14 @@ QSqlQuery run(QSqlDatabase d, const QString& sql, const QVariantList& params,
     if (params.isEmpty() && named.isEmpty()) {
         ok = q.exec(sql);
     } else {
-        if (!q.prepare(sql)) throw refusal(q.lastError(), sql);
+        if (!q.prepare(sql)) throw explainLoss(d, refusal(q.lastError(), sql));
         for (const QVariant& v : params)
             q.addBindValue(v);
         for (auto it = named.begin(); it != named.end(); ++it)
             q.bindValue(it.key().startsWith(':') ? it.key() : ":" + it.key(), it.value());
         ok = q.exec();
     }
-    if (!ok) throw refusal(q.lastError(), sql);
+    if (!ok) throw explainLoss(d, refusal(q.lastError(), sql));
     return q;
 }
 

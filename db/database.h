@@ -15,12 +15,14 @@ struct ConnectionSettings {
     QString user = QStringLiteral("root");
     QString password;
     QString database; // empty: connect to the server only
+    QString socket;   // a local server's socket instead of its port (host "localhost")
 };
 
 // Adds (or replaces) a named QMYSQL connection; does not open it.
 QSqlDatabase configure(const QString& connectionName, const ConnectionSettings& settings);
 // Opens the connection and sets the session the shop expects (SQL mode, utf8mb4,
-// the workstation's time zone). Throws DbError with the server's text on failure.
+// the workstation's time zone). Throws DbError with the server's text on failure, and
+// the refusal of db/restoreclosure.h when a restore holds its database closed.
 void open(QSqlDatabase& database);
 bool tryOpen(QSqlDatabase& database, QString* error = nullptr);
 ConnectionSettings settingsOf(const QSqlDatabase& database);

@@ -16,6 +16,11 @@ class DbError : public std::runtime_error {
     bool isDeadlock() const { return code_ == 1213; }
     // A deadlock or a lock wait that ran out of time: the whole transaction may be run again.
     bool isRetryable() const { return code_ == 1213 || code_ == 1205; }
+    // The code of a refusal of our own: the database is closed while a backup is restored into it.
+    static constexpr int closedForRestoreCode = -2;
+    bool isClosedForRestore() const { return code_ == closedForRestoreCode; }
+    // The connection itself is gone (cut, killed, or the server stopping): nothing more runs on it.
+    bool isConnectionLost() const { return code_ == 2006 || code_ == 2013 || code_ == 1927 || code_ == 1053; }
 
   private:
     QString message_;

@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "db/dberror.h"
+#include "db/restoreclosure.h"
 #include "db/sqltransaction.h"
 
 #include <QDateTime>
@@ -389,7 +390,8 @@ Result& runUnrecorded(QSqlDatabase database, const QString& sql, const QVariantL
     // A statement kept from before the connection was lost is prepared again, but
     // only outside a transaction: inside one, the work before it is gone with the
     // connection and must not be half redone.
-    if (!staleStatement(first.code()) || SqlTransaction::active(database)) throw first;
+    if (!staleStatement(first.code()) || SqlTransaction::active(database))
+        throw db::explainLoss(database, first);
     if (first.code() == 2006 || first.code() == 2013) {
         // The connection itself is gone (the server restarted, or it was cut): a new one
         // with the session set up as before, so the till carries on at its next statement.
@@ -398,7 +400,7 @@ Result& runUnrecorded(QSqlDatabase database, const QString& sql, const QVariantL
     }
     Statement& s = keptFor(database, sql, true);
     DbError second(QString(), sql, 0);
-    if (!s.execute(params, second)) throw second;
+    if (!s.execute(params, second)) throw db::explainLoss(database, second);
     return s.result();
 }
 

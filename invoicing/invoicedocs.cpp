@@ -2,6 +2,7 @@
 
 #include "core/documentguard.h"
 #include "core/invoicefigures.h"
+#include "core/salefigures.h"
 #include "core/unitfunciones_ledger.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_stock.h"
@@ -342,14 +343,14 @@ double recomputeTicketTotal(QSqlDatabase database, const QString& serie, qlonglo
                 documentguard::check(database, documentguard::Document::Ticket, {serie, idTiquet});
             !gone.isEmpty())
             throw Refused(gone);
+        // As the closing stored it: the sum of the lines as the ticket prints them.
         const double total = TFrmFunciones::Redondea(
-            2,
-            db::scalar(database,
-                       QString("select sum(%1) from ventadir_comg vc where vc.id_venta in (select id_venta "
-                               "from ventadirecta where id_tiquet = ? and serie = ?)")
-                           .arg(documentparts::grossOfLine),
-                       {idTiquet, serie})
-                .toDouble());
+            2, db::scalar(database,
+                          QString("select %1 from ventadir_comg vc where vc.id_venta in (select id_venta "
+                                  "from ventadirecta where id_tiquet = ? and serie = ?)")
+                              .arg(salefigures::totalSql("vc")),
+                          {idTiquet, serie})
+                   .toDouble());
         db::run(database, "update tiquet set total = ? where id_tiquet = ? and serie = ?",
                 {total, idTiquet, serie});
         transaction.commit();

@@ -70,7 +70,7 @@ void setInvoice(QSqlDatabase database, const QString& serie, qlonglong number, F
                 const QVariant& value);
 void setTicket(QSqlDatabase database, const QString& serie, qlonglong idTiquet, Field field,
                const QVariant& value);
-// The ticket's stored total becomes its lines' sum, rounded to cents; returned.
+// The ticket's stored total becomes the sum of its lines' amounts as shown; returned.
 double recomputeTicketTotal(QSqlDatabase database, const QString& serie, qlonglong idTiquet);
 // The parked sales of an invoice close with it.
 void closeSales(QSqlDatabase database, const QList<qlonglong>& sales);

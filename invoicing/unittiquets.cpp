@@ -2,6 +2,7 @@
 
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
+#include "core/salefigures.h"
 #include "core/staffrights.h"
 #include "core/unitfunciones_ledger.h"
 #include "core/unitfunciones_money.h"
@@ -194,14 +195,16 @@ void TFrmTiquets::busquedafiltro() {
     const double total =
         db::scalar(
             shop(),
-            QString("select round(sum(%1), 2) from ventadir_comg vc where vc.id_venta in (select v.id_venta "
+            QString("select %1 from ventadir_comg vc where vc.id_venta in (select v.id_venta "
                     "from ventadirecta v where (v.id_tiquet, v.serie) in (select t.id_tiquet, t.serie from "
                     "tiquet t" +
                     where + "))")
-                .arg(documentparts::grossOfLine),
+                .arg(salefigures::totalSql("vc")),
             p)
             .toDouble();
-    labeltotal->setText(QString::number(total) + (FrmPadre ? FrmPadre->CurrencyString : QString()));
+    labeltotal->setText(
+        FrmPadre ? TFrmFunciones::currencyText(total, FrmPadre->CurrencyString, FrmPadre->CurrencyFormat)
+                 : QLocale().toString(total, 'f', 2));
     if (tiquets->isEmpty()) PageControl1->setCurrentIndex(0);
     mostrarTicket();
 }

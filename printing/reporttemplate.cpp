@@ -1,5 +1,6 @@
 #include "printing/reporttemplate.h"
 
+#include "core/unitfunciones_money.h"
 #include "db/dataset.h"
 #include "db/values.h"
 
@@ -742,17 +743,7 @@ double roundTo(double v, int decimals) {
 }
 
 QString moneyText(double v, const Money& money) {
-    const QString amount = QLocale().toString(roundTo(v, 2), 'f', 2);
-    switch (money.position) {
-    case 0:
-        return money.currency + amount;
-    case 2:
-        return money.currency + " " + amount;
-    case 3:
-        return amount + " " + money.currency;
-    default:
-        return amount + money.currency;
-    }
+    return TFrmFunciones::currencyText(v, money.currency, money.position, money.locale);
 }
 
 } // namespace
@@ -779,21 +770,21 @@ QString formatValue(const QVariant& value, const QString& format, const Money& m
         if (value.typeId() == QMetaType::QDate) return value.toDate().toString("dd/MM/yyyy");
         if (value.typeId() == QMetaType::QTime) return value.toTime().toString("HH:mm");
         if (value.typeId() == QMetaType::QDateTime) return value.toDateTime().toString("dd/MM/yyyy HH:mm");
-        if (value.typeId() == QMetaType::Double) return QLocale().toString(value.toDouble(), 'g', 15);
+        if (value.typeId() == QMetaType::Double) return money.locale.toString(value.toDouble(), 'g', 15);
         if (value.typeId() == QMetaType::Bool) return value.toBool() ? "1" : "0";
         return value.toString();
     }
     if (kind == "money") return value.isNull() && arg == "blank" ? QString() : moneyText(num(value), money);
     if (kind == "num") {
         const int d = arg.isEmpty() ? 2 : arg.toInt();
-        return QLocale().toString(roundTo(num(value), d), 'f', d);
+        return money.locale.toString(roundTo(num(value), d), 'f', d);
     }
-    if (kind == "int") return QLocale().toString(qlonglong(std::llround(num(value))));
+    if (kind == "int") return money.locale.toString(qlonglong(std::llround(num(value))));
     if (kind == "qty") {
         // Quantities without needless decimals: 2, 1,5, 0,25.
         double v = num(value);
-        QString s = QLocale().toString(v == 0 ? 0.0 : v, 'f', 3);
-        const QString point = QLocale().decimalPoint();
+        QString s = money.locale.toString(v == 0 ? 0.0 : v, 'f', 3);
+        const QString point = money.locale.decimalPoint();
         if (s.contains(point)) {
             while (s.endsWith('0'))
                 s.chop(1);
@@ -803,17 +794,17 @@ QString formatValue(const QVariant& value, const QString& format, const Money& m
     }
     if (kind == "pct") {
         double v = num(value);
-        return QLocale().toString(v, 'g', 6) + " %";
+        return money.locale.toString(v, 'g', 6) + " %";
     }
     if (kind == "date") {
         QDate d = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
         if (!d.isValid()) d = QDate::fromString(value.toString().left(10), "yyyy-MM-dd");
-        return d.isValid() ? d.toString(arg.isEmpty() ? "dd/MM/yyyy" : arg) : QString();
+        return d.isValid() ? money.locale.toString(d, arg.isEmpty() ? "dd/MM/yyyy" : arg) : QString();
     }
     if (kind == "time") {
         QTime t = value.typeId() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime();
         if (!t.isValid()) t = QTime::fromString(value.toString(), "HH:mm:ss");
-        return t.isValid() ? t.toString(arg.isEmpty() ? "HH:mm" : arg) : QString();
+        return t.isValid() ? money.locale.toString(t, arg.isEmpty() ? "HH:mm" : arg) : QString();
     }
     if (kind == "upper") return value.toString().toUpper();
     if (kind == "pad") return value.toString().rightJustified(arg.toInt(), '0');

@@ -1,6 +1,7 @@
 #pragma once
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QPair>
 #include <QSizeF>
 #include <QString>
@@ -114,10 +115,12 @@ struct Template {
 Template parseTemplate(const QByteArray& xml);
 
 // How amounts are shown: the company's currency text and its place (0 before,
-// 1 after, 2 before with a blank, 3 after with a blank).
+// 1 after, 2 before with a blank, 3 after with a blank), and the form of every
+// number printed (decimal mark, grouping): the workstation's language's.
 struct Money {
     QString currency = QStringLiteral("€");
     int position = 1;
+    QLocale locale;
 };
 
 // The data a report reads: sources by name, the page numbers and the money style.

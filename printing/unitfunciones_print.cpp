@@ -5,6 +5,7 @@
 #include "core/dialogs.h"
 #include "core/invoicefigures.h"
 #include "core/mainwindowstate.h"
+#include "core/salefigures.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_text.h"
 #include "core/unitmodhotel.h"
@@ -19,33 +20,24 @@
 
 namespace {
 
-// Amounts of a line: net after the discount, gross with both taxes.
-const QString qty = "ifnull(vc.cantidad,0)";
-const QString price = "ifnull(vc.precio,0)";
-const QString disc = "ifnull(vc.descuento,0)";
-const QString vat = "ifnull(vc.avgiva,0)";
-const QString tax2 = "ifnull(vc.impuesto2,0)";
-const QString net = QString("(%1*%2 - %1*%2*%3/100)").arg(qty, price, disc);
-const QString gross = QString("(%1*(%2 + %2*%3/100 + %2*%4/100) - %1*(%2 + %2*%3/100 + %2*%4/100)*%5/100)")
-                          .arg(qty, price, vat, tax2, disc);
-
 // Every column of the line, then of its article (the line's own columns win a
-// shared name), then the computed amounts.
+// shared name), then the computed amounts: the net after the discount and the amount
+// as shown, to the cent, so the lines add up to the total the ticket prints.
 QString linesSelect() {
+    const QString net = salefigures::lineNetSql("vc");
     return QString(
                "select vc.*, cg.*, %1 as subtotal, %2 as totlinea, %2 - %1 as impuestos "
                "from ventadir_comg vc left join complementog cg on cg.id_complementog = vc.id_complementog "
                "and (cg.id_empresa = vc.id_empresa or vc.id_empresa = '') "
                "and (cg.id_centro = vc.id_centro or vc.id_centro = '') ")
-        .arg(net, gross);
+        .arg(net, salefigures::lineAmountSql("vc"));
 }
 
 // One row per tax rate above 0 of the chosen lines: the tax on the net amount
 // only, each sum rounded to cents after summing.
 QString taxGroups(const QString& rateColumn, const QString& taxAlias, const QString& where) {
-    const QString rate = "ifnull(vc." + rateColumn + ",0)";
-    const QString withTax =
-        QString("(%1*(%2 + %2*%3/100) - %1*(%2 + %2*%3/100)*%4/100)").arg(qty, price, rate, disc);
+    const QString net = salefigures::lineNetSql("vc");
+    const QString withTax = QString("(%1 * (1 + ifnull(vc.%2,0)/100))").arg(net, rateColumn);
     auto cents = [](const QString& e) { return "round(cast(sum(" + e + ") as decimal(30,6)), 2)"; };
     return QString("select vc.%1, %2 as Total, %3 as %4, %5 as baseimponible from ventadir_comg vc "
                    "where %6 and vc.%1 > 0 group by vc.%1 order by vc.%1")

@@ -1,6 +1,7 @@
 #include "sales/saleclosing.h"
 
 #include "core/documentguard.h"
+#include "core/salefigures.h"
 #include "core/unitfunciones_ledger.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitmodhotel.h"
@@ -16,10 +17,7 @@ namespace saleclosing {
 
 std::function<void(int step)> afterStatement;
 
-const QString linesTotalSql =
-    "SUM(cantidad * (precio + ((precio * avgiva)/100) + ((precio * COALESCE(impuesto2, 0))/100)) - "
-    "((cantidad * (precio + ((precio * avgiva)/100) + ((precio * COALESCE(impuesto2, 0))/100)) * "
-    "descuento)/100))";
+const QString linesTotalSql = salefigures::totalSql({});
 
 const QString underMinimumStockSql =
     "EXISTS (SELECT 1 FROM almacen_complementg WHERE stock_minimo <> 0 AND stock_minimo >= cantidad "
@@ -40,11 +38,13 @@ QVariant orNull(const QString& text) {
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-// Net base and total with both taxes, each summed over the lines (and rounded once, by
-// Redondea, as the sales screen and the printed ticket round them).
+// Net base (summed over the lines, rounded once) and the total: the sum of the lines'
+// amounts as the sales screen and the printed ticket show them.
 const QString amountsSql =
     "SELECT "
-    "(SELECT COALESCE(SUM(cantidad * precio * (1 - descuento / 100)), 0) "
+    "(SELECT COALESCE(SUM(" +
+    salefigures::lineNetSql({}) +
+    "), 0) "
     " FROM ventadir_comg WHERE id_venta = ?), "
     "(SELECT COALESCE(" +
     saleclosing::linesTotalSql +

@@ -20,9 +20,9 @@ class DbError;
 // connection of its own.
 namespace saleclosing {
 
-// The sale's total over its lines, for a query on ventadir_comg: per line the gross
-// amount with both taxes less its discount, summed (null without lines). Rounded once
-// by Redondea, by the closing, the sales screen and the printed ticket alike.
+// The sale's total over its lines, for a query on ventadir_comg: the sum of the lines'
+// amounts as shown, each with both taxes less its discount, to the cent (null without
+// lines). The closing, the sales screen and the printed ticket give the same figure.
 extern const QString linesTotalSql;
 // Whether an article of the sale (bound: id_venta) is at or under its minimum stock,
 // in any warehouse.

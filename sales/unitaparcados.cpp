@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/salefigures.h"
 #include "core/staffrights.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_textos.h"
@@ -34,12 +35,6 @@ QSqlDatabase shop() {
 QString setting(const QString& name, const QString& def) {
     return RegConfig::current().ReadString("CONFIGURACION", name, def);
 }
-
-// Per line the gross amount with both taxes less its discount.
-const char* const lineGross =
-    "(l.cantidad * (l.precio + ((l.precio * l.avgiva)/100) + ((l.precio * coalesce(l.impuesto2, 0))/100)) - "
-    "((l.cantidad * (l.precio + ((l.precio * l.avgiva)/100) + ((l.precio * coalesce(l.impuesto2, 0))/100)) * "
-    "coalesce(l.descuento, 0))/100))";
 
 QString openSales() {
     return "from ventadirecta v where " + heldsales::listedSql() + " and v.id_venta <> ?";
@@ -73,9 +68,9 @@ TFrmAparcados::TFrmAparcados(QWidget* parent) : QDialog(parent), ui(std::make_un
     QAparcados->addCalculatedField(
         "totaltexto", [](const Dataset& d) { return QLocale().toString(d.number("total"), 'f', 2); });
     QLineas = new Dataset("QLineasAparcadas", TModHotel::connectionName, this);
-    QLineas->setSql(QString("select l.id_linea, l.complementog, l.cantidad, round(%1, 2) as totlinea "
+    QLineas->setSql(QString("select l.id_linea, l.complementog, l.cantidad, %1 as totlinea "
                             "from ventadir_comg l where l.id_venta = ? order by l.id_linea asc")
-                        .arg(lineGross));
+                        .arg(salefigures::lineAmountSql("l")));
     setupGrid(
         DBGrid1, QAparcados,
         {"id_venta", "caja", "NomCamarero", "fecha_venta", "mesa", "cliente", "alias", "totaltexto", "Rec"},
@@ -142,9 +137,9 @@ void TFrmAparcados::buscar() {
                           "(select m.descripcion from mesa m where m.num_mesa = v.num_mesa "
                           "and v.num_mesa <> '00' limit 1) as mesa, "
                           "(select cl.nombre from cliente cl where cl.dni = v.dni limit 1) as cliente, "
-                          "(select round(sum(%1), 2) from ventadir_comg l where l.id_venta = v.id_venta) "
+                          "(select %1 from ventadir_comg l where l.id_venta = v.id_venta) "
                           "as total %2 and v.fecha_venta >= ? and v.fecha_venta < ? + interval 1 day")
-                      .arg(lineGross, openSales());
+                      .arg(salefigures::totalSql("l"), openSales());
     QVariantList params{current_, DateTimePicker1->date(), DateTimePicker2->date()};
     const QString customer = Edit1->text().trimmed();
     if (!customer.isEmpty()) {

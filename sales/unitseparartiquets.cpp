@@ -11,6 +11,7 @@
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
 #include "db/sqltransaction.h"
+#include "sales/saleclosing.h"
 #include "sales/salesplit.h"
 #include "sales/unitventas.h"
 #include "widgets/masterwindow.h"
@@ -135,11 +136,7 @@ void TFrmSeparartiquets::reread() {
         d->open();
         if (line.isValid() && !d->locate("id_linea", line)) d->last();
         const QVariant sum = db::scalar(
-            shop(),
-            "select sum(cantidad * (precio + ((precio * avgiva)/100) + ((precio * coalesce(impuesto2, "
-            "0))/100)) - "
-            "((cantidad * (precio + ((precio * avgiva)/100) + ((precio * coalesce(impuesto2, 0))/100)) * "
-            "descuento)/100)) from ventadir_comg where id_venta = ?",
+            shop(), "select " + saleclosing::linesTotalSql + " from ventadir_comg where id_venta = ?",
             {sale});
         total->setText(QLocale().toString(TFrmFunciones::Redondea(2, sum.toDouble()), 'f', 2));
     };

@@ -39,6 +39,8 @@ class TFrmVentas : public QDialog {
   public:
     explicit TFrmVentas(QWidget* parent = nullptr);
     ~TFrmVentas() override;
+    // Lines of the sale (by id_linea) with a discount percent of their own.
+    using Shares = QList<std::pair<QVariant, double>>;
 
     // ----- the sale's life (opening, numbering, parking, closing)
     void FormCreate();
@@ -477,7 +479,7 @@ class TFrmVentas : public QDialog {
     bool heldLinesCurrent(const Article& a) const;
     // The highest line number of the lines the screen holds (0 without lines).
     qlonglong heldHighestLine() const;
-    // The sale's total, unrounded, from the lines the screen holds, by the rule of calculartotal.
+    // The sale's total from the lines the screen holds, by the rule of calculartotal (to be rounded).
     double heldLinesTotal() const;
     void askLinePrice();
     void scaleTicket(const QString& text);
@@ -512,8 +514,9 @@ class TFrmVentas : public QDialog {
     bool permiteCocina(const QString& refusal, bool wholeSale = false);
     void abrirPanel(QFrame* panel, const QString& article);
     void refuseDiscount();
-    // Writes a discount percent on every line of the sale, or only on the current one.
-    void escribirDescuento(double percent, bool wholeSale);
+    // Writes a discount percent on every line of the sale, or only on the current one;
+    // shares: lines of the sale (by id_linea) that take a percent of their own instead.
+    void escribirDescuento(double percent, bool wholeSale, const Shares& shares = {});
     bool tieneComponentes(int row);
 
     // Header actions (unitventas_cabecera.cpp).

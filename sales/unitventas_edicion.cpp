@@ -5,6 +5,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/salefigures.h"
 #include "core/staffrights.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_stock.h"
@@ -115,6 +116,32 @@ double grossOfSale(const Dataset& lines) {
     for (int row = 0; row < lines.recordCount(); ++row)
         gross += grossOf(lines, row);
     return gross;
+}
+
+using Shares = TFrmVentas::Shares;
+
+// An amount off the whole sale comes off its total as shown, each line to the cent: the
+// lines whose rounding would miss it take a percent of their own, a cent more or less
+// than the sale's share.
+Shares sharesOf(const Dataset& lines, double amount, double percent) {
+    QList<salefigures::Line> figures;
+    for (int row = 0; row < lines.recordCount(); ++row)
+        figures.append({lines.valueAt(row, "cantidad").toDouble(), lines.valueAt(row, "precio").toDouble(),
+                        lines.valueAt(row, "avgiva").toDouble(), lines.valueAt(row, "impuesto2").toDouble()});
+    const QList<double> percents = salefigures::discountsTaking(amount, figures);
+    Shares shares;
+    for (int row = 0; row < percents.size(); ++row)
+        if (percents[row] != percent) shares.append({lines.valueAt(row, "id_linea"), percents[row]});
+    return shares;
+}
+
+// Written after the sale's percent, in the same transaction.
+void writeShares(QSqlDatabase database, qlonglong idVenta, const Shares& shares) {
+    for (const auto& [line, share] : shares)
+        db::run(database,
+                "update ventadir_comg set descuento = ?, total = " + storedTotal +
+                    " where id_venta = ? and id_linea = ?",
+                {share, share, idVenta, line});
 }
 
 // The box asking a text, captioned and with its prompt, as the coupon code is asked.
@@ -639,12 +666,14 @@ void TFrmVentas::AdvGlowButton19Click() {
         refuseDiscount();
         return;
     }
-    escribirDescuento(percent, descuentototal);
+    escribirDescuento(percent, descuentototal,
+                      descuentototal && itemIndex(RadioGroup1) == 1 ? sharesOf(*QLineas, typed, percent)
+                                                                    : Shares());
     cerrarPanelAcciones();
     calculartotal();
 }
 
-void TFrmVentas::escribirDescuento(double percent, bool wholeSale) {
+void TFrmVentas::escribirDescuento(double percent, bool wholeSale, const Shares& shares) {
     QSqlDatabase database = QLineas->database();
     if (!together(QLineas, sale.idVenta(), [&] {
             if (wholeSale) {
@@ -652,6 +681,7 @@ void TFrmVentas::escribirDescuento(double percent, bool wholeSale) {
                         "update ventadir_comg set descuento = ?, total = " + storedTotal +
                             " where id_venta = ?",
                         {percent, percent, sale.idVenta()});
+                writeShares(database, sale.idVenta(), shares);
                 // The sale's own discount replaces a coupon's: the coupon is free again.
                 coupons::giveBack(database, sale.idVenta());
             } else {
@@ -671,7 +701,7 @@ void TFrmVentas::escribirDescuento(double percent, bool wholeSale) {
 void TFrmVentas::cmd_promocionClick() {
     if (!QLineas->isOpen() || QLineas->isEmpty()) return;
     InputBox box(
-        "Zelta",
+        "Vek",
         byLanguage("Introduzca el código promocional", "Input the promo code", "Geef de promotiecode in"),
         this);
     if (dialogs::runModal(&box) != QDialog::Accepted) return;
@@ -705,6 +735,8 @@ void TFrmVentas::cmd_promocionClick() {
         percent = coupon->dto * 100 / gross;
     }
     percent = std::clamp(percent, 0.0, 100.0);
+    const Shares shares =
+        coupon->amount ? sharesOf(*QLineas, std::min(coupon->dto, grossOfSale(*QLineas)), percent) : Shares();
 
     bool taken = false;
     if (!together(QLineas, sale.idVenta(), [&] {
@@ -716,6 +748,7 @@ void TFrmVentas::cmd_promocionClick() {
             db::run(database,
                     "update ventadir_comg set descuento = ?, total = " + storedTotal + " where id_venta = ?",
                     {percent, percent, sale.idVenta()});
+            writeShares(database, sale.idVenta(), shares);
             db::run(database, "update ventadirecta set codbarras_promocion = ? where id_venta = ?",
                     {code, sale.idVenta()});
             taken = true;

@@ -3,6 +3,7 @@
 #include "core/dialogs.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/salefigures.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_stock.h"
@@ -635,7 +636,7 @@ void TFrmVentas::scaleTicket(const QString& text) {
         }
         if (article.isNull()) {
             dialogs::ShowMessage("ALERTA: El producto " + l.item +
-                                 " no ha sido encontrado en la base de datos de Zelta Vek");
+                                 " no ha sido encontrado en la base de datos de Vek");
             continue;
         }
         // The file writes numbers with a point; the pending quantity is in the workstation's own way.
@@ -828,14 +829,12 @@ double TFrmVentas::heldLinesTotal() const {
               descuento = QLineas->fieldColumn("descuento"), avgiva = QLineas->fieldColumn("avgiva"),
               impuesto2 = QLineas->fieldColumn("impuesto2");
     double total = 0;
-    for (int row = 0; row < QLineas->recordCount(); ++row) {
-        const QVariant price = QLineas->valueAt(row, precio), vat = QLineas->valueAt(row, avgiva);
-        // A line without a price or a tax rate adds nothing, as in the server's sum.
-        if (price.isNull() || vat.isNull()) continue;
-        total += TFrmFunciones::lineTotal(QLineas->valueAt(row, cantidad).toDouble(), price.toDouble(),
-                                          QLineas->valueAt(row, descuento).toDouble(), vat.toDouble(),
-                                          QLineas->valueAt(row, impuesto2).toDouble());
-    }
+    // Each line to the cent, as the server sums them; what is missing counts as 0 there too.
+    for (int row = 0; row < QLineas->recordCount(); ++row)
+        total += salefigures::lineAmount(
+            QLineas->valueAt(row, cantidad).toDouble(), QLineas->valueAt(row, precio).toDouble(),
+            QLineas->valueAt(row, descuento).toDouble(), QLineas->valueAt(row, avgiva).toDouble(),
+            QLineas->valueAt(row, impuesto2).toDouble());
     return total;
 }
 

@@ -6,6 +6,7 @@
 #include "db/sqltransaction.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace stats {
 
@@ -45,9 +46,12 @@ QString amounts(const Options& o) {
         .arg(gross, net, cost, o.beneficioTotal ? gross : net);
 }
 
-QString zlinesJoin() {
-    return " join zlines zl on zl.id_venta = vc.id_venta and zl.id_linea = vc.id_linea";
+// The held Z is kept by its sales: a closed sale's lines are all in one Z, and the lines
+// still free in those sales are the Z's.
+QString zsalesJoin() {
+    return " join zsales zs on zs.id_venta = vc.id_venta";
 }
+const QString freeLine = "(vc.z = 0 or vc.z is null)";
 
 bool zMode(const Filters& f) {
     return f.captured || f.z >= 0;
@@ -55,7 +59,10 @@ bool zMode(const Filters& f) {
 
 // The lines table with the held Z lines when a new Z is being printed.
 QString linesFrom(const Filters& f, const QString& table = "ventadir_comg") {
-    return table + " vc" + (f.captured && table == "ventadir_comg" ? zlinesJoin() : QString());
+    if (table != "ventadir_comg") return table + " vc";
+    if (f.captured) return table + " vc" + zsalesJoin();
+    // The lines of the next Z are found from their key, not from every closed sale's lines.
+    return table + " vc" + (f.z == 0 ? " force index (ventadir_comg_z)" : "");
 }
 
 void dateConditions(QueryBuilder& b, const Filters& f, const QString& date, const QString& hour) {
@@ -95,8 +102,8 @@ QueryBuilder saleConditions(const Filters& f, bool withState = true) {
 }
 
 QString zCondition(const Filters& f, QVariantList& values) {
-    if (f.captured || f.z < 0) return {};
-    if (f.z == 0) return "(vc.z = 0 or vc.z is null)";
+    if (f.captured || f.z == 0) return freeLine;
+    if (f.z < 0) return {};
     values << f.z;
     return "vc.z = ?";
 }
@@ -291,9 +298,93 @@ Query dinersQuery(const Filters& f, const Options& o) {
             b.values()};
 }
 
+// The sums a held Z is read from: zsales holds each sale's, zitems those of each family,
+// article, variation and pair of rates. Both are made in one pass each over the lines,
+// so the printed pages read a few thousand rows, however long since the last Z.
+const QString lineSums =
+    QString("sum(%1) as gross, sum(%2) as net, sum(%1 - %2) as taxes, sum(%3) as cost").arg(gross, net, cost);
+
+// The amounts of a page read from those sums, as amounts() reads them from the lines.
+QString heldAmounts(const QString& t, const Options& o) {
+    return QString(
+               "round(sum(%1.gross),2) as Total, round(sum(%1.taxes),2) as Impuestos, round(sum(%1.net),2) "
+               "as SubTotal, round(sum(%1.cost),2) as SubTotalCoste, round(round(sum(%1.%2),2) - "
+               "round(sum(%1.cost),2),2) as Beneficio")
+        .arg(t, o.beneficioTotal ? "gross" : "net");
+}
+
+Query heldQuery(Tab tab, const Options& o) {
+    const QString saleOrder = "order by min(v.fecha_venta), min(v.hora)";
+    switch (tab) {
+    case Totales:
+        return {"select " + dateGroup(o.grupo) + " as grupo, count(*) as ventas, " + heldAmounts("v", o) +
+                    " from zsales v group by grupo " +
+                    (o.grupo == 4 ? QString("order by min(hour(v.hora))") : saleOrder),
+                {}};
+    case Categorias:
+        return {"select vc.id_tipo_comg, " + familyName +
+                    " as Categoria, round(sum(vc.cantidad),3) as Ventas, " + heldAmounts("vc", o) +
+                    " from zitems vc group by vc.id_tipo_comg order by Total desc",
+                {}};
+    case Productos: {
+        const bool sizes = o.desglosar;
+        const QString variation =
+            sizes ? "(select concat(ta.nombre, '-', co.nombre) from variaciones va join tallas ta on "
+                    "ta.id_talla = "
+                    "va.id_talla join colores co on co.id_color = va.id_color where va.id = vc.variacion)"
+                  : "''";
+        return {
+            "select vc.id_tipo_comg, " + familyName + " as Categoria, vc.id_complementog, " +
+                article("idinterno") + " as adicional, " + article("codbarras") + " as codbarras, coalesce(" +
+                article("complementog") + ", max(vc.complementog)) as complementog, " + variation +
+                " as desc_variacion, round(sum(vc.cantidad),3) as Ventas, " + heldAmounts("vc", o) +
+                " from zitems vc" +
+                (sizes ? QString(" where exists (select 1 from variaciones va join tallas ta on ta.id_talla "
+                                 "= va.id_talla join colores co on co.id_color = va.id_color where va.id = "
+                                 "vc.variacion)")
+                       : QString()) +
+                " group by vc.id_tipo_comg, vc.id_complementog" + (sizes ? ", vc.variacion" : "") +
+                " order by codbarras desc",
+            {}};
+    }
+    case Empleados:
+        return {
+            "select ca.nombre as Empleado, " + heldAmounts("v", o) +
+                " from zsales v left join camareros ca on ca.id_camarero = v.id_camarero group by ca.nombre "
+                "order by Total desc",
+            {}};
+    case Impuestos:
+        return {
+            "select 1 as orden, vc.vat as Impuesto, round(sum(vc.net),2) as SubTotal, "
+            "round(sum(vc.vatamount),2) "
+            "as Impuestos, round(sum(vc.net + vc.vatamount),2) as Total from zitems vc group by vc.vat union "
+            "all select 2 "
+            "as orden, vc.tax2 as Impuesto, round(sum(vc.net),2) as SubTotal, round(sum(vc.tax2amount),2) as "
+            "Impuestos, round(sum(vc.net + vc.tax2amount),2) as Total from zitems vc where vc.tax2 > 0 group "
+            "by vc.tax2 "
+            "order by orden, Impuesto",
+            {}};
+    case Mesas:
+        return {"select v.num_mesa as IdMesa, (select m.descripcion from mesa m where m.num_mesa = "
+                "v.num_mesa) as "
+                "Mesa, count(*) as ventas, " +
+                    heldAmounts("v", o) + " from zsales v group by v.num_mesa order by ventas desc",
+                {}};
+    default:
+        return {};
+    }
+}
+
+bool readFromHeldSums(Tab tab) {
+    return tab == Totales || tab == Categorias || tab == Productos || tab == Empleados || tab == Impuestos ||
+           tab == Mesas;
+}
+
 } // namespace
 
 Query tabQuery(Tab tab, const Filters& f, const Options& o) {
+    // A held Z has no other filter: its pages are read from its sums.
+    if (f.captured && readFromHeldSums(tab)) return heldQuery(tab, o);
     switch (tab) {
     case Totales: {
         const QString order =
@@ -365,9 +456,7 @@ Bounds zBounds(QSqlDatabase db, const Filters& f) {
     dateConditions(sales, f, "v.fecha_venta", "v.hora");
     QVariantList zValues;
     const QString z = zCondition(f, zValues);
-    if (f.captured)
-        sales.where("v.id_venta in (select zl.id_venta from zlines zl)");
-    else if (zMode(f))
+    if (!f.captured && zMode(f))
         sales.where("v.id_venta in (select vc.id_venta from ventadir_comg vc where " + z + ")", zValues);
     Bounds out;
     auto firstAndLast = [&](const QString& select, const QString& from, const QString& where,
@@ -386,13 +475,15 @@ Bounds zBounds(QSqlDatabase db, const Filters& f) {
             }
         }
     };
-    const QString closed = "v.cerrada = 'S' and " + sales.sql();
-    firstAndLast("v.fecha_venta, v.hora", "ventadirecta v", closed, sales.values(),
+    // The held sales are closed ones, each with its date, hour and ticket.
+    const QString saleTable = f.captured ? "zsales v" : "ventadirecta v";
+    const QString closed = (f.captured ? QString() : QString("v.cerrada = 'S' and ")) + sales.sql();
+    firstAndLast("v.fecha_venta, v.hora", saleTable, closed, sales.values(),
                  "v.fecha_venta, v.hora, v.id_venta", &out.fechaPrimero, &out.horaPrimero, &out.fechaUltimo,
                  &out.horaUltimo);
-    firstAndLast("v.id_tiquet, v.serie", "ventadirecta v", closed + " and v.id_tiquet is not null",
-                 sales.values(), "v.fecha_venta, v.hora, v.id_tiquet", &out.ticketPrimero,
-                 &out.serieTicketPrimero, &out.ticketUltimo, &out.serieTicketUltimo);
+    firstAndLast("v.id_tiquet, v.serie", saleTable, closed + " and v.id_tiquet is not null", sales.values(),
+                 "v.fecha_venta, v.hora, v.id_tiquet", &out.ticketPrimero, &out.serieTicketPrimero,
+                 &out.ticketUltimo, &out.serieTicketUltimo);
     QueryBuilder invoices;
     dateConditions(invoices, f, "v.fecha_venta", "v.hora");
     if (!z.isEmpty()) invoices.where(z, zValues);
@@ -403,35 +494,79 @@ Bounds zBounds(QSqlDatabase db, const Filters& f) {
     return out;
 }
 
+namespace {
+
+// Whether a fifth or more of a table's rows are in no Z: its key on z then reads more than
+// the table itself. The free rows are counted from the key alone.
+bool manyFree(QSqlDatabase db, const QString& table, const QString& free) {
+    const double rows = db::scalar(db,
+                                   "select table_rows from information_schema.tables where table_schema = "
+                                   "database() and table_name = ?",
+                                   {table})
+                            .toDouble();
+    return db::scalar(db, "select count(*) from " + table + " where " + free).toDouble() * 5 > rows;
+}
+
+} // namespace
+
 int captureZLines(QSqlDatabase db) {
     releaseZLines(db);
-    // Read from the few lines in no Z, not from every closed sale.
-    db::run(
-        db,
-        "create temporary table zlines (primary key (id_venta, id_linea)) select vc.id_venta, vc.id_linea "
-        "from ventadir_comg vc straight_join ventadirecta v on v.id_venta = vc.id_venta where (vc.z = 0 or "
-        "vc.z is null) and v.cerrada = 'S'");
+    // Each closed sale with free lines and their sums. When many lines are free (a first Z
+    // over years of sales) the lines are read in their order and summed per sale. Else the
+    // key on z names the sales with free lines (breakages, invitations and the like stay
+    // there for good) from the key alone, and only the closed ones' lines are read.
+    const QString perSale =
+        "create temporary table zsales (primary key (id_venta)) select v.id_venta, v.fecha_venta, v.hora, "
+        "v.num_mesa, v.id_camarero, v.id_tiquet, v.serie, ";
+    if (manyFree(db, "ventadir_comg", "z = 0 or z is null"))
+        db::run(db,
+                perSale +
+                    "l.lineas, l.gross, l.net, l.taxes, l.cost from (select vc.id_venta, count(*) as "
+                    "lineas, " +
+                    lineSums + " from ventadir_comg vc ignore index (ventadir_comg_z) where " + freeLine +
+                    " group by vc.id_venta) l straight_join ventadirecta v on v.id_venta = l.id_venta where "
+                    "v.cerrada = 'S'");
+    else
+        db::run(db,
+                perSale + "count(*) as lineas, " + lineSums +
+                    " from (select distinct f.id_venta from ventadir_comg f force index (ventadir_comg_z) "
+                    "where f.z = 0 or f.z is null) f straight_join ventadirecta v on v.id_venta = f.id_venta "
+                    "straight_join ventadir_comg vc on vc.id_venta = v.id_venta where v.cerrada = 'S' and " +
+                    freeLine + " group by v.id_venta");
+    db::run(db,
+            "create temporary table zitems select vc.id_tipo_comg, vc.id_complementog, vc.variacion, " + vat +
+                " as vat, " + tax2 +
+                " as tax2, max(vc.complementog) as complementog, sum(vc.cantidad) as "
+                "cantidad, " +
+                lineSums +
+                QString(", sum(%1*%2/100) as vatamount, sum(%1*%3/100) as tax2amount").arg(net, vat, tax2) +
+                " from zsales zs straight_join ventadir_comg vc on vc.id_venta = zs.id_venta where " +
+                freeLine + " group by vc.id_tipo_comg, vc.id_complementog, vc.variacion, vat, tax2");
     // The payments of tickets and invoices in no Z whose document has a line in a Z or in
     // this one: a payment taken after the Z that took its document's lines joins the next.
+    // Their key finds them by document among the till's other movements, which stay in no
+    // Z for good; at a shop's first Z the payments are read in their order.
     db::run(db, "create temporary table zpayments (id int not null primary key)");
+    const QString paymentAccess = manyFree(db, "pagoscobros", "z = 0")
+                                      ? " ignore index (pagoscobros_z_documento)"
+                                      : " force index (pagoscobros_z_documento)";
+    db::run(db, "insert ignore into zpayments (id) select p.id_pagoscobros from pagoscobros p" +
+                    paymentAccess +
+                    " join ventadirecta v on v.id_tiquet = p.id_tiquet and v.serie = p.serie_fac and "
+                    "v.cerrada = 'S' where p.z = 0 and p.id_tiquet is not null and (exists (select 1 from "
+                    "zsales zs where zs.id_venta = v.id_venta) or exists "
+                    "(select 1 from ventadir_comg e where e.id_venta = v.id_venta and e.z > 0))");
     db::run(
         db,
-        "insert ignore into zpayments (id) select p.id_pagoscobros from pagoscobros p join ventadirecta v on "
-        "v.id_tiquet = p.id_tiquet and v.serie = p.serie_fac and v.cerrada = 'S' join ventadir_comg e on "
-        "e.id_venta = v.id_venta left join zlines zl on zl.id_venta = e.id_venta and zl.id_linea = "
-        "e.id_linea where p.z = 0 and (e.z > 0 or zl.id_venta is not null)");
-    db::run(
-        db,
-        "insert ignore into zpayments (id) select p.id_pagoscobros from pagoscobros p join ventadir_comg e "
-        "on e.id_factura = p.id_factura and e.serie = p.serie_fac left join zlines zl on zl.id_venta = "
-        "e.id_venta and zl.id_linea = e.id_linea where p.z = 0 and ifnull(p.id_factura, 0) <> 0 and "
-        "(e.z > 0 or zl.id_venta is not null)");
-    return db::scalar(db, "select count(*) from zlines").toInt();
+        "insert ignore into zpayments (id) select p.id_pagoscobros from pagoscobros p" + paymentAccess +
+            " join ventadir_comg e on e.id_factura = p.id_factura and e.serie = p.serie_fac "
+            "where p.z = 0 and ifnull(p.id_factura, 0) <> 0 and (e.z > 0 or ((e.z = 0 or e.z is null) and "
+            "exists (select 1 from zsales zs where zs.id_venta = e.id_venta)))");
+    return db::scalar(db, "select ifnull(sum(lineas), 0) from zsales").toInt();
 }
 
 void releaseZLines(QSqlDatabase db) {
-    db::run(db, "drop temporary table if exists zlines");
-    db::run(db, "drop temporary table if exists zpayments");
+    db::run(db, "drop temporary table if exists zsales, zitems, zpayments");
 }
 
 int nextZNumber(QSqlDatabase db) {
@@ -441,29 +576,42 @@ int nextZNumber(QSqlDatabase db) {
         .toInt();
 }
 
-StampResult stampZ(QSqlDatabase db, int number, const QDate& fecha, const QTime& hora) {
+StampResult stampZ(QSqlDatabase db, int number, const QDate& fecha, const QTime& hora,
+                   const std::function<void(int done, int total)>& progress) {
     return db::writeTransaction(db, [&] {
         SqlTransaction tx(db);
-        const int held = db::scalar(db, "select count(*) from zlines").toInt();
-        if (held == 0) return StampResult::NoLines;
-        const int free = db::scalar(db, "select count(*) from ventadir_comg vc" + zlinesJoin() +
-                                            " where vc.z = 0 or vc.z is null for update")
-                             .toInt();
-        if (free != held) return StampResult::Changed;
+        QSqlQuery held =
+            db::run(db, "select ifnull(sum(lineas), 0), min(id_venta), max(id_venta) from zsales");
+        held.next();
+        const qlonglong lines = held.value(0).toLongLong();
+        if (lines == 0) return StampResult::NoLines;
         try {
             db::run(db, "insert into zreport (id, fecha, hora) values (?, ?, ?)", {number, fecha, hora});
         } catch (const DbError& e) {
             if (e.isDuplicateKey()) return StampResult::NumberTaken;
             throw;
         }
-        QSqlQuery stamp = db::run(
-            db, "update ventadir_comg vc" + zlinesJoin() + " set vc.z = ? where vc.z = 0 or vc.z is null",
-            {number});
-        if (stamp.numRowsAffected() != held) return StampResult::Changed;
+        // The held sales a range at a time, so the window can show how far it is. Every
+        // held line must still be free and no other line have joined a held sale: else
+        // the printout no longer matches, and the transaction stores nothing.
+        const qlonglong first = held.value(1).toLongLong(), last = held.value(2).toLongLong();
+        const int parts = int(std::clamp<qlonglong>(lines / 50000, 1, 20));
+        const qlonglong width = (last - first) / parts + 1;
+        qlonglong stamped = 0;
+        for (int i = 0; i < parts; ++i) {
+            QSqlQuery stamp = db::run(db,
+                                      "update ventadir_comg vc" + zsalesJoin() + " set vc.z = ? where " +
+                                          freeLine + " and zs.id_venta between ? and ?",
+                                      {number, first + i * width, first + (i + 1) * width - 1});
+            stamped += stamp.numRowsAffected();
+            if (progress) progress(i + 1, parts + 1);
+        }
+        if (stamped != lines) return StampResult::Changed;
         db::run(
             db,
             "update pagoscobros p join zpayments zp on zp.id = p.id_pagoscobros set p.z = ? where p.z = 0",
             {number});
+        if (progress) progress(parts + 1, parts + 1);
         tx.commit();
         return StampResult::Stamped;
     });

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTime>
 #include <QVariantList>
+#include <functional>
 
 // The statements of the sales statistics and of the Z report. Every value a
 // person typed or chose reaches the server as a bound parameter: the builder
@@ -93,11 +94,12 @@ struct Bounds {
 };
 Bounds zBounds(QSqlDatabase db, const Filters& filters);
 
-// Holds, on this connection, the keys of the closed lines in no Z yet: the lines a
-// new Z prints and, once confirmed, stamps; and the payments it counts: those of
-// tickets and invoices in no Z whose document has a line in this Z or an earlier
-// one, so a payment taken after its document's Z is in the next. Returns how many
-// lines there are.
+// Holds, on this connection, the closed sales with lines in no Z yet, each with its
+// count of such lines and their sums, and the sums per family, article, variation and
+// rates: the lines a new Z prints and, once confirmed, stamps; and the payments it
+// counts: those of tickets and invoices in no Z whose document has a line in this Z or
+// an earlier one, so a payment taken after its document's Z is in the next. Returns
+// how many lines there are.
 int captureZLines(QSqlDatabase db);
 void releaseZLines(QSqlDatabase db);
 // The number the next Z takes: above every Z stored and every number on a line.
@@ -105,8 +107,10 @@ int nextZNumber(QSqlDatabase db);
 
 enum class StampResult { Stamped, NoLines, Changed, NumberTaken };
 // Stamps the held lines and payments with the number and stores the Z row, all in one
-// transaction; nothing is stored when the held lines are no longer all free or
-// the number was taken meanwhile. A server refusal raises DbError.
-StampResult stampZ(QSqlDatabase db, int number, const QDate& fecha, const QTime& hora);
+// transaction; nothing is stored when the held lines are no longer all free, a line
+// joined a held sale, or the number was taken meanwhile. progress hears how many of its
+// parts are done. A server refusal raises DbError.
+StampResult stampZ(QSqlDatabase db, int number, const QDate& fecha, const QTime& hora,
+                   const std::function<void(int done, int total)>& progress = {});
 
 } // namespace stats

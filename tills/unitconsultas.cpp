@@ -11,6 +11,7 @@
 #include "db/dataset.h"
 #include "db/dberror.h"
 #include "printing/unitfunciones_print.h"
+#include "widgets/amountcell.h"
 #include "widgets/busypanel.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
@@ -93,18 +94,6 @@ PageColumns pageColumns(stats::Tab tab) {
     }
     return {};
 }
-
-// Amounts read with their cents, in the workstation's way of writing numbers.
-class CentsDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant& value, const QLocale& locale) const override {
-        if (value.isNull()) return {};
-        bool ok = false;
-        const double v = value.toDouble(&ok);
-        return ok ? locale.toString(v, 'f', 2) : QStyledItemDelegate::displayText(value, locale);
-    }
-};
 
 const QStringList centsFields{"Total",     "Impuestos", "SubTotal",         "SubTotalCoste",
                               "Beneficio", "precio",    "preciomedioventa", "preciomediocompra"};
@@ -241,7 +230,7 @@ void TFrmConsultas::FormCreate() {
     for (int t = 0; t < stats::TabCount; ++t) {
         const PageColumns c = pageColumns(stats::Tab(t));
         setupGrid(grids_[t], sets_[t], c.fields, c.captions);
-        auto* cents = new CentsDelegate(grids_[t]);
+        auto* cents = new AmountCell(2, grids_[t]);
         for (int col = 0; col < c.fields.size(); ++col)
             if (centsFields.contains(c.fields[col])) grids_[t]->setItemDelegateForColumn(col, cents);
         TFrmFunciones::sortOnTitleClick(grids_[t]);
@@ -522,7 +511,8 @@ bool TFrmConsultas::BtnSiClick() {
     bool stored = false;
     try {
         BusyPanel busy(this, "Guardando el informe Z, espere… / Storing the Z report, please wait…");
-        switch (stats::stampZ(db, printedNumber_, printedFecha_, printedHora_)) {
+        switch (stats::stampZ(db, printedNumber_, printedFecha_, printedHora_,
+                              [&busy](int done, int total) { busy.setProgress(done, total); })) {
         case stats::StampResult::Stamped:
             stored = true;
             break;

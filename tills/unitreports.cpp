@@ -5,6 +5,7 @@
 #include "core/regconfig.h"
 #include "core/staffrights.h"
 #include "core/unitfunciones_sql.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
@@ -197,6 +198,9 @@ QString TFrmReports::idioma() {
 
 report::Money TFrmReports::money() {
     report::Money m;
+    // Every document prints its numbers in the workstation's language, whatever locale
+    // the machine itself was given.
+    m.locale = TFrmFunciones::languageLocale(idioma());
     if (FrmPadre) {
         m.currency = FrmPadre->CurrencyString;
         m.position = FrmPadre->CurrencyFormat;

@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 const char* const panelName = "busypanel";
-}
+const char* const barName = "busyprogress";
+} // namespace
 
 BusyPanel::BusyPanel(QWidget* window, const QString& text) : panel_(new QLabel(text, window)) {
     panel_->setObjectName(panelName);
@@ -26,6 +29,20 @@ BusyPanel::BusyPanel(QWidget* window, const QString& text) : panel_(new QLabel(t
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void BusyPanel::setProgress(int done, int total) {
+    if (!bar_) {
+        bar_ = new QProgressBar(panel_);
+        bar_->setObjectName(barName);
+        const QRect r = panel_->rect();
+        bar_->setGeometry(r.width() / 4, r.height() * 3 / 4, r.width() / 2, std::max(24, r.height() / 16));
+        bar_->show();
+    }
+    bar_->setRange(0, std::max(1, total));
+    bar_->setValue(std::clamp(done, 0, std::max(1, total)));
+    panel_->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 BusyPanel::~BusyPanel() {
     delete panel_;
 }
@@ -33,4 +50,10 @@ BusyPanel::~BusyPanel() {
 QString BusyPanel::shownOn(const QWidget* window) {
     const auto* panel = window ? window->findChild<QLabel*>(panelName, Qt::FindDirectChildrenOnly) : nullptr;
     return panel && !panel->isHidden() ? panel->text() : QString();
+}
+
+QString BusyPanel::progressOn(const QWidget* window) {
+    const auto* panel = window ? window->findChild<QLabel*>(panelName, Qt::FindDirectChildrenOnly) : nullptr;
+    const auto* bar = panel ? panel->findChild<QProgressBar*>(barName) : nullptr;
+    return bar ? QString("%1/%2").arg(bar->value()).arg(bar->maximum()) : QString();
 }

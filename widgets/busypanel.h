@@ -2,6 +2,7 @@
 #include <QString>
 
 class QLabel;
+class QProgressBar;
 class QWidget;
 
 // A panel over the whole window with a sentence, while a long step runs on the
@@ -14,9 +15,15 @@ class BusyPanel {
     BusyPanel(const BusyPanel&) = delete;
     BusyPanel& operator=(const BusyPanel&) = delete;
 
+    // How far the step is, as a bar under the sentence, painted at once.
+    void setProgress(int done, int total);
+
     // The sentence of the panel shown on the window now; empty when none is.
     static QString shownOn(const QWidget* window);
+    // Its progress as "done/total"; empty when it shows none.
+    static QString progressOn(const QWidget* window);
 
   private:
     QLabel* panel_;
+    QProgressBar* bar_ = nullptr;
 };

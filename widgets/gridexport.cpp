@@ -13,6 +13,10 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTableView>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <xlsxwriter.h>
 
@@ -46,6 +50,14 @@ QString cellText(const QVariant& v) {
 struct Table {
     const QAbstractItemModel& model;
     QList<int> columns;
+    const Progress& progress;
+    // Says how many rows are written, every so many rows and at the last; false: stop.
+    bool written(int done) const {
+        constexpr int every = 100;
+        const int all = rows();
+        if (!progress || (done % every != 0 && done != all)) return true;
+        return progress(Stage::Writing, done, all);
+    }
     QString title(int c) const {
         return model.headerData(columns[c], Qt::Horizontal, Qt::DisplayRole).toString();
     }
@@ -93,7 +105,7 @@ QString csvCell(const QVariant& v, const CsvForm& form) {
     return text;
 }
 
-void writeCsv(const Table& t, const QString& path) {
+bool writeCsv(const Table& t, const QString& path) {
     const CsvForm form = csvForm();
     QString out;
     QStringList line;
@@ -105,12 +117,14 @@ void writeCsv(const Table& t, const QString& path) {
         for (int c = 0; c < t.columns.size(); ++c)
             line << csvField(csvCell(t.value(r, c), form));
         out += line.join(form.separator) + "\r\n";
+        if (!t.written(r + 1)) return false;
     }
     // The mark tells spreadsheet programs the text is UTF-8.
     saveText(path, "\xEF\xBB\xBF" + out.toUtf8());
+    return true;
 }
 
-void writeHtml(const Table& t, const QString& path) {
+bool writeHtml(const Table& t, const QString& path) {
     QString out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" +
                   QFileInfo(path).completeBaseName().toHtmlEscaped() +
                   "</title>\n</head>\n<body>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n<tr>";
@@ -125,9 +139,11 @@ void writeHtml(const Table& t, const QString& path) {
                 (isNumericValue(v) ? "<td align=\"right\">" : "<td>") + cellText(v).toHtmlEscaped() + "</td>";
         }
         out += "</tr>\n";
+        if (!t.written(r + 1)) return false;
     }
     out += "</table>\n</body>\n</html>\n";
     saveText(path, out.toUtf8());
+    return true;
 }
 
 lxw_datetime toLxw(const QDate& d, const QTime& t) {
@@ -153,8 +169,13 @@ QTime timeOfDay(const QVariant& v) {
     return clock.match(text).hasMatch() ? QTime::fromString(text, "HH:mm:ss") : QTime();
 }
 
-void writeXlsx(const Table& t, const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
+bool writeXlsx(const Table& t, const QString& path) {
+    // The book is written beside the path and put in its place once whole: a stopped or
+    // failed export leaves no file, and a file already there as it was.
+    QTemporaryFile part(QFileInfo(path).absolutePath() + "/.XXXXXX.xlsx");
+    if (!part.open()) fail(path, part.errorString());
+    part.close();
+    const QByteArray name = QFile::encodeName(part.fileName());
     lxw_workbook* book = workbook_new(name.constData());
     if (!book) fail(path, "no se pudo crear el libro");
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
@@ -181,7 +202,8 @@ void writeXlsx(const Table& t, const QString& path) {
         text(0, lxw_col_t(c), t.title(c), bold);
         widths[c] = std::max<int>(widths[c], t.title(c).size());
     }
-    for (int r = 0; r < t.rows() && err == LXW_NO_ERROR; ++r) {
+    bool stopped = false;
+    for (int r = 0; r < t.rows() && err == LXW_NO_ERROR && !stopped; ++r) {
         const lxw_row_t row = lxw_row_t(r + 1);
         for (int c = 0; c < t.columns.size(); ++c) {
             const QVariant v = t.value(r, c);
@@ -215,15 +237,19 @@ void writeXlsx(const Table& t, const QString& path) {
             }
             widths[c] = std::max<int>(widths[c], std::min<int>(cellText(v).size(), 60));
         }
+        stopped = !t.written(r + 1);
     }
     for (int c = 0; c < t.columns.size(); ++c)
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c] + 2, nullptr);
     lxw_error closed = workbook_close(book); // frees the book in every case
+    if (stopped) return false;
     if (err == LXW_NO_ERROR) err = closed;
-    if (err != LXW_NO_ERROR) {
-        QFile::remove(path); // a half-written workbook is no export
-        fail(path, QString::fromUtf8(lxw_strerror(err)));
-    }
+    if (err != LXW_NO_ERROR) fail(path, QString::fromUtf8(lxw_strerror(err)));
+    // Replaces a file already there in one step.
+    if (std::rename(name.constData(), QFile::encodeName(path).constData()) != 0)
+        fail(path, QString::fromLocal8Bit(std::strerror(errno)));
+    part.setAutoRemove(false);
+    return true;
 }
 
 } // namespace
@@ -264,31 +290,38 @@ QList<int> visibleColumns(const QTableView& grid) {
     return columns;
 }
 
-void write(const QAbstractItemModel& model, const QList<int>& columns, const QString& path, Format format) {
-    Table t{model, columns};
+bool write(const QAbstractItemModel& model, const QList<int>& columns, const QString& path, Format format,
+           const Progress& progress) {
+    Table t{model, columns, progress};
     if (t.columns.isEmpty())
         for (int c = 0; c < model.columnCount(); ++c)
             t.columns << c;
     t.columns.removeIf([&](int c) { return model.headerData(c, Qt::Horizontal, ActionColumnRole).toBool(); });
     switch (format) {
     case Format::Csv:
-        writeCsv(t, path);
-        break;
+        return writeCsv(t, path);
     case Format::Html:
-        writeHtml(t, path);
-        break;
+        return writeHtml(t, path);
     case Format::Xlsx:
-        writeXlsx(t, path);
-        break;
+        return writeXlsx(t, path);
     }
+    return false;
 }
 
-void write(const QTableView& grid, const QString& path, Format format) {
+bool write(const QTableView& grid, const QString& path, Format format, const Progress& progress) {
     QAbstractItemModel* model = grid.model();
     if (!model) throw ProgramError(grid.objectName() + ": the grid shows no data");
-    while (model->canFetchMore({}))
+    auto read = [&] {
+        if (!progress) return true;
+        const QVariant total = model->headerData(0, Qt::Horizontal, RowTotalRole);
+        return progress(Stage::Reading, model->rowCount(), total.isValid() ? total.toInt() : 0);
+    };
+    if (!read()) return false;
+    while (model->canFetchMore({})) {
         model->fetchMore({});
-    write(*model, visibleColumns(grid), path, format);
+        if (!read()) return false;
+    }
+    return write(*model, visibleColumns(grid), path, format, progress);
 }
 
 } // namespace gridexport

@@ -1,6 +1,7 @@
 #include "widgets/unitfunciones_window.h"
 #include "core/desktop.h"
 #include "core/dialogs.h"
+#include "core/mainwindowstate.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
@@ -9,13 +10,16 @@
 #include "widgets/windowscale.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTableView>
+#include <memory>
 #include <stdexcept>
 
 int TFrmFunciones::anchoactual = windowscale::DesignWidth;
@@ -50,6 +54,38 @@ void TFrmFunciones::sortOnTitleClick(QTableView* grid) {
     });
 }
 
+namespace {
+
+// A panel over the window while an export reads the search and writes its rows, with a
+// button that stops it.
+gridexport::Progress exportProgress(QWidget* window) {
+    auto panel = std::make_shared<QProgressDialog>(window);
+    panel->setObjectName("exportprogress");
+    panel->setWindowTitle(spanishOrEnglish("Exportar", "Export"));
+    panel->setCancelButtonText(spanishOrEnglish("Cancelar", "Cancel"));
+    panel->setWindowModality(Qt::WindowModal);
+    panel->setMinimumDuration(0);
+    panel->setAutoClose(false);
+    panel->setAutoReset(false);
+    return [panel](gridexport::Stage stage, int done, int total) {
+        const QString text =
+            stage == gridexport::Stage::Reading
+                ? spanishOrEnglish("Leyendo las filas de la búsqueda: %1", "Reading the rows found: %1")
+                : spanishOrEnglish("Escribiendo el archivo: %1 filas de %2",
+                                   "Writing the file: %1 rows of %2");
+        panel->setLabelText(stage == gridexport::Stage::Reading ? text.arg(done) : text.arg(done).arg(total));
+        panel->setMaximum(std::max(total, 0));
+        if (total > 0)
+            panel->setValue(std::min(done, total));
+        else
+            panel->setValue(0); // shows the panel; with no total it moves on its own
+        QCoreApplication::processEvents();
+        return !panel->wasCanceled();
+    };
+}
+
+} // namespace
+
 QString TFrmFunciones::exportagrid(QTableView* grid, const QString& kind) {
     const gridexport::Format format = gridexport::formatOf(kind);
     if (!grid) throw ProgramError("exportagrid: no grid");
@@ -63,7 +99,11 @@ QString TFrmFunciones::exportagrid(QTableView* grid, const QString& kind) {
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty()) return {};
     const QString path = gridexport::withExtension(chosen.first(), format);
-    gridexport::write(*grid, path, format);
+    if (!gridexport::write(*grid, path, format, exportProgress(grid->window()))) {
+        dialogs::ShowMessage(spanishOrEnglish("Exportación cancelada: no se ha escrito ningún archivo.",
+                                              "Export cancelled: no file was written."));
+        return {};
+    }
     if (!desktop::openFile(path))
         throw std::runtime_error(QString("El archivo %1 se ha guardado, pero no hay un programa que lo abra.")
                                      .arg(path)

@@ -1,17 +1,24 @@
 #include "admin/backupcopy.h"
 #include "admin/unitbackup.h"
 #include "core/desktop.h"
+#include "core/unitfunciones_text.h"
 #include "core/unitmodhotel.h"
+#include "core/unitmodzelta.h"
 #include "db/dberror.h"
+#include "db/preparedsql.h"
+#include "db/restoreclosure.h"
 #include "db/schemainstaller.h"
+#include "db/sqltransaction.h"
 #include "tests/admin/secondserver.h"
 #include "tests/admin/shopdata.h"
 #include "tests/support/dbfixture.h"
+#include "tests/support/secondworkstation.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
@@ -67,6 +74,14 @@ class BackupTest : public DbTest {
     }
 
     QMap<QString, qint64> counts() { return backupcopy::rowCounts(backupcopy::targetFromSettings()); }
+
+    // A restore into the test's own databases cuts every connection to them, the
+    // test's among them: they are made again at their next use.
+    void reconnectAfterRestore() {
+        for (const char* name :
+             {"test-shop", "test-common", TModHotel::connectionName, Tmodzelta::connectionName})
+            if (QSqlDatabase::contains(name)) QSqlDatabase::database(name, false).close();
+    }
 
     TFrmBackup::Seams saved_;
     int restarts_ = 0;
@@ -190,6 +205,13 @@ TEST_F(BackupTest, ARestoreThatDoesNotVerifyPutsTheEarlierDataBack) {
     EXPECT_EQ(counts(), before);
     // The window's connections work again.
     EXPECT_EQ(db::scalar(ModHotel->zeltahotel(), "select count(*) from ventadirecta").toInt(), 24);
+    // The failed restore opened the shop again: another workstation connects and writes.
+    reconnectAfterRestore();
+    SecondWorkstation other(shopName_, commonName_);
+    other.exec("insert into cajas (id_caja, nombre) values (990, 'after a failed restore')");
+    EXPECT_EQ(shopScalar("select count(*) from cajas where id_caja = 990").toInt(), 1);
+    EXPECT_EQ(shopScalar("select count(*) from restoremarker").toInt(), 0);
+    EXPECT_FALSE(db::closureOf(shop(), shopName_).closed);
     delete w;
 }
 
@@ -251,11 +273,20 @@ TEST_F(BackupTest, TheOwnServerIsCopiedHotAndRestoredEvenIntoAnEmptyDataFolder) 
     EXPECT_EQ(counts(), later);
     promiseRows(made.folder, "shop.ventadir_comg", atCopy.value("shop.ventadir_comg"));
 
-    // Every row as at the copy, and the list holds the copy just restored.
+    // Every row as at the copy, and the list holds the copy just restored. While the
+    // restored data is checked, no workstation reaches the server to write into it.
     QMap<QString, qint64> restoredCounts = atCopy;
     restoredCounts["shop.backup"] = 1;
-    r = backupcopy::restoreBackup(target, made.folder);
+    QStringList reachedWhileChecked;
+    r = backupcopy::restoreBackup(target, made.folder, [&](const QString& step) {
+        if (step != "Checking the restored data") return;
+        QSqlDatabase d = db::configure("own-shop", own.settings(shopName_));
+        reachedWhileChecked << (db::tryOpen(d) ? "reached" : "refused");
+        d = QSqlDatabase();
+        QSqlDatabase::removeDatabase("own-shop");
+    });
     ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(reachedWhileChecked.join(", ").toStdString(), "refused");
     EXPECT_EQ(counts(), restoredCounts);
 
     // The server's data folder lost altogether: the copy brings back all of it.
@@ -289,6 +320,7 @@ TEST_F(BackupTest, AfterARestoreTheListHoldsEveryCopyStillOnDisk) {
     w->waitForWorker();
     w->Timer1Timer();
     ASSERT_TRUE(w->lastResult().ok) << w->lastResult().message.toStdString();
+    reconnectAfterRestore();
     QStringList listed;
     QSqlQuery q = db::run(shop(), "select ruta from backup order by id desc");
     while (q.next())
@@ -327,11 +359,34 @@ TEST_F(BackupTest, AFullBackupFolderIsSaidWithTheSpaceNeededAndFound) {
     EXPECT_EQ(shopScalar("select count(*) from backup").toInt(), 0);
 }
 
+// With no folder chosen the copy goes among the user's own data, never into the program's
+// folder, and the window says where it went and how much it takes.
+TEST_F(BackupTest, ACopyWithNoFolderSetGoesUnderTheDataFolderAndSaysWhereAndHowLarge) {
+    settings().WriteString("CONFIGURACION", "backuppath", "");
+    auto* w = new TFrmBackup();
+    backupThroughWindow(*w);
+    ASSERT_TRUE(w->lastResult().ok) << w->lastResult().message.toStdString();
+    const QString folder = w->lastResult().folder;
+    EXPECT_TRUE(folder.startsWith(tmp_->filePath("home-data") + "/vek/backup/")) << folder.toStdString();
+    EXPECT_FALSE(folder.startsWith(programDir())) << folder.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("vek-backup.txt")));
+    qint64 bytes = 0;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+        bytes += QFileInfo(it.next()).size();
+    EXPECT_EQ(w->lastResult().bytes, bytes);
+    const QString size = w->locale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    EXPECT_TRUE(dialogs_->saw(QString("Copia de seguridad hecha en %1 (%2).").arg(folder, size)))
+        << dialogs_->texts().join(" | ").toStdString();
+    EXPECT_EQ(shopScalar("select ruta from backup").toString(), folder + "/");
+    delete w;
+}
+
 TEST_F(BackupTest, TheWindowKeepsItsFolderListAndDeletesToTheTrash) {
     settings().WriteString("CONFIGURACION", "backuppath", "");
     auto* w = new TFrmBackup();
-    EXPECT_EQ(settings().ReadString("CONFIGURACION", "backuppath", ""), programDir() + "/backup/");
-    EXPECT_EQ(w->Label1->text(), programDir() + "/backup/");
+    const QString underData = tmp_->filePath("home-data") + "/vek/backup/";
+    EXPECT_EQ(settings().ReadString("CONFIGURACION", "backuppath", ""), underData);
+    EXPECT_EQ(w->Label1->text(), underData);
 
     chosen_ = tmp_->filePath("elsewhere");
     w->AdvGlowButton2Click();
@@ -516,4 +571,167 @@ TEST_F(BackupTest, ACopyTakenWhileSalesCloseHoldsEachSaleWholeOrNotAtAll) {
         d = QSqlDatabase();
         QSqlDatabase::removeDatabase("busy-check");
     }
+}
+
+namespace {
+
+// A restore on a thread of its own, as the backup window runs it, that stops once the
+// shop is closed until the test (the other workstation) has done its part.
+class RestoreOnItsThread {
+  public:
+    RestoreOnItsThread(const backupcopy::Target& target, const QString& folder) {
+        thread_ = std::thread([this, target, folder] {
+            bool told = false;
+            result_ = backupcopy::restoreBackup(target, folder, [&](const QString& step) {
+                if (told || step != "The shop is closed to the other workstations") return;
+                told = true;
+                closed_.release();
+                goOn_.acquire();
+            });
+            if (!told) closed_.release();
+        });
+    }
+    ~RestoreOnItsThread() { finish(); }
+    // Waits until the shop is closed (or the restore ended without closing it).
+    void waitUntilClosed() { closed_.acquire(); }
+    const backupcopy::Result& finish() {
+        if (thread_.joinable()) {
+            goOn_.release();
+            thread_.join();
+        }
+        return result_;
+    }
+
+  private:
+    QSemaphore closed_;
+    QSemaphore goOn_;
+    backupcopy::Result result_;
+    std::thread thread_;
+};
+
+// The refusal a step met, or an empty text when it went through.
+QString refusalOf(const std::function<void()>& step, bool* closedForRestore) {
+    try {
+        step();
+    } catch (const DbError& e) {
+        *closedForRestore = e.isClosedForRestore();
+        return e.message();
+    }
+    *closedForRestore = false;
+    return {};
+}
+
+} // namespace
+
+// While a backup is restored, the other workstations cannot write into the data being
+// replaced: what they had begun is not committed, and every write they try (through the
+// shared writing transaction, on the sale road's prepared statements, or from a
+// workstation that connects only now) is refused with a sentence that says why. After
+// the restore the shop is open again.
+TEST_F(BackupTest, WhileARestoreRunsTheOtherWorkstationsWritesAreRefusedAndTheyAreTold) {
+    const backupcopy::Target target = backupcopy::targetFromSettings();
+    const backupcopy::Result made = backupcopy::makeBackup(target, tmp_->filePath("copias"));
+    ASSERT_TRUE(made.ok) << made.message.toStdString();
+    const int tills = shopScalar("select count(*) from cajas").toInt();
+
+    SecondWorkstation other(shopName_, commonName_);
+    const QString otherName = other.shop().connectionName();
+    // The sale road's connection, with a statement it keeps prepared.
+    QSqlDatabase lines = db::workConnection(otherName, "lines");
+    prepared::scalar(lines, "select count(*) from ventadirecta where id_venta = ?", {1});
+    db::rollbackQuietly(lines);
+    SecondWorkstation begun(shopName_, commonName_);
+    begun.exec("start transaction");
+    begun.exec("insert into cajas (id_caja, nombre) values (901, 'begun before the restore')");
+
+    RestoreOnItsThread restore(target, made.folder);
+    restore.waitUntilClosed();
+    struct Step {
+        const char* name;
+        std::function<void()> write;
+    };
+    const QList<Step> steps = {
+        {"the commit of what was begun before", [&] { begun.exec("commit"); }},
+        {"the shared writing transaction",
+         [&] {
+             QSqlDatabase d = other.shop();
+             db::writeTransaction(d, [&] {
+                 SqlTransaction t(d);
+                 db::run(d, "insert into cajas (id_caja, nombre) values (902, 'during the restore')");
+                 t.commit();
+             });
+         }},
+        {"a sale line's statement",
+         [&] {
+             prepared::run(lines, "update ventadirecta set observaciones = ? where id_venta = ?",
+                           {"during the restore", 1});
+             prepared::run(lines, "COMMIT");
+         }},
+        {"a workstation that connects now",
+         [&] {
+             QSqlDatabase late = db::configure("late-workstation", TestServer::settings(shopName_));
+             db::open(late);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        bool closed = false;
+        const QString refused = refusalOf(step.write, &closed);
+        EXPECT_TRUE(closed) << refused.toStdString();
+        EXPECT_TRUE(refused.contains("The shop is closed while a backup is restored on " +
+                                     TFrmFunciones::DameNombrePC()))
+            << refused.toStdString();
+        EXPECT_TRUE(refused.contains("Nothing of this was saved")) << refused.toStdString();
+    }
+    QSqlDatabase::removeDatabase("late-workstation");
+    const backupcopy::Result r = restore.finish();
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+
+    // Open again: a workstation connects and writes, and nothing of the refused writes is there.
+    reconnectAfterRestore();
+    SecondWorkstation after(shopName_, commonName_);
+    after.exec("insert into cajas (id_caja, nombre) values (903, 'after the restore')");
+    EXPECT_EQ(shopScalar("select count(*) from cajas").toInt(), tills + 1);
+    EXPECT_EQ(shopScalar("select count(*) from cajas where id_caja in (901, 902)").toInt(), 0);
+    EXPECT_NE(shopScalar("select observaciones from ventadirecta where id_venta = 1").toString(),
+              "during the restore");
+    EXPECT_EQ(shopScalar("select count(*) from restoremarker").toInt(), 0);
+    lines = QSqlDatabase();
+    db::removeWorkConnections(otherName);
+}
+
+// The shop is closed by the restorer's connection only: while it lives, a second restore
+// is refused and changes nothing; once it is gone (a restorer that crashed) its row is
+// left behind but closes nothing.
+TEST_F(BackupTest, AMarkerLeftByARestorerThatDiedClosesNothing) {
+    const backupcopy::Target target = backupcopy::targetFromSettings();
+    const backupcopy::Result made = backupcopy::makeBackup(target, tmp_->filePath("copias"));
+    ASSERT_TRUE(made.ok) << made.message.toStdString();
+
+    QSqlDatabase restorer = db::configure("dying-restorer", TestServer::settings());
+    db::open(restorer);
+    EXPECT_EQ(db::scalar(restorer, "select get_lock(?, 0)", {db::restoreLockName(shopName_)}).toInt(), 1);
+    db::run(restorer,
+            "replace into `" + shopName_ +
+                "`.restoremarker (id, puesto, desde) values (1, 'till-9', now() - interval 3 hour)");
+    const qlonglong id = db::scalar(restorer, "select connection_id()").toLongLong();
+
+    shopExec("insert into cajas (id_caja, nombre) values (990, 'after the copy')");
+    const QMap<QString, qint64> before = counts();
+    const backupcopy::Result second = backupcopy::restoreBackup(target, made.folder);
+    EXPECT_FALSE(second.ok);
+    EXPECT_TRUE(second.message.contains("restored on till-9")) << second.message.toStdString();
+    EXPECT_TRUE(second.message.contains("Nothing was restored")) << second.message.toStdString();
+    EXPECT_EQ(counts(), before);
+
+    // The restorer dies: the server frees its lock with its connection.
+    shopExec(QString("kill connection %1").arg(id));
+    restorer.close();
+    restorer = QSqlDatabase();
+    QSqlDatabase::removeDatabase("dying-restorer");
+    EXPECT_EQ(shopScalar("select count(*) from restoremarker").toInt(), 1);
+    EXPECT_FALSE(db::closureOf(shop(), shopName_).closed);
+    SecondWorkstation other(shopName_, commonName_);
+    other.exec("insert into cajas (id_caja, nombre) values (991, 'while the row is left')");
+    EXPECT_EQ(shopScalar("select count(*) from cajas where id_caja = 991").toInt(), 1);
 }

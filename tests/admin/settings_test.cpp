@@ -164,7 +164,7 @@ TEST_F(SettingsWindow, EveryTabIsSavedAndReadBack) {
     w->DBEdit3->setText("REQ");
 
     ASSERT_TRUE(w->AdvGlowButton2Click()) << dialogs_->texts().join("|").toStdString();
-    EXPECT_TRUE(dialogs_->saw("You must restart Zelta Pos in order to language changes take effect"));
+    EXPECT_TRUE(dialogs_->saw("You must restart Vek in order to language changes take effect"));
     for (const Text& t : texts)
         EXPECT_EQ(stored(t.name), t.value) << t.name;
     for (const Flag& f : flags)
@@ -367,7 +367,7 @@ TEST_F(SettingsWindow, TheMailTestGoesThroughTheMailService) {
         EXPECT_TRUE(dialogs_->saw("Internet connection not avaiable"));
     } else {
         ASSERT_EQ(sent.size(), 1);
-        EXPECT_EQ(sent[0], "jefe@bar.es|Test message from Zelta Vek|Test message from Zelta Vek|smtp.bar.es")
+        EXPECT_EQ(sent[0], "jefe@bar.es|Test message from Vek|Test message from Vek|smtp.bar.es")
             << "the values are saved before the test";
         EXPECT_EQ(dialogs_->seen.last().text, "Ok");
         w->editdestinoemail->setText("nobody");

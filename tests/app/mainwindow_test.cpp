@@ -440,7 +440,7 @@ TEST_F(MainWindow, FirstStartAsksLanguageAndCurrencyAndComesUpInThatLanguage) {
         auto* chooser = qobject_cast<TFrmIdioma*>(d);
         EXPECT_TRUE(chooser);
         if (!chooser) return int(QDialog::Rejected);
-        EXPECT_EQ(chooser->windowTitle(), "Zelta Software");
+        EXPECT_EQ(chooser->windowTitle(), "Vek");
         EXPECT_EQ(chooser->DBEdit1->text(), "€");
         EXPECT_TRUE(chooser->RadioAntes->isChecked());
         EXPECT_EQ(chooser->DBEdit2->text(), "IVA");

@@ -3,6 +3,8 @@
 #include "core/unitmodzelta.h"
 #include "db/database.h"
 #include "db/dberror.h"
+#include "db/restoreclosure.h"
+#include "db/sqltransaction.h"
 #include "tests/support/dbfixture.h"
 #include "tests/support/noserver.h"
 #include "widgets/unitcargando.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -151,6 +154,68 @@ TEST_F(ProgramStart, ALostConnectionEndsTheProgramWithItsMessage) {
     EXPECT_EQ(dialogs_->texts(), expected);
     padre->TimerTimer(); // once per lost connection
     EXPECT_EQ(dialogs_->seen.size(), 2);
+}
+
+// Another workstation restores a backup: it holds the shop closed and cuts this one's
+// connections. The main window says so over every window instead of ending the program,
+// a write meanwhile is refused with the reason, and when the restore ends the window
+// goes away and the workstation carries on, on new connections.
+TEST_F(ProgramStart, WhileAnotherWorkstationRestoresTheMainWindowSaysSoAndGoesOnAfter) {
+    start();
+    ASSERT_FALSE(padre->terminated());
+    QSqlDatabase restorer = db::configure("restorer", TestServer::settings());
+    db::open(restorer);
+    EXPECT_EQ(db::scalar(restorer, "select get_lock(?, 0) + get_lock(?, 0)",
+                         {db::restoreLockName(shopName_), db::restoreLockName(commonName_)})
+                  .toInt(),
+              2);
+    db::run(restorer,
+            "replace into `" + shopName_ + "`.restoremarker (id, puesto, desde) values (1, 'till-2', ?)",
+            {QDateTime(QDate::currentDate(), QTime(10, 42))});
+    for (const char* name : {TModHotel::connectionName, Tmodzelta::connectionName}) {
+        qlonglong id = db::scalar(QSqlDatabase::database(name, false), "select connection_id()").toLongLong();
+        db::run(restorer, QString("kill connection %1").arg(id));
+    }
+
+    // The 30 s check meets the cut connections first: it looks, and waits.
+    padre->TimerTimer();
+    EXPECT_FALSE(padre->terminated());
+    EXPECT_TRUE(dialogs_->texts().isEmpty()) << dialogs_->texts().join(" | ").toStdString();
+    const QString notice = padre->restoreNoticeText();
+    EXPECT_TRUE(notice.startsWith("The shop is closed while a backup is restored on till-2 (since " +
+                                  QLocale().toString(QTime(10, 42), QLocale::ShortFormat) + ")."))
+        << notice.toStdString();
+    padre->timerrestoreTimer();
+    EXPECT_EQ(padre->restoreNoticeText(), notice);
+
+    bool refused = false;
+    try {
+        QSqlDatabase d = ModHotel->zeltahotel();
+        db::writeTransaction(d, [&] {
+            SqlTransaction t(d);
+            db::run(d, "insert into cajas (id_caja, nombre) values (990, 'during the restore')");
+            t.commit();
+        });
+    } catch (const DbError& e) {
+        refused = e.isClosedForRestore();
+        EXPECT_TRUE(e.message().contains("till-2")) << e.message().toStdString();
+    }
+    EXPECT_TRUE(refused);
+
+    // The restore ends.
+    db::run(restorer, "delete from `" + shopName_ + "`.restoremarker");
+    db::run(restorer, "select release_all_locks()");
+    padre->timerrestoreTimer();
+    EXPECT_EQ(padre->restoreNoticeText(), "");
+    db::run(ModHotel->zeltahotel(), "insert into cajas (id_caja, nombre) values (991, 'after the restore')");
+    EXPECT_EQ(shopScalar("select count(*) from cajas where id_caja in (990, 991)").toInt(), 1);
+    EXPECT_EQ(db::scalar(ModZelta->zelta(), "select count(*) from empresa").toInt(), 1);
+    padre->TimerTimer();
+    EXPECT_FALSE(padre->terminated());
+    EXPECT_TRUE(dialogs_->texts().isEmpty()) << dialogs_->texts().join(" | ").toStdString();
+    restorer.close();
+    restorer = QSqlDatabase();
+    QSqlDatabase::removeDatabase("restorer");
 }
 
 TEST_F(ProgramStart, TheClockShowsTheWorkstationsDateAndTakesItAsWorkingDate) {

@@ -3,6 +3,9 @@
 #include "tests/support/zipreader.h"
 #include "widgets/dbnavigator.h"
 #include "widgets/gridexport.h"
+#include "widgets/unitfunciones_window.h"
+
+#include "core/desktop.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,14 +13,20 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -706,6 +715,82 @@ TEST_F(ArticleWindow, AnExportHoldsEveryArticleFoundWithNumbersAndNoButtonColumn
         << "a number cell";
 }
 
+// The export of a search of several pages shows its progress while it reads the pages
+// and writes the rows, and the panel's "Cancelar" stops it: no file, and it says so.
+TEST_F(ArticleWindow, AnExportShowsItsProgressAndACancelWritesNoFile) {
+    shopExec("insert into complementog (id_empresa, id_centro, id_tipo_comg, id_complementog, complementog, "
+             "precio, pvp, avgiva, cafeteria, venta) "
+             "with recursive s(n) as (select 1 union all select n + 1 from s where n < 450) "
+             "select '001', '01', '0001', lpad(n, 5, '0'), concat('Artículo ', n), n / 4, n / 4 * 1.1, 10, "
+             "'S', 'S' from s");
+    TFrmComplementoG& w = window();
+    ASSERT_LT(w.resultados->rowCount(), 450);
+    const QString folder = tmp_->filePath("exports");
+    QDir().mkpath(folder);
+    desktop::setOpener([](const QUrl&) { return true; });
+    const struct {
+        const char* kind;
+        const char* file;
+        const char* cancelAt; // the panel's sentence at which "Cancelar" is pressed; none: never
+    } cases[] = {
+        {"csv", "todo.csv", nullptr},
+        {"xls", "todo.xlsx", nullptr},
+        {"csv", "leyendo.csv", "Leyendo las filas de la búsqueda"},
+        {"xls", "escribiendo.xlsx", "Escribiendo el archivo"},
+        {"xls", "todo.xlsx", "Escribiendo el archivo"}, // over the earlier export
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.file + " " + (c.cancelAt ? c.cancelAt : ""));
+        const QString path = QDir(folder).filePath(c.file);
+        const QByteArray before = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        dialogs_->seen.clear();
+        dialogs_->modal([path](QDialog* d) {
+            if (auto* f = qobject_cast<QFileDialog*>(d)) f->selectFile(path);
+            return int(QDialog::Accepted);
+        });
+        QStringList shown;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* panel = w.findChild<QProgressDialog*>("exportprogress");
+            if (!panel || !panel->isVisible()) return;
+            if (shown.isEmpty() || shown.last() != panel->labelText()) shown << panel->labelText();
+            if (c.cancelAt && panel->labelText().startsWith(c.cancelAt)) panel->cancel();
+        });
+        watch.start(0);
+        const QString written = TFrmFunciones::exportagrid(w.JvDBGrid1, c.kind);
+        watch.stop();
+        EXPECT_EQ(w.findChild<QProgressDialog*>("exportprogress"), nullptr)
+            << "the panel goes with the export";
+        if (!c.cancelAt) {
+            EXPECT_EQ(written, path);
+            EXPECT_TRUE(shown.contains("Leyendo las filas de la búsqueda: 450"))
+                << shown.join(" | ").toStdString();
+            EXPECT_TRUE(shown.contains("Escribiendo el archivo: 450 filas de 450"))
+                << shown.join(" | ").toStdString();
+            if (QString(c.kind) == "csv") {
+                QFile csv(path);
+                ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+                EXPECT_EQ(QString::fromUtf8(csv.readAll()).split("\r\n", Qt::SkipEmptyParts).size(), 451);
+            } else {
+                EXPECT_EQ(readXlsxSheet(path).value("A451"), "00450");
+            }
+        } else {
+            EXPECT_TRUE(written.isEmpty());
+            EXPECT_TRUE(dialogs_->saw("Exportación cancelada: no se ha escrito ningún archivo."))
+                << dialogs_->texts().join(" | ").toStdString();
+            QFile f(path);
+            EXPECT_EQ(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), before)
+                << "no file, or the earlier one as it was";
+            EXPECT_EQ(QDir(folder).entryList({".*.xlsx"}, QDir::Files | QDir::Hidden), QStringList())
+                << "no part of a book left behind";
+        }
+    }
+    desktop::setOpener({});
+}
+
 // Enter in a filter of the search runs the search and nothing else: no button of the window
 // (the CSV export once) takes Enter as its default.
 TEST_F(ArticleWindow, EnterInAFilterOpensNoOtherWindow) {
@@ -748,4 +833,236 @@ TEST_F(ArticleWindow, AFilterWithinTheTextShowsItsFirstPageAndItsCountFollows) {
     EXPECT_EQ(w.LabelResultado->text(), "56");
     QCoreApplication::processEvents();
     EXPECT_EQ(w.LabelResultado->text(), "56");
+}
+
+namespace {
+
+// The shop of the paging tests: 900 articles whose family, extra family, manufacturer,
+// tax, flags and colour follow their number, so what each filter finds is known here.
+struct Numbered {
+    static constexpr int articles = 900;
+    static QString id(int n) { return QString("%1").arg(n, 5, 10, QChar('0')); }
+    static QString family(int n) { return n % 3 == 0 ? "0001" : n % 3 == 1 ? "0002" : "0003"; }
+    static bool extraWhite(int n) { return n % 10 == 0; } // an extra family "Vinos blancos"
+    static bool inWhite(int n) { return family(n) == "0002" || extraWhite(n); }
+    static bool bySur(int n) { return n % 2 == 1; } // manufacturer "Bodegas Sur", else "Aguas Norte"
+    static double tax(int n) { return n % 4 == 0 ? 10 : 21; }
+    static bool onSale(int n) { return n % 7 != 0; }
+    static bool counted(int n) { return n % 11 != 0; }
+    static bool red(int n) { return n % 3 != 2; } // a variation in "Rojo"
+};
+
+} // namespace
+
+class ArticlePages : public CatalogueTest {
+  protected:
+    void SetUp() override {
+        CatalogueTest::SetUp();
+        // Names run against the ids ("Artículo 0899" is article 1), prices with them.
+        shopExec(
+            "insert into complementog (id_empresa, id_centro, id_tipo_comg, id_complementog, complementog, "
+            "precio, pvp, avgiva, precio_compra, cafeteria, venta, compra, inventario, id_fabricante) "
+            "with recursive s(n) as (select 1 union all select n + 1 from s where n < 900) "
+            "select ?, ?, concat('000', if(n % 3 = 0, 1, if(n % 3 = 1, 2, 3))), lpad(n, 5, '0'), "
+            "concat('Artículo ', lpad(900 - n, 4, '0')), n / 10, n / 10 * 1.21, if(n % 4 = 0, 10, 21), "
+            "1, 'S', if(n % 7 = 0, 'N', 'S'), 'S', if(n % 11 = 0, 'N', 'S'), if(n % 2 = 1, '1', '2') "
+            "from s",
+            {Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro()});
+        shopExec(
+            "insert into tipo_comg_comg (id_tipo_comg, id_complementog) with recursive s(n) as (select 10 "
+            "union all select n + 10 from s where n < 900) select '0002', lpad(n, 5, '0') from s");
+        // Two variations of the colour for some, so an article found twice is still listed once.
+        shopExec("insert into variaciones (id_complementog, tipo, id_color, id_talla) with recursive s(n) as "
+                 "(select 1 union all select n + 1 from s where n < 900) select lpad(n, 5, '0'), 'T', '01', "
+                 "'01' from s where n % 3 <> 2 union all select lpad(n, 5, '0'), 'T', '01', '02' from s "
+                 "where n % 3 = 0");
+    }
+    // Every page of the list, read as the grid scrolls.
+    QStringList allPages() {
+        while (window().resultados->canFetchMore())
+            window().resultados->fetchMore();
+        return listed();
+    }
+    static QStringList numbered(const std::function<bool(int)>& found) {
+        QStringList ids;
+        for (int n = 1; n <= Numbered::articles; ++n)
+            if (found(n)) ids << Numbered::id(n);
+        return ids;
+    }
+    void family(const QString& name) {
+        window().edittipo->setText(name);
+        window().edittipoKey(Qt::Key_Return);
+    }
+};
+
+// A filter on equal values shows its first page at once with "more than" its rows; the
+// number found follows with the next events, and the pages hold each article once.
+TEST_F(ArticlePages, AFilterOnEqualValuesShowsItsFirstPageBeforeItsCount) {
+    TFrmComplementoG& w = window();
+    struct Case {
+        const char* what;
+        std::function<void()> choose, clear;
+        std::function<bool(int)> found;
+    };
+    const Case cases[] = {
+        {"family, main or extra", [&] { family("Vinos blancos"); },
+         [&] {
+             w.edittipo->clear();
+             w.edittipoKey(Qt::Key_Escape);
+         },
+         Numbered::inWhite},
+        {"tax", [&] { w.EditIva->setText("21"); }, [&] { w.EditIva->clear(); },
+         [](int n) { return Numbered::tax(n) == 21; }},
+        {"manufacturer", [&] { w.combofabricante->setCurrentText("Bodegas Sur"); },
+         [&] { w.combofabricante->setCurrentIndex(0); }, Numbered::bySur},
+        {"colour", [&] { w.combocolor->setCurrentText("Rojo"); }, [&] { w.combocolor->setCurrentIndex(0); },
+         Numbered::red},
+        {"visible in sales", [&] { choose(w.radioventas, 1); }, [&] { choose(w.radioventas, 0); },
+         Numbered::onSale},
+        {"counted in stock", [&] { choose(w.radiostock, 1); }, [&] { choose(w.radiostock, 0); },
+         Numbered::counted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList expected = numbered(c.found);
+        ASSERT_GT(expected.size(), ArticleListModel::pageSize);
+        c.choose();
+        EXPECT_EQ(w.resultados->rowCount(), ArticleListModel::pageSize);
+        EXPECT_EQ(w.LabelResultado->text(), QString("> %1").arg(ArticleListModel::pageSize));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.LabelResultado->text(), QString::number(expected.size()));
+        EXPECT_EQ(allPages(), expected);
+        c.clear();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Several filters together find the articles that meet all of them, counted once each.
+TEST_F(ArticlePages, FiltersTogetherFindTheArticlesThatMeetThemAll) {
+    TFrmComplementoG& w = window();
+    struct Case {
+        const char* what;
+        std::function<void()> choose;
+        std::function<bool(int)> found;
+    };
+    const Case cases[] = {
+        {"family and tax", [&] { w.EditIva->setText("21"); },
+         [](int n) { return Numbered::inWhite(n) && Numbered::tax(n) == 21; }},
+        {"and not counted in stock", [&] { choose(w.radiostock, 2); },
+         [](int n) { return Numbered::inWhite(n) && Numbered::tax(n) == 21 && !Numbered::counted(n); }},
+        {"family and manufacturer and colour",
+         [&] {
+             choose(w.radiostock, 0);
+             w.EditIva->clear();
+             w.combofabricante->setCurrentText("Aguas Norte");
+             w.combocolor->setCurrentText("Rojo");
+         },
+         [](int n) { return Numbered::inWhite(n) && !Numbered::bySur(n) && Numbered::red(n); }},
+        {"and on sale, sorted by name",
+         [&] {
+             choose(w.radioventas, 1);
+             w.JvDBGrid1TitleClick(4);
+         },
+         [](int n) {
+             return Numbered::inWhite(n) && !Numbered::bySur(n) && Numbered::red(n) && Numbered::onSale(n);
+         }},
+    };
+    family("Vinos blancos");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.choose();
+        QStringList expected = numbered(c.found);
+        if (w.sortColumn == 5) std::reverse(expected.begin(), expected.end()); // names run against the ids
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.LabelResultado->text(), QString::number(expected.size()));
+        EXPECT_EQ(allPages(), expected);
+    }
+}
+
+// Pages follow on from the last row shown: an article another workstation adds before
+// it, or deletes from what is shown, neither repeats a row nor leaves one out.
+TEST_F(ArticlePages, ASortWithAFilterPagesOnWhileAnotherWorkstationAddsAndDeletes) {
+    struct Case {
+        const char* what;
+        int title, clicks;
+        const char* before; // name and price of an added article sorting before the rows shown
+        double beforePrice;
+        const char* after; // and of one sorting after them
+        double afterPrice;
+    };
+    const Case cases[] = {
+        {"by name", 4, 1, "Artículo 0000 nuevo", 50, "Zumo nuevo", 50},
+        {"by price, highest first", 5, 2, "Nuevo caro", 1000, "Nuevo barato", 0},
+    };
+    QStringList gone; // deleted by an earlier case
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFrmComplementoG& w = window();
+        family("Vinos blancos");
+        for (int i = 0; i < c.clicks; ++i)
+            w.JvDBGrid1TitleClick(c.title);
+        QStringList expected = numbered(Numbered::inWhite);
+        for (const QString& id : gone)
+            expected.removeOne(id);
+        std::reverse(expected.begin(), expected.end()); // names run against the ids, prices with them
+        const QStringList first = listed();
+        ASSERT_EQ(first, expected.mid(0, ArticleListModel::pageSize));
+
+        // The second workstation, between two pages.
+        article("09001", c.before, c.beforePrice, 21, "0002");
+        article("09002", c.after, c.afterPrice, 21, "0002");
+        w.resultados->fetchMore();
+        shopExec("delete from complementog where id_complementog = ?", {first[10]});
+        const QStringList shown = allPages();
+
+        QStringList wanted = expected;
+        wanted << "09002";
+        EXPECT_EQ(shown, wanted);
+        EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), shown.size()) << "no row twice";
+        shopExec("delete from complementog where id_complementog in ('09001', '09002')");
+        shopExec("delete from almacen_complementg where id_complementog in ('09001', '09002')");
+        gone << first[10];
+        window_.reset();
+    }
+}
+
+// Whatever the column and direction, the pages of a filtered list hold every article
+// found once, in the column's order (empty values and equal ones included).
+TEST_F(ArticlePages, EverySortPagesThroughEveryArticleOnce) {
+    shopExec(
+        "update complementog set codbarras = concat('84', id_complementog) where id_complementog % 5 = 0");
+    shopExec("update complementog set precio_compra = 0 where id_complementog % 4 = 1");
+    article("09001", "Con stock", 3, 21, "0002", {5, 2});
+    TFrmComplementoG& w = window();
+    family("Vinos blancos");
+    QCoreApplication::processEvents();
+    QStringList found = numbered(Numbered::inWhite);
+    found << "09001";
+    found.sort();
+    for (int title = 0; title < 12; ++title)
+        for (bool ascending : {true, false}) {
+            SCOPED_TRACE(
+                QString("column %1 %2").arg(title + 1).arg(ascending ? "asc" : "desc").toStdString());
+            w.JvDBGrid1TitleClick(title);
+            if (w.sortAscending != ascending) w.JvDBGrid1TitleClick(title);
+            const QStringList shown = allPages();
+            // The actions on every article found take them in the list's order.
+            EXPECT_EQ(w.resultados->allKeys(), shown);
+            QStringList sorted = shown;
+            sorted.sort();
+            EXPECT_EQ(sorted, found);
+            const QString key = ArticleQuery::fields[title];
+            for (int r = 1; r < shown.size(); ++r) {
+                const QVariant a = w.resultados->value(r - 1, key), b = w.resultados->value(r, key);
+                const bool inOrder =
+                    a.isNull() || b.isNull()
+                        ? (ascending ? !b.isNull() || a.isNull() : !a.isNull() || b.isNull())
+                    : title == 3 || title == 1 || title == 2 || title == 4 || title == 0
+                        ? (ascending ? QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive) <= 0
+                                     : QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive) >= 0)
+                        : (ascending ? a.toDouble() <= b.toDouble() : a.toDouble() >= b.toDouble());
+                ASSERT_TRUE(inOrder) << "row " << r << ": " << a.toString().toStdString() << " then "
+                                     << b.toString().toStdString();
+            }
+        }
 }

@@ -399,7 +399,7 @@ TEST_F(Browsers, TicketSearchRecalcAndTotal) {
     shopExec("update tiquet set total = 99 where id_tiquet = 41");
     TFrmTiquets w;
     EXPECT_EQ(listed(w, w.tiquets, "id_tiquet"), (QStringList{"F-43", "F-42", "F-41", "F-40"}));
-    EXPECT_EQ(w.labeltotal->text(), "15.4€");
+    EXPECT_EQ(w.labeltotal->text(), "15.40€"); // in cents, with the currency in its place
 
     struct Case {
         std::function<void(TFrmTiquets&)> set;
@@ -598,10 +598,11 @@ TEST_F(Browsers, ThePrintedInvoicesTaxRowsAddUpToItsTotalAsStored) {
     TFrmFacturas w;
     w.ExportarPDFClick(folder);
     const QString text = tenderscript::pdfText(folder + "/F-1.pdf").simplified();
-    for (const char* row : {"10 % 0.91 0.10 1.01", "21 % 0.83 0.18 1.01"})
+    // Printed in Spanish, with its decimal comma.
+    for (const char* row : {"10 % 0,91 0,10 1,01", "21 % 0,83 0,18 1,01"})
         EXPECT_TRUE(text.contains(row)) << row << "\n" << text.toStdString();
-    EXPECT_TRUE(text.contains("TOTAL 2.02")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Base imponible 1.74")) << text.toStdString();
+    EXPECT_TRUE(text.contains("TOTAL 2,02")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Base imponible 1,74")) << text.toStdString();
     // The browser shows the same figures.
     ASSERT_TRUE(w.locate("F", n));
     EXPECT_EQ(w.labeltf->text(), "2.02");
@@ -663,4 +664,16 @@ TEST_F(Browsers, TheTicketsHeaderLineReadsInEnglishOnAnEnglishWorkstation) {
     for (const char* spanish : {"Serie ", "Fecha", "Hora", "Cliente", "Observaciones"})
         EXPECT_FALSE(head.contains(spanish)) << spanish << " in " << head.toStdString();
     FrmPadre->idioma = "es";
+}
+
+// Two lines of 1.265 print as 1.27 each: the recalculated ticket says 2.54, as its
+// closing stored it, not the 2.53 of the exact sum.
+TEST_F(Browsers, RecalculatingATicketGivesTheSumOfItsLinesAsPrinted) {
+    sale(84, {{"00001", 1, 1.15, 10}, {"00001", 1, 1.15, 10}}, 44);
+    shopExec("update tiquet set total = 0 where id_tiquet = 44");
+    TFrmTiquets w;
+    ASSERT_TRUE(w.locate("F", 44));
+    w.RecalcClick();
+    EXPECT_DOUBLE_EQ(shopScalar("select total from tiquet where id_tiquet = 44").toDouble(), 2.54);
+    EXPECT_EQ(w.labeltotal->text(), "2.54€");
 }

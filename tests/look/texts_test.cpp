@@ -6,12 +6,14 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QWindow>
 
 namespace {
 
@@ -206,4 +208,36 @@ TEST_F(WindowsInEnglish, TheSalesAndTillWindowsSpeakEnglish) {
         titles << tabs->tabText(i);
     EXPECT_EQ(titles.join(" | ").toStdString(),
               "Touch Terminal | Barcode / Manual | Options | + Opt. | Conf.");
+}
+
+class ProductName : public LookTest {};
+
+// The program is Vek in every text it shows or prints: the window titles and texts of
+// every window in both languages, the shipped language files and the print templates.
+// (Settings keys, database names and peers' names are not texts a person reads.)
+TEST_F(ProductName, NoShownTextNamesAnotherProduct) {
+    QStringList found;
+    for (const char* code : {"es", "en"}) {
+        restartIn(code);
+        mainWindow();
+        for (const RegisteredWindow& entry : registeredWindows()) {
+            std::unique_ptr<QWidget> window = open(entry);
+            if (!window) continue;
+            QStringList texts = shownTexts(window.get());
+            if (window->windowHandle()) texts << window->windowHandle()->title();
+            for (const QString& text : texts)
+                if (text.contains("Zelta", Qt::CaseInsensitive))
+                    found << QString("%1 (%2): \"%3\"").arg(entry.windowClass, code, text);
+            window->hide();
+        }
+    }
+    for (const QString& folder : {QString(":/language"), QString(":/reports")}) {
+        QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            for (const QString& line : fileLines(file))
+                if (line.contains("Zelta", Qt::CaseInsensitive)) found << file + ": " + line;
+        }
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
 }

@@ -83,6 +83,22 @@ TEST_F(PrintedDocs, TicketAndInvoiceArePaintedAsShopDocuments) {
     }
 }
 
+// Three lines of 1.265 each print as 1,27: the TOTAL under them is 3,81, their sum, on
+// the ticket and on the pre-ticket alike.
+TEST_F(PrintedDocs, TheTotalIsTheSumOfTheLinesAsPrinted) {
+    sale(7);
+    for (int n = 1; n <= 3; ++n)
+        line(7, n, "00003", "Agua mineral", 1, 1.15, 10);
+    ASSERT_TRUE(TFrmFunciones::imprimeticket(7, true));
+    ASSERT_TRUE(TFrmFunciones::imprimealbaran(7, true));
+    ASSERT_EQ(report::paperJobs().size(), 2);
+    for (const report::PaperJob& job : report::paperJobs()) {
+        const QString text = squeeze(pdfText(job.file));
+        EXPECT_EQ(text.count("1 Agua mineral 1,27 1,27"), 3) << text.toStdString();
+        EXPECT_TRUE(text.contains("TOTAL 3,81 €")) << text.toStdString();
+    }
+}
+
 TEST_F(PrintedDocs, SaleWithoutEmployeeOrTableRowsStillPrintsItsHeader) {
     sale(8, {}, 99, "77"); // neither the employee 99 nor the table 77 exists
     line(8, 1, "00001", "Caña de cerveza", 1, 2.00, 21);

@@ -67,7 +67,7 @@ class ReportEngine : public DbTest {
 TEST_F(ReportEngine, TicketRollGrowsWithItsLines) {
     query("Maestro2x", "select 'Bar La Plaza SL' as razon_social, 'Calle Mayor 1' as direccion");
     query("Maestro1x", "select 1 as id_venta, 5 as id_tiquet, 'T' as serie, '00' as num_mesa");
-    ctx_.money = {"€", 3};
+    ctx_.money = {"€", 3, QLocale()};
     double previous = 0;
     for (int n : {1, 5, 30}) {
         ctx_.sources.remove("Detalle1x");
@@ -90,7 +90,7 @@ TEST_F(ReportEngine, ExpressionsAndFormats) {
     query("Maestro1x",
           "select 12.5 as importe, 3 as cantidad, '' as vacio, null as nulo, "
           "date('2024-05-17') as fecha, time('09:05:00') as hora, 'ab' as texto, 1.005 as medio");
-    ctx_.money = {"€", 3};
+    ctx_.money = {"€", 3, QLocale()};
     const std::pair<const char*, const char*> cases[] = {
         {"{Maestro1x.importe|money}", "12,50 €"},
         {"{Maestro1x.importe * Maestro1x.cantidad|num}", "37,50"},

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/unitfunciones_ledger.h"
+#include "core/unitfunciones_text.h"
 #include "printing/reportengine.h"
 #include "printing/unitfunciones_devices.h"
 #include "tests/sales/salesfixture.h"
@@ -12,6 +13,11 @@
 
 // The sales screen's shop with a second payment method, paper printed into PDF
 // files of the test, and the tender worked the way a cashier works it.
+// An amount as a document printed in the language writes it.
+inline QString printedAmount(double v, const QString& language = "es") {
+    return TFrmFunciones::languageLocale(language).toString(v, 'f', 2);
+}
+
 class FinishTest : public SalesTest {
   protected:
     void SetUp() override {

@@ -578,7 +578,9 @@ TEST_F(Finishing, TheScreenTheChargeTheTicketRowAndThePrintedTicketShowOneTotal)
     };
     const Case cases[] = {
         {"4.50 net at 21 % is 5.445", {{"00001", 4.50, 21, 1}}, 5.45},
-        {"1.15 net at 10 % twice is 2.53", {{"00003", 1.15, 10, 1}, {"00003", 1.15, 10, 1}}, 2.53},
+        {"1.15 net at 10 % twice is two lines of 1.27",
+         {{"00003", 1.15, 10, 1}, {"00003", 1.15, 10, 1}},
+         2.54},
         {"three of 0.335 net without VAT is 1.005", {{"00002", 0.335, 0, 3}}, 1.01},
     };
     TFrmVentas& w = open();
@@ -606,7 +608,7 @@ TEST_F(Finishing, TheScreenTheChargeTheTicketRowAndThePrintedTicketShowOneTotal)
             c.total);
         ASSERT_EQ(report::paperJobs().size(), 1);
         const QString text = pdfText(report::paperJobs()[0].file);
-        EXPECT_TRUE(text.contains(amount(c.total))) << text.toStdString();
+        EXPECT_TRUE(text.contains(printedAmount(c.total))) << text.toStdString();
         // Each line's stored amount is in cents, without binary noise.
         QSqlQuery q = db::run(shop(), "select total from ventadir_comg where id_venta = ?", {venta});
         while (q.next())
@@ -638,13 +640,13 @@ TEST_F(Finishing, TheTicketShowsWhatWasHandedOverAndTheChange) {
         EXPECT_DOUBLE_EQ(ticketField(ticket, "total").toDouble(), 12.10);
         ASSERT_EQ(report::paperJobs().size(), 1);
         const QString text = pdfText(report::paperJobs()[0].file);
-        EXPECT_TRUE(text.contains(
-            QRegularExpression(QString(c.handedOver) + " +[^\\n]*" + QRegularExpression::escape(amount(50)))))
+        EXPECT_TRUE(text.contains(QRegularExpression(
+            QString(c.handedOver) + " +[^\\n]*" + QRegularExpression::escape(printedAmount(50, c.idioma)))))
             << text.toStdString();
-        EXPECT_TRUE(text.contains(
-            QRegularExpression(QString(c.change) + " +[^\\n]*" + QRegularExpression::escape(amount(37.90)))))
+        EXPECT_TRUE(text.contains(QRegularExpression(
+            QString(c.change) + " +[^\\n]*" + QRegularExpression::escape(printedAmount(37.90, c.idioma)))))
             << text.toStdString();
-        EXPECT_FALSE(text.contains("-" + amount(37.90))) << text.toStdString();
+        EXPECT_FALSE(text.contains("-" + printedAmount(37.90, c.idioma))) << text.toStdString();
     }
 
     // Paid exactly, nothing was handed over beyond the total: nothing is kept.

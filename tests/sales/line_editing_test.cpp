@@ -1,3 +1,4 @@
+#include "core/unitfunciones_money.h"
 #include "db/database.h"
 #include "db/dberror.h"
 #include "db/sqltransaction.h"
@@ -286,9 +287,13 @@ TEST_F(LineEditing, AWholeSaleDiscountReachesEveryLineAndAnAmountTakesExactlyTha
         w.AdvGlowButton19Click();
         EXPECT_TRUE(w.PanelAcciones->isHidden()) << c.amount;
         EXPECT_EQ(w.Edit2->text(), c.total) << c.amount;
-        QList<Row> r = rows(saleId());
-        for (const Row& line : r)
-            EXPECT_DOUBLE_EQ(line.descuento, r[0].descuento) << c.amount;
+        // Every line takes its share of the amount, give or take the cent its rounding needs.
+        const double share = QString(c.amount).toDouble() / 28.66;
+        for (const Row& line : rows(saleId())) {
+            const double gross =
+                TFrmFunciones::lineTotal(line.cantidad, line.precio, 0, line.avgiva, line.impuesto2);
+            EXPECT_NEAR(gross * line.descuento / 100, gross * share, 0.0151) << c.amount << " " << line.linea;
+        }
     }
     // More than the sale is refused.
     const QString before = snapshot();
@@ -379,6 +384,20 @@ TEST_F(LineEditing, ACouponLargerThanTheSaleMakesItFreeAndASaleOfNothingTakesNon
     EXPECT_TRUE(dialogs_->saw("El cupón no se puede aplicar a una venta sin importe"));
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(couponUsed("UNO5"), "N");
+}
+
+// 5 off 12.10 + 12.10 + 4.40 as one share of 17.48 % would leave 9.98 + 9.98 + 3.63 = 23.59:
+// the lines shown add up to exactly 5 less.
+TEST_F(LineEditing, AnAmountCouponTakesExactlyItsAmountOffTheLinesAsShown) {
+    TFrmVentas& w = saleOfThree();
+    EXPECT_EQ(w.Edit2->text(), "28.60");
+    typeCoupon("UNO5");
+    w.cmd_promocionClick();
+    EXPECT_EQ(w.Edit2->text(), "23.60");
+    double lines = 0;
+    for (int row = 0; row < w.QLineas->recordCount(); ++row)
+        lines += w.QLineas->valueAt(row, "TotLinea").toDouble();
+    EXPECT_NEAR(lines, 23.60, 1e-9);
 }
 
 TEST_F(LineEditing, ASingleUseCouponIsGivenBackWhenItsSaleIsCancelledOrItsDiscountReplaced) {

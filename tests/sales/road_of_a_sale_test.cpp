@@ -1,10 +1,17 @@
+#include "core/unitfunciones_money.h"
 #include "core/unitmodzelta.h"
 #include "tests/sales/finishfixture.h"
 #include "tills/tillsessions.h"
 #include "tills/unitadmincajas.h"
+#include "tills/unithistocierres.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTest>
+#include <functional>
 
 // The program started on this test's databases with its main window, a till
 // "Caja 1" whose session is not open yet, its warehouse and three articles with
@@ -59,6 +66,26 @@ class RoadOfASale : public DbTest {
         DbTest::TearDown();
     }
 
+    // The next sales screen, once its employee chooser is closed (the employee logged in
+    // sells): shown on its bar-code page, worked by `act`, left with "Salir".
+    void atTheSalesScreen(std::function<void(TFrmVentas&)> act) {
+        dialogs_->modal([](QDialog*) { return int(QDialog::Rejected); });
+        dialogs_->modal([act](QDialog* d) {
+            auto* w = qobject_cast<TFrmVentas*>(d);
+            EXPECT_TRUE(w) << "the sales screen was expected";
+            if (!w) return int(QDialog::Rejected);
+            w->show();
+            w->PageControl1->setCurrentWidget(w->tabbarras);
+            act(*w);
+            w->BitBtnSalirClick();
+            return int(QDialog::Accepted);
+        });
+    }
+    static void scan(TFrmVentas& w, const char* code) {
+        QTest::keyClicks(w.EditBarras, code);
+        QTest::keyClick(w.EditBarras, Qt::Key_Return);
+    }
+
     TFrmPadre* padre = nullptr;
     QString paper_;
 };
@@ -78,24 +105,13 @@ TEST_F(RoadOfASale, OpenTheTillRingUpPayWithChangeAndTheTicketComesOut) {
 
     // Now it opens the sales screen: three articles scanned, F1, 20.00 given.
     QString shownTotal, nextSale, nextTicket;
-    // The screen first shows its employee chooser: closed, the employee logged in sells.
-    dialogs_->modal([](QDialog*) { return int(QDialog::Rejected); });
-    dialogs_->modal([&](QDialog* d) {
-        auto* w = qobject_cast<TFrmVentas*>(d);
-        EXPECT_TRUE(w) << "the sales screen was expected";
-        if (!w) return int(QDialog::Rejected);
-        w->show();
-        w->PageControl1->setCurrentWidget(w->tabbarras);
-        for (const char* code : {"8410001", "8410003", "8410002"}) {
-            QTest::keyClicks(w->EditBarras, code);
-            QTest::keyClick(w->EditBarras, Qt::Key_Return);
-        }
-        shownTotal = w->Edit2->text();
-        QTest::keyClick(w, Qt::Key_F1);
-        nextSale = w->Label9->text();
-        nextTicket = w->Label4->text();
-        w->BitBtnSalirClick();
-        return int(QDialog::Accepted);
+    atTheSalesScreen([&](TFrmVentas& w) {
+        for (const char* code : {"8410001", "8410003", "8410002"})
+            scan(w, code);
+        shownTotal = w.Edit2->text();
+        QTest::keyClick(&w, Qt::Key_F1);
+        nextSale = w.Label9->text();
+        nextTicket = w.Label4->text();
     });
     tenderscript::pays(*dialogs_, {{"20", ""}, {"", ""}});
     padre->Cmb_PantallaVentasClick();
@@ -168,5 +184,120 @@ TEST_F(RoadOfASale, OpenTheTillRingUpPayWithChangeAndTheTicketComesOut) {
          {"Ticket F-1", "Le atendió: Ana", "Agua mineral", "Bocadillo de jamón", "Café con leche", "TOTAL"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expectedText))) << expectedText << "\n"
                                                                     << text.toStdString();
-    EXPECT_TRUE(text.contains(QLocale().toString(17.82, 'f', 2))) << text.toStdString();
+    EXPECT_TRUE(text.contains(printedAmount(17.82))) << text.toStdString();
+}
+
+// Three lines whose amounts each end in half a cent once 10 % is taken off the sale
+// (2.655, 3 x 1.035 and 4.005), and a fourth rung up after the discount: the customer
+// who adds up the lines the screen and the ticket show finds the total that was
+// charged, kept on the ticket, written to the ledger and counted at the closing.
+TEST_F(RoadOfASale, EveryFigureOfTheSaleIsTheSumOfItsLinesAsShown) {
+    // id, name, price with VAT, VAT, bar code; the net kept as the till keeps a typed price.
+    const std::tuple<const char*, const char*, double, double, const char*> articles[] = {
+        {"00004", "Tostada con tomate", 2.95, 10, "8410004"},
+        {"00005", "Zumo de naranja", 1.15, 21, "8410005"},
+        {"00006", "Ración de tortilla", 4.45, 10, "8410006"}};
+    for (auto [id, name, gross, vat, barcode] : articles) {
+        shopExec("insert into complementog (id_empresa, id_centro, id_tipo_comg, id_complementog, "
+                 "complementog, precio, pvp, avgiva, codbarras, cafeteria, venta) values ('001', '01', "
+                 "'0001', ?, ?, ?, ?, ?, ?, 'S', 'S')",
+                 {id, name, TFrmFunciones::RestaIVAPVP(gross, vat), gross, vat, barcode});
+        shopExec("insert into almacen_complementg (id_centro, id_empresa, id_almacen, id_tipo_comg, "
+                 "id_complementog, cantidad, variacion) values ('01', '001', '01', '0001', ?, 10, 0)",
+                 {id});
+    }
+    settings().WriteString("CONFIGURACION", "mailcierre", "Y");
+    TFrmHistoCierres::windows.mailClosing = [](const QString&) { return QString(); };
+    dialogs_->modal([](QDialog* d) {
+        if (auto* admin = qobject_cast<TFrmAdminCajas*>(d)) admin->BtnAbrirCajaClick();
+        return int(QDialog::Accepted);
+    });
+    padre->Cmb_PantallaVentasClick();
+    ASSERT_TRUE(tillHasOpenSession("1"));
+
+    const double lines[] = {2.66, 3.11, 4.01, 12.10};
+    QStringList shownLines;
+    QString shownTotal;
+    atTheSalesScreen([&](TFrmVentas& w) {
+        scan(w, "8410004");
+        w.padClick(3);
+        scan(w, "8410005");
+        scan(w, "8410006");
+        w.cmb_descuentototalClick();
+        w.DBEdit3->setText("10");
+        w.AdvGlowButton19Click();
+        // The sale exactly is 9.765: its lines as shown make 9.78.
+        EXPECT_EQ(w.Edit2->text(), QLocale().toString(9.78, 'f', 2));
+        // Rung up after the discount, the line joins the total the screen keeps.
+        scan(w, "8410001");
+        // What the grid paints in its "Total" column.
+        QAbstractItemModel* grid = w.DBGrid1->model();
+        auto* cell = qobject_cast<QStyledItemDelegate*>(w.DBGrid1->itemDelegateForColumn(7));
+        EXPECT_TRUE(cell);
+        for (int row = 0; cell && row < grid->rowCount(); ++row)
+            shownLines << cell->displayText(grid->index(row, 7).data(), QLocale());
+        shownTotal = w.Edit2->text();
+        QTest::keyClick(&w, Qt::Key_F1);
+    });
+    double asked = 0;
+    tenderscript::pays(*dialogs_, {{"30", ""}, {"", ""}}, &asked);
+    padre->Cmb_PantallaVentasClick();
+    EXPECT_EQ(dialogs_->pending(), 0);
+
+    // The screen: each line to the cent and the total their sum (exactly 21.865).
+    ASSERT_EQ(shownLines.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(shownLines[i], QLocale().toString(lines[i], 'f', 2));
+    EXPECT_EQ(shownTotal, QLocale().toString(21.88, 'f', 2));
+    EXPECT_DOUBLE_EQ(asked, 21.88);
+
+    // The ticket kept and the ledger: 30 handed over, 8.12 given back, 21.88 in the till.
+    EXPECT_DOUBLE_EQ(shopScalar("select total from tiquet where serie = 'F' and id_tiquet = 1").toDouble(),
+                     21.88);
+    EXPECT_DOUBLE_EQ(shopScalar("select pagadocliente from ventadirecta where id_venta = 1").toDouble(), 30);
+    QSqlQuery p = db::run(shop(), "select importe, saldo from pagoscobros where id_caja = 1 and tipo = 'E' "
+                                  "order by id_pagoscobros");
+    for (auto [importe, saldo] : {std::pair{30.0, 30.0}, std::pair{-8.12, 21.88}}) {
+        ASSERT_TRUE(p.next());
+        EXPECT_DOUBLE_EQ(p.value(0).toDouble(), importe);
+        EXPECT_DOUBLE_EQ(p.value(1).toDouble(), saldo);
+    }
+    EXPECT_FALSE(p.next());
+
+    // The printed ticket: its lines add up to its TOTAL, and the change is that of the total.
+    ASSERT_EQ(report::paperJobs().size(), 1);
+    const QString text =
+        tenderscript::pdfText(report::paperJobs()[0].file).replace(QRegularExpression("[ \\t]+"), " ");
+    auto printed = [](double v) { return printedAmount(v); };
+    for (auto [line, amount] : {std::pair{"Tostada con tomate", 2.66}, std::pair{"Zumo de naranja", 3.11},
+                                std::pair{"Ración de tortilla", 4.01}, std::pair{"Agua mineral", 12.10}}) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QRegularExpression::escape(QString::fromUtf8(line)) + "[^\\n]* ([-\\d.,]+)\\n")
+                .match(text);
+        ASSERT_TRUE(m.hasMatch()) << line << "\n" << text.toStdString();
+        EXPECT_EQ(m.captured(1), printed(amount)) << line;
+    }
+    for (const QString& expected :
+         {"TOTAL " + printed(21.88), "Entregado " + printed(30), "Cambio " + printed(8.12)})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+
+    // The closing: the session's takings, change and balance are those of the ledger.
+    {
+        TFrmAdminCajas admin;
+        ASSERT_EQ(admin.idcaja, "1");
+        dialogs_->button(QMessageBox::Yes);
+        admin.BtnCerrarCajaClick();
+    }
+    EXPECT_FALSE(tillHasOpenSession("1"));
+    QSqlQuery s = db::run(shop(), "select cambio_final, cambio_finalreal from apcajas where id_caja = 1");
+    ASSERT_TRUE(s.next());
+    EXPECT_DOUBLE_EQ(s.value(0).toDouble(), 21.88);
+    EXPECT_DOUBLE_EQ(s.value(1).toDouble(), 21.88);
+    const QString closing =
+        tenderscript::pdfText(QDir(TFrmHistoCierres::closingFolder()).filePath("cierre.pdf"))
+            .replace(QRegularExpression("[ \\t]+"), " ");
+    for (const QString& expected :
+         {"Total cobros " + printed(30), "Total pagos " + printed(-8.12), "SALDO " + printed(21.88)})
+        EXPECT_TRUE(closing.contains(expected)) << expected.toStdString() << "\n" << closing.toStdString();
+    TFrmHistoCierres::windows.mailClosing = {};
 }

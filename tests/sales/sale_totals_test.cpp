@@ -33,7 +33,7 @@ class SaleTotals : public SalesTest {
     TFrmPadre* padre = nullptr;
 };
 
-TEST_F(SaleTotals, TheTotalCountsBothTaxesLessEachDiscountRoundedOnce) {
+TEST_F(SaleTotals, TheTotalCountsBothTaxesLessEachDiscountLineByLineToTheCent) {
     TFrmVentas& w = open();
     EXPECT_EQ(w.Edit2->text(), "0.00");
     struct Line {
@@ -47,9 +47,12 @@ TEST_F(SaleTotals, TheTotalCountsBothTaxesLessEachDiscountRoundedOnce) {
     const Case cases[] = {
         {"10 % off one of two lines of 10.00 at 21 %", {{1, 10, 21, 0, 0}, {1, 10, 21, 0, 10}}, "22.99"},
         {"VAT 10 and second tax 5 on 100", {{1, 100, 10, 5, 0}}, "115.00"},
-        {"three thirds, rounded once, not per line",
+        {"three thirds, each to the cent as its line shows it",
          {{1, 0.333, 0, 0, 0}, {1, 0.333, 0, 0, 0}, {1, 0.333, 0, 0, 0}},
-         "1.00"},
+         "0.99"},
+        {"three half cents, each rounded up on its line",
+         {{1, 2.655, 0, 0, 0}, {3, 1.035, 0, 0, 0}, {1, 4.005, 0, 0, 0}},
+         "9.78"},
         {"both taxes and a discount on several units", {{3, 2.5, 21, 5.2, 15}}, "8.05"},
         {"a line given back", {{2, 10, 21, 0, 0}, {-1, 10, 21, 0, 0}}, "12.10"},
         {"a whole discount", {{2, 4, 10, 0, 100}}, "0.00"},

@@ -365,8 +365,8 @@ TEST_F(SaleLines, AScaleSystemTicketAddsEachOfItsLines) {
     EXPECT_DOUBLE_EQ(l[0].cantidad, 0.75);
     EXPECT_EQ(l[1].articulo, "00003"); // no weight: its units
     EXPECT_DOUBLE_EQ(l[1].cantidad, 2);
-    EXPECT_TRUE(dialogs_->saw(
-        "ALERTA: El producto Jamón ibérico no ha sido encontrado en la base de datos de Zelta Vek"));
+    EXPECT_TRUE(
+        dialogs_->saw("ALERTA: El producto Jamón ibérico no ha sido encontrado en la base de datos de Vek"));
     EXPECT_TRUE(w.EditBarras->text().isEmpty());
 
     // Ten characters or fewer never reach the scale system.

@@ -3,6 +3,7 @@
 #include "tests/support/zipreader.h"
 #include "tests/tills/tillfixture.h"
 #include "tills/unitconsultas.h"
+#include "tills/unithistocierres.h"
 #include "tills/unitreports.h"
 #include "widgets/busypanel.h"
 
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTimer>
 
 using testgrid::column;
 
@@ -291,7 +293,7 @@ TEST_F(Statistics, ANumberedZCountsAnInvoicedTicketsPaymentOnceAndStampsWhatItPr
     const QString z1 = printouts.last();
     EXPECT_TRUE(z1.contains("INFORME Z Nº 1")) << z1.toStdString();
     // Sales 1, 2 and 5 (both tills, whatever the day): 39.00 + 5.50.
-    EXPECT_TRUE(z1.contains("44.50")) << z1.toStdString();
+    EXPECT_TRUE(z1.contains("44,50")) << z1.toStdString();
     EXPECT_DOUBLE_EQ(amount(w, stats::Totales, 0, "Total"), 44.5);
     // The card payment of the invoiced ticket once, not twice.
     ASSERT_EQ(rows(w, stats::Pagos), 2);
@@ -314,7 +316,7 @@ TEST_F(Statistics, ANumberedZCountsAnInvoicedTicketsPaymentOnceAndStampsWhatItPr
     w->BtnInformeZNumeradoClick();
     ASSERT_TRUE(w->BtnNuevoInformeClick());
     EXPECT_TRUE(printouts.last().contains("INFORME Z Nº 2"));
-    EXPECT_TRUE(printouts.last().contains("11.00")) << printouts.last().toStdString();
+    EXPECT_TRUE(printouts.last().contains("11,00")) << printouts.last().toStdString();
     ASSERT_TRUE(w->BtnSiClick());
     EXPECT_EQ(zOfLines(), QList<int>({1, 1, 1, 0, 1, 2}));
     w->BtnInformeZNumeradoClick();
@@ -329,7 +331,7 @@ TEST_F(Statistics, ANumberedZCountsAnInvoicedTicketsPaymentOnceAndStampsWhatItPr
     EXPECT_EQ(column(w->gridzlist, 0), QStringList({"2", "1"}));
     ASSERT_TRUE(w->MostrarClick(1));
     EXPECT_TRUE(printouts.last().contains("INFORME Z Nº 1"));
-    EXPECT_TRUE(printouts.last().contains("44.50"));
+    EXPECT_TRUE(printouts.last().contains("44,50"));
     EXPECT_EQ(count("zreport"), 2);
     EXPECT_EQ(zOfLines(), QList<int>({1, 1, 1, 0, 1, 2}));
 }
@@ -380,7 +382,7 @@ TEST_F(Statistics, ThePlainZReportsTheFiltersWithoutNumberOrStamp) {
     ASSERT_EQ(printouts.size(), 1);
     const QString z = printouts.last();
     EXPECT_FALSE(z.contains("Nº")) << z.toStdString();
-    EXPECT_TRUE(z.contains("39.00")) << z.toStdString();
+    EXPECT_TRUE(z.contains("39,00")) << z.toStdString();
     EXPECT_TRUE(z.contains("Tickets A-1 a A-2")) << z.toStdString();
     EXPECT_TRUE(z.contains("Facturas A-1 a A-1")) << z.toStdString();
     // The first and last sale each on a line of its own, read whole.
@@ -594,4 +596,117 @@ TEST_F(Statistics, ANumberedZShowsABusyPanelWhileItIsMadeAndStored) {
     EXPECT_EQ(shownWhilePrinting.size(), 2);
     EXPECT_EQ(shownWhilePrinting.last(), shownWhilePrinting.first());
     EXPECT_EQ(BusyPanel::shownOn(w), "");
+}
+
+// The closing and the Z print their amounts and dates as the ticket does: the company's
+// currency and its place, the numbers of the workstation's language, whatever locale the
+// machine was given (none at all, or an English one beside Spanish chosen).
+TEST_F(Statistics, TheClosingAndTheZWriteAmountsAndDatesAsTheTicketDoes) {
+    db::run(common(), "update empresa set moneda = '€', posmoneda = '3'");
+    padre->CurrencyString = QString::fromUtf8("€");
+    padre->CurrencyFormat = 3;
+    TillTest::addSession(4, 1, "N");
+    TillTest::move(1, 'E', 16.73, 4);
+    const struct {
+        QLocale machine;
+        const char* language;
+        const char* ticketTotal; // sale 1
+        const char* closing;     // the session's one movement
+        const char* zTotal;      // the day's sales
+    } cases[] = {
+        {QLocale::c(), "es", "26,40 €", "16,73 €", "39,00 €"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "es", "26,40 €", "16,73 €", "39,00 €"},
+        {QLocale::c(), "en", "26.40 €", "16.73 €", "39.00 €"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "en", "26.40 €", "16.73 €", "39.00 €"},
+    };
+    const QLocale was;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.machine.name().toStdString() + " " + c.language);
+        QLocale::setDefault(c.machine);
+        padre->idioma = c.language;
+        printouts.clear();
+        ASSERT_TRUE(TFrmFunciones::imprimeticket(1, false));
+        auto* history = new TFrmHistoCierres();
+        ASSERT_TRUE(history->informeDeSesion(4, false));
+        delete history;
+        auto* w = open();
+        ASSERT_TRUE(w->BtnInformeZClick()) << dialogs_->texts().join(" | ").toStdString();
+        delete w;
+        ASSERT_EQ(printouts.size(), 3);
+        const QString ticket = printouts[0], closing = printouts[1], z = printouts[2];
+        EXPECT_TRUE(ticket.contains(QString::fromUtf8(c.ticketTotal))) << ticket.toStdString();
+        EXPECT_TRUE(closing.contains(QString::fromUtf8(c.closing))) << closing.toStdString();
+        EXPECT_TRUE(z.contains(QString::fromUtf8(c.zTotal))) << z.toStdString();
+        // Each amount with its currency is written one way only: the ticket's.
+        static const QRegularExpression otherForm(QString::fromUtf8("[0-9]€|€[0-9]"));
+        for (const QString& printed : {ticket, closing, z})
+            EXPECT_FALSE(printed.contains(otherForm)) << printed.toStdString();
+        // Dates as the ticket prints them, never the machine's names of months.
+        EXPECT_TRUE(ticket.contains("29/11/2024 10:00")) << ticket.toStdString();
+        EXPECT_TRUE(closing.contains("29/11/2024 09:00")) << closing.toStdString();
+        EXPECT_TRUE(z.contains(QRegularExpression("(Desde|From) 29/11/2024 10:00"))) << z.toStdString();
+        for (const QString& printed : {ticket, closing, z})
+            EXPECT_FALSE(printed.contains("Nov")) << printed.toStdString();
+    }
+    QLocale::setDefault(was);
+}
+
+TEST_F(Statistics, ALongZIsStoredInPartsWithItsProgressShownAndEveryPrintedLineStampedOnce) {
+    // A year without a Z: 12,000 more closed sales of ten lines each, with gaps in their numbers.
+    shopExec(
+        "insert into ventadirecta (id_venta, id_caja, id_camarero, fecha_venta, hora, cerrada, serie, "
+        "id_tiquet, num_mesa, comensales) select 100 + seq * 2, 1, 3, ?, '11:00:00', 'S', 'B', seq, '00', "
+        "1 from seq_1_to_12000",
+        {day});
+    shopExec(
+        "insert into ventadir_comg (id_venta, id_linea, id_complementog, id_tipo_comg, cantidad, precio, "
+        "avgiva, impuesto2, descuento, precio_compra, complementog, id_almacen) select 100 + (seq div 10 + "
+        "1) * 2, seq % 10 + 1, '00003', '0002', 1, 1, 10, 0, 0, 0, 'Tapa', '01' from seq_0_to_119999");
+    auto* w = open();
+    w->BtnInformeZNumeradoClick();
+    ASSERT_TRUE(w->BtnNuevoInformeClick());
+    // Sales 1, 2 and 5 (four lines), and 120,000 lines of 1.10.
+    EXPECT_DOUBLE_EQ(amount(w, stats::Totales, 0, "Total"), 132044.5);
+
+    // While it stores, the panel shows how far it is; between two of its parts another
+    // workstation closes a sale, which waits for the next Z.
+    QStringList progress;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString shown = BusyPanel::progressOn(w);
+        if (shown.isEmpty() || progress.contains(shown)) return;
+        progress << shown;
+        if (progress.size() == 1) {
+            shopExec(
+                "insert into ventadirecta (id_venta, id_caja, id_camarero, fecha_venta, hora, cerrada, "
+                "serie, id_tiquet, num_mesa, comensales) values (30000, 2, 4, ?, '15:00:00', 'S', 'A', 9, "
+                "'00', 1)",
+                {day});
+            shopExec(
+                "insert into ventadir_comg (id_venta, id_linea, id_complementog, id_tipo_comg, cantidad, "
+                "precio, avgiva, impuesto2, descuento, precio_compra, complementog, id_almacen) values "
+                "(30000, 1, '00003', '0002', 2, 5, 10, 0, 0, 2, 'Tapa', '01')");
+        }
+    });
+    watch.start();
+    ASSERT_TRUE(w->BtnSiClick()) << dialogs_->texts().join(" | ").toStdString();
+    watch.stop();
+    EXPECT_EQ(progress, QStringList({"1/3", "2/3", "3/3"}));
+    EXPECT_EQ(BusyPanel::shownOn(w), "");
+    EXPECT_EQ(shopScalar("select count(*) from ventadir_comg where z = 1").toInt(), 120004);
+    EXPECT_EQ(shopScalar("select group_concat(id_venta order by id_venta) from ventadir_comg where z = 0")
+                  .toString(),
+              "3,30000");
+    EXPECT_EQ(count("zreport"), 1);
+
+    // The next Z takes the late sale alone, with the next number.
+    w->BtnInformeZNumeradoClick();
+    ASSERT_TRUE(w->BtnNuevoInformeClick());
+    EXPECT_EQ(w->zPrinted(), 2);
+    EXPECT_DOUBLE_EQ(amount(w, stats::Totales, 0, "Total"), 11.0);
+    ASSERT_TRUE(w->BtnSiClick());
+    EXPECT_EQ(shopScalar("select z from ventadir_comg where id_venta = 30000").toInt(), 2);
+    w->BtnInformeZNumeradoClick();
+    EXPECT_EQ(column(w->gridzlist, 0), QStringList({"2", "1"}));
 }

@@ -32,7 +32,7 @@ class TecladoGeneral : public DbTest {
 
 TEST_F(TecladoGeneral, HasFourRowsOfKeysEachCaptionedAfterThreeBlanks) {
     TFrmTecladoGeneral k;
-    EXPECT_EQ(k.windowTitle(), "Zelta Teclado");
+    EXPECT_EQ(k.windowTitle(), "Teclado Táctil");
     ASSERT_EQ(k.teclas.size(), 48);
     EXPECT_EQ(k.teclas[0]->text(), "   º");
     EXPECT_EQ(k.teclas[13]->text(), "   q");
