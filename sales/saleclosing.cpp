@@ -185,9 +185,9 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
         for (TFrmFunciones::LedgerRow& p : payments)
             TFrmFunciones::writeLedgerRow(database, p);
     // The writes need no answer but their failure: they go to the server in one trip, and
-    // the commit after them. Another workstation may take the ticket's number or a ledger key between the
-    // read and the write: the server refuses the second one, the writes go back to the
-    // savepoint, and they go again under the numbers now next (none skipped).
+    // the commit after them. Another workstation may take the ticket's number or a ledger
+    // key between the read and the write: the server refuses the second one, the writes go
+    // back to the savepoint and go again under the numbers now next (none skipped).
     const bool numbered = r.ticket || (paying && tillHeld);
     qlonglong ledgerKey = firstKey;
     for (int attempt = 1;; ++attempt) {
@@ -196,8 +196,7 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
         if (r.ticket)
             writes << prepared::Part{
                 "INSERT INTO tiquet (serie, id_tiquet, id_empresa, id_centro, observaciones, fecha_tiquet, "
-                "bi, "
-                "total, fechasistema, horatiquet, id_caja, id_modo_pago, id_apcajas, dni) "
+                "bi, total, fechasistema, horatiquet, id_caja, id_modo_pago, id_apcajas, dni) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {r.serie, number, r.idEmpresa, r.idCentro, observaciones, date, result.bi, result.total, date,
                  time, caja, orNull(result.modoPago), session, dni}};
