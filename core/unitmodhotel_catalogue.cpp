@@ -182,13 +182,15 @@ void TModHotel::setArticleRules() {
         if (blank(d, "id_empresa")) d.setValue("id_empresa", Tmodzelta::idEmpresaCentro());
         if (blank(d, "id_centro")) d.setValue("id_centro", Tmodzelta::idCentro());
         const double vat = d.number("avgiva");
+        // The price, its rate and the price with tax are written together, so a rate or price
+        // another workstation stored meanwhile never pairs with a price worked out from ours.
         if (d.text("ivainc") != "Y") {
-            d.setValue("pvp", TFrmFunciones::SumaIVA(d.number("precio"), vat));
+            d.setValues({"precio", "avgiva", "pvp"}, {d.value("precio"), d.value("avgiva"),
+                                                      TFrmFunciones::SumaIVA(d.number("precio"), vat)});
         } else {
             const double pvp = d.number("precio");
-            d.setValue("ivainc", "N");
-            d.setValue("pvp", pvp);
-            d.setValue("precio", TFrmFunciones::RestaIVAPVP(pvp, vat));
+            d.setValues({"ivainc", "avgiva", "pvp", "precio"},
+                        {"N", d.value("avgiva"), pvp, TFrmFunciones::RestaIVAPVP(pvp, vat)});
         }
         // From here on the row and everything that follows from it are one write.
         if (!articleWrite_ || articleWrite_->abandoned())
