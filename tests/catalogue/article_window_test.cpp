@@ -1112,6 +1112,10 @@ TEST_F(ArticleWindow, APriceTypedWithTaxShowsAsTypedAfterTheSave) {
         EXPECT_EQ(w.DBTextPvp->text(), c.shown);
         EXPECT_TRUE(tick->isChecked());
         everyNumberShown();
+        // The list shows the price with tax in the same form.
+        const int row = int(listed().indexOf(key));
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(w.JvDBGrid1->model()->index(row, 7).data().toString(), c.shown);
 
         // Saved again after a change of the name only, the price with tax stays.
         QTest::keyClicks(w.DBEdit2, " natural");
