@@ -1,4 +1,6 @@
 #include "core/unitmodhotel.h"
+#include "sales/unitentradassalidascaja.h"
+#include "sales/unitpagar.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
 #include "tests/look/lookfixture.h"
@@ -174,4 +176,32 @@ TEST_F(SalesLinesOnScreen, EveryNumberFieldTakesTheTypedValueInPlaceOfTheOneShow
     EXPECT_NEAR(shopScalar("select pvptiquet from ventadir_comg where id_venta = ?", {sales->sale.idVenta()})
                     .toDouble(),
                 10, 0.001);
+
+    // The tender's amount, which offers what is still to pay.
+    QString offered, typed;
+    dialogs_->modal([](QDialog* d) {
+        auto* t = qobject_cast<Tfrmpagar*>(d);
+        EXPECT_TRUE(t) << "the tender was expected";
+        if (!t) return int(QDialog::Rejected);
+        t->show();
+        t->Timer2Timer();
+        if (t->isVisible()) t->cmbaceptarClick();
+        return t->result();
+    });
+    dialogs_->modal([&](QDialog* d) {
+        auto* cash = qobject_cast<TFrmEntradasSalidasCaja*>(d);
+        EXPECT_TRUE(cash) << "the cash window was expected";
+        if (!cash) return int(QDialog::Rejected);
+        cash->show();
+        cash->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(cash));
+        offered = cash->spinimporte->text();
+        typed = touchedAndTyped(cash->spinimporte);
+        cash->BitBtnCancelarClick();
+        return cash->result();
+    });
+    sales->Cmb_Imprimir->click(); // no ticket printed
+    sales->BitBtn1Click();
+    EXPECT_FALSE(offered.isEmpty());
+    EXPECT_EQ(typed, "10");
 }
