@@ -108,6 +108,26 @@ QString touchedAndTyped(QLineEdit* field) {
     return field->text();
 }
 
+// The next modal window, a W, shown and active as a person finds it: what its field shows
+// goes into shown, the field touched and 10 typed into typed; then close ends it.
+template <class W>
+std::function<int(QDialog*)> typedIn(QLineEdit* W::*field, void (W::*close)(), QString& shown,
+                                     QString& typed) {
+    return [field, close, &shown, &typed](QDialog* d) {
+        auto* w = qobject_cast<W*>(d);
+        EXPECT_TRUE(w) << "another window was expected";
+        if (!w) return int(QDialog::Rejected);
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        shown = (w->*field)->text();
+        typed = touchedAndTyped(w->*field);
+        (w->*close)();
+        w->hide();
+        return w->result();
+    };
+}
+
 } // namespace
 
 // Every way to a number of the sales screen shows the value inside its field and takes
@@ -151,19 +171,7 @@ TEST_F(SalesLinesOnScreen, EveryNumberFieldTakesTheTypedValueInPlaceOfTheOneShow
     for (const auto& [path, column] : {std::pair{"quantity", 6}, std::pair{"price", 4}}) {
         SCOPED_TRACE(path);
         QString typed, shown;
-        dialogs_->modal([&](QDialog* d) {
-            auto* keypad = qobject_cast<TFrmTeclado*>(d);
-            EXPECT_TRUE(keypad);
-            if (!keypad) return int(QDialog::Rejected);
-            keypad->show();
-            keypad->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(keypad));
-            shown = keypad->Edit1->text();
-            typed = touchedAndTyped(keypad->Edit1);
-            keypad->SpeedButtonEntrarClick();
-            keypad->hide();
-            return keypad->result();
-        });
+        dialogs_->modal(typedIn(&TFrmTeclado::Edit1, &TFrmTeclado::SpeedButtonEntrarClick, shown, typed));
         touchCell(column);
         EXPECT_EQ(dialogs_->pending(), 0);
         EXPECT_FALSE(shown.isEmpty()) << "the keypad shows the line's value";
@@ -188,18 +196,8 @@ TEST_F(SalesLinesOnScreen, EveryNumberFieldTakesTheTypedValueInPlaceOfTheOneShow
         if (t->isVisible()) t->cmbaceptarClick();
         return t->result();
     });
-    dialogs_->modal([&](QDialog* d) {
-        auto* cash = qobject_cast<TFrmEntradasSalidasCaja*>(d);
-        EXPECT_TRUE(cash) << "the cash window was expected";
-        if (!cash) return int(QDialog::Rejected);
-        cash->show();
-        cash->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(cash));
-        offered = cash->spinimporte->text();
-        typed = touchedAndTyped(cash->spinimporte);
-        cash->BitBtnCancelarClick();
-        return cash->result();
-    });
+    dialogs_->modal(typedIn(&TFrmEntradasSalidasCaja::spinimporte,
+                            &TFrmEntradasSalidasCaja::BitBtnCancelarClick, offered, typed));
     sales->Cmb_Imprimir->click(); // no ticket printed
     sales->BitBtn1Click();
     EXPECT_FALSE(offered.isEmpty());
