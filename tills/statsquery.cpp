@@ -401,7 +401,7 @@ Query dinersQuery(const Filters& f, const Options& o) {
 // The sums a held Z is read from: zsales holds each sale's, zitems those of each family,
 // article, variation and pair of rates. Both are made in one pass each over the lines,
 // so the printed pages read a few thousand rows, however long since the last Z.
-const QString lineSums =
+const QString heldLineSums =
     QString("sum(%1) as gross, sum(%2) as net, sum(%1 - %2) as taxes, sum(%3) as cost").arg(gross, net, cost);
 
 // The amounts of a page read from those sums, as amounts() reads them from the lines.
@@ -422,28 +422,28 @@ Query heldQuery(Tab tab, const Options& o) {
                     (o.grupo == 4 ? QString("order by min(hour(v.hora))") : saleOrder),
                 {}};
     case Categorias:
-        return {"select vc.id_tipo_comg, " + familyName +
-                    " as Categoria, round(sum(vc.cantidad),3) as Ventas, " + heldAmounts("vc", o) +
-                    " from zitems vc group by vc.id_tipo_comg order by Total desc",
+        return {"select x.id_tipo_comg, " + familyName +
+                    " as Categoria, round(sum(x.cantidad),3) as Ventas, " + heldAmounts("x", o) +
+                    " from zitems x group by x.id_tipo_comg order by Total desc",
                 {}};
     case Productos: {
         const bool sizes = o.desglosar;
         const QString variation =
             sizes ? "(select concat(ta.nombre, '-', co.nombre) from variaciones va join tallas ta on "
                     "ta.id_talla = "
-                    "va.id_talla join colores co on co.id_color = va.id_color where va.id = vc.variacion)"
+                    "va.id_talla join colores co on co.id_color = va.id_color where va.id = x.variacion)"
                   : "''";
         return {
-            "select vc.id_tipo_comg, " + familyName + " as Categoria, vc.id_complementog, " +
+            "select x.id_tipo_comg, " + familyName + " as Categoria, x.id_complementog, " +
                 article("idinterno") + " as adicional, " + article("codbarras") + " as codbarras, coalesce(" +
-                article("complementog") + ", max(vc.complementog)) as complementog, " + variation +
-                " as desc_variacion, round(sum(vc.cantidad),3) as Ventas, " + heldAmounts("vc", o) +
-                " from zitems vc" +
+                article("complementog") + ", max(x.complementog)) as complementog, " + variation +
+                " as desc_variacion, round(sum(x.cantidad),3) as Ventas, " + heldAmounts("x", o) +
+                " from zitems x" +
                 (sizes ? QString(" where exists (select 1 from variaciones va join tallas ta on ta.id_talla "
                                  "= va.id_talla join colores co on co.id_color = va.id_color where va.id = "
-                                 "vc.variacion)")
+                                 "x.variacion)")
                        : QString()) +
-                " group by vc.id_tipo_comg, vc.id_complementog" + (sizes ? ", vc.variacion" : "") +
+                " group by x.id_tipo_comg, x.id_complementog" + (sizes ? ", x.variacion" : "") +
                 " order by codbarras desc",
             {}};
     }
@@ -455,13 +455,13 @@ Query heldQuery(Tab tab, const Options& o) {
             {}};
     case Impuestos:
         return {
-            "select 1 as orden, vc.vat as Impuesto, round(sum(vc.net),2) as SubTotal, "
-            "round(sum(vc.vatamount),2) "
-            "as Impuestos, round(sum(vc.net + vc.vatamount),2) as Total from zitems vc group by vc.vat union "
+            "select 1 as orden, x.vat as Impuesto, round(sum(x.net),2) as SubTotal, "
+            "round(sum(x.vatamount),2) "
+            "as Impuestos, round(sum(x.net + x.vatamount),2) as Total from zitems x group by x.vat union "
             "all select 2 "
-            "as orden, vc.tax2 as Impuesto, round(sum(vc.net),2) as SubTotal, round(sum(vc.tax2amount),2) as "
-            "Impuestos, round(sum(vc.net + vc.tax2amount),2) as Total from zitems vc where vc.tax2 > 0 group "
-            "by vc.tax2 "
+            "as orden, x.tax2 as Impuesto, round(sum(x.net),2) as SubTotal, round(sum(x.tax2amount),2) as "
+            "Impuestos, round(sum(x.net + x.tax2amount),2) as Total from zitems x where x.tax2 > 0 group "
+            "by x.tax2 "
             "order by orden, Impuesto",
             {}};
     case Mesas:
@@ -591,7 +591,7 @@ LogPages::LogPages(const Filters& filters, const Options& options)
 Query LogPages::span() const {
     const Filters& f = filters_;
     if (options_.lineasEliminadas) return {};
-    if (f.captured) return {"select min(zl.id_venta), max(zl.id_venta) from zlines zl", {}};
+    if (f.captured) return {"select min(zs.id_venta), max(zs.id_venta) from zsales zs", {}};
     QVariantList values;
     if (zMode(f))
         return {"select min(vc.id_venta), max(vc.id_venta) from ventadir_comg vc where " +
@@ -724,12 +724,12 @@ int captureZLines(QSqlDatabase db) {
                 perSale +
                     "l.lineas, l.gross, l.net, l.taxes, l.cost from (select vc.id_venta, count(*) as "
                     "lineas, " +
-                    lineSums + " from ventadir_comg vc ignore index (ventadir_comg_z) where " + freeLine +
+                    heldLineSums + " from ventadir_comg vc ignore index (ventadir_comg_z) where " + freeLine +
                     " group by vc.id_venta) l straight_join ventadirecta v on v.id_venta = l.id_venta where "
                     "v.cerrada = 'S'");
     else
         db::run(db,
-                perSale + "count(*) as lineas, " + lineSums +
+                perSale + "count(*) as lineas, " + heldLineSums +
                     " from (select distinct f.id_venta from ventadir_comg f force index (ventadir_comg_z) "
                     "where f.z = 0 or f.z is null) f straight_join ventadirecta v on v.id_venta = f.id_venta "
                     "straight_join ventadir_comg vc on vc.id_venta = v.id_venta where v.cerrada = 'S' and " +
@@ -739,7 +739,7 @@ int captureZLines(QSqlDatabase db) {
                 " as vat, " + tax2 +
                 " as tax2, max(vc.complementog) as complementog, sum(vc.cantidad) as "
                 "cantidad, " +
-                lineSums +
+                heldLineSums +
                 QString(", sum(%1*%2/100) as vatamount, sum(%1*%3/100) as tax2amount").arg(net, vat, tax2) +
                 " from zsales zs straight_join ventadir_comg vc on vc.id_venta = zs.id_venta where " +
                 freeLine + " group by vc.id_tipo_comg, vc.id_complementog, vc.variacion, vat, tax2");
