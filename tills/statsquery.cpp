@@ -720,13 +720,12 @@ int captureZLines(QSqlDatabase db) {
         "create temporary table zsales (primary key (id_venta)) select v.id_venta, v.fecha_venta, v.hora, "
         "v.num_mesa, v.id_camarero, v.id_tiquet, v.serie, ";
     if (manyFree(db, "ventadir_comg", "z = 0 or z is null"))
-        db::run(db,
-                perSale +
-                    "l.lineas, l.gross, l.net, l.taxes, l.cost from (select vc.id_venta, count(*) as "
-                    "lineas, " +
-                    heldLineSums + " from ventadir_comg vc ignore index (ventadir_comg_z) where " + freeLine +
-                    " group by vc.id_venta) l straight_join ventadirecta v on v.id_venta = l.id_venta where "
-                    "v.cerrada = 'S'");
+        db::run(
+            db,
+            perSale + "count(*) as lineas, " + heldLineSums +
+                " from ventadir_comg vc force index (primary) straight_join ventadirecta v on v.id_venta = "
+                "vc.id_venta where v.cerrada = 'S' and " +
+                freeLine + " group by vc.id_venta");
     else
         db::run(db,
                 perSale + "count(*) as lineas, " + heldLineSums +
@@ -745,24 +744,32 @@ int captureZLines(QSqlDatabase db) {
                 freeLine + " group by vc.id_tipo_comg, vc.id_complementog, vc.variacion, vat, tax2");
     // The payments of tickets and invoices in no Z whose document has a line in a Z or in
     // this one: a payment taken after the Z that took its document's lines joins the next.
-    // Their key finds them by document among the till's other movements, which stay in no
-    // Z for good; at a shop's first Z the payments are read in their order.
+    // The held sales' ticket payments are found through their key, sale by sale. The other
+    // payments in no Z (the till's other movements stay there for good) are then only looked
+    // at for a document with a line in an earlier Z: through their key when they are few, in
+    // their order at a shop's first Z.
     db::run(db, "create temporary table zpayments (id int not null primary key)");
+    db::run(db,
+            "insert ignore into zpayments (id) select p.id_pagoscobros from zsales zs straight_join "
+            "pagoscobros p force index (pagoscobros_z_documento) on p.z = 0 and p.id_tiquet = zs.id_tiquet "
+            "and p.serie_fac = zs.serie");
     const QString paymentAccess = manyFree(db, "pagoscobros", "z = 0")
                                       ? " ignore index (pagoscobros_z_documento)"
                                       : " force index (pagoscobros_z_documento)";
+    const QString notHeld = " and not exists (select 1 from zpayments zp where zp.id = p.id_pagoscobros)";
     db::run(db, "insert ignore into zpayments (id) select p.id_pagoscobros from pagoscobros p" +
                     paymentAccess +
                     " join ventadirecta v on v.id_tiquet = p.id_tiquet and v.serie = p.serie_fac and "
-                    "v.cerrada = 'S' where p.z = 0 and p.id_tiquet is not null and (exists (select 1 from "
-                    "zsales zs where zs.id_venta = v.id_venta) or exists "
-                    "(select 1 from ventadir_comg e where e.id_venta = v.id_venta and e.z > 0))");
-    db::run(
-        db,
-        "insert ignore into zpayments (id) select p.id_pagoscobros from pagoscobros p" + paymentAccess +
-            " join ventadir_comg e on e.id_factura = p.id_factura and e.serie = p.serie_fac "
-            "where p.z = 0 and ifnull(p.id_factura, 0) <> 0 and (e.z > 0 or ((e.z = 0 or e.z is null) and "
-            "exists (select 1 from zsales zs where zs.id_venta = e.id_venta)))");
+                    "v.cerrada = 'S' where p.z = 0 and p.id_tiquet is not null" +
+                    notHeld +
+                    " and exists (select 1 from ventadir_comg e where e.id_venta = v.id_venta and e.z > 0)");
+    db::run(db,
+            "insert ignore into zpayments (id) select p.id_pagoscobros from pagoscobros p" + paymentAccess +
+                " where p.z = 0 and ifnull(p.id_factura, 0) <> 0" + notHeld +
+                " and exists (select 1 from ventadir_comg e where e.id_factura = p.id_factura and e.serie = "
+                "p.serie_fac and (e.z > 0 or (" +
+                QString(freeLine).replace("vc.", "e.") +
+                " and exists (select 1 from zsales zs where zs.id_venta = e.id_venta))))");
     return db::scalar(db, "select ifnull(sum(lineas), 0) from zsales").toInt();
 }
 
@@ -800,10 +807,13 @@ StampResult stampZ(QSqlDatabase db, int number, const QDate& fecha, const QTime&
         const qlonglong width = (last - first) / parts + 1;
         qlonglong stamped = 0;
         for (int i = 0; i < parts; ++i) {
-            QSqlQuery stamp = db::run(db,
-                                      "update ventadir_comg vc" + zsalesJoin() + " set vc.z = ? where " +
-                                          freeLine + " and zs.id_venta between ? and ?",
-                                      {number, first + i * width, first + (i + 1) * width - 1});
+            // Read in the lines' own order (or from the key on z, when few lines are free), each
+            // asking the held sales whether it is theirs.
+            QSqlQuery stamp =
+                db::run(db,
+                        "update ventadir_comg vc set vc.z = ? where vc.id_venta between ? and ? and " +
+                            freeLine + " and vc.id_venta in (select zs.id_venta from zsales zs)",
+                        {number, first + i * width, first + (i + 1) * width - 1});
             stamped += stamp.numRowsAffected();
             if (progress) progress(i + 1, parts + 1);
         }
