@@ -413,6 +413,14 @@ QString heldAmounts(const QString& t, const Options& o) {
         .arg(t, o.beneficioTotal ? "gross" : "net");
 }
 
+// An article no longer in the catalogue shows the name its lines were sold with: read from
+// the held lines through their article key, only for such a group.
+QString heldSoldAs(bool perVariation) {
+    return "(select max(vc.complementog) from ventadir_comg vc" + zsalesJoin() +
+           " where vc.id_complementog = x.id_complementog and vc.id_tipo_comg = x.id_tipo_comg" +
+           (perVariation ? " and vc.variacion <=> x.variacion" : QString()) + " and " + freeLine + ")";
+}
+
 Query heldQuery(Tab tab, const Options& o) {
     const QString saleOrder = "order by min(v.fecha_venta), min(v.hora)";
     switch (tab) {
@@ -436,7 +444,7 @@ Query heldQuery(Tab tab, const Options& o) {
         return {
             "select x.id_tipo_comg, " + familyName + " as Categoria, x.id_complementog, " +
                 article("idinterno") + " as adicional, " + article("codbarras") + " as codbarras, coalesce(" +
-                article("complementog") + ", max(x.complementog)) as complementog, " + variation +
+                article("complementog") + ", " + heldSoldAs(sizes) + ") as complementog, " + variation +
                 " as desc_variacion, round(sum(x.cantidad),3) as Ventas, " + heldAmounts("x", o) +
                 " from zitems x" +
                 (sizes ? QString(" where exists (select 1 from variaciones va join tallas ta on ta.id_talla "
@@ -698,14 +706,20 @@ Bounds zBounds(QSqlDatabase db, const Filters& f) {
 namespace {
 
 // Whether a fifth or more of a table's rows are in no Z: its key on z then reads more than
-// the table itself. The free rows are counted from the key alone.
+// the table itself. The free rows are counted from the key alone, and only until there are
+// enough of them.
 bool manyFree(QSqlDatabase db, const QString& table, const QString& free) {
-    const double rows = db::scalar(db,
-                                   "select table_rows from information_schema.tables where table_schema = "
-                                   "database() and table_name = ?",
-                                   {table})
-                            .toDouble();
-    return db::scalar(db, "select count(*) from " + table + " where " + free).toDouble() * 5 > rows;
+    const qlonglong rows = db::scalar(db,
+                                      "select table_rows from information_schema.tables where table_schema = "
+                                      "database() and table_name = ?",
+                                      {table})
+                               .toLongLong();
+    const qlonglong enough = rows / 5 + 1;
+    return db::scalar(db, "select count(*) from (select 1 from " + table + " where " + free + " limit " +
+                              QString::number(enough) + ") f")
+                   .toLongLong() *
+               5 >
+           rows;
 }
 
 } // namespace
@@ -736,7 +750,7 @@ int captureZLines(QSqlDatabase db) {
     db::run(db,
             "create temporary table zitems select vc.id_tipo_comg, vc.id_complementog, vc.variacion, " + vat +
                 " as vat, " + tax2 +
-                " as tax2, max(vc.complementog) as complementog, sum(vc.cantidad) as "
+                " as tax2, sum(vc.cantidad) as "
                 "cantidad, " +
                 heldLineSums +
                 QString(", sum(%1*%2/100) as vatamount, sum(%1*%3/100) as tax2amount").arg(net, vat, tax2) +
