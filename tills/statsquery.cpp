@@ -414,6 +414,14 @@ QString heldAmounts(const QString& t, const Options& o) {
         .arg(t, o.beneficioTotal ? "gross" : "net");
 }
 
+// An article no longer in the catalogue shows the name its lines were sold with: read from
+// the held lines through their article key, only for such a group.
+QString heldSoldAs(bool perVariation) {
+    return "(select max(vc.complementog) from ventadir_comg vc" + zsalesJoin() +
+           " where vc.id_complementog = x.id_complementog and vc.id_tipo_comg = x.id_tipo_comg" +
+           (perVariation ? " and vc.variacion <=> x.variacion" : QString()) + " and " + freeLine + ")";
+}
+
 Query heldQuery(Tab tab, const Options& o) {
     const QString saleOrder = "order by min(v.fecha_venta), min(v.hora)";
     switch (tab) {
@@ -423,29 +431,28 @@ Query heldQuery(Tab tab, const Options& o) {
                     (o.grupo == 4 ? QString("order by min(hour(v.hora))") : saleOrder),
                 {}};
     case Categorias:
-        return {"select vc.id_tipo_comg, " + familyName("vc") +
-                    " as Categoria, round(sum(vc.cantidad),3) as Ventas, " + heldAmounts("vc", o) +
-                    " from zitems vc group by vc.id_tipo_comg order by Total desc",
+        return {"select x.id_tipo_comg, " + familyName() +
+                    " as Categoria, round(sum(x.cantidad),3) as Ventas, " + heldAmounts("x", o) +
+                    " from zitems x group by x.id_tipo_comg order by Total desc",
                 {}};
     case Productos: {
         const bool sizes = o.desglosar;
         const QString variation =
             sizes ? "(select concat(ta.nombre, '-', co.nombre) from variaciones va join tallas ta on "
                     "ta.id_talla = "
-                    "va.id_talla join colores co on co.id_color = va.id_color where va.id = vc.variacion)"
+                    "va.id_talla join colores co on co.id_color = va.id_color where va.id = x.variacion)"
                   : "''";
         return {
-            "select vc.id_tipo_comg, " + familyName("vc") + " as Categoria, vc.id_complementog, " +
-                article("idinterno", "vc") + " as adicional, " + article("codbarras", "vc") +
-                " as codbarras, coalesce(" + article("complementog", "vc") +
-                ", max(vc.complementog)) as complementog, " + variation +
-                " as desc_variacion, round(sum(vc.cantidad),3) as Ventas, " + heldAmounts("vc", o) +
-                " from zitems vc" +
+            "select x.id_tipo_comg, " + familyName() + " as Categoria, x.id_complementog, " +
+                article("idinterno") + " as adicional, " + article("codbarras") + " as codbarras, coalesce(" +
+                article("complementog") + ", " + heldSoldAs(sizes) + ") as complementog, " + variation +
+                " as desc_variacion, round(sum(x.cantidad),3) as Ventas, " + heldAmounts("x", o) +
+                " from zitems x" +
                 (sizes ? QString(" where exists (select 1 from variaciones va join tallas ta on ta.id_talla "
                                  "= va.id_talla join colores co on co.id_color = va.id_color where va.id = "
-                                 "vc.variacion)")
+                                 "x.variacion)")
                        : QString()) +
-                " group by vc.id_tipo_comg, vc.id_complementog" + (sizes ? ", vc.variacion" : "") +
+                " group by x.id_tipo_comg, x.id_complementog" + (sizes ? ", x.variacion" : "") +
                 " order by codbarras desc",
             {}};
     }
@@ -457,13 +464,13 @@ Query heldQuery(Tab tab, const Options& o) {
             {}};
     case Impuestos:
         return {
-            "select 1 as orden, vc.vat as Impuesto, round(sum(vc.net),2) as SubTotal, "
-            "round(sum(vc.vatamount),2) "
-            "as Impuestos, round(sum(vc.net + vc.vatamount),2) as Total from zitems vc group by vc.vat union "
+            "select 1 as orden, x.vat as Impuesto, round(sum(x.net),2) as SubTotal, "
+            "round(sum(x.vatamount),2) "
+            "as Impuestos, round(sum(x.net + x.vatamount),2) as Total from zitems x group by x.vat union "
             "all select 2 "
-            "as orden, vc.tax2 as Impuesto, round(sum(vc.net),2) as SubTotal, round(sum(vc.tax2amount),2) as "
-            "Impuestos, round(sum(vc.net + vc.tax2amount),2) as Total from zitems vc where vc.tax2 > 0 group "
-            "by vc.tax2 "
+            "as orden, x.tax2 as Impuesto, round(sum(x.net),2) as SubTotal, round(sum(x.tax2amount),2) as "
+            "Impuestos, round(sum(x.net + x.tax2amount),2) as Total from zitems x where x.tax2 > 0 group "
+            "by x.tax2 "
             "order by orden, Impuesto",
             {}};
     case Mesas:
@@ -593,7 +600,7 @@ LogPages::LogPages(const Filters& filters, const Options& options)
 Query LogPages::span() const {
     const Filters& f = filters_;
     if (options_.lineasEliminadas) return {};
-    if (f.captured) return {"select min(zl.id_venta), max(zl.id_venta) from zlines zl", {}};
+    if (f.captured) return {"select min(zs.id_venta), max(zs.id_venta) from zsales zs", {}};
     QVariantList values;
     if (zMode(f))
         return {"select min(vc.id_venta), max(vc.id_venta) from ventadir_comg vc where " +
@@ -700,14 +707,20 @@ Bounds zBounds(QSqlDatabase db, const Filters& f) {
 namespace {
 
 // Whether a fifth or more of a table's rows are in no Z: its key on z then reads more than
-// the table itself. The free rows are counted from the key alone.
+// the table itself. The free rows are counted from the key alone, and only until there are
+// enough of them.
 bool manyFree(QSqlDatabase db, const QString& table, const QString& free) {
-    const double rows = db::scalar(db,
-                                   "select table_rows from information_schema.tables where table_schema = "
-                                   "database() and table_name = ?",
-                                   {table})
-                            .toDouble();
-    return db::scalar(db, "select count(*) from " + table + " where " + free).toDouble() * 5 > rows;
+    const qlonglong rows = db::scalar(db,
+                                      "select table_rows from information_schema.tables where table_schema = "
+                                      "database() and table_name = ?",
+                                      {table})
+                               .toLongLong();
+    const qlonglong enough = rows / 5 + 1;
+    return db::scalar(db, "select count(*) from (select 1 from " + table + " where " + free + " limit " +
+                              QString::number(enough) + ") f")
+                   .toLongLong() *
+               5 >
+           rows;
 }
 
 } // namespace
@@ -722,13 +735,12 @@ int captureZLines(QSqlDatabase db) {
         "create temporary table zsales (primary key (id_venta)) select v.id_venta, v.fecha_venta, v.hora, "
         "v.num_mesa, v.id_camarero, v.id_tiquet, v.serie, ";
     if (manyFree(db, "ventadir_comg", "z = 0 or z is null"))
-        db::run(db,
-                perSale +
-                    "l.lineas, l.gross, l.net, l.taxes, l.cost from (select vc.id_venta, count(*) as "
-                    "lineas, " +
-                    heldLineSums + " from ventadir_comg vc ignore index (ventadir_comg_z) where " + freeLine +
-                    " group by vc.id_venta) l straight_join ventadirecta v on v.id_venta = l.id_venta where "
-                    "v.cerrada = 'S'");
+        db::run(
+            db,
+            perSale + "count(*) as lineas, " + heldLineSums +
+                " from ventadir_comg vc force index (primary) straight_join ventadirecta v on v.id_venta = "
+                "vc.id_venta where v.cerrada = 'S' and " +
+                freeLine + " group by vc.id_venta");
     else
         db::run(db,
                 perSale + "count(*) as lineas, " + heldLineSums +
@@ -739,7 +751,7 @@ int captureZLines(QSqlDatabase db) {
     db::run(db,
             "create temporary table zitems select vc.id_tipo_comg, vc.id_complementog, vc.variacion, " + vat +
                 " as vat, " + tax2 +
-                " as tax2, max(vc.complementog) as complementog, sum(vc.cantidad) as "
+                " as tax2, sum(vc.cantidad) as "
                 "cantidad, " +
                 heldLineSums +
                 QString(", sum(%1*%2/100) as vatamount, sum(%1*%3/100) as tax2amount").arg(net, vat, tax2) +
@@ -747,24 +759,32 @@ int captureZLines(QSqlDatabase db) {
                 freeLine + " group by vc.id_tipo_comg, vc.id_complementog, vc.variacion, vat, tax2");
     // The payments of tickets and invoices in no Z whose document has a line in a Z or in
     // this one: a payment taken after the Z that took its document's lines joins the next.
-    // Their key finds them by document among the till's other movements, which stay in no
-    // Z for good; at a shop's first Z the payments are read in their order.
+    // The held sales' ticket payments are found through their key, sale by sale. The other
+    // payments in no Z (the till's other movements stay there for good) are then only looked
+    // at for a document with a line in an earlier Z: through their key when they are few, in
+    // their order at a shop's first Z.
     db::run(db, "create temporary table zpayments (id int not null primary key)");
+    db::run(db,
+            "insert ignore into zpayments (id) select p.id_pagoscobros from zsales zs straight_join "
+            "pagoscobros p force index (pagoscobros_z_documento) on p.z = 0 and p.id_tiquet = zs.id_tiquet "
+            "and p.serie_fac = zs.serie");
     const QString paymentAccess = manyFree(db, "pagoscobros", "z = 0")
                                       ? " ignore index (pagoscobros_z_documento)"
                                       : " force index (pagoscobros_z_documento)";
+    const QString notHeld = " and not exists (select 1 from zpayments zp where zp.id = p.id_pagoscobros)";
     db::run(db, "insert ignore into zpayments (id) select p.id_pagoscobros from pagoscobros p" +
                     paymentAccess +
                     " join ventadirecta v on v.id_tiquet = p.id_tiquet and v.serie = p.serie_fac and "
-                    "v.cerrada = 'S' where p.z = 0 and p.id_tiquet is not null and (exists (select 1 from "
-                    "zsales zs where zs.id_venta = v.id_venta) or exists "
-                    "(select 1 from ventadir_comg e where e.id_venta = v.id_venta and e.z > 0))");
-    db::run(
-        db,
-        "insert ignore into zpayments (id) select p.id_pagoscobros from pagoscobros p" + paymentAccess +
-            " join ventadir_comg e on e.id_factura = p.id_factura and e.serie = p.serie_fac "
-            "where p.z = 0 and ifnull(p.id_factura, 0) <> 0 and (e.z > 0 or ((e.z = 0 or e.z is null) and "
-            "exists (select 1 from zsales zs where zs.id_venta = e.id_venta)))");
+                    "v.cerrada = 'S' where p.z = 0 and p.id_tiquet is not null" +
+                    notHeld +
+                    " and exists (select 1 from ventadir_comg e where e.id_venta = v.id_venta and e.z > 0)");
+    db::run(db,
+            "insert ignore into zpayments (id) select p.id_pagoscobros from pagoscobros p" + paymentAccess +
+                " where p.z = 0 and ifnull(p.id_factura, 0) <> 0" + notHeld +
+                " and exists (select 1 from ventadir_comg e where e.id_factura = p.id_factura and e.serie = "
+                "p.serie_fac and (e.z > 0 or (" +
+                QString(freeLine).replace("vc.", "e.") +
+                " and exists (select 1 from zsales zs where zs.id_venta = e.id_venta))))");
     return db::scalar(db, "select ifnull(sum(lineas), 0) from zsales").toInt();
 }
 
@@ -802,10 +822,13 @@ StampResult stampZ(QSqlDatabase db, int number, const QDate& fecha, const QTime&
         const qlonglong width = (last - first) / parts + 1;
         qlonglong stamped = 0;
         for (int i = 0; i < parts; ++i) {
-            QSqlQuery stamp = db::run(db,
-                                      "update ventadir_comg vc" + zsalesJoin() + " set vc.z = ? where " +
-                                          freeLine + " and zs.id_venta between ? and ?",
-                                      {number, first + i * width, first + (i + 1) * width - 1});
+            // Read in the lines' own order (or from the key on z, when few lines are free), each
+            // asking the held sales whether it is theirs.
+            QSqlQuery stamp =
+                db::run(db,
+                        "update ventadir_comg vc set vc.z = ? where vc.id_venta between ? and ? and " +
+                            freeLine + " and vc.id_venta in (select zs.id_venta from zsales zs)",
+                        {number, first + i * width, first + (i + 1) * width - 1});
             stamped += stamp.numRowsAffected();
             if (progress) progress(i + 1, parts + 1);
         }

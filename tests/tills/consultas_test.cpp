@@ -610,6 +610,23 @@ TEST_F(Statistics, AnArticleNoLongerInTheCatalogueShowsTheNameItsLinesWereSoldWi
     EXPECT_DOUBLE_EQ(amount(w, stats::Productos, 1, "Total"), 2.2);
 }
 
+// The Z being printed reads its products from the sums it holds; an article gone from the
+// catalogue still shows by the name its lines in that Z were sold with, in its printout too.
+TEST_F(Statistics, AZBeingPrintedShowsAnArticleNoLongerInTheCatalogueByItsLinesName) {
+    shopExec("delete from complementog where id_complementog = '00002'");
+    auto* w = open();
+    w->BtnInformeZNumeradoClick();
+    ASSERT_TRUE(w->BtnNuevoInformeClick()) << dialogs_->texts().join(" | ").toStdString();
+    ASSERT_EQ(printouts.size(), 1);
+    EXPECT_TRUE(printouts.last().contains("línea 00002")) << printouts.last().toStdString();
+    show(w, stats::Productos);
+    ASSERT_EQ(rows(w, stats::Productos), 3);
+    EXPECT_EQ(cell(w, stats::Productos, 2, "id_complementog"), "00002");
+    EXPECT_EQ(cell(w, stats::Productos, 2, "complementog"), "línea 00002");
+    EXPECT_DOUBLE_EQ(amount(w, stats::Productos, 2, "Total"), 2.2);
+    EXPECT_EQ(cell(w, stats::Productos, 0, "complementog"), "Tapa");
+}
+
 // The log shows its first lines at once and reads the next ones as its grid is
 // scrolled: each page follows the last line of the one before.
 TEST_F(Statistics, TheLogReadsPageAfterPageWithoutRepeatsOrGaps) {
