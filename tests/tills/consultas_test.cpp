@@ -285,6 +285,22 @@ TEST_F(Statistics, LinkedDatesReadMomentsAndUnlinkedReadHoursOfEachDay) {
     EXPECT_DOUBLE_EQ(amount(w, stats::Totales, 0, "Total"), 5.5);
 }
 
+// While the printed Z waits for its confirmation, its log lists the lines it took.
+TEST_F(Statistics, TheLogOfAPrintedZListsTheLinesItTook) {
+    auto* w = open();
+    w->BtnInformeZNumeradoClick();
+    ASSERT_TRUE(w->BtnNuevoInformeClick()) << dialogs_->texts().join(" | ").toStdString();
+    dialogs_->seen.clear();
+    show(w, stats::Log);
+    EXPECT_TRUE(dialogs_->texts().isEmpty()) << dialogs_->texts().join(" | ").toStdString();
+    // Lines 1.1, 1.2, 2.1 and 5.1; the breakage 3.1 is in no Z.
+    ASSERT_EQ(rows(w, stats::Log), 4);
+    QStringList lines;
+    for (int r = 0; r < 4; ++r)
+        lines << cell(w, stats::Log, r, "id_venta") + "." + cell(w, stats::Log, r, "id_linea");
+    EXPECT_EQ(lines, QStringList({"1.1", "1.2", "2.1", "5.1"}));
+}
+
 TEST_F(Statistics, ANumberedZCountsAnInvoicedTicketsPaymentOnceAndStampsWhatItPrinted) {
     auto* w = open();
     w->BtnInformeZNumeradoClick();
