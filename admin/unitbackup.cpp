@@ -185,7 +185,8 @@ void TFrmBackup::Timer1Timer() {
     }
     refreshList();
     if (work == Work::Copy && !last_.ok)
-        dialogs::ShowMessage("No se pudo hacer la copia de seguridad / The backup failed:\n" + last_.message);
+        dialogs::ShowMessage(TFrmFunciones::knownTranslation("No se ha podido hacer la copia de seguridad:") +
+                             "\n" + last_.message);
 }
 
 void TFrmBackup::closeConnections() {

@@ -307,7 +307,7 @@ void TFrmPadre::AdvGlowButton2Click() {
         if (idioma != page.idioma) continue;
         QString site = regconfig->ReadString("CONFIGURACION", page.setting, "").trimmed();
         if (site.isEmpty()) {
-            dialogs::ShowMessage("No hay página de soporte configurada.\nNo support page is configured.");
+            dialogs::ShowMessage("No hay ninguna página de soporte configurada.");
             return;
         }
         while (site.endsWith('/'))

@@ -446,8 +446,7 @@ void TModHotel::setFamilyRules() {
         }
         // Families are shown and picked as "id-name": a dash in the name would cut it short.
         if (d.text("tipo_comg").contains('-')) {
-            dialogs::alert("El nombre de la categoría no puede contener \"-\" / A category name can not "
-                           "contain \"-\"");
+            dialogs::alert("El nombre de la categoría no puede contener \"-\".");
             throw Abort();
         }
         if (blank(d, "cafeteria")) d.setValue("cafeteria", "S");

@@ -177,7 +177,7 @@ void TFrmVentas::timerbalanzaTimer() {
         if (asking && ++scaleUnanswered_ == unansweredTicks) {
             sale.setPendingQuantity(QString());
             cmbbalanza->setStyleSheet("background: rgb(255, 0, 0);");
-            dialogs::alert("La balanza no responde. / The scale does not answer.");
+            dialogs::alert("La balanza no responde.");
         }
         return;
     }

@@ -565,7 +565,7 @@ void TFrmVentas::BitBtnCajonClick() {
             TFrmFunciones::tratarexcepciones(this, e.text);
         }
     } else if (!TFrmFunciones::EscapeCajon2(setting("impresora2", ""), setting("cadena2", ""))) {
-        dialogs::alert("No se ha podido abrir el cajón. / The cash drawer could not be opened.");
+        dialogs::alert("No se ha podido abrir el cajón.");
     }
 }
 

@@ -175,8 +175,7 @@ bool Tfrmopencart::saveShop() {
     Dataset* d = shops();
     const Dataset::State s = d->state();
     if (s != Dataset::State::Edit && s != Dataset::State::Insert) return true;
-    const QString sentence =
-        "No se han guardado los datos de la tienda. / The shop's settings were not saved.";
+    const QString sentence = TFrmFunciones::knownTranslation("No se han guardado los datos de la tienda.");
     try {
         return d->tryPost();
     } catch (const DbError& e) {

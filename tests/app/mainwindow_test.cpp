@@ -508,8 +508,7 @@ TEST_F(MainWindow, HelpOpensTheSupportPageOfTheLanguage) {
     QDesktopServices::unsetUrlHandler("https");
     EXPECT_EQ(catcher.opened, (QList<QUrl>{QUrl("https://ayuda.example/soporte-tecnico/"),
                                            QUrl("https://help.example/support/")}));
-    EXPECT_EQ(dialogs_->texts(),
-              QStringList{"No hay página de soporte configurada.\nNo support page is configured."});
+    EXPECT_EQ(dialogs_->texts(), QStringList{"No hay ninguna página de soporte configurada."});
 }
 
 TEST_F(MainWindow, ExitClosesTheWindow) {

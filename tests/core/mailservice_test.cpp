@@ -119,11 +119,11 @@ TEST_F(MailService, RefusalsSayWhyAndNeverSendThePassword) {
     };
     const QList<Case> cases{
         {"plain peer asking for the password", options(false, true), true,
-         "offers no encrypted connection; the password is not sent in the clear"},
+         "no ofrece una conexión cifrada; la contraseña no se envía sin cifrar"},
         {"certificate nobody trusts", options(true, true, otherCert, otherKey), true,
-         "certificate is not valid"},
+         "certificado del servidor de correo no es válido"},
         {"certificate nobody trusts, no login", options(true, false, otherCert, otherKey), false,
-         "certificate is not valid"},
+         "certificado del servidor de correo no es válido"},
         {"recipient refused", options(false, false, {}, {}, "ana@"), false, "550"},
     };
     for (const Case& c : cases) {
