@@ -28,8 +28,8 @@
 namespace {
 
 void notAvailable(const QString& caption) {
-    dialogs::ShowMessage(caption +
-                         "\n\nEsta función todavía no está disponible.\nThis function is not available yet.");
+    dialogs::ShowMessage(caption + "\n\n" +
+                         TFrmFunciones::knownTranslation("Esta función todavía no está disponible."));
 }
 
 // Support pages of the maker by language: the site is a setting of the installation.

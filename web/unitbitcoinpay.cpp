@@ -169,8 +169,7 @@ bool Tfrmbitcoinpay::nodeLogin(bitcoinhelper::Node& node) {
     if (secrets::isProtected(stored) && node.passwd.isEmpty()) {
         dialogs::alert(
             "Este equipo no tiene la llave de la instalación: no puede leer la contraseña del nodo "
-            "bitcoin.\nThis workstation lacks the installation key: it cannot read the bitcoin "
-            "node's password.");
+            "bitcoin.");
         return false;
     }
     if (!stored.isEmpty() && !secrets::isProtected(stored)) sealStoredPassword(stored);

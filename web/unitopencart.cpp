@@ -273,9 +273,8 @@ void Tfrmopencart::AdvGlowButton2Click() {
     try {
         const QString token = shops()->text("token");
         if (!validToken(token))
-            throw webtransfer::Failure("La clave privada solo puede tener letras y números. / The private "
-                                       "key may hold only letters and "
-                                       "digits.");
+            throw webtransfer::Failure(
+                TFrmFunciones::knownTranslation("La clave privada solo puede tener letras y números."));
         for (const QString& name : scriptFiles().mid(1))
             if (!QFile::exists(QDir(folder).filePath(name)))
                 throw webtransfer::Failure("Falta un fichero del módulo / A file of the module is missing: " +

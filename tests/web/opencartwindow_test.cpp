@@ -154,7 +154,7 @@ TEST_F(OpencartWindow, ATokenWithOtherCharactersIsRefused) {
         w->DBEdit6->setText(bad);
         emit w->DBEdit6->textEdited(bad);
         EXPECT_FALSE(ModHotel->opencart->tryPost());
-        EXPECT_TRUE(dialogs_->saw("letters and digits"));
+        EXPECT_TRUE(dialogs_->saw("solo puede tener letras y números"));
         EXPECT_EQ(shopScalar("select token from opencart").toString(), before);
         EXPECT_FALSE(Tfrmopencart::validToken(bad));
     }
