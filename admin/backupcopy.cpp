@@ -762,6 +762,12 @@ QString ownServerDir() {
         .filePath("vek/zeltaserver");
 }
 
+QString defaultFolder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+               .filePath("vek/backup") +
+           '/';
+}
+
 QString serverScript() {
     QString script = qEnvironmentVariable("VEK_DBSERVER");
     if (!script.isEmpty()) return script;
@@ -799,7 +805,7 @@ bool isOwnLocalServer(const Target& target) {
 Result makeBackup(const Target& target, const QString& backupPath, const Progress& progress) {
     Result res;
     QString base = backupPath;
-    if (base.isEmpty()) base = QDir(QCoreApplication::applicationDirPath()).filePath("backup");
+    if (base.isEmpty()) base = defaultFolder();
     QString folder = QDir(base).filePath(stamp());
     // Two copies in the same second get their own folders.
     for (int i = 2; QFileInfo::exists(folder); ++i)
@@ -828,6 +834,8 @@ Result makeBackup(const Target& target, const QString& backupPath, const Progres
         return res;
     }
     res.ok = true;
+    for (const QString& rel : filesBelow(folder))
+        res.bytes += QFileInfo(QDir(folder).filePath(rel)).size();
     return res;
 }
 

@@ -33,6 +33,10 @@ QString ownServerDir();
 // The script that starts and stops the own server.
 QString serverScript();
 
+// Where copies go when no folder was chosen: a folder of the user's own data, beside
+// the own server's, never the program's folder.
+QString defaultFolder();
+
 // Whether the target server is the own local one (its data folder is ours).
 bool isOwnLocalServer(const Target& target);
 
@@ -40,8 +44,9 @@ using Progress = std::function<void(const QString& step)>;
 
 struct Result {
     bool ok = false;
-    QString folder;  // the copy's folder
-    QString message; // what went wrong, in plain words
+    QString folder;   // the copy's folder
+    qint64 bytes = 0; // what the copy takes on disk
+    QString message;  // what went wrong, in plain words
 };
 
 // Makes a copy into backupPath/yyyy-mm-dd-hh-nn-ss/ and records it in the shop's

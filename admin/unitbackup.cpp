@@ -2,7 +2,6 @@
 
 #include "core/desktop.h"
 #include "core/dialogs.h"
-#include "core/mainwindowstate.h"
 #include "core/regconfig.h"
 #include "core/staffaccess.h"
 #include "core/unitfunciones_textos.h"
@@ -81,8 +80,7 @@ void TFrmBackup::FormShow() {
     refreshList();
     RegConfig& config = RegConfig::current();
     if (config.ReadString("CONFIGURACION", "backuppath", "").isEmpty())
-        config.WriteString("CONFIGURACION", "backuppath",
-                           withSlash(QDir(MainWindowState::programDir()).filePath("backup")));
+        config.WriteString("CONFIGURACION", "backuppath", backupcopy::defaultFolder());
     Label1->setText(config.ReadString("CONFIGURACION", "backuppath", ""));
 }
 
@@ -184,9 +182,15 @@ void TFrmBackup::Timer1Timer() {
         return;
     }
     refreshList();
-    if (work == Work::Copy && !last_.ok)
+    if (work != Work::Copy) return;
+    if (!last_.ok)
         dialogs::ShowMessage(TFrmFunciones::knownTranslation("No se ha podido hacer la copia de seguridad:") +
                              "\n" + last_.message);
+    else
+        dialogs::ShowMessage(
+            TFrmFunciones::textInLanguage("Copia de seguridad hecha en %1 (%2).")
+                .arg(QDir::toNativeSeparators(last_.folder),
+                     locale().formattedDataSize(last_.bytes, 1, QLocale::DataSizeTraditionalFormat)));
 }
 
 void TFrmBackup::closeConnections() {

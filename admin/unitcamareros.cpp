@@ -34,6 +34,17 @@ namespace {
 const char* const activeOnly = "select * from camareros where activo = 'S'";
 const char* const everyone = "select * from camareros";
 
+// The save of a new employee and the denials it starts with commit together: a new
+// employee is never seen, even for a moment, with every right.
+std::unique_ptr<SqlTransaction> newEmployeeWrite;
+
+QList<int> offeredTags() {
+    QList<int> tags;
+    for (const QString& line : TFrmCamareros::menuLines())
+        tags << line.left(2).toInt();
+    return tags;
+}
+
 // The rules this window adds to the shared employee dataset, once: a typed code is
 // stored as its digest before the duplicate check sees it; an employee with sales
 // is never deleted (the sales would lose their employee); the denied buttons of a
@@ -51,7 +62,19 @@ void addStaffRules(Dataset* camareros) {
                            staffrights::stored(r, staffrights::grants(r.column, d.value(r.column))));
         if (FrmCamareros && FrmCamareros->DBEdit3 && !FrmCamareros->DBEdit3->text().isEmpty())
             d.setValue("clavecamarero", employeecode::digest(FrmCamareros->DBEdit3->text()));
+        // A guard left by a refused save ended nothing of this one.
+        newEmployeeWrite.reset();
+        if (d.state() == Dataset::State::Insert)
+            newEmployeeWrite = std::make_unique<SqlTransaction>(d.database());
         if (beforePost) beforePost(d);
+    };
+    Dataset::Event afterPost = camareros->afterPost;
+    camareros->afterPost = [afterPost](Dataset& d) {
+        if (std::unique_ptr<SqlTransaction> write = std::move(newEmployeeWrite)) {
+            staffrights::denyForNewEmployee(d.database(), d.integer("id_camarero"), offeredTags());
+            write->commit();
+        }
+        if (afterPost) afterPost(d);
     };
     Dataset::Event beforeDelete = camareros->beforeDelete;
     camareros->beforeDelete = [beforeDelete](Dataset& d) {

@@ -20,6 +20,7 @@ using bench::envInt;
 
 class CsvImportBench : public CatalogueTest {
   protected:
+    static constexpr int targetLinesPerSecond = 2000;
     qlonglong questions() { return bench::questions(ModHotel->zeltahotel()); }
     void load(int articles) {
         QElapsedTimer t;
@@ -78,12 +79,7 @@ class CsvImportBench : public CatalogueTest {
         return std::max(trips[trips.size() / 2], 1e-3);
     }
     void run(const char* what, int lines, int articles) {
-        articlecsv::Options o;
-        o.keyTitle = "Cod.Barras";
-        o.links = {"Id", "Cod.Barras", "Producto", "Categoría", "Precio", "%Imp.", "Stock"};
-        o.addMissing = true;
-        o.firstLineNames = true;
-        o.warehouse = "01";
+        const articlecsv::Options o = barcodeImport();
         const QStringList content = file(lines, articles);
         const double trip = roundTripMs();
         const qlonglong before = questions();
@@ -97,6 +93,10 @@ class CsvImportBench : public CatalogueTest {
                     "statements per line %.2f  (%s)\n",
                     what, lines, lines / seconds, perLine, perLine / trip, trip, double(sent) / lines,
                     r.summary("en").toUtf8().constData());
+        // The target: a supplier's file of 50,000 lines within 25 s.
+        std::printf("%-32s target %d lines/s or more: %s\n", "", targetLinesPerSecond,
+                    lines / seconds >= targetLinesPerSecond ? "met" : "MISSED");
+        EXPECT_GE(lines / seconds, targetLinesPerSecond);
         EXPECT_EQ(r.failed, 0) << r.log.mid(0, 5).join("\n").toStdString();
         EXPECT_EQ(r.created + r.updated, lines);
     }

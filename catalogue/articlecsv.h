@@ -38,8 +38,9 @@ struct Options {
     bool addMissing = false; // create an article when the key finds none
     bool firstLineNames = false;
     QChar separator = ';';
-    bool quoted = false; // text values between double quotes lose them
-    QString warehouse;   // id of the warehouse whose stock is set; empty: no stock
+    bool quoted = false;  // text values between double quotes lose them
+    QString warehouse;    // id of the warehouse whose stock is set; empty: no stock
+    int batchLines = 200; // lines written in one transaction; 1: each line in one of its own
 };
 
 struct Result {
@@ -55,11 +56,12 @@ struct Result {
 // Why an import cannot start; empty when it can.
 QString refusal(const Options& options, const QString& language);
 
-// Imports the lines, in batches of lines that each go in one transaction; a batch
-// the server refuses in one of its lines is written again a line at a time, each in a
-// transaction of its own. A cancelled or failed import keeps the lines done before. `progress` is called
-// after every line with its index in `lines` and the counts so far; it returns
-// false to cancel.
+// Imports the lines, in batches of lines that each go in one transaction: a batch's
+// articles are read and written a few statements for the whole batch, each line
+// keeping the article rules of a save. A batch the server refuses in one of its
+// lines is written again a line at a time, each in a transaction of its own. A cancelled or failed import
+// keeps the lines done before. `progress` is called after every line with its index in `lines` and the counts
+// so far; it returns false to cancel.
 Result import(const QStringList& lines, const Options& options, const QString& language,
               const std::function<bool(int, const Result&)>& progress = {});
 

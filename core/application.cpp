@@ -3,6 +3,36 @@
 #include "core/unitfunciones_sql.h"
 #include "db/dberror.h"
 #include <QFont>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <algorithm>
+
+namespace {
+
+// The touch minimum for the small parts a finger hits or an eye looks for: check
+// boxes, radio buttons and the icons of buttons, lists and grids are drawn at 24 px
+// (the platform's 13 and 16 are for a mouse).
+class TouchStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        switch (metric) {
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight:
+        case PM_ExclusiveIndicatorWidth:
+        case PM_ExclusiveIndicatorHeight:
+        case PM_SmallIconSize:
+        case PM_ButtonIconSize:
+        case PM_ListViewIconSize:
+            return std::max(touchMinimum, QProxyStyle::pixelMetric(metric, option, widget));
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+    static constexpr int touchMinimum = 24;
+};
+
+} // namespace
 
 VekApplication::VekApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Vek");
@@ -34,6 +64,9 @@ void VekApplication::applyStyle() {
     entry.setPixelSize(16);
     for (const char* cls : {"QLineEdit", "QComboBox", "QSpinBox", "QDoubleSpinBox", "QDateEdit"})
         QApplication::setFont(entry, cls);
+    // On the platform's own style, read once (later calls find the touch style in place).
+    static const QString platformStyle = QApplication::style()->name();
+    QApplication::setStyle(new TouchStyle(QStyleFactory::create(platformStyle)));
     qApp->setStyleSheet(R"(
         QPushButton, QToolButton { min-height: 48px; min-width: 64px; padding: 4px 10px;
             border: 1px solid #404040; border-radius: 6px; background: #f2f2f2; color: #101010; }

@@ -92,4 +92,26 @@ bool mayPress(QSqlDatabase db, int idCamarero, int tag) {
     return d.known && !d.denies(tag);
 }
 
+bool grantedToNewEmployee(int tag) {
+    constexpr int salesSection = 10, salesScreen = 11, bottomBar = 90;
+    return tag == salesSection || tag == salesScreen || tag >= bottomBar;
+}
+
+void denyForNewEmployee(QSqlDatabase db, int idCamarero, const QList<int>& menuTags) {
+    constexpr int staffSection = 60, staffWindow = 65;
+    const QVariant granters = db::scalar(
+        db,
+        "select count(*) from camareros c where c.id_camarero <> ? and c.activo = 'S' and not exists "
+        "(select 1 from camarero_priv p where p.id_camarero = c.id_camarero and trim(p.priv) in (?, ?))",
+        {idCamarero, QString::number(staffSection), QString::number(staffWindow)});
+    if (granters.toInt() == 0) return;
+    QSet<int> written;
+    for (int tag : menuTags) {
+        if (grantedToNewEmployee(tag) || written.contains(tag)) continue;
+        written << tag;
+        db::run(db, "insert into camarero_priv (id_camarero, priv) values (?, ?)",
+                {idCamarero, QString::number(tag).rightJustified(2, '0')});
+    }
+}
+
 } // namespace staffrights

@@ -47,4 +47,13 @@ MenuDenials menuDenials(QSqlDatabase db, int idCamarero);
 // Whether the employee may press the menu button of that Tag (nor its section denied).
 bool mayPress(QSqlDatabase db, int idCamarero, int tag);
 
+// What a new employee may press from the start: the sales screen and its section, and
+// the bottom bar (help, exit). The owner grants the rest in the employees window.
+bool grantedToNewEmployee(int tag);
+// Stores the starting denials of a new employee: every one of the menu Tags offered
+// that a new employee is not granted. Runs inside the caller's transaction. While no
+// other active employee may open the employees window (the shop's first employee,
+// its owner), the new one keeps every right: nobody would be left to grant them.
+void denyForNewEmployee(QSqlDatabase db, int idCamarero, const QList<int>& menuTags);
+
 } // namespace staffrights

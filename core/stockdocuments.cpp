@@ -11,6 +11,7 @@
 #include "db/keywriter.h"
 #include "db/sqltransaction.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -182,6 +183,90 @@ Counted countArticle(QSqlDatabase db, const QString& idInventario, const QString
         tx.commit();
         return c;
     });
+}
+
+bool setCounted(QSqlDatabase db, const QString& idInventario, const QString& warehouse,
+                const QVector<Article>& articles, const QVector<double>& quantities) {
+    if (articles.isEmpty()) return true;
+    documentguard::require(db, documentguard::Document::Count, {idInventario});
+    QVariantList ids;
+    for (const Article& a : articles)
+        ids << a.id;
+    const QString in = "(" + QStringList(QList<QString>(ids.size(), "?")).join(",") + ")";
+    struct Row {
+        QVariant empresa, centro;
+        int variacion;
+        QString desc;
+        double cantidad;
+    };
+    // The articles' rows are locked first, as every stock write of them takes them.
+    db::run(db, "select 1 from complementog where id_complementog in " + in + " for update", ids);
+    QHash<QString, QVector<Row>> rows;
+    QSqlQuery stock =
+        db::run(db,
+                "select id_complementog, id_empresa, id_centro, variacion, desc_variacion, "
+                "cantidad from almacen_complementg where id_almacen = ? and id_complementog in " +
+                    in + " order by id_complementog, variacion for update",
+                QVariantList{warehouse} + ids);
+    while (stock.next()) {
+        QVector<Row>& list = rows[stock.value(0).toString()];
+        if (!list.isEmpty() && list.last().variacion == stock.value(3).toInt()) return false;
+        list << Row{stock.value(1), stock.value(2), stock.value(3).toInt(), stock.value(4).toString(),
+                    stock.value(5).toDouble()};
+    }
+    stock.finish();
+    QHash<QPair<QString, int>, double> counted; // the count's lines already there
+    QSqlQuery lines = db::run(db,
+                              "select id_complementog, variacion, coalesce(cantidad, 0) from "
+                              "inventario_complementg where id_inventario = ? and id_complementog in " +
+                                  in + " for update",
+                              QVariantList{idInventario} + ids);
+    while (lines.next())
+        counted.insert({lines.value(0).toString(), lines.value(1).toInt()}, lines.value(2).toDouble());
+    lines.finish();
+    QVariantList lineValues, moves;
+    int lineCount = 0, moveCount = 0;
+    for (int i = 0; i < articles.size(); ++i) {
+        const Article& a = articles[i];
+        if (!rows.contains(a.id)) return false;
+        for (const Row& r : rows.value(a.id)) {
+            const auto at = counted.constFind({a.id, r.variacion});
+            double quantity, before = 0, taken; // taken: what the stock row loses
+            if (at != counted.constEnd()) {
+                const double difference = quantities[i] - *at;
+                quantity = *at + difference;
+                taken = -difference;
+            } else {
+                quantity = quantities[i];
+                before = r.cantidad;
+                taken = before - quantity;
+            }
+            lineValues << Tmodzelta::idCentro() << Tmodzelta::idEmpresaCentro() << idInventario << a.family
+                       << a.id << quantity << a.name.left(100) << before << r.variacion << r.desc.left(201);
+            ++lineCount;
+            if (taken != 0) {
+                moves << r.empresa << r.centro << warehouse << a.id << r.variacion << taken;
+                ++moveCount;
+            }
+        }
+    }
+    db::run(db,
+            "insert into inventario_complementg (id_centro, id_empresa, id_inventario, id_tipo_comg, "
+            "id_complementog, cantidad, complementog, cantidad_anterior, variacion, desc_variacion) values " +
+                QStringList(QList<QString>(lineCount, "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")).join(",") +
+                " on duplicate key update cantidad = values(cantidad)",
+            lineValues);
+    // Every row is there and locked: each is moved by its difference in the server.
+    if (moveCount > 0)
+        db::run(db,
+                "insert into almacen_complementg (id_empresa, id_centro, id_almacen, id_complementog, "
+                "variacion, cantidad) values " +
+                    QStringList(QList<QString>(moveCount, "(?, ?, ?, ?, ?, ?)")).join(",") +
+                    " on duplicate key update cantidad = cantidad - values(cantidad)",
+                moves);
+    // A movement of 0 stamps its article too, so the online shop learns its stock again.
+    db::run(db, "update complementog set date_mod = now() where id_complementog in " + in, ids);
+    return true;
 }
 
 void removeCountLine(QSqlDatabase db, const QString& idInventario, const QString& warehouse,

@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVector>
 
 class Dataset;
 
@@ -35,6 +36,15 @@ struct Counted {
 // quantity counted. The line and the stock are written together.
 Counted countArticle(QSqlDatabase db, const QString& idInventario, const QString& warehouse, const Article& a,
                      double quantity);
+// Several articles counted at once in the caller's transaction (an import's batch),
+// each to its quantity in every stock row it has in the count's warehouse (all its
+// variations): a first count of it sets the stock to the quantity, a line it has
+// already ends at the quantity and the stock moves by the difference, as countArticle
+// does for one. The lines and the stock are written a few statements for all. False,
+// with nothing written, for articles that must go one at a time: one without a stock
+// row in the warehouse, or a variation's row held under two companies.
+bool setCounted(QSqlDatabase db, const QString& idInventario, const QString& warehouse,
+                const QVector<Article>& articles, const QVector<double>& quantities);
 // Removes one line and moves back what it moved (anterior - counted), so what was
 // sold or received since the count stays.
 void removeCountLine(QSqlDatabase db, const QString& idInventario, const QString& warehouse,

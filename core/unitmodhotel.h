@@ -147,6 +147,19 @@ class TModHotel : public QObject {
     void followingNewSale(bool on) {
         newSale_ = on;
     }
+    // The parts of an article's save that a batch of many articles (the CSV import)
+    // runs itself, so both keep one set of rules: the values a new article starts
+    // with (its key apart), and the checks and values worked out before it is stored
+    // (an Abort, after the rule's notice, when it is refused).
+    void newArticleValues(Dataset& article) const;
+    void articleValueRules(Dataset& article) const;
+    // Whether saving an article or family marked "N" for the web shop queues its removal there.
+    bool queuesWebRemovals();
+    // The rows that follow articles stored in the caller's transaction, many at once, as
+    // a save does for one: stock rows in every warehouse, the name and family on their
+    // stock and rate rows, a price in every rate. Only for articles in no pack and no
+    // combination, whose rows follow one article at a time through its save.
+    void articlesFollow(const QStringList& ids);
     // The article window refreshes its list after an article is deleted (it sets this).
     std::function<void()> articleDeleted;
 

@@ -141,32 +141,11 @@ void TModHotel::setCatalogueRules() {
 void TModHotel::setArticleRules() {
     complementog->onNewRecord = [this](Dataset& d) {
         keys.assign(d);
-        for (const char* f : {"cafeteria", "venta", "compra", "inventario"})
-            d.setValue(f, "S");
-        d.setValue("cocina", "N");
-        d.setValue("favorito", "N");
-        d.setValue("date_sinc", QDateTime::currentDateTime().addDays(-1));
-        for (const char* f : {"cant_pack", "cant_caja", "precio_pack", "precio_caja"})
-            d.setValue(f, "0");
-        // The price and the tax start empty rather than at the column's 0, so that an
-        // article is never saved at 0 and 0 % without anyone having said so.
-        d.setValue("precio", QVariant());
-        d.setValue("avgiva", QVariant());
+        newArticleValues(d);
     };
 
     complementog->beforePost = [this](Dataset& d) {
-        if (blank(d, "id_tipo_comg") || d.isNull("precio") || blank(d, "precio") || d.isNull("avgiva") ||
-            blank(d, "avgiva")) {
-            dialogs::alert("Datos obligatorios incompletos / Incomplete mandatory fields");
-            throw Abort();
-        }
-        if (d.number("precio") < 0 || d.number("avgiva") < 0) {
-            dialogs::alert(
-                "El precio y el impuesto no pueden ser negativos / The price and the tax can not be "
-                "negative");
-            throw Abort();
-        }
-        if (blank(d, "friendly")) d.setValue("friendly", TFrmFunciones::creafriendly(d.text("complementog")));
+        articleValueRules(d);
         QSqlDatabase db = zeltahotel();
         if (!blank(d, "codbarras")) {
             const QVariant other = db::scalar(db,
@@ -175,18 +154,6 @@ void TModHotel::setArticleRules() {
                                               {d.text("id_complementog"), d.text("codbarras")});
             if (other.isValid())
                 dialogs::alert("Aviso, el código de barras ya existe / Warning! Barcode already exists");
-        }
-        d.setValue("compra", d.value("inventario"));
-        if (blank(d, "id_empresa")) d.setValue("id_empresa", Tmodzelta::idEmpresaCentro());
-        if (blank(d, "id_centro")) d.setValue("id_centro", Tmodzelta::idCentro());
-        const double vat = d.number("avgiva");
-        if (d.text("ivainc") != "Y") {
-            d.setValue("pvp", TFrmFunciones::SumaIVA(d.number("precio"), vat));
-        } else {
-            const double pvp = d.number("precio");
-            d.setValue("ivainc", "N");
-            d.setValue("pvp", pvp);
-            d.setValue("precio", TFrmFunciones::RestaIVAPVP(pvp, vat));
         }
         // From here on the row and everything that follows from it are one write.
         if (!articleWrite_ || articleWrite_->abandoned())
@@ -285,6 +252,50 @@ void TModHotel::setArticleRules() {
     });
 }
 
+void TModHotel::newArticleValues(Dataset& d) const {
+    for (const char* f : {"cafeteria", "venta", "compra", "inventario"})
+        d.setValue(f, "S");
+    d.setValue("cocina", "N");
+    d.setValue("favorito", "N");
+    d.setValue("date_sinc", QDateTime::currentDateTime().addDays(-1));
+    for (const char* f : {"cant_pack", "cant_caja", "precio_pack", "precio_caja"})
+        d.setValue(f, "0");
+    // The price and the tax start empty rather than at the column's 0, so that an
+    // article is never saved at 0 and 0 % without anyone having said so.
+    d.setValue("precio", QVariant());
+    d.setValue("avgiva", QVariant());
+}
+
+void TModHotel::articleValueRules(Dataset& d) const {
+    if (blank(d, "id_tipo_comg") || d.isNull("precio") || blank(d, "precio") || d.isNull("avgiva") ||
+        blank(d, "avgiva")) {
+        dialogs::alert("Datos obligatorios incompletos / Incomplete mandatory fields");
+        throw Abort();
+    }
+    if (d.number("precio") < 0 || d.number("avgiva") < 0) {
+        dialogs::alert("El precio y el impuesto no pueden ser negativos / The price and the tax can not be "
+                       "negative");
+        throw Abort();
+    }
+    if (blank(d, "friendly")) d.setValue("friendly", TFrmFunciones::creafriendly(d.text("complementog")));
+    d.setValue("compra", d.value("inventario"));
+    if (blank(d, "id_empresa")) d.setValue("id_empresa", Tmodzelta::idEmpresaCentro());
+    if (blank(d, "id_centro")) d.setValue("id_centro", Tmodzelta::idCentro());
+    const double vat = d.number("avgiva");
+    if (d.text("ivainc") != "Y") {
+        d.setValue("pvp", TFrmFunciones::SumaIVA(d.number("precio"), vat));
+    } else {
+        const double pvp = d.number("precio");
+        d.setValue("ivainc", "N");
+        d.setValue("pvp", pvp);
+        d.setValue("precio", TFrmFunciones::RestaIVAPVP(pvp, vat));
+    }
+}
+
+bool TModHotel::queuesWebRemovals() {
+    return webShopActive(opencart);
+}
+
 void TModHotel::endArticleWrite(bool commit) {
     std::unique_ptr<SqlTransaction> write = std::move(articleWrite_);
     // A refused save that ended the transaction under it left nothing to commit.
@@ -346,6 +357,53 @@ void TModHotel::articleStockAndPropagation(Dataset& d) {
             "where ct.id_complementog = ? and (coalesce(ct.activo, 0) = 0 or (ct.pvptarifa > ? and "
             "t.autoreduce = 'Y'))",
             {pvp, key, pvp});
+}
+
+void TModHotel::articlesFollow(const QStringList& ids) {
+    if (ids.isEmpty()) return;
+    QSqlDatabase db = zeltahotel();
+    const QString in = "(" + QStringList(QList<QString>(ids.size(), "?")).join(",") + ")";
+    QVariantList keys;
+    for (const QString& id : ids)
+        keys << id;
+    const QVariantList company{Tmodzelta::idCentro(), Tmodzelta::idEmpresaCentro()};
+    // The statements of articleStockAndPropagation, each over every article; the
+    // article's own stored row gives its name, family and retail price.
+    db::run(db,
+            "insert into almacen_complementg (id_centro, id_empresa, id_almacen, id_tipo_comg, "
+            "id_complementog, cantidad, variacion, complementog) select ?, ?, a.id_almacen, c.id_tipo_comg, "
+            "c.id_complementog, 0, 0, c.complementog from complementog c join almacen a where "
+            "c.id_complementog in " +
+                in +
+                " and not exists (select 1 from almacen_complementg x force index (almacen_complementg_articulo) "
+                "where x.id_complementog = c.id_complementog and x.id_almacen = a.id_almacen and x.variacion = 0)",
+            company + keys);
+    db::run(db,
+            "update almacen_complementg s join complementog c on c.id_complementog = s.id_complementog set "
+            "s.complementog = c.complementog, s.id_tipo_comg = c.id_tipo_comg where s.id_complementog in " +
+                in,
+            keys);
+    db::run(db,
+            "update comg_tarifa ct join complementog c on c.id_complementog = ct.id_complementog set "
+            "ct.id_tipo_comg = c.id_tipo_comg where ct.id_complementog in " +
+                in,
+            keys);
+    db::run(
+        db,
+        "insert into comg_tarifa (id_tipo_comg, pvptarifa, id_complementog, activo, id_tarifa, id_empresa, "
+        "id_centro) select c.id_tipo_comg, c.pvp, c.id_complementog, 0, t.id_tarifa, ?, ? from "
+        "complementog c join tarifa t where coalesce(c.cafeteria, '') <> 'N' and c.id_complementog in " +
+            in +
+            " and not exists (select 1 from comg_tarifa x where x.id_tarifa = t.id_tarifa and "
+            "x.id_complementog = c.id_complementog)",
+        QVariantList{Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro()} + keys);
+    db::run(db,
+            "update comg_tarifa ct join tarifa t on t.id_tarifa = ct.id_tarifa join complementog c on "
+            "c.id_complementog = ct.id_complementog set ct.pvptarifa = c.pvp where coalesce(c.cafeteria, '') "
+            "<> 'N' and "
+            "ct.id_complementog in " +
+                in + " and (coalesce(ct.activo, 0) = 0 or (ct.pvptarifa > c.pvp and t.autoreduce = 'Y'))",
+            keys);
 }
 
 bool TModHotel::retireArticle(Dataset& d) {

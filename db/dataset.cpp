@@ -69,6 +69,21 @@ void Dataset::openWith(const QStringList& fields, const QVector<QVector<QVariant
     opened();
 }
 
+void Dataset::appendRows(const QVector<QVector<QVariant>>& rows) {
+    ensureLoaded();
+    if (state_ != State::Browse || !sortField_.isEmpty())
+        throw ProgramError(objectName() + ": rows are added only to an unsorted dataset being browsed");
+    for (const QVector<QVariant>& row : rows)
+        if (row.size() != fields_.size())
+            throw ProgramError(objectName() + ": the rows added have other columns");
+    const bool wasEmpty = rows_.isEmpty();
+    rows_ += rows;
+    if (wasEmpty && !rows_.isEmpty()) {
+        current_ = 0;
+        scrolled();
+    }
+}
+
 void Dataset::openEmpty() {
     if (fields_.isEmpty()) {
         open();
@@ -635,17 +650,38 @@ static QString ident(const QString& name) {
     return "`" + QString(name).replace("`", "``") + "`";
 }
 
-void Dataset::writeInsert() {
-    QStringList cols;
-    QVariantList vals;
+Dataset::PendingWrite Dataset::pendingWrite() const {
+    requireEditing("pendingWrite");
+    PendingWrite w;
     for (const QString& c : writableColumns()) {
         auto it = index_.find(c.toLower());
         if (it == index_.end()) continue;
         const QVariant& v = buffer_[it.value()];
-        if (v.isNull() && !modified_[it.value()]) continue; // let the server's default stand
-        cols << ident(c);
-        vals << v;
+        if (state_ == State::Insert ? v.isNull() && !modified_[it.value()] // the server's default stands
+                                    : !modified_[it.value()])
+            continue;
+        w.columns << c;
+        w.values << v;
     }
+    if (state_ == State::Edit) {
+        w.keyColumns = keyColumns();
+        for (const QString& k : w.keyColumns)
+            if (!index_.contains(k.toLower())) w.keyColumns.clear();
+        if (w.keyColumns.isEmpty())
+            for (const QString& c : writableColumns())
+                if (index_.contains(c.toLower())) w.keyColumns << c;
+        for (const QString& k : w.keyColumns)
+            w.keyValues << rows_[current_][index_.value(k.toLower())];
+    }
+    return w;
+}
+
+void Dataset::writeInsert() {
+    const PendingWrite w = pendingWrite();
+    QStringList cols;
+    for (const QString& c : w.columns)
+        cols << ident(c);
+    const QVariantList& vals = w.values;
     QString sql;
     if (cols.isEmpty())
         sql = QString("insert into %1 () values ()").arg(ident(table()));
@@ -660,15 +696,11 @@ void Dataset::writeInsert() {
 }
 
 void Dataset::writeUpdate() {
+    const PendingWrite w = pendingWrite();
     QStringList sets;
-    QVariantList vals;
-    QStringList cols = writableColumns();
-    for (const QString& c : cols) {
-        auto it = index_.find(c.toLower());
-        if (it == index_.end() || !modified_[it.value()]) continue;
+    QVariantList vals = w.values;
+    for (const QString& c : w.columns)
         sets << ident(c) + " = ?";
-        vals << buffer_[it.value()];
-    }
     if (sets.isEmpty()) return;
     QString where = whereOfCurrentRow(vals);
     QSqlQuery q = db::run(

@@ -45,9 +45,15 @@ class Dataset : public QObject {
     void open();
     // Marks the dataset open; its statement runs when it is first read.
     void openDeferred();
+    // Opened by openDeferred() and not read yet.
+    bool deferred() const { return deferred_; }
     // Opens on rows read by another statement (one that read several things at once),
     // as if the dataset's own statement had given them.
     void openWith(const QStringList& fields, const QVector<QVector<QVariant>>& rows);
+    // Adds rows of the same columns read by a later statement (the next page of a long
+    // list) after the others; the current row stays. Only while browsing an unsorted
+    // dataset: a list is read whole before it is sorted.
+    void appendRows(const QVector<QVector<QVariant>>& rows);
     // Opens with no rows where they are known to be none (the lines of a sale just
     // made), keeping the columns of its last reading; without one it reads as open().
     void openEmpty();
@@ -95,6 +101,16 @@ class Dataset : public QObject {
 
     // While editing: the value the row had before the edit began (the current value otherwise).
     QVariant oldValue(const QString& field) const;
+    // What post() would write of the row being inserted or edited, without writing it:
+    // the columns and their values, and for an edit the key of the row as it was read
+    // (for a caller that writes many rows in one statement).
+    struct PendingWrite {
+        QStringList columns;
+        QVariantList values;
+        QStringList keyColumns;
+        QVariantList keyValues;
+    };
+    PendingWrite pendingWrite() const;
     // Only while editing or inserting.
     void setValue(const QString& field, const QVariant& value);
     // Several fields at once: the change of the row is told once.

@@ -34,6 +34,25 @@ int DatasetModel::fieldWidth(int column) const {
     return dataset_ && !field.isEmpty() ? dataset_->fieldWidth(field) : 0;
 }
 
+void DatasetModel::setPaging(std::function<bool()> more, std::function<Page()> next) {
+    more_ = std::move(more);
+    next_ = std::move(next);
+}
+
+bool DatasetModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && more_ && next_ && dataset_ && dataset_->isOpen() && more_();
+}
+
+void DatasetModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    const Page rows = next_();
+    if (rows.isEmpty()) return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    dataset_->appendRows(rows);
+    endInsertRows();
+}
+
 int DatasetModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !dataset_ || !dataset_->isOpen()) return 0;
     return dataset_->recordCount();

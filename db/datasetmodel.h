@@ -2,6 +2,8 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QStringList>
+#include <QVariant>
+#include <QVector>
 #include <functional>
 
 class Dataset;
@@ -31,6 +33,13 @@ class DatasetModel : public QAbstractTableModel {
     // The characters the column's field holds (Dataset::fieldWidth); 0: no width.
     int fieldWidth(int column) const;
 
+    // A long list read a page at a time: while more() holds, a grid scrolled to the end of
+    // the dataset's rows asks next() for the following ones, added after them.
+    using Page = QVector<QVector<QVariant>>;
+    void setPaging(std::function<bool()> more, std::function<Page()> next);
+    bool canFetchMore(const QModelIndex& parent = {}) const override;
+    void fetchMore(const QModelIndex& parent = {}) override;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -44,4 +53,6 @@ class DatasetModel : public QAbstractTableModel {
     QStringList fields_;
     QStringList captions_;
     bool editable_ = false;
+    std::function<bool()> more_;
+    std::function<Page()> next_;
 };

@@ -27,6 +27,8 @@ DocumentPages::DocumentPages(QDialog* window, const Widgets& widgets, Dataset* d
     mp->setColumns({"fecha", "hora", "modo", "importe", "descripcion"},
                    {"Fecha", "Hora", "Forma de Pago", "Importe", "Descripcion"});
     w_.gridpagos->setModel(mp);
+    documentparts::showAmounts(w_.gridlineas, lineFields);
+    documentparts::showAmounts(w_.gridpagos, {"fecha", "hora", "modo", "importe", "descripcion"});
 
     connect(w_.grid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         documents_->moveTo(i.row());

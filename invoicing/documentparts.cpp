@@ -2,6 +2,9 @@
 
 #include "core/unitfunciones_money.h"
 #include "db/dataset.h"
+#include "widgets/amountcell.h"
+
+#include <QTableView>
 
 namespace documentparts {
 
@@ -9,6 +12,12 @@ const char* const netOfLine = "vc.cantidad * vc.precio * (1 - coalesce(vc.descue
 const char* const grossOfLine =
     "vc.cantidad * (vc.precio + ((vc.precio * coalesce(vc.avgiva, 0))/100) + "
     "((vc.precio * coalesce(vc.impuesto2, 0))/100)) * (1 - coalesce(vc.descuento, 0)/100)";
+
+void showAmounts(QTableView* grid, const QStringList& fields) {
+    static const QStringList money{"precio", "totlinea", "importe"};
+    for (int column = 0; column < fields.size(); ++column)
+        if (money.contains(fields[column])) grid->setItemDelegateForColumn(column, new AmountCell(2, grid));
+}
 
 void addLineTotal(Dataset* lines) {
     lines->addCalculatedField("totlinea", [](const Dataset& d) -> QVariant {

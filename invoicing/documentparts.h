@@ -1,7 +1,9 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 class Dataset;
+class QTableView;
 
 // Pieces the invoicing windows share: line money in SQL, the line total of a
 // grid, and the list's tax summary.
@@ -13,6 +15,9 @@ extern const char* const netOfLine;
 extern const char* const grossOfLine;
 // The "totlinea" field of a grid of sale lines.
 void addLineTotal(Dataset* lines);
+// The money columns of a grid of lines or payments (prices, line totals, amounts),
+// given its fields in column order, shown with the cents, as the tickets print them.
+void showAmounts(QTableView* grid, const QStringList& fields);
 // Base, VAT and total by VAT percent of the lines a statement tail selects
 // ("from ... where ..." over vc), grouped also by the given document columns.
 QString taxSummary(const QString& documentColumns, const QString& fromWhere);

@@ -66,10 +66,12 @@ TFrmFacturar::TFrmFacturar(QWidget* parent) : QDialog(parent), ui(std::make_uniq
     lineas = new Dataset("lineasfactura", TModHotel::connectionName, this);
     auto* model = new DatasetModel(lineas, this);
     documentparts::addLineTotal(lineas);
-    model->setColumns(
-        {"complementog", "cantidad", "precio", "avgiva", "impuesto2", "totlinea", "observaciones"},
-        {"Producto", "Cantidad", "Precio", "% Imp.", "Imp2.", "Total", "Observaciones"});
+    const QStringList fields{"complementog", "cantidad",  "precio",   "descuento",
+                             "avgiva",       "impuesto2", "totlinea", "observaciones"};
+    model->setColumns(fields,
+                      {"Producto", "Cantidad", "Precio", "Dto", "% Imp.", "Imp2.", "Total", "Observaciones"});
     DBGrid1->setModel(model);
+    documentparts::showAmounts(DBGrid1, fields);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
 
     connect(Comboserie, &QComboBox::currentTextChanged, this, [this] {

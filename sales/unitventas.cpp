@@ -22,6 +22,7 @@
 #include "sales/unit2display.h"
 #include "sales/unitpagar.h"
 #include "sales/unitteclado.h"
+#include "widgets/amountcell.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
 
@@ -64,21 +65,6 @@ QString currencyText() {
     }
     return moneda.isEmpty() ? QStringLiteral("€") : moneda;
 }
-
-// Amounts in the lines grid with the workstation's decimals.
-class LineFormat : public QStyledItemDelegate {
-  public:
-    LineFormat(int decimals, QObject* parent) : QStyledItemDelegate(parent), decimals_(decimals) {}
-    QString displayText(const QVariant& value, const QLocale& locale) const override {
-        if (value.isNull()) return {};
-        bool ok = false;
-        const double v = value.toDouble(&ok);
-        return ok ? locale.toString(v, 'f', decimals_) : QStyledItemDelegate::displayText(value, locale);
-    }
-
-  private:
-    int decimals_;
-};
 
 // How the screen's check boxes keep their settings: the value that ticks the box
 // and whether the value read is written back in its plain form.
@@ -215,7 +201,7 @@ TFrmVentas::TFrmVentas(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     searchModel_->setColumns({"complementog", "pvp", "stock", "anadir"},
                              {"Producto", "Pvp", "Stock", "Añadir"});
     gridbusqueda->setModel(searchModel_);
-    gridbusqueda->setItemDelegateForColumn(1, new LineFormat(2, gridbusqueda));
+    gridbusqueda->setItemDelegateForColumn(1, new AmountCell(2, gridbusqueda));
     gridbusqueda->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     gridbusqueda->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (auto [column, sample] : {std::pair{1, "9999,99 "}, std::pair{2, "Stock "}, std::pair{3, "Añadir "}})

@@ -126,6 +126,9 @@ TFrmEntradaAlbaranes::TFrmEntradaAlbaranes(QWidget* parent)
     CheckIva2 = ui->CheckIva2;
     spinprecioventa = ui->spinprecioventa;
     spinpvp = ui->spinpvp;
+    for (QLineEdit* amount : {EditCantidad, EditPrecio, EditIva, EditIva2, spinprecioventa, spinpvp})
+        roomForAmount(amount);
+    roomForNames(ComboAlmacen);
     RadioConImpuestos = ui->RadioConImpuestos;
     CheckGuardaPrecios = ui->CheckGuardaPrecios;
     BtnAceptar = ui->BtnAceptar;

@@ -7,6 +7,7 @@
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
+#include "widgets/columnwidth.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
@@ -122,8 +123,10 @@ void TFrmStock::FormCreate() {
 
     for (QLineEdit* e : {EditIdProducto, EditCodBarras, EditProducto, EditIdAdicional})
         connect(e, &QLineEdit::textChanged, this, &TFrmStock::Buscar);
-    for (QComboBox* c : {ComboAlmacen, ComboProveedor})
+    for (QComboBox* c : {ComboAlmacen, ComboProveedor}) {
+        roomForNames(c);
         connect(c, &QComboBox::currentIndexChanged, this, &TFrmStock::Buscar);
+    }
     for (QRadioButton* r : {RadioMayorIgual, RadioMayor, RadioTodos, RadioCaducados, RadioNoCaducados})
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on) Buscar();

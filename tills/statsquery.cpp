@@ -6,6 +6,7 @@
 #include "db/sqltransaction.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <algorithm>
 
 namespace stats {
@@ -37,13 +38,19 @@ const QString gross =
         .arg(price, vat, tax2, disc);
 const QString cost = "(vc.cantidad*ifnull(vc.precio_compra,0))";
 
-// Each sum is rounded to cents after summing, as the till's figures are.
-QString amounts(const Options& o) {
-    return QString(
-               "round(sum(%1),2) as Total, round(sum(%1 - %2),2) as Impuestos, round(sum(%2),2) as "
-               "SubTotal, round(sum(%3),2) as SubTotalCoste, round(round(sum(%4),2) - round(sum(%3),2),2) "
-               "as Beneficio")
-        .arg(gross, net, cost, o.beneficioTotal ? gross : net);
+// The three sums every amount of a group is made of: each line's figures are summed
+// once, and the amounts are worked out from the sums.
+const QString lineSums = QString("sum(%1) as g, sum(%2) as n, sum(%3) as c").arg(gross, net, cost);
+
+// A group's amounts from its sums in x (or from the sums of several rows of x, when
+// groups are gathered again), each rounded to cents after summing, as the till's are.
+QString amounts(const Options& o, bool regroup = false) {
+    auto sum = [regroup](const char* column) {
+        return regroup ? QString("sum(x.%1)").arg(column) : QString("x.%1").arg(column);
+    };
+    return QString("round(%1,2) as Total, round(%1 - %2,2) as Impuestos, round(%2,2) as SubTotal, "
+                   "round(%3,2) as SubTotalCoste, round(round(%4,2) - round(%3,2),2) as Beneficio")
+        .arg(sum("g"), sum("n"), sum("c"), sum(o.beneficioTotal ? "g" : "n"));
 }
 
 // The held Z is kept by its sales: a closed sale's lines are all in one Z, and the lines
@@ -65,8 +72,12 @@ QString linesFrom(const Filters& f, const QString& table = "ventadir_comg") {
     return table + " vc" + (f.z == 0 ? " force index (ventadir_comg_z)" : "");
 }
 
+bool datesGiven(const Filters& f) {
+    return f.useDates && f.desde.isValid() && f.hasta.isValid();
+}
+
 void dateConditions(QueryBuilder& b, const Filters& f, const QString& date, const QString& hour) {
-    if (!f.useDates || !f.desde.isValid() || !f.hasta.isValid()) return;
+    if (!datesGiven(f)) return;
     if (f.vincular) {
         b.where(QString("%1 between ? and ? and (%1 > ? or %2 >= ?) and (%1 < ? or %2 <= ?)").arg(date, hour),
                 {f.desde, f.hasta, f.desde, f.horaDesde, f.hasta, f.horaHasta});
@@ -108,21 +119,28 @@ QString zCondition(const Filters& f, QVariantList& values) {
     return "vc.z = ?";
 }
 
+// The line's article made by the manufacturer, and sold by the supplier, chosen.
+QueryBuilder makerAndSupplierConditions(const Filters& f) {
+    QueryBuilder b;
+    if (!f.fabricante.isEmpty())
+        b.where(
+            "vc.id_complementog in (select c.id_complementog from complementog c join fabricante f on f.id "
+            "= c.id_fabricante where f.nombre = ?)",
+            {f.fabricante});
+    if (!f.proveedor.isEmpty())
+        b.where("vc.id_complementog in (select pp.id_complementog from pproveedor pp join proveedor pr on "
+                "pr.id_proveedor = pp.id_proveedor where pr.razon_social = ?)",
+                {f.proveedor});
+    return b;
+}
+
 // Conditions on the line (ventadir_comg vc), which may read its sale v.
 QueryBuilder lineConditions(const Filters& f, bool makerAndSupplier = true) {
     QueryBuilder b;
     if (!f.serie.isEmpty()) b.where("v.serie = ? or vc.serie = ?", {f.serie, f.serie});
     if (!f.almacen.isEmpty())
         b.where("vc.id_almacen in (select a.id_almacen from almacen a where a.nom_almacen = ?)", {f.almacen});
-    if (makerAndSupplier && !f.fabricante.isEmpty())
-        b.where(
-            "vc.id_complementog in (select c.id_complementog from complementog c join fabricante f on f.id "
-            "= c.id_fabricante where f.nombre = ?)",
-            {f.fabricante});
-    if (makerAndSupplier && !f.proveedor.isEmpty())
-        b.where("vc.id_complementog in (select pp.id_complementog from pproveedor pp join proveedor pr on "
-                "pr.id_proveedor = pp.id_proveedor where pr.razon_social = ?)",
-                {f.proveedor});
+    if (makerAndSupplier) b.add(makerAndSupplierConditions(f));
     if (!f.categoria.isEmpty())
         b.where("vc.id_tipo_comg in (select t.id_tipo_comg from tipo_comg t where t.tipo_comg = ?) or "
                 "vc.id_complementog in (select tc.id_complementog from tipo_comg_comg tc join tipo_comg t on "
@@ -145,14 +163,84 @@ QueryBuilder allConditions(const Filters& f, bool makerAndSupplier = true) {
     return b;
 }
 
-// One column of the line's article (the first row of that id).
+// The sales a statistic reads: over a span of days, through the key of their state and
+// day (which holds the columns the pages group sales by), so a month reads that
+// month's sales however many years the shop holds (left to itself the server may read
+// every sale of the state, for a smaller estimate).
+QString salesTable(const Filters& f) {
+    return datesGiven(f) ? "ventadirecta v force index (ventadirecta_estadisticas)" : "ventadirecta v";
+}
+
+// " from ... where ..." of the lines a statistic sums, with their sales, and its values.
+struct Source {
+    QString from;
+    QVariantList values;
+};
+
+Source lineSource(const Filters& f, const QueryBuilder& extra = {}, const QString& joins = {},
+                  bool makerAndSupplier = true) {
+    QueryBuilder b = allConditions(f, makerAndSupplier);
+    b.add(extra);
+    return {" from " + linesFrom(f) + " join " + salesTable(f) + " on v.id_venta = vc.id_venta" + joins +
+                " where " + b.sql(),
+            b.values()};
+}
+
+// A page of groups. The lines are summed per group first, reading only the lines'
+// figures; what a group's row shows besides (names, counts of other tables) is then
+// looked up once per group, not once per line.
+struct Grouping {
+    QString keys{};             // the group's columns (and counts of its own) over the lines
+    QString groupBy{};          // the lines' group
+    QString select{};           // the row shown, from the group's columns in x (amounts follow)
+    QString order{};            // of the rows shown
+    QueryBuilder extra{};       // the page's own conditions on the lines
+    QString joins{};            // tables the keys or conditions read beside the lines and sales
+    QString after{};            // tables the row shown reads, joined to x
+    QString tail{};             // columns shown after the amounts
+    QVariantList values{};      // of the "?" in select and tail, in their order
+    QVariantList afterValues{}; // of the "?" in after
+    // A row that counts its sales: the column's name, the group's column over the sales
+    // and its name in x. Over a span of days the sales are counted once each from the
+    // sales themselves (those with a line of the page), read through their day's key,
+    // rather than as distinct sales over every line; a Z's lines count their own.
+    QString salesName{};
+    QString salesKey{};
+    QString keyName{};
+};
+
+Query grouped(const Grouping& g, const Filters& f, const Options& o) {
+    const Source s = lineSource(f, g.extra, g.joins);
+    QString keys = g.keys, select = g.select, sales;
+    QVariantList salesValues;
+    if (!g.salesName.isEmpty() && datesGiven(f)) {
+        QueryBuilder b = saleConditions(f);
+        b.add(g.extra);
+        const QueryBuilder lines = lineConditions(f);
+        b.where("exists (select 1 from " + linesFrom(f) + " where vc.id_venta = v.id_venta" +
+                    (lines.isEmpty() ? QString() : " and " + lines.sql()) + ")",
+                lines.values());
+        sales = " left join (select " + g.salesKey + " as clave, count(*) as ventas from " + salesTable(f) +
+                g.joins + " where " + b.sql() + " group by clave) sv on sv.clave <=> x." + g.keyName;
+        salesValues = b.values();
+        select += ", ifnull(sv.ventas,0) as " + g.salesName;
+    } else if (!g.salesName.isEmpty()) {
+        keys += ", count(distinct v.id_venta) as ventas";
+        select += ", x.ventas as " + g.salesName;
+    }
+    return {"select " + select + ", " + amounts(o) + g.tail + " from (select " + keys + ", " + lineSums +
+                s.from + " group by " + g.groupBy + ") x" + sales + g.after + " " + g.order,
+            g.values + s.values + salesValues + g.afterValues};
+}
+
+// One column of the group's article (the first row of that id).
 QString article(const QString& column) {
     return "(select c." + column +
-           " from complementog c where c.id_complementog = vc.id_complementog order by c.id_empresa, "
+           " from complementog c where c.id_complementog = x.id_complementog order by c.id_empresa, "
            "c.id_centro limit 1)";
 }
 
-const QString familyName = "(select t.tipo_comg from tipo_comg t where t.id_tipo_comg = vc.id_tipo_comg)";
+const QString familyName = "(select t.tipo_comg from tipo_comg t where t.id_tipo_comg = x.id_tipo_comg)";
 
 QString dateGroup(int grupo) {
     switch (grupo) {
@@ -169,74 +257,79 @@ QString dateGroup(int grupo) {
     }
 }
 
-Query grouped(const QString& select, const Filters& f, const QString& groupOrder,
-              const QueryBuilder& extra = {}, const QString& joins = {}) {
-    QueryBuilder b = allConditions(f);
-    b.add(extra);
-    return {"select " + select + " from " + linesFrom(f) +
-                " join ventadirecta v on v.id_venta = vc.id_venta" + joins + " where " + b.sql() + " " +
-                groupOrder,
-            b.values()};
-}
-
 Query productsQuery(const Filters& f, const Options& o, bool rotation) {
+    const bool perVariation = o.desglosar && !rotation;
+    Grouping g;
+    g.keys = "vc.id_tipo_comg, vc.id_complementog, sum(vc.cantidad) as q" +
+             QString(rotation ? ", count(*) as lineas" : "");
+    g.groupBy = "vc.id_tipo_comg, vc.id_complementog";
+    if (perVariation) {
+        g.keys += ", vc.variacion";
+        g.groupBy += ", vc.variacion";
+        g.extra.where("exists (select 1 from variaciones va join tallas ta on ta.id_talla = va.id_talla join "
+                      "colores co on co.id_color = va.id_color where va.id = vc.variacion)");
+    }
+    // An article no longer in the catalogue shows the name its lines were sold with: read
+    // from its own lines through their article key, only for such a group.
+    QueryBuilder same = allConditions(f);
+    same.add(g.extra);
+    const QString soldAs = "(select max(vc.complementog) from " + linesFrom(f) +
+                           " straight_join ventadirecta v on v.id_venta = vc.id_venta where "
+                           "vc.id_complementog = x.id_complementog "
+                           "and vc.id_tipo_comg = x.id_tipo_comg" +
+                           (perVariation ? " and vc.variacion <=> x.variacion" : QString()) + " and " +
+                           same.sql() + ")";
     const QString variation =
-        o.desglosar && !rotation
+        perVariation
             ? "(select concat(ta.nombre, '-', co.nombre) from variaciones va join tallas ta on ta.id_talla = "
-              "va.id_talla join colores co on co.id_color = va.id_color where va.id = vc.variacion)"
+              "va.id_talla join colores co on co.id_color = va.id_color where va.id = x.variacion)"
             : "''";
-    QString select = "vc.id_tipo_comg, " + familyName + " as Categoria, vc.id_complementog, " +
-                     article("idinterno") + " as adicional, " + article("codbarras") + " as codbarras, " +
-                     "coalesce(" + article("complementog") + ", max(vc.complementog)) as complementog, " +
-                     variation + " as desc_variacion, round(sum(vc.cantidad),3) as Ventas, " + amounts(o);
-    QueryBuilder extra;
-    QVariantList selectValues;
-    QString group = "group by vc.id_tipo_comg, vc.id_complementog";
-    if (o.desglosar && !rotation) {
-        extra.where("exists (select 1 from variaciones va join tallas ta on ta.id_talla = va.id_talla join "
-                    "colores co on co.id_color = va.id_color where va.id = vc.variacion)");
-        group += ", vc.variacion";
-    }
+    g.select = "x.id_tipo_comg, " + familyName + " as Categoria, x.id_complementog, " + article("idinterno") +
+               " as adicional, " + article("codbarras") + " as codbarras, coalesce(" +
+               article("complementog") + ", " + soldAs + ") as complementog, " + variation +
+               " as desc_variacion, round(x.q,3) as Ventas";
+    g.values = same.values();
     if (rotation) {
-        const QString notes =
-            "from alb_comg ac join albaran a on a.id_albaran = ac.id_albaran and "
-            "a.id_proveedor = ac.id_proveedor where ac.id_complementog = vc.id_complementog "
-            "and a.fecha_albaran between ? and ?";
-        select +=
-            ", round(avg(" + net + "),2) as preciomedioventa, (select round(sum(ac.cantidad),3) " + notes +
-            ") as compras, (select round(avg(ac.precio),2) " + notes +
-            ") as preciomediocompra, (select round(sum(s.cantidad),2) from almacen_complementg s where "
-            "s.id_complementog = vc.id_complementog) as stock, (select group_concat(distinct concat('-', "
-            "pr.razon_social, ' ') separator '') from alb_comg ac join albaran a on a.id_albaran = "
-            "ac.id_albaran and a.id_proveedor = ac.id_proveedor join proveedor pr on pr.id_proveedor = "
-            "a.id_proveedor where ac.id_complementog = vc.id_complementog and a.fecha_albaran between ? "
-            "and ?) as proveedores";
-        for (int i = 0; i < 3; ++i)
-            selectValues << f.desde << f.hasta;
-        extra.where(
-            "vc.id_complementog in (select c.id_complementog from complementog c where c.inventario = "
-            "'S')");
+        // The goods received of the days, summed per article in one reading of the notes
+        // through their date's key, joined to the groups.
+        g.tail = ", round(x.n / x.lineas,2) as preciomedioventa, nt.compras, nt.preciomediocompra, (select "
+                 "round(sum(s.cantidad),2) from almacen_complementg s where s.id_complementog = "
+                 "x.id_complementog) as stock, nt.proveedores";
+        g.after =
+            " left join (select ac.id_complementog, round(sum(ac.cantidad),3) as compras, "
+            "round(avg(ac.precio),2) as preciomediocompra, group_concat(distinct concat('-', "
+            "pr.razon_social, ' ') separator '') as proveedores from albaran a join alb_comg ac on "
+            "ac.id_albaran = a.id_albaran and ac.id_proveedor = a.id_proveedor left join proveedor pr on "
+            "pr.id_proveedor = a.id_proveedor where a.fecha_albaran between ? and ? group by "
+            "ac.id_complementog) nt on nt.id_complementog = x.id_complementog";
+        g.afterValues = {f.desde, f.hasta};
     }
-    Query q = grouped(select, f, group + " order by codbarras desc", extra);
-    q.params = selectValues + q.params;
-    return q;
+    // Whether an article's stock is kept is the article's: its groups are kept or left
+    // whole, each looked up by its article's key (not by reading every article).
+    if (rotation)
+        g.after += " where (select count(*) from complementog c where c.id_complementog = x.id_complementog "
+                   "and c.inventario = 'S') > 0";
+    g.order = "order by codbarras desc";
+    return grouped(g, f, o);
 }
 
+// The VAT rows and the second-tax rows from one reading of the lines: the lines are
+// summed per VAT rate, second-tax rate and whether they pass the manufacturer and
+// supplier filters, which only the second-tax rows heed; each kind of row then gathers
+// those sums by its own rate.
 Query taxesQuery(const Filters& f) {
-    QueryBuilder vatRows = allConditions(f, false);
-    QueryBuilder taxRows = allConditions(f);
-    taxRows.where(tax2 + " > 0");
-    const QString from = " from " + linesFrom(f) + " join ventadirecta v on v.id_venta = vc.id_venta where ";
-    auto part = [&](int order, const QString& rate, const QueryBuilder& b) {
-        return QString("select %1 as orden, %2 as Impuesto, round(sum(%3),2) as SubTotal, "
-                       "round(sum(%3*%2/100),2) "
-                       "as Impuestos, round(sum(%3 + %3*%2/100),2) as Total")
-                   .arg(order)
-                   .arg(rate, net) +
-               from + b.sql() + " group by " + rate;
-    };
-    return {part(1, vat, vatRows) + " union all " + part(2, tax2, taxRows) + " order by orden, Impuesto",
-            vatRows.values() + taxRows.values()};
+    const QueryBuilder makerSupplier = makerAndSupplierConditions(f);
+    const Source s = lineSource(f, {}, {}, false);
+    const QString rate = "if(k.orden = 1, x.tasa, x.tasa2)";
+    return {
+        QString("select k.orden, %1 as Impuesto, round(sum(x.n),2) as SubTotal, round(sum(x.n*%1/100),2) "
+                "as Impuestos, round(sum(x.n + x.n*%1/100),2) as Total from (select %2 as tasa, %3 as "
+                "tasa2, %4 as todas, sum(%5) as n")
+                .arg(rate, vat, tax2, makerSupplier.isEmpty() ? "1" : makerSupplier.sql(), net) +
+            s.from +
+            " group by tasa, tasa2, todas) x join (select 1 as orden union all select 2) k on k.orden = 1 "
+            "or (x.todas and x.tasa2 > 0) group by k.orden, Impuesto order by k.orden, Impuesto",
+        makerSupplier.values() + s.values};
 }
 
 Query paymentsQuery(const Filters& f) {
@@ -259,26 +352,34 @@ Query paymentsQuery(const Filters& f) {
             {}};
 }
 
-Query logQuery(const Filters& f, const Options& o) {
-    const QString table = o.lineasEliminadas ? "lineaseliminadas" : "ventadir_comg";
+QString logColumns() {
+    return QString(
+               "select vc.id_venta, vc.id_linea, vc.complementog as producto, vc.cantidad, vc.precio, %1 as "
+               "impuesto, vc.descuento, v.fecha_venta as fecha, v.hora, vc.observaciones, round(%2,2) as "
+               "Total, round(%2 - %3,2) as Impuestos, round(%3,2) as SubTotal, round(%4,2) as SubTotalCoste, "
+               "v.dni, if(vc.id_factura is null, '', concat(ifnull(vc.serie,''), vc.id_factura)) as factura, "
+               "if(v.id_tiquet is null, '', concat(v.serie, v.id_tiquet)) as ticket, if(ifnull(v.dni,'') = "
+               "'', '', concat(ifnull(cl.nombre,''), ' ', ifnull(cl.apellidos,''), ' ', "
+               "ifnull(cl.apellido2,''))) as cliente")
+        .arg(vat, gross, net, cost);
+}
+
+// The deleted lines of the Z being printed are those in no Z yet.
+Filters logFilters(const Filters& f, const Options& o) {
     Filters lf = f;
     if (o.lineasEliminadas && lf.captured) {
         lf.captured = false;
         lf.z = 0;
     }
+    return lf;
+}
+
+Query logQuery(const Filters& f, const Options& o) {
+    const QString table = o.lineasEliminadas ? "lineaseliminadas" : "ventadir_comg";
+    const Filters lf = logFilters(f, o);
     QueryBuilder b = allConditions(lf);
-    const QString select =
-        QString(
-            "select vc.id_venta, vc.id_linea, vc.complementog as producto, vc.cantidad, vc.precio, %1 as "
-            "impuesto, vc.descuento, v.fecha_venta as fecha, v.hora, vc.observaciones, round(%2,2) as "
-            "Total, round(%2 - %3,2) as Impuestos, round(%3,2) as SubTotal, round(%4,2) as SubTotalCoste, "
-            "v.dni, if(vc.id_factura is null, '', concat(ifnull(vc.serie,''), vc.id_factura)) as factura, "
-            "if(v.id_tiquet is null, '', concat(v.serie, v.id_tiquet)) as ticket, if(ifnull(v.dni,'') = '', "
-            "'', concat(ifnull(cl.nombre,''), ' ', ifnull(cl.apellidos,''), ' ', ifnull(cl.apellido2,''))) "
-            "as cliente")
-            .arg(vat, gross, net, cost);
     return {
-        select + " from " + linesFrom(lf, table) +
+        logColumns() + " from " + linesFrom(lf, table) +
             " join ventadirecta v on v.id_venta = vc.id_venta left join cliente cl on cl.dni = v.dni where " +
             b.sql() + " order by vc.id_venta, vc.id_linea",
         b.values()};
@@ -292,9 +393,8 @@ Query dinersQuery(const Filters& f, const Options& o) {
                     lines.sql() + ")",
                 lines.values());
     const QString g = dateGroup(o.comensales);
-    return {"select " + g +
-                " as grupo, sum(ifnull(v.comensales,0)) as comensales from ventadirecta v where " + b.sql() +
-                " group by grupo order by min(v.fecha_venta), min(v.hora)",
+    return {"select " + g + " as grupo, sum(ifnull(v.comensales,0)) as comensales from " + salesTable(f) +
+                " where " + b.sql() + " group by grupo order by min(v.fecha_venta), min(v.hora)",
             b.values()};
 }
 
@@ -386,29 +486,45 @@ Query tabQuery(Tab tab, const Filters& f, const Options& o) {
     // A held Z has no other filter: its pages are read from its sums.
     if (f.captured && readFromHeldSums(tab)) return heldQuery(tab, o);
     switch (tab) {
-    case Totales: {
-        const QString order =
-            o.grupo == 4 ? "order by min(hour(v.hora))" : "order by min(v.fecha_venta), min(v.hora)";
-        return grouped(dateGroup(o.grupo) + " as grupo, count(distinct v.id_venta) as ventas, " + amounts(o),
-                       f, "group by grupo " + order);
-    }
+    case Totales:
+        return grouped(
+            {.keys = dateGroup(o.grupo) + " as grupo, min(v.fecha_venta) as primerdia, min(" +
+                     QString(o.grupo == 4 ? "hour(v.hora)" : "v.hora") + ") as primerahora",
+             .groupBy = "grupo",
+             .select = "x.grupo",
+             .order = o.grupo == 4 ? "order by x.primerahora" : "order by x.primerdia, x.primerahora",
+             .salesName = "ventas",
+             .salesKey = dateGroup(o.grupo),
+             .keyName = "grupo"},
+            f, o);
     case Categorias:
-        return grouped("vc.id_tipo_comg, " + familyName +
-                           " as Categoria, round(sum(vc.cantidad),3) as Ventas, " + amounts(o),
-                       f, "group by vc.id_tipo_comg order by Total desc");
+        return grouped({.keys = "vc.id_tipo_comg, sum(vc.cantidad) as q",
+                        .groupBy = "vc.id_tipo_comg",
+                        .select = "x.id_tipo_comg, " + familyName + " as Categoria, round(x.q,3) as Ventas",
+                        .order = "order by Total desc"},
+                       f, o);
     case Productos:
         return productsQuery(f, o, false);
     case Empleados:
-        return grouped("ca.nombre as Empleado, " + amounts(o), f, "group by ca.nombre order by Total desc",
-                       {}, " left join camareros ca on ca.id_camarero = v.id_camarero");
+        return grouped({.keys = "ca.nombre as Empleado",
+                        .groupBy = "ca.nombre",
+                        .select = "x.Empleado",
+                        .order = "order by Total desc",
+                        .joins = " left join camareros ca on ca.id_camarero = v.id_camarero"},
+                       f, o);
     case Impuestos:
         return taxesQuery(f);
     case Mesas:
-        return grouped(
-            "v.num_mesa as IdMesa, (select m.descripcion from mesa m where m.num_mesa = v.num_mesa) as "
-            "Mesa, count(distinct v.id_venta) as ventas, " +
-                amounts(o),
-            f, "group by v.num_mesa order by ventas desc");
+        return grouped({.keys = "v.num_mesa as IdMesa",
+                        .groupBy = "v.num_mesa",
+                        .select =
+                            "x.IdMesa, (select m.descripcion from mesa m where m.num_mesa = x.IdMesa) as "
+                            "Mesa",
+                        .order = "order by ventas desc",
+                        .salesName = "ventas",
+                        .salesKey = "v.num_mesa",
+                        .keyName = "IdMesa"},
+                       f, o);
     case Pagos:
         return paymentsQuery(f);
     case Log:
@@ -416,31 +532,49 @@ Query tabQuery(Tab tab, const Filters& f, const Options& o) {
     case Clientes: {
         QueryBuilder withCustomer;
         withCustomer.where("ifnull(v.dni,'') <> ''");
-        return grouped(
-            "v.dni as id, concat_ws(', ', max(cl.nombre), max(cl.apellidos), max(cl.apellido2)) as "
-            "nombre, count(distinct v.id_venta) as Ventas, " +
-                amounts(o),
-            f, "group by v.dni order by Ventas desc", withCustomer,
-            " left join cliente cl on cl.dni = v.dni");
+        return grouped({.keys = "v.dni as id",
+                        .groupBy = "v.dni",
+                        .select = "x.id, concat_ws(', ', cl.nombre, cl.apellidos, cl.apellido2) as nombre",
+                        .order = "order by Ventas desc",
+                        .extra = withCustomer,
+                        .after = " left join cliente cl on cl.dni = x.id",
+                        .salesName = "Ventas",
+                        .salesKey = "v.dni",
+                        .keyName = "id"},
+                       f, o);
     }
-    case Lugares: {
-        const QString place = o.lugares == 1 ? "cl.provincia" : o.lugares == 2 ? "cl.poblacion" : "cl.pais";
-        return grouped(place + " as grupo, " + amounts(o), f, "group by grupo order by Total asc", {},
-                       " join cliente cl on cl.dni = v.dni");
+    case Lugares:
+        return grouped({.keys = QString(o.lugares == 1   ? "cl.provincia"
+                                        : o.lugares == 2 ? "cl.poblacion"
+                                                         : "cl.pais") +
+                                " as grupo",
+                        .groupBy = "grupo",
+                        .select = "x.grupo",
+                        .order = "order by Total asc",
+                        .joins = " join cliente cl on cl.dni = v.dni"},
+                       f, o);
+    case Fabricantes: {
+        // Summed per article first, then gathered per manufacturer: the article's
+        // manufacturer is looked up once per article.
+        const Source s = lineSource(f);
+        return {"select x.fabricante, " + amounts(o, true) +
+                    " from (select (select f.nombre from complementog c join fabricante f on f.id = "
+                    "c.id_fabricante where c.id_complementog = y.id_complementog order by c.id_empresa, "
+                    "c.id_centro limit 1) as fabricante, y.g, y.n, y.c from (select vc.id_complementog, " +
+                    lineSums + s.from +
+                    " group by vc.id_complementog) y) x group by x.fabricante order by Total asc",
+                s.values};
     }
-    case Fabricantes:
-        return grouped(
-            "(select f.nombre from complementog c join fabricante f on f.id = c.id_fabricante where "
-            "c.id_complementog = vc.id_complementog order by c.id_empresa, c.id_centro limit 1) as "
-            "fabricante, " +
-                amounts(o),
-            f, "group by fabricante order by Total asc");
     case Cupones:
-        return grouped("pr.codbarras as cupon, max(pr.nombre) as cuponnombre, count(distinct v.id_venta) as "
-                       "Ventas, " +
-                           amounts(o),
-                       f, "group by pr.codbarras order by Ventas desc", {},
-                       " join promociones pr on pr.codbarras = v.codbarras_promocion");
+        return grouped({.keys = "pr.codbarras as cupon, max(pr.nombre) as cuponnombre",
+                        .groupBy = "pr.codbarras",
+                        .select = "x.cupon, x.cuponnombre",
+                        .order = "order by Ventas desc",
+                        .joins = " join promociones pr on pr.codbarras = v.codbarras_promocion",
+                        .salesName = "Ventas",
+                        .salesKey = "pr.codbarras",
+                        .keyName = "cupon"},
+                       f, o);
     case Rotacion:
         return productsQuery(f, o, true);
     case Comensal:
@@ -449,6 +583,73 @@ Query tabQuery(Tab tab, const Filters& f, const Options& o) {
         break;
     }
     return {};
+}
+
+LogPages::LogPages(const Filters& filters, const Options& options)
+    : filters_(logFilters(filters, options)), options_(options) {}
+
+Query LogPages::span() const {
+    const Filters& f = filters_;
+    if (options_.lineasEliminadas) return {};
+    if (f.captured) return {"select min(zl.id_venta), max(zl.id_venta) from zlines zl", {}};
+    QVariantList values;
+    if (zMode(f))
+        return {"select min(vc.id_venta), max(vc.id_venta) from ventadir_comg vc where " +
+                    zCondition(f, values),
+                values};
+    if (datesGiven(f))
+        return {"select min(v.id_venta), max(v.id_venta) from " + salesTable(f) +
+                    " where v.cerrada = ? and v.fecha_venta between ? and ?",
+                {f.estado, f.desde, f.hasta}};
+    return {};
+}
+
+Query LogPages::next(QSqlDatabase db) {
+    if (options_.lineasEliminadas) return logQuery(filters_, options_);
+    const Filters& f = filters_;
+    // Read again for every page: a sale closed meanwhile within the days (or the Z) shows
+    // in its place among the pages still to come.
+    const Query bounds = span();
+    QVariant first, last;
+    if (!bounds.sql.isEmpty()) {
+        QSqlQuery q = db::run(db, bounds.sql, bounds.params);
+        if (q.next()) {
+            first = q.value(0);
+            last = q.value(1);
+        }
+    }
+    QueryBuilder b = allConditions(f);
+    if (!bounds.sql.isEmpty()) b.where("vc.id_venta between ? and ?", {first, last});
+    if (sale_.isValid())
+        b.where("vc.id_venta > ? or (vc.id_venta = ? and vc.id_linea > ?)", {sale_, sale_, line_});
+    return {logColumns() + " from " + linesFrom(f) +
+                " straight_join ventadirecta v on v.id_venta = vc.id_venta left join cliente cl on cl.dni = "
+                "v.dni where " +
+                b.sql() + " order by vc.id_venta, vc.id_linea limit " + QString::number(pageSize),
+            b.values()};
+}
+
+void LogPages::took(int rows, const QVariant& sale, const QVariant& line) {
+    more_ = !options_.lineasEliminadas && rows >= pageSize;
+    sale_ = sale;
+    line_ = line;
+}
+
+QVector<QVector<QVariant>> LogPages::readNext(QSqlDatabase db) {
+    QVector<QVector<QVariant>> rows;
+    if (!more_) return rows;
+    more_ = false;
+    const Query q = next(db);
+    QSqlQuery page = db::run(db, q.sql, q.params);
+    const int columns = page.record().count();
+    while (page.next()) {
+        QVector<QVariant> row(columns);
+        for (int i = 0; i < columns; ++i)
+            row[i] = page.value(i);
+        rows.push_back(std::move(row));
+    }
+    if (!rows.isEmpty()) took(rows.size(), rows.last().value(0), rows.last().value(1));
+    return rows;
 }
 
 Bounds zBounds(QSqlDatabase db, const Filters& f) {

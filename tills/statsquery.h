@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTime>
 #include <QVariantList>
+#include <QVector>
 #include <functional>
 
 // The statements of the sales statistics and of the Z report. Every value a
@@ -84,6 +85,35 @@ struct Options {
 };
 
 Query tabQuery(Tab tab, const Filters& filters, const Options& options = {});
+
+// The log read a page at a time, in the order of sale and line. Each page of sale lines
+// reads on through the lines' key after the last line of the page before, within the
+// sales the filters can reach (those of the days, or of the Z, found first by their own
+// key), so its first rows show at once however long the log, and a page reads no
+// further than the last of those sales. The deleted lines have no
+// key of their own to read on by: they are read in one page.
+class LogPages {
+  public:
+    static constexpr int pageSize = 200;
+    LogPages(const Filters& filters, const Options& options);
+    // The statement that reads the first and last sale the filters can reach (none when
+    // nothing bounds them, or for the deleted lines).
+    Query span() const;
+    // The statement of the next page, after reading the span of sales (one statement).
+    Query next(QSqlDatabase db);
+    // What the page's statement gave: its number of rows and the sale and line of its last.
+    void took(int rows, const QVariant& sale, const QVariant& line);
+    // Runs the next page's statement and returns its rows; a refusal raises DbError and
+    // ends the paging.
+    QVector<QVector<QVariant>> readNext(QSqlDatabase db);
+    bool more() const { return more_; }
+
+  private:
+    Filters filters_;
+    Options options_;
+    QVariant sale_, line_; // the last line read
+    bool more_ = true;
+};
 
 // The Z header's first and last sale, ticket and invoice of the lines under the
 // filters (only the date and hour filters and the Z condition count).

@@ -9,8 +9,10 @@
 #include "core/unitmodzelta.h"
 #include "db/database.h"
 #include "db/dataset.h"
+#include "db/datasetmodel.h"
 #include "db/dberror.h"
 #include "printing/unitfunciones_print.h"
+#include "widgets/amountcell.h"
 #include "widgets/busypanel.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
@@ -93,18 +95,6 @@ PageColumns pageColumns(stats::Tab tab) {
     }
     return {};
 }
-
-// Amounts read with their cents, in the workstation's way of writing numbers.
-class CentsDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant& value, const QLocale& locale) const override {
-        if (value.isNull()) return {};
-        bool ok = false;
-        const double v = value.toDouble(&ok);
-        return ok ? locale.toString(v, 'f', 2) : QStyledItemDelegate::displayText(value, locale);
-    }
-};
 
 const QStringList centsFields{"Total",     "Impuestos", "SubTotal",         "SubTotalCoste",
                               "Beneficio", "precio",    "preciomedioventa", "preciomediocompra"};
@@ -241,11 +231,14 @@ void TFrmConsultas::FormCreate() {
     for (int t = 0; t < stats::TabCount; ++t) {
         const PageColumns c = pageColumns(stats::Tab(t));
         setupGrid(grids_[t], sets_[t], c.fields, c.captions);
-        auto* cents = new CentsDelegate(grids_[t]);
+        auto* cents = new AmountCell(2, grids_[t]);
         for (int col = 0; col < c.fields.size(); ++col)
             if (centsFields.contains(c.fields[col])) grids_[t]->setItemDelegateForColumn(col, cents);
         TFrmFunciones::sortOnTitleClick(grids_[t]);
     }
+    // The log's next page is read as its grid is scrolled to the end.
+    if (auto* log = qobject_cast<DatasetModel*>(grids_[stats::Log]->model()))
+        log->setPaging([this] { return logPages_ && logPages_->more(); }, [this] { return nextLogPage(); });
     setupGrid(gridzlist, zlist, {"id", "fecha", "hora", "mostrar"}, {"Id", "Fecha", "Hora", "Mostrar"});
     connect(gridzlist, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == 3) MostrarClick(zlist->valueAt(index.row(), "id").toInt());
@@ -365,9 +358,45 @@ void TFrmConsultas::HacerConsulta() {
 }
 
 void TFrmConsultas::openTab(stats::Tab tab) {
-    const stats::Query q = stats::tabQuery(tab, filters(), options());
-    TFrmFunciones::AbrirQuery(*sets_[tab], q.sql, q.params);
+    if (tab == stats::Log) {
+        openLog();
+    } else {
+        const stats::Query q = stats::tabQuery(tab, filters(), options());
+        TFrmFunciones::AbrirQuery(*sets_[tab], q.sql, q.params);
+    }
     showColumns();
+}
+
+void TFrmConsultas::openLog() {
+    Dataset& log = *sets_[stats::Log];
+    logPages_.emplace(filters(), options());
+    stats::Query q;
+    try {
+        q = logPages_->next(shop());
+    } catch (const DbError& e) {
+        logPages_.reset();
+        log.close();
+        dialogs::ShowMessage(dialogs::failureText(e));
+        return;
+    }
+    if (!TFrmFunciones::AbrirQuery(log, q.sql, q.params)) {
+        logPages_.reset();
+        return;
+    }
+    const int n = log.recordCount();
+    logPages_->took(n, n ? log.valueAt(n - 1, "id_venta") : QVariant(),
+                    n ? log.valueAt(n - 1, "id_linea") : QVariant());
+}
+
+QVector<QVector<QVariant>> TFrmConsultas::nextLogPage() {
+    if (!logPages_) return {};
+    try {
+        return logPages_->readNext(shop());
+    } catch (const DbError& e) {
+        logPages_.reset();
+        dialogs::ShowMessage(dialogs::failureText(e));
+        return {};
+    }
 }
 
 void TFrmConsultas::showColumns() {

@@ -15,6 +15,7 @@
 #include <QTimeEdit>
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TFrmConsultas;
@@ -88,6 +89,8 @@ class TFrmConsultas : public QDialog {
 
   private:
     void openTab(stats::Tab tab);
+    void openLog();
+    QVector<QVector<QVariant>> nextLogPage();
     void showColumns();
     void resetForZ();
     // Opens the Z's pages and header and runs the report; the Z header's number,
@@ -99,6 +102,7 @@ class TFrmConsultas : public QDialog {
     std::unique_ptr<Ui::TFrmConsultas> ui;
     std::array<QTableView*, stats::TabCount> grids_{};
     std::array<Dataset*, stats::TabCount> sets_{};
+    std::optional<stats::LogPages> logPages_;
     bool guard_ = false;
     bool zPanel_ = false;
     bool confirming_ = false;

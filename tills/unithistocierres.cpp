@@ -17,6 +17,7 @@
 #include "tills/unitadmincajas.h"
 #include "tills/unitcajas.h"
 #include "tills/unitpagoscobros.h"
+#include "widgets/columnwidth.h"
 #include "widgets/masterwindow.h"
 #include "widgets/touchbutton.h"
 #include "widgets/unitfunciones_window.h"
@@ -113,10 +114,7 @@ void TFrmHistoCierres::FormCreate() {
     connect(Qapcajas, &Dataset::rowsReset, this, &TFrmHistoCierres::CargaMovimientos);
     connect(tabs, &QTabWidget::currentChanged, this, &TFrmHistoCierres::CargaMovimientos);
     connect(ComboCaja, &QComboBox::currentIndexChanged, this, &TFrmHistoCierres::CalculaLimite);
-    // A till's name is the shop's own: the filter row keeps room for a few words, not for
-    // the longest name, so it never widens the window past the screen.
-    ComboCaja->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ComboCaja->setMinimumContentsLength(12);
+    roomForNames(ComboCaja);
     for (QDateEdit* d : {DateDesde, DateHasta})
         connect(d, &QDateEdit::dateChanged, this, &TFrmHistoCierres::CalculaLimite);
     connect(BtnRecalcular, &QPushButton::clicked, this, [this] { BtnRecalcularClick(); });

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QValidator>
 
 namespace {
@@ -85,4 +86,19 @@ QWidget* ColumnWidthDelegate::createEditor(QWidget* parent, const QStyleOptionVi
     if (auto* model = qobject_cast<const DatasetModel*>(index.model()))
         limitToWidth(qobject_cast<QLineEdit*>(editor), model->fieldWidth(index.column()));
     return editor;
+}
+
+void roomForAmount(QLineEdit* edit) {
+    const QString widest = edit->locale().toString(99999.99, 'f', 2);
+    const QMargins m = edit->textMargins();
+    // The text, its margins, the frame and the two pixels the field keeps on each side.
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(widest) + m.left() + m.right() + 2 * frame +
+                          6);
+}
+
+void roomForNames(QComboBox* combo) {
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(12);
+    combo->setIconSize(QSize(0, 0)); // names without pictures: no room kept for one
 }

@@ -19,6 +19,14 @@ void limitToColumn(QLineEdit* edit, const Dataset* dataset, const QString& field
 void limitToColumn(QPlainTextEdit* memo, const Dataset* dataset, const QString& field);
 void limitToColumn(QComboBox* combo, const Dataset* dataset, const QString& field);
 
+// A field that takes an amount (a price, a quantity) keeps room to show one up to
+// 99.999,99 whole, written as the workstation writes numbers, however its layout is squeezed.
+void roomForAmount(QLineEdit* edit);
+
+// A combo box listing names the shop types (tills, warehouses, suppliers) keeps room for
+// a few words of a name, not for the longest one, so a long name never widens its window.
+void roomForNames(QComboBox* combo);
+
 // A grid cell's editor takes the width of its column's field, when the grid's model
 // is a DatasetModel.
 class ColumnWidthDelegate : public QStyledItemDelegate {

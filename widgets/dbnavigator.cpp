@@ -77,9 +77,14 @@ QSize DbNavigator::sizeHint() const {
     return {QFrame::sizeHint().width(), std::max(height_, QFrame::minimumSizeHint().height())};
 }
 
+// Nor narrower than its captions: a button keeps the width its caption needs.
 QSize DbNavigator::minimumSizeHint() const {
     const QSize least = QFrame::minimumSizeHint();
-    return {least.width(), std::max(height_, least.height())};
+    int width = 0;
+    for (const QToolButton* b : buttons_)
+        if (!b->isHidden())
+            width += b->text().isEmpty() ? b->minimumSizeHint().width() : b->sizeHint().width();
+    return {std::max(width, least.width()), std::max(height_, least.height())};
 }
 
 void DbNavigator::BtnClick(Button b) {

@@ -47,6 +47,9 @@ void TFrmFunciones::sortOnTitleClick(QTableView* grid) {
     QObject::connect(header, &QHeaderView::sectionClicked, grid, [grid, header](int section) {
         auto* model = qobject_cast<DatasetModel*>(grid->model());
         if (!model || !model->dataset()) return;
+        // A list read a page at a time is sorted whole, as a list read at once is.
+        while (model->canFetchMore({}))
+            model->fetchMore({});
         Dataset& ds = *model->dataset();
         ordenagrid(ds, model->fieldAt(section));
         header->setSortIndicatorShown(true);

@@ -200,6 +200,8 @@ void TFrmImagenes::PonNavigator2(DbNavigator* nav) {
         b->setText(captions.value(i));
     }
     nav->setFlat(false);
+    // The captions sit under the icons: side padding only takes room from them.
+    nav->setStyleSheet("QToolButton { padding-left: 2px; padding-right: 2px; }");
     nav->setCursor(Qt::PointingHandCursor);
     nav->setFrameShape(QFrame::NoFrame);
     nav->setAutoFillBackground(false);

@@ -404,11 +404,34 @@ TEST_F(BackupTest, AFullBackupFolderIsSaidWithTheSpaceNeededAndFound) {
     EXPECT_EQ(shopScalar("select count(*) from backup").toInt(), 0);
 }
 
+// With no folder chosen the copy goes among the user's own data, never into the program's
+// folder, and the window says where it went and how much it takes.
+TEST_F(BackupTest, ACopyWithNoFolderSetGoesUnderTheDataFolderAndSaysWhereAndHowLarge) {
+    settings().WriteString("CONFIGURACION", "backuppath", "");
+    auto* w = new TFrmBackup();
+    backupThroughWindow(*w);
+    ASSERT_TRUE(w->lastResult().ok) << w->lastResult().message.toStdString();
+    const QString folder = w->lastResult().folder;
+    EXPECT_TRUE(folder.startsWith(tmp_->filePath("home-data") + "/vek/backup/")) << folder.toStdString();
+    EXPECT_FALSE(folder.startsWith(programDir())) << folder.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("vek-backup.txt")));
+    qint64 bytes = 0;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+        bytes += QFileInfo(it.next()).size();
+    EXPECT_EQ(w->lastResult().bytes, bytes);
+    const QString size = w->locale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    EXPECT_TRUE(dialogs_->saw(QString("Copia de seguridad hecha en %1 (%2).").arg(folder, size)))
+        << dialogs_->texts().join(" | ").toStdString();
+    EXPECT_EQ(shopScalar("select ruta from backup").toString(), folder + "/");
+    delete w;
+}
+
 TEST_F(BackupTest, TheWindowKeepsItsFolderListAndDeletesToTheTrash) {
     settings().WriteString("CONFIGURACION", "backuppath", "");
     auto* w = new TFrmBackup();
-    EXPECT_EQ(settings().ReadString("CONFIGURACION", "backuppath", ""), programDir() + "/backup/");
-    EXPECT_EQ(w->Label1->text(), programDir() + "/backup/");
+    const QString underData = tmp_->filePath("home-data") + "/vek/backup/";
+    EXPECT_EQ(settings().ReadString("CONFIGURACION", "backuppath", ""), underData);
+    EXPECT_EQ(w->Label1->text(), underData);
 
     chosen_ = tmp_->filePath("elsewhere");
     w->AdvGlowButton2Click();

@@ -5,6 +5,7 @@
 #include "app/wiring.h"
 #include "catalogue/unitcomplementog.h"
 #include "core/staffaccess.h"
+#include "core/staffrights.h"
 #include "printing/unitfunciones_devices.h"
 #include "tests/admin/adminfixture.h"
 #include "tests/support/gridhelpers.h"
@@ -195,6 +196,69 @@ TEST_F(StaffWindow, AnEmployeeWithSalesIsNotDeleted) {
     w->DBNavigator1->BtnClick(DbNavigator::Delete);
     EXPECT_EQ(shopScalar("select count(*) from camareros where id_camarero = 3").toInt(), 0);
     EXPECT_TRUE(denied(3).isEmpty()) << "the denials go with the employee";
+}
+
+// A new employee may sell and nothing more until the owner grants the rest; the
+// employee and those denials reach the other workstations together.
+TEST_F(StaffWindow, ANewEmployeeStartsWithTheSalesScreenOnly) {
+    TFrmCamareros* w = open();
+    SecondWorkstation other(shopName_, commonName_);
+    // A save refused by the code check leaves neither an employee nor denials behind.
+    w->DBNavigator1->BtnClick(DbNavigator::Insert);
+    QTest::keyClicks(w->DBEdit2, "Marta");
+    QTest::keyClicks(w->DBEdit3, "1234"); // Ana's
+    press(w->DBNavigator1, DbNavigator::Post);
+    EXPECT_TRUE(dialogs_->saw("Error contraseña repetida / Error duplicate password"));
+    EXPECT_EQ(other.scalar("select count(*) from camareros where nombre = 'Marta'").toInt(), 0);
+    EXPECT_EQ(other.scalar("select count(*) from camarero_priv").toInt(), 0);
+
+    w->DBEdit3->clear();
+    QTest::keyClicks(w->DBEdit3, "9999");
+    press(w->DBNavigator1, DbNavigator::Post);
+    const int id = other.scalar("select id_camarero from camareros where nombre = 'Marta'").toInt();
+    ASSERT_GT(id, 0);
+    const staffrights::MenuDenials seen = staffrights::menuDenials(other.shop(), id);
+    for (const QString& l : TFrmCamareros::menuLines()) {
+        const int tag = l.left(2).toInt();
+        const bool sales = tag == 10 || tag == 11 || tag >= 90;
+        EXPECT_EQ(seen.denies(tag), !sales) << l.toStdString();
+    }
+    EXPECT_TRUE(denied(3).isEmpty()) << "the others keep theirs";
+    ASSERT_TRUE(ModHotel->Camareros->locate("nombre", "Marta"));
+    w->DSCamarerosDataChange();
+    EXPECT_EQ(line(w, "11")->checkState(), Qt::Checked);
+    EXPECT_EQ(line(w, "65")->checkState(), Qt::Unchecked);
+
+    padre->applyDeniedButtons(id);
+    EXPECT_TRUE(padre->buttonByTag(11)->isEnabled());
+    EXPECT_FALSE(padre->buttonByTag(65)->isEnabled());
+    EXPECT_FALSE(padre->buttonByTag(22)->isEnabled());
+    // The owner grants a button: it is hers.
+    line(w, "20")->setCheckState(Qt::Checked);
+    line(w, "22")->setCheckState(Qt::Checked);
+    EXPECT_FALSE(staffrights::menuDenials(other.shop(), id).denies(22));
+    EXPECT_TRUE(staffrights::menuDenials(other.shop(), id).denies(21));
+}
+
+// The first employee of a shop is its owner: with nobody else to grant rights, they keep
+// every one, as does a new employee where no active colleague may open this window.
+TEST_F(StaffWindow, ANewEmployeeKeepsEveryRightWhileNobodyElseCouldGrantThem) {
+    shopExec("insert into camarero_priv (id_camarero, priv) values (3, '65'), (4, '60')");
+    TFrmCamareros* w = open();
+    w->DBNavigator1->BtnClick(DbNavigator::Insert);
+    QTest::keyClicks(w->DBEdit2, "Marta");
+    w->DBCheckBox1->click(); // active
+    press(w->DBNavigator1, DbNavigator::Post);
+    const int id = shopScalar("select id_camarero from camareros where nombre = 'Marta'").toInt();
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(denied(id).isEmpty()) << denied(id).join(",").toStdString();
+    // Now she may grant: the next one starts with the sales screen only.
+    w->DBNavigator1->BtnClick(DbNavigator::Insert);
+    QTest::keyClicks(w->DBEdit2, "Pablo");
+    press(w->DBNavigator1, DbNavigator::Post);
+    const int next = shopScalar("select id_camarero from camareros where nombre = 'Pablo'").toInt();
+    EXPECT_TRUE(denied(next).contains("65"));
+    EXPECT_FALSE(denied(next).contains("11"));
 }
 
 TEST_F(StaffWindow, APhotoIsStoredScaledTo74By62) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/unitpadre.h"
+#include "catalogue/articlecsv.h"
 #include "catalogue/unitcomplementog.h"
 #include "core/mainwindowstate.h"
 #include "core/unitmodhotel.h"
@@ -38,6 +39,18 @@ class CatalogueTest : public DbTest {
         DbTest::TearDown();
     }
     void employee(int id) { padre->idcamarero = id; }
+    // The CSV import of a supplier's file keyed by bar code, with an id, name, family,
+    // price, tax and stock for the first warehouse on every line after the titles;
+    // articles not found are added.
+    static articlecsv::Options barcodeImport() {
+        articlecsv::Options o;
+        o.keyTitle = "Cod.Barras";
+        o.links = {"Id", "Cod.Barras", "Producto", "Categoría", "Precio", "%Imp.", "Stock"};
+        o.addMissing = true;
+        o.firstLineNames = true;
+        o.warehouse = "01";
+        return o;
+    }
     // An article written straight into the tables, with a stock row per quantity given.
     void article(const QString& id, const QString& name, double precio, double vat,
                  const QString& family = "0001", const QList<double>& stock = {0, 0},

@@ -1,5 +1,6 @@
 #include "catalogue/articlecsv.h"
 #include "catalogue/unitimportarpcsv.h"
+#include "db/database.h"
 #include "tests/catalogue/cataloguefixture.h"
 #include "tests/support/dialogscript.h"
 #include "tests/support/secondworkstation.h"
@@ -417,4 +418,189 @@ TEST_F(CsvImport, ALongFileKeepsEveryLineButTheRefusedOneAndAnotherWorkstationSe
     EXPECT_LT(seenElsewhere[0], 11);
     EXPECT_LT(seenElsewhere[1], 311);
     EXPECT_GT(seenElsewhere[1], 0);
+}
+
+// The rows an import leaves: articles, their stock and rate rows, families, the count
+// and the web shop's queue (the times of writing apart).
+class CsvImportWays : public CsvImport {
+  protected:
+    static constexpr const char* tables[] = {
+        "complementog", "almacen_complementg",    "comg_tarifa",    "tipo_comg",
+        "inventario",   "inventario_complementg", "opencart_remove"};
+    QStringList columns(const QString& table) {
+        QStringList out;
+        QSqlQuery q = db::run(shop(),
+                              "select column_name from information_schema.columns where table_schema = "
+                              "database() and table_name = ? and extra not like '%GENERATED%' order by "
+                              "ordinal_position",
+                              {table});
+        while (q.next())
+            out << "`" + q.value(0).toString() + "`";
+        return out;
+    }
+    void keep() {
+        for (const char* t : tables) {
+            const QString cols = columns(t).join(",");
+            shopExec(QString("create table kept_%1 like %1").arg(t));
+            shopExec(QString("insert into kept_%1 (%2) select %2 from %1").arg(t, cols));
+        }
+    }
+    void restore() {
+        for (const char* t : tables) {
+            const QString cols = columns(t).join(",");
+            shopExec(QString("delete from %1").arg(t));
+            shopExec(QString("insert into %1 (%2) select %2 from kept_%1").arg(t, cols));
+        }
+        ModHotel->tipo_comg->refresh();
+    }
+    QStringList dump() {
+        QStringList rows;
+        for (const char* t : tables) {
+            QStringList cols = columns(t);
+            for (const char* when : {"`date_mod`", "`date_sinc`", "`hora`"})
+                cols.removeAll(when);
+            QSqlQuery q = db::run(shop(), QString("select %1 from %2").arg(cols.join(","), t));
+            while (q.next()) {
+                QStringList values{t};
+                for (int c = 0; c < cols.size(); ++c)
+                    values << (q.value(c).isNull() ? "NULL" : q.value(c).toString());
+                rows << values.join("|");
+            }
+        }
+        rows.sort();
+        return rows;
+    }
+    qlonglong statements() {
+        return db::scalar(ModHotel->zeltahotel(),
+                          "select variable_value from information_schema.session_status "
+                          "where variable_name = 'QUESTIONS'")
+            .toLongLong();
+    }
+};
+
+TEST_F(CsvImportWays, ABatchWritesTheRowsTheLinesWriteOneByOne) {
+    DialogScript script;
+    article("00003", "Cava", 7, 21, "0002", {2, 0}, "codbarras = '8400000000003', sincopencart = 'N'");
+    shopExec("insert into tarifa (id_tarifa, nombre, autoreduce) values ('01', 'Terraza', 'Y'), ('02', "
+             "'Noche', 'N')");
+    // Rate prices of their own: the one of a rate that lowers its prices follows a lower price.
+    shopExec("insert into comg_tarifa (id_tipo_comg, pvptarifa, id_complementog, activo, id_tarifa) values "
+             "('0001', 5, '00001', 1, '01'), ('0001', 5, '00001', 1, '02')");
+    shopExec("insert into opencart (activo, token) values ('Y', 'abc')");
+    ModHotel->opencart->close();
+    // The server refuses one new article, after its batch has written others.
+    shopExec(
+        "create trigger refuse_line before insert on complementog for each row begin if "
+        "new.id_complementog = '0R300' then signal sqlstate '45000' set message_text = 'refused'; end if; "
+        "end");
+    QStringList content{"Id;Codigo;Nombre;Categoria;Precio;Iva;Stock"};
+    for (int i = 1; i <= 450; ++i) {
+        const QString id =
+            i == 300 ? "0R300" : QString::number(1000 + i, 36).toUpper().rightJustified(5, '0');
+        QString line = QString("%1;77%2;Nuevo %3;Familia %4;%5,25;%6;%7")
+                           .arg(id)
+                           .arg(i, 11, 10, QChar('0'))
+                           .arg(i)
+                           .arg(i % 7)
+                           .arg(i % 9 + 1)
+                           .arg(i % 2 ? 10 : 21)
+                           .arg(i % 5);
+        if (i == 5) line = "00099;8412345678901;Agua con gas;Bebidas;0,40;10;9";   // found: keeps its id
+        if (i == 6) line = "00098;8400000000002;Vino rosado;Vinos rosados;6;21;2"; // a new family
+        if (i == 7) line = "00097;8400000000003;Cava brut;;8;21;1";                // keeps its family
+        if (i == 8) line = "00092;8400000000002 ;Vino de aguja;;6,5;21;4";         // the same, as compared
+        if (i == 10) line = "00096;7700000000010;Malo;Bebidas;PVP;10;1";           // not a number
+        if (i == 11) line.clear();                                                 // an empty line
+        if (i == 12) line = "00095;;Sin codigo;Bebidas;1;10;1";                    // no key
+        if (i == 20) line = "00094;8412345678901;Agua de nuevo;Bebidas;0,45;10;3"; // found again
+        if (i == 420) line = "00093;7700000000421;Guion;Mal-nombre;1;10;1";        // a family refused
+        content << line;
+    }
+    articlecsv::Options o = barcodeImport();
+
+    keep();
+    const qlonglong before = statements();
+    qlonglong firstBatch = -1;
+    const articlecsv::Result batched =
+        articlecsv::import(content, o, "es", [&](int line, const articlecsv::Result&) {
+            if (line == 19) firstBatch = statements() - before;
+            return true;
+        });
+    const QStringList rowsBatched = dump();
+    // The first 19 lines (cut where a line names an article of its batch again) went as
+    // two batches, families and count included: written one by one they take some 25 each.
+    EXPECT_GT(firstBatch, 0);
+    EXPECT_LT(firstBatch, 19 * 5);
+
+    restore();
+    o.batchLines = 1;
+    const articlecsv::Result oneByOne = articlecsv::import(content, o, "es");
+    const QStringList rowsOneByOne = dump();
+
+    EXPECT_EQ(batched.created, oneByOne.created);
+    EXPECT_EQ(batched.updated, oneByOne.updated);
+    EXPECT_EQ(batched.skipped, oneByOne.skipped);
+    EXPECT_EQ(batched.failed, oneByOne.failed);
+    EXPECT_EQ(batched.log, oneByOne.log);
+    EXPECT_EQ(oneByOne.updated, 5);
+    EXPECT_EQ(oneByOne.failed, 4) << oneByOne.log.join("\n").toStdString();
+    EXPECT_EQ(oneByOne.skipped, 1);
+    EXPECT_EQ(oneByOne.created, 440);
+    EXPECT_TRUE(batched.log.join("\n").contains("Línea 300: ")) << batched.log.join("\n").toStdString();
+    ASSERT_EQ(rowsBatched.size(), rowsOneByOne.size());
+    for (int r = 0; r < rowsBatched.size(); ++r)
+        EXPECT_EQ(rowsBatched[r], rowsOneByOne[r]);
+    // What both wrote, as a user sees it.
+    EXPECT_EQ(name("00001"), "Agua de nuevo");
+    EXPECT_EQ(name("00002"), "Vino de aguja");
+    EXPECT_NEAR(number("select cantidad from almacen_complementg where id_complementog = '00001' and "
+                       "id_almacen = '01'"),
+                3, 1e-9);
+    EXPECT_LT(
+        number("select pvptarifa from comg_tarifa where id_complementog = '00001' and id_tarifa = '01'"), 1);
+    EXPECT_NEAR(
+        number("select pvptarifa from comg_tarifa where id_complementog = '00001' and id_tarifa = '02'"), 5,
+        1e-9);
+    EXPECT_EQ(count("select count(*) from opencart_remove where tipo = 'PRO' and item = '00003'"), 1);
+    EXPECT_EQ(count("select count(*) from tipo_comg where tipo_comg = 'Vinos rosados'"), 1);
+    EXPECT_EQ(count("select count(*) from complementog where id_complementog = '0R300'"), 0);
+    EXPECT_EQ(count("select count(*) from inventario"), 1);
+}
+
+// A batch reads its articles when it is written: what another workstation changed in
+// one of them while an earlier batch was being written stays, beside the file's values.
+TEST_F(CsvImport, ABatchWritesOverWhatAnotherWorkstationChangedMeanwhile) {
+    DialogScript script;
+    SecondWorkstation other(shopName_, commonName_);
+    articlecsv::Options o;
+    o.keyTitle = "Cod.Barras";
+    o.links = {"Id", "Cod.Barras", "Categoría", "Precio", "%Imp."};
+    o.addMissing = true;
+    QStringList content;
+    for (int i = 0; i < 230; ++i)
+        content << QString("%1;77%2;Bebidas;1;10")
+                       .arg(QString::number(i + 100, 36).rightJustified(5, '0'))
+                       .arg(i);
+    content << "00099;8400000000002;Vinos tintos;9;21";
+    const articlecsv::Result r =
+        articlecsv::import(content, o, "es", [&](int line, const articlecsv::Result&) {
+            if (line == 10)
+                other.exec(
+                    "update complementog set complementog = 'Vino de la casa', precio_compra = 3 where "
+                    "id_complementog = '00002'");
+            return true;
+        });
+    EXPECT_EQ(r.created, 230);
+    EXPECT_EQ(r.updated, 1);
+    EXPECT_EQ(name("00002"), "Vino de la casa");
+    EXPECT_NEAR(number("select precio_compra from complementog where id_complementog = '00002'"), 3, 1e-9);
+    EXPECT_NEAR(number("select precio from complementog where id_complementog = '00002'"), 9, 1e-9);
+    EXPECT_EQ(shopScalar("select t.tipo_comg from complementog c join tipo_comg t on t.id_tipo_comg = "
+                         "c.id_tipo_comg where c.id_complementog = '00002'")
+                  .toString(),
+              "Vinos tintos");
+    // Its stock rows follow the name it has now and the family of the file.
+    EXPECT_EQ(count("select count(*) from almacen_complementg where id_complementog = '00002' and "
+                    "complementog = 'Vino de la casa' and id_tipo_comg = '0003'"),
+              2);
 }

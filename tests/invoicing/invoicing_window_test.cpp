@@ -10,6 +10,7 @@
 #include "tests/sales/tenderscript.h"
 #include "tests/support/secondworkstation.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
 
 // The sales screen's invoice route (F2) through the real invoicing window.
 class InvoiceRoute : public SalesTest {
@@ -308,4 +311,29 @@ TEST_F(InvoiceRoute, TheSeriesPickerLeavesOutLinesThatCannotBeASeries) {
     TFrmFacturar w;
     ASSERT_TRUE(w.start({40}, "12345678Z"));
     EXPECT_EQ(count("select count(*) from factura where serie = 'ñandú' and id_factura = 1"), 1);
+}
+
+// The lines as the invoice prints them: a net price as money with its cents, whatever
+// decimals the price was kept with, and the line's discount beside it.
+TEST_F(InvoiceRoute, TheLinesShowTheNetPriceWithItsCentsAndTheDiscount) {
+    shopExec("insert into ventadirecta (id_venta, cerrada, fecha_venta) values (40, 'S', curdate())");
+    shopExec("insert into ventadir_comg (id_venta, id_linea, id_complementog, cantidad, precio, avgiva, "
+             "descuento) "
+             "values (40, 1, '00001', 2, 10.330578512396695, 21, 10)");
+    TFrmFacturar f;
+    ASSERT_TRUE(f.start({40}, "12345678Z"));
+    QAbstractItemModel* m = f.DBGrid1->model();
+    auto shown = [&](const QString& title) {
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == title) {
+                const QModelIndex i = m->index(0, c);
+                auto* cell = qobject_cast<QStyledItemDelegate*>(f.DBGrid1->itemDelegateForIndex(i));
+                return cell ? cell->displayText(m->data(i), f.DBGrid1->locale()) : QString("no cell");
+            }
+        return QString("no column \"%1\"").arg(title);
+    };
+    const QLocale l = f.DBGrid1->locale();
+    EXPECT_EQ(shown("Precio"), l.toString(10.33, 'f', 2));
+    EXPECT_EQ(shown("Dto"), "10");
+    EXPECT_EQ(shown("Total"), l.toString(22.5, 'f', 2)); // 2 x 10.3306 less 10 %, with 21 %
 }

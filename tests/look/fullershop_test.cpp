@@ -1,13 +1,18 @@
+#include "admin/unitbackup.h"
 #include "core/dialogs.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
 #include "sales/unitventas.h"
+#include "stock/unitentradaalbaranes.h"
 #include "tests/look/lookfixture.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSqlQuery>
+#include <QTest>
 
 // The look of a shop that has grown past the sample: a dozen families, forty articles with
 // long names, long names of the company, till, warehouse, employee and customers, and a sale
@@ -39,6 +44,14 @@ class FullerShop : public LookTest {
                  QString("%1").arg(a + 10, 5, 10, QChar('0')),
                  QString("Artículo de nombre largo número %1 con su descripción").arg(a + 1),
                  QString("842%1").arg(a + 10, 5, 10, QChar('0'))});
+        shopExec("insert into proveedor (id_proveedor, nif, razon_social) values ('0001', 'B12345678', "
+                 "'Distribuciones Alimentarias y Bebidas del Levante Español, S.A.')");
+        // Every article is bought and kept in this workstation's warehouse.
+        shopExec("update complementog set compra = 'S'");
+        shopExec(
+            "insert into almacen_complementg (id_centro, id_empresa, id_almacen, id_tipo_comg, "
+            "id_complementog, complementog, cantidad, variacion) select '01', '001', '01', id_tipo_comg, "
+            "id_complementog, complementog, 5, 0 from complementog");
         for (int c = 0; c < 20; ++c)
             shopExec(
                 "insert into cliente (dni, nombre, apellidos, id_tipo_cliente, sujetoimp2) values (?, ?, ?, "
@@ -61,12 +74,14 @@ class FullerShop : public LookTest {
         return window;
     }
 
-    // What lies off the screen, or makes a window larger than it.
+    // What lies off the screen or makes a window larger than it, a bar that cuts its
+    // buttons, a field too narrow for an amount.
     static QStringList offScreen(const QStringList& faults) {
         QStringList out;
         for (const QString& f : faults)
             if (f.contains("outside the screen") || f.contains("larger than") ||
-                f.contains("asks for at least"))
+                f.contains("asks for at least") || f.startsWith("the bar ") ||
+                f.contains("too narrow for the amount"))
                 out << f;
         return out;
     }
@@ -96,7 +111,78 @@ class FullerShop : public LookTest {
         }
         return faults;
     }
+    // Windows after what a user does in them: a goods-received note taking a line of an
+    // article with a long name, the backup window after a copy.
+    QStringList misfitsAfterActions() {
+        QStringList faults;
+        {
+            std::unique_ptr<QWidget> window = open(registered("TFrmEntradaAlbaranes"));
+            auto* goods = qobject_cast<TFrmEntradaAlbaranes*>(window.get());
+            if (!goods) return {"TFrmEntradaAlbaranes: no window"};
+            goods->NuevoAlbaranClick();
+            goods->EditIdAlbaran->setText("A-123");
+            goods->ComboProveedor->setCurrentIndex(0);
+            goods->GuardarClick();
+            EXPECT_EQ(goods->idAlbaran(), "A-123") << dialogs_->texts().join(" | ").toStdString();
+            QTest::keyClicks(goods->busqueda, "nombre largo");
+            EXPECT_FALSE(goods->QResultado->isEmpty());
+            goods->AnadirSeleccionadoClick();
+            EXPECT_TRUE(goods->Panelcant->isVisibleTo(goods));
+            QCoreApplication::processEvents();
+            screenshot("fuller-TFrmEntradaAlbaranes-line-" + language_);
+            for (const QString& f : offScreen(misfits(goods)))
+                faults << "TFrmEntradaAlbaranes with a line: " + f;
+            goods->CancelarLineaClick();
+        }
+        {
+            settings().WriteString("CONFIGURACION", "backuppath", tmp_->filePath("copias") + "/");
+            std::unique_ptr<QWidget> window = open(registered("TFrmBackup"));
+            auto* backup = qobject_cast<TFrmBackup*>(window.get());
+            if (!backup) return faults << "TFrmBackup: no window";
+            const QSize opened = backup->frameGeometry().size();
+            backup->AdvGlowButton1Click();
+            // A copy of the own server reports each file it copies on the busy panel.
+            backup->Label2->setText(
+                QString("[01] 2027-01-05 10:15:02 Copying ./vek_tienda/complementog.ibd to "
+                        "%1/2027-01-05-10-15-02/vek_tienda/complementog.ibd")
+                    .arg(tmp_->filePath("copias"))
+                    .left(120));
+            QCoreApplication::processEvents();
+            backup->waitForWorker();
+            // The steps of the copy reach the busy panel while it shows, then the timer finds it done.
+            QCoreApplication::processEvents();
+            backup->Timer1Timer();
+            EXPECT_TRUE(backup->lastResult().ok) << backup->lastResult().message.toStdString();
+            QCoreApplication::processEvents();
+            screenshot("fuller-TFrmBackup-copied-" + language_);
+            for (const QString& f : offScreen(misfits(backup)))
+                faults << "TFrmBackup after a copy: " + f;
+            // What a window does never makes it larger than it opened.
+            const QSize copied = backup->frameGeometry().size();
+            if (copied.width() > opened.width() || copied.height() > opened.height())
+                faults << QString("TFrmBackup grew from %1 x %2 to %3 x %4 with a copy")
+                              .arg(opened.width())
+                              .arg(opened.height())
+                              .arg(copied.width())
+                              .arg(copied.height());
+        }
+        return faults;
+    }
 };
+
+TEST_F(FullerShop, WindowsStillFitAfterTheirActionsInSpanish) {
+    qputenv("VEK_DB_DIR", tmp_->filePath("own-server").toUtf8()); // the test server is another machine's
+    restartIn("es");
+    const QStringList faults = misfitsAfterActions();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+}
+
+TEST_F(FullerShop, WindowsStillFitAfterTheirActionsInEnglish) {
+    qputenv("VEK_DB_DIR", tmp_->filePath("own-server").toUtf8());
+    restartIn("en");
+    const QStringList faults = misfitsAfterActions();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+}
 
 TEST_F(FullerShop, EveryWindowFitsTheScreenInSpanish) {
     restartIn("es");

@@ -2,6 +2,7 @@
 
 #include "core/application.h"
 #include "core/unitmodhotel.h"
+#include "widgets/dbnavigator.h"
 #include "widgets/touchbutton.h"
 
 #include <QAbstractScrollArea>
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -22,6 +24,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -53,6 +56,68 @@ QRect shownPart(QWidget* w, QWidget* window) {
         if (p == window) break;
     }
     return part;
+}
+
+// The bars whose buttons work a window's rows: navigators and tool bars.
+bool isBar(QWidget* w) {
+    return qobject_cast<DbNavigator*>(w) || qobject_cast<QToolBar*>(w);
+}
+
+// What a bar hides of its buttons: a button not wholly inside the part of the bar in
+// view, a caption wider than its button, buttons put away behind an overflow arrow.
+QStringList barFaults(QWidget* bar, QWidget* window) {
+    QStringList out;
+    const QRect shown = shownPart(bar, window);
+    for (QAbstractButton* b : bar->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+        if (!b->isVisibleTo(bar)) continue;
+        if (b->objectName() == "qt_toolbar_ext_button") {
+            out << "buttons hidden behind its overflow";
+            continue;
+        }
+        const QRect r(b->mapTo(window, QPoint(0, 0)), b->size());
+        const QRect inside = r & shown;
+        if (inside != r)
+            out << QString("%1 cut by %2 x %3 px")
+                       .arg(describe(b))
+                       .arg(r.width() - inside.width())
+                       .arg(r.height() - inside.height());
+        else if (!b->text().isEmpty() && b->sizeHint().width() > b->width())
+            out << QString("%1 too narrow for its caption (%2 px of %3)")
+                       .arg(describe(b))
+                       .arg(b->width())
+                       .arg(b->sizeHint().width());
+    }
+    return out;
+}
+
+// A field that holds a number (a price, a quantity, a percentage) must show an amount
+// up to 9.999,99 whole, written as the workstation writes it.
+QString fieldFault(QWidget* w) {
+    QLineEdit* edit = qobject_cast<QLineEdit*>(w);
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) edit = spin->findChild<QLineEdit*>();
+    if (!edit || edit->isReadOnly()) return {};
+    // Whole-number spin boxes hold counts and sizes, not amounts.
+    if (qobject_cast<QAbstractSpinBox*>(w) && !qobject_cast<QDoubleSpinBox*>(w)) return {};
+    bool number = qobject_cast<QDoubleSpinBox*>(w) != nullptr;
+    const QString typed = edit->text().trimmed();
+    if (!typed.isEmpty()) {
+        bool ok = false;
+        edit->locale().toDouble(typed, &ok);
+        if (!ok) typed.toDouble(&ok);
+        number = number || ok;
+    }
+    if (!number) return {};
+    QString sample = edit->locale().toString(9999.99, 'f', 2);
+    if (typed.size() > sample.size()) sample = typed;
+    const QMargins margins = edit->textMargins();
+    // The field's own frame and the two pixels each side the edit keeps free.
+    const int frame =
+        edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+    const int needed =
+        edit->fontMetrics().horizontalAdvance(sample) + margins.left() + margins.right() + 2 * frame + 4;
+    const int has = edit->width();
+    if (needed <= has) return {};
+    return QString("too narrow for the amount \"%1\" (%2 px of %3)").arg(sample).arg(has).arg(needed);
 }
 
 void settle() {
@@ -232,14 +297,24 @@ QStringList LookTest::misfits(QWidget* window) {
                 fault = "cut off by its panel";
             else if (w->width() < 8 || w->height() < 8)
                 fault = "squeezed";
+            else if (const QString f = fieldFault(w); !f.isEmpty())
+                fault = f;
             else if (auto* b = qobject_cast<QAbstractButton*>(w);
                      b && !qobject_cast<TouchButton*>(w) && !qobject_cast<QToolButton*>(w) &&
-                     !b->text().isEmpty() && b->sizeHint().width() > b->width())
+                     !b->text().isEmpty() && !b->hasHeightForWidth() && b->sizeHint().width() > b->width())
                 // A touch button fits its caption itself; a check box, radio or plain button
                 // narrower than it asks for shows its caption cut.
                 fault = QString("too narrow for its caption (%1 px of %2)")
                             .arg(b->width())
                             .arg(b->sizeHint().width());
+            else if (auto* b = qobject_cast<QAbstractButton*>(w);
+                     b && b->hasHeightForWidth() && !b->text().isEmpty() &&
+                     (b->minimumSizeHint().width() > b->width() ||
+                      b->heightForWidth(b->width()) > b->height()))
+                // A caption that wraps needs the height of its lines at the width it has.
+                fault = QString("too low for its caption's lines (%1 px of %2)")
+                            .arg(b->height())
+                            .arg(b->heightForWidth(b->width()));
             else if (auto* touch = qobject_cast<TouchButton*>(w);
                      touch && !touch->text().isEmpty() && touch->fittedPointSize() < 7.5)
                 // It shrinks its caption to fit; below this it is no longer read at arm's length.
@@ -256,6 +331,16 @@ QStringList LookTest::misfits(QWidget* window) {
             if (!out.contains(line)) out << line;
         }
     };
+    auto checkBars = [&] {
+        for (QWidget* bar : window->findChildren<QWidget*>()) {
+            if (!isBar(bar) || !bar->isVisible() || bar->window() != window || scrolled(bar, window))
+                continue;
+            for (const QString& f : barFaults(bar, window)) {
+                const QString line = QString("the bar %1: %2").arg(describe(bar), f);
+                if (!out.contains(line)) out << line;
+            }
+        }
+    };
     auto checkGrids = [&] {
         for (QTableView* grid : window->findChildren<QTableView*>()) {
             if (!grid->isVisible() || !grid->model()) continue;
@@ -267,6 +352,7 @@ QStringList LookTest::misfits(QWidget* window) {
     };
     checkWindow();
     checkControls();
+    checkBars();
     checkGrids();
     // Every page of every tab control, the hidden pages as well.
     for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
@@ -277,6 +363,7 @@ QStringList LookTest::misfits(QWidget* window) {
             tabs->setCurrentIndex(i);
             settle();
             checkControls();
+            checkBars();
             checkGrids();
         }
         tabs->setCurrentIndex(current);

@@ -34,7 +34,9 @@ class LookTest : public DbTest {
 
     // What does not fit the screen: the window itself, then each control a user
     // works with (buttons, fields, tabs) that lies outside the screen or is cut off
-    // by the window or a panel. Every page of every tab control is looked at.
+    // by the window or a panel, a field for a number too narrow for 9.999,99, and a
+    // bar (navigator, tool bar) that cuts its buttons or their captions or hides some
+    // behind an overflow. Every page of every tab control is looked at.
     QStringList misfits(QWidget* window);
 
     // The whole display as it is now, written to build/tests/screenshots/<name>.png.

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -596,6 +597,107 @@ TEST_F(Statistics, ANumberedZShowsABusyPanelWhileItIsMadeAndStored) {
     EXPECT_EQ(shownWhilePrinting.size(), 2);
     EXPECT_EQ(shownWhilePrinting.last(), shownWhilePrinting.first());
     EXPECT_EQ(BusyPanel::shownOn(w), "");
+}
+
+TEST_F(Statistics, AnArticleNoLongerInTheCatalogueShowsTheNameItsLinesWereSoldWith) {
+    shopExec("delete from complementog where id_complementog = '00002'");
+    auto* w = open();
+    show(w, stats::Productos);
+    ASSERT_EQ(rows(w, stats::Productos), 2);
+    EXPECT_EQ(cell(w, stats::Productos, 0, "id_complementog"), "00001");
+    EXPECT_EQ(cell(w, stats::Productos, 1, "complementog"), "línea 00002");
+    EXPECT_EQ(cell(w, stats::Productos, 1, "codbarras"), "");
+    EXPECT_DOUBLE_EQ(amount(w, stats::Productos, 1, "Total"), 2.2);
+}
+
+// The log shows its first lines at once and reads the next ones as its grid is
+// scrolled: each page follows the last line of the one before.
+TEST_F(Statistics, TheLogReadsPageAfterPageWithoutRepeatsOrGaps) {
+    // Fifty more sales of the day, nine lines each: 453 lines with sales 1 and 2.
+    shopExec("insert into ventadirecta (id_venta, id_caja, id_camarero, fecha_venta, hora, cerrada, serie, "
+             "id_tiquet, num_mesa, comensales) select seq, 1, 3, ?, '18:00:00', 'S', 'A', seq, '00', 1 from "
+             "seq_10_to_59",
+             {day});
+    shopExec(
+        "insert into ventadir_comg (id_venta, id_linea, id_complementog, id_tipo_comg, cantidad, precio, "
+        "avgiva, complementog, id_almacen) select s.seq, l.seq, '00003', '0002', 1, l.seq, 10, "
+        "concat('línea ', s.seq, '-', l.seq), '01' from seq_10_to_59 s join seq_1_to_9 l");
+    TFrmConsultas* w = nullptr;
+    auto keys = [&](int from, int to) {
+        QStringList out;
+        for (int r = from; r < to; ++r)
+            out << cell(w, stats::Log, r, "id_venta") + "-" + cell(w, stats::Log, r, "id_linea");
+        return out;
+    };
+    auto expected = [&] {
+        QStringList out;
+        QSqlQuery q = db::run(shop(),
+                              "select concat(vc.id_venta, '-', vc.id_linea) from ventadir_comg vc join "
+                              "ventadirecta v on v.id_venta = vc.id_venta where v.cerrada = 'S' and "
+                              "v.fecha_venta = ? order by vc.id_venta, vc.id_linea",
+                              {day});
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+    w = open();
+    show(w, stats::Log);
+    QAbstractItemModel* grid = w->grid(stats::Log)->model();
+    ASSERT_EQ(rows(w, stats::Log), 200);
+    EXPECT_EQ(grid->rowCount(), 200);
+    EXPECT_EQ(keys(0, 4), QStringList({"1-1", "1-2", "2-1", "10-1"}));
+    const QStringList all = expected();
+    ASSERT_EQ(all.size(), 453);
+    EXPECT_EQ(keys(0, 200), all.mid(0, 200));
+    ASSERT_TRUE(grid->canFetchMore({}));
+
+    // Meanwhile another workstation closes two sales: one after the lines read, which the
+    // next pages bring, and one before them, which shows when the log is read again.
+    shopExec(
+        "insert into ventadirecta (id_venta, id_caja, id_camarero, fecha_venta, hora, cerrada, serie, "
+        "id_tiquet, num_mesa, comensales) values (60, 2, 4, ?, '19:00:00', 'S', 'A', 60, '00', 1), (4, 2, "
+        "4, ?, '19:05:00', 'S', 'A', 61, '00', 1)",
+        {day, day});
+    line(60, 1, "00001", "0001", 1, 10, 21, 0, 0, 6);
+    line(60, 2, "00001", "0001", 1, 10, 21, 0, 0, 6);
+    line(4, 1, "00001", "0001", 1, 10, 21, 0, 0, 6);
+
+    grid->fetchMore({});
+    EXPECT_EQ(rows(w, stats::Log), 400);
+    EXPECT_EQ(grid->rowCount(), 400);
+    grid->fetchMore({});
+    const QStringList now = expected();
+    QStringList shown = now;
+    shown.removeAll("4-1");
+    EXPECT_EQ(rows(w, stats::Log), 455);
+    EXPECT_EQ(keys(0, rows(w, stats::Log)), shown);
+    EXPECT_EQ(keys(453, 455), QStringList({"60-1", "60-2"}));
+    EXPECT_FALSE(grid->canFetchMore({}));
+    EXPECT_EQ(cell(w, stats::Log, 454, "producto"), "línea 00001");
+    EXPECT_DOUBLE_EQ(amount(w, stats::Log, 454, "Total"), 12.1);
+
+    // Read again: the first page from the first line, sale 4 in its place.
+    w->HacerConsulta();
+    ASSERT_EQ(rows(w, stats::Log), 200);
+    EXPECT_EQ(keys(0, 200), now.mid(0, 200));
+    EXPECT_EQ(keys(3, 4), QStringList({"4-1"}));
+    // A sorted log is sorted whole, and exported whole.
+    emit w->grid(stats::Log)->horizontalHeader()->sectionClicked(3); // "Cantidad"
+    EXPECT_EQ(rows(w, stats::Log), 456);
+    EXPECT_FALSE(grid->canFetchMore({}));
+    w->HacerConsulta();
+    ASSERT_EQ(rows(w, stats::Log), 200);
+    const QString folder = tmp_->path();
+    desktop::setOpener([](const QUrl&) { return true; });
+    dialogs_->modal([folder](QDialog* d) {
+        if (auto* f = qobject_cast<QFileDialog*>(d)) f->selectFile(QDir(folder).filePath("log"));
+        return int(QDialog::Accepted);
+    });
+    const QString csv = w->exportar("csv");
+    desktop::setOpener({});
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).trimmed().split('\n').size(), 457); // titles and 456 lines
 }
 
 // The closing and the Z print their amounts and dates as the ticket does: the company's
