@@ -209,7 +209,7 @@ TEST_F(BitcoinPay, TheNodePasswordGoesOnlyToAHelperOnThisMachineOrOverHttps) {
     dialogs_->seen.clear();
     EXPECT_TRUE(window()->FormShow());
     ASSERT_EQ(dialogs_->seen.size(), 1);
-    EXPECT_TRUE(dialogs_->seen[0].text.contains("installation key"));
+    EXPECT_TRUE(dialogs_->seen[0].text.contains("llave de la instalación"));
     EXPECT_TRUE(peer.posts().isEmpty());
 
     // A password an earlier installation stored in clear is still read.
