@@ -401,7 +401,7 @@ Query dinersQuery(const Filters& f, const Options& o) {
 // The sums a held Z is read from: zsales holds each sale's, zitems those of each family,
 // article, variation and pair of rates. Both are made in one pass each over the lines,
 // so the printed pages read a few thousand rows, however long since the last Z.
-const QString lineSums =
+const QString heldLineSums =
     QString("sum(%1) as gross, sum(%2) as net, sum(%1 - %2) as taxes, sum(%3) as cost").arg(gross, net, cost);
 
 // The amounts of a page read from those sums, as amounts() reads them from the lines.
@@ -724,12 +724,12 @@ int captureZLines(QSqlDatabase db) {
                 perSale +
                     "l.lineas, l.gross, l.net, l.taxes, l.cost from (select vc.id_venta, count(*) as "
                     "lineas, " +
-                    lineSums + " from ventadir_comg vc ignore index (ventadir_comg_z) where " + freeLine +
+                    heldLineSums + " from ventadir_comg vc ignore index (ventadir_comg_z) where " + freeLine +
                     " group by vc.id_venta) l straight_join ventadirecta v on v.id_venta = l.id_venta where "
                     "v.cerrada = 'S'");
     else
         db::run(db,
-                perSale + "count(*) as lineas, " + lineSums +
+                perSale + "count(*) as lineas, " + heldLineSums +
                     " from (select distinct f.id_venta from ventadir_comg f force index (ventadir_comg_z) "
                     "where f.z = 0 or f.z is null) f straight_join ventadirecta v on v.id_venta = f.id_venta "
                     "straight_join ventadir_comg vc on vc.id_venta = v.id_venta where v.cerrada = 'S' and " +
@@ -739,7 +739,7 @@ int captureZLines(QSqlDatabase db) {
                 " as vat, " + tax2 +
                 " as tax2, max(vc.complementog) as complementog, sum(vc.cantidad) as "
                 "cantidad, " +
-                lineSums +
+                heldLineSums +
                 QString(", sum(%1*%2/100) as vatamount, sum(%1*%3/100) as tax2amount").arg(net, vat, tax2) +
                 " from zsales zs straight_join ventadir_comg vc on vc.id_venta = zs.id_venta where " +
                 freeLine + " group by vc.id_tipo_comg, vc.id_complementog, vc.variacion, vat, tax2");
