@@ -9,7 +9,7 @@
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
-#include "db/restoreclosure.h"
+#include "db/dberror.h"
 #include "db/sqltransaction.h"
 
 #include <QAbstractButton>
@@ -338,7 +338,7 @@ namespace {
     };
     return true;
 }();
-// The refusals of a closed shop, which the database layer words, too.
+// The texts the database layer words for a person: a closed shop, a record gone, a text too long.
 [[maybe_unused]] const bool closureInLanguage = [] {
     db::textInLanguage() = [](const QString& spanish) { return TFrmFunciones::knownTranslation(spanish); };
     return true;

@@ -48,11 +48,6 @@ Closure closureOf(QSqlDatabase any, const QString& database) {
     return c;
 }
 
-std::function<QString(const QString&)>& textInLanguage() {
-    static std::function<QString(const QString&)> lookUp = [](const QString& spanish) { return spanish; };
-    return lookUp;
-}
-
 QString closedText(const Closure& c) {
     const auto& text = textInLanguage();
     const QString since = QLocale().toString(c.since.time(), QLocale::ShortFormat);

@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
-#include <functional>
 
 // A restore of a backup closes the shop's databases to every other workstation while
 // it replaces them. The restoring connection holds a named lock per database, which
@@ -27,9 +26,7 @@ Closure closureOf(QSqlDatabase any, const QString& database);
 // "La tienda está cerrada mientras se restaura una copia en X (desde las 10:42)." in the
 // workstation's language.
 QString closedText(const Closure& closure);
-// The look-up of a Spanish text (or pattern) in the workstation's language, which the
-// program's language file sets; until then the texts stay in Spanish.
-std::function<QString(const QString&)>& textInLanguage();
+
 // The refusal of a write (or a connection) to a closed database.
 DbError closedError(const Closure& closure);
 
