@@ -115,8 +115,7 @@ void GesviLink::received() {
     try {
         emit finished(parseReply(memo2.left(memo2.indexOf(closingTag) + int(qstrlen(closingTag)))));
     } catch (const std::exception&) {
-        emit failed("La respuesta del lector de documentos no se puede leer.\n"
-                    "The document reader's reply cannot be read.");
+        emit failed("La respuesta del lector de documentos no se puede leer.");
     }
 }
 
