@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -343,6 +344,38 @@ TEST_F(SaleLineBench, ClosingSales) {
         ASSERT_EQ(dialogs_->pending(), 0) << "the sale was not finished";
     }
 
+    // What one F1 sends, in order, from the server's own log: the statements of both
+    // connections, and the prepares and resets that wait for an answer too.
+    for (int l = 0; l < 3; ++l)
+        w.PonerLineas(randomArticle(articles), 0);
+    tenderscript::pays(*dialogs_, {{"500", ""}, {"", ""}});
+    idle();
+    shopExec("set global log_output = 'TABLE'");
+    shopExec("truncate table mysql.general_log");
+    shopExec("set global general_log = 1");
+    w.BitBtn1Click();
+    shopExec("set global general_log = 0");
+    ASSERT_EQ(dialogs_->pending(), 0) << "the sale was not finished";
+    const qlonglong dataThread = db::scalar(ModHotel->zeltahotel(), "select connection_id()").toLongLong();
+    const qlonglong lineThread =
+        db::scalar(TFrmVentas::lineConnection(), "select connection_id()").toLongLong();
+    QSqlQuery logged = db::run(shop(),
+                               "select thread_id, command_type, convert(argument using utf8mb4) "
+                               "from mysql.general_log where thread_id in (?, ?) and command_type "
+                               "in ('Query', 'Execute', 'Prepare', 'Reset stmt') order by event_time",
+                               {dataThread, lineThread});
+    std::printf("\nwhat one F1 sends (d: the data module's connection, l: the line path's; "
+                "prepares and resets are round trips but not statements):\n");
+    int sent = 0;
+    while (logged.next()) {
+        const QString type = logged.value(1).toString();
+        if (type == "Query" || type == "Execute") ++sent;
+        std::printf("  %2s %c %-8s %s\n",
+                    type == "Query" || type == "Execute" ? qPrintable(QString::number(sent)) : "",
+                    logged.value(0).toLongLong() == dataThread ? 'd' : 'l', qPrintable(type),
+                    qPrintable(logged.value(2).toString().simplified().left(160)));
+    }
+
     // The closing transaction alone, on sales whose lines and payments are there already.
     QVector<Sample> transactions;
     for (int i = 0; i < closings; ++i) {
@@ -374,7 +407,8 @@ TEST_F(SaleLineBench, ClosingSales) {
     report("closing transaction alone", transactions, "closing");
     target("F1, statements", f1.statements, 12);
     targetTime("F1", pressed, 60);
-    EXPECT_EQ(shopScalar("select count(*) from tiquet where serie = 'F'").toInt(), earlier + 2 * closings);
+    EXPECT_EQ(shopScalar("select count(*) from tiquet where serie = 'F'").toInt(),
+              earlier + 2 * closings + 1);
 
     const QList<planaudit::WholeRead> scans = planaudit::wholeTableReads(shop(), closing);
     std::printf("statements of the closings that read a whole table: %d\n", int(scans.size()));

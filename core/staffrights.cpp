@@ -1,6 +1,7 @@
 #include "core/staffrights.h"
 
 #include "db/database.h"
+#include "db/preparedsql.h"
 
 #include <QSqlQuery>
 
@@ -56,9 +57,12 @@ bool has(QSqlDatabase db, int idCamarero, const QString& column) {
     const Right* right = find(column);
     if (!right) return false;
     // The column comes from the table above, never from outside.
-    QSqlQuery row = db::run(db, QString("select %1 from camareros where id_camarero = ?").arg(right->column),
-                            {idCamarero});
-    return row.next() && grants(column, row.value(0));
+    // Kept: the sales screen asks before every action it guards.
+    auto& row = prepared::run(
+        db, QString("select %1 from camareros where id_camarero = ?").arg(right->column), {idCamarero});
+    const bool granted = row.next() && grants(column, row.value(0));
+    row.finish();
+    return granted;
 }
 
 int sectionOf(int tag) {

@@ -130,30 +130,15 @@ void TFrmFunciones::priceLedgerRow(QSqlDatabase database, LedgerRow& row, qlongl
     row.idPagoscobros = nextKey(database, after);
 }
 
-void TFrmFunciones::insertLedgerRows(QSqlDatabase database, QList<LedgerRow>& rows, double previous,
-                                     qlonglong firstKey) {
-    if (rows.isEmpty()) return;
-    for (LedgerRow& row : rows) {
-        priceOn(row, previous);
-        previous = row.saldo;
+prepared::Part TFrmFunciones::ledgerRowsInsert(QList<LedgerRow>& rows, double previous, qlonglong firstKey) {
+    prepared::Part insert{ledgerInsert(int(rows.size())), {}};
+    for (int i = 0; i < rows.size(); ++i) {
+        priceOn(rows[i], previous);
+        previous = rows[i].saldo;
+        rows[i].idPagoscobros = firstKey + i;
+        insert.params << ledgerValues(rows[i], rows[i].idPagoscobros);
     }
-    const QString insert = ledgerInsert(int(rows.size()));
-    qlonglong key = firstKey;
-    for (int attempt = 1;; ++attempt) {
-        QVariantList values;
-        for (int i = 0; i < rows.size(); ++i)
-            values << ledgerValues(rows[i], key + i);
-        try {
-            prepared::run(database, insert, values);
-            break;
-        } catch (const DbError& e) {
-            // Another workstation took one of the numbers: all of them move above its.
-            if (!e.isDuplicateKey() || attempt >= keyTries) throw;
-            key = nextKey(database, key + rows.size() - 1);
-        }
-    }
-    for (int i = 0; i < rows.size(); ++i)
-        rows[i].idPagoscobros = key + i;
+    return insert;
 }
 
 void TFrmFunciones::writeLedgerRow(QSqlDatabase database, LedgerRow& row) {
@@ -229,14 +214,16 @@ int TFrmFunciones::linkLedgerToTicket(qlonglong idVenta, qlonglong idTiquet, con
     return linkLedgerToTicket(shopConnection(), idVenta, idTiquet, serie);
 }
 
+prepared::Part TFrmFunciones::ledgerTicketLink(qlonglong idVenta, qlonglong idTiquet, const QString& serie) {
+    // The description keeps its column's width: a long one loses its end, not the ticket.
+    return {"UPDATE pagoscobros SET id_tiquet = ?, serie_fac = ?, "
+            "descripcion = LEFT(CONCAT(COALESCE(descripcion, ''), ' Ticket ', ?, ?), 100) "
+            "WHERE id_venta = ?",
+            {idTiquet, serie, serie, QString::number(idTiquet), idVenta}};
+}
+
 int TFrmFunciones::linkLedgerToTicket(QSqlDatabase database, qlonglong idVenta, qlonglong idTiquet,
                                       const QString& serie) {
-    // The description keeps its column's width: a long one loses its end, not the ticket.
-    prepared::Result& q =
-        prepared::run(database,
-                      "UPDATE pagoscobros SET id_tiquet = ?, serie_fac = ?, "
-                      "descripcion = LEFT(CONCAT(COALESCE(descripcion, ''), ' Ticket ', ?, ?), 100) "
-                      "WHERE id_venta = ?",
-                      {idTiquet, serie, serie, QString::number(idTiquet), idVenta});
-    return q.numRowsAffected();
+    const prepared::Part link = ledgerTicketLink(idVenta, idTiquet, serie);
+    return prepared::run(database, link.sql, link.params).numRowsAffected();
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "db/preparedsql.h"
+
 #include <QChar>
 #include <QDate>
 #include <QList>
@@ -39,9 +41,10 @@ void writeLedgerRow(QSqlDatabase database, LedgerRow& row);
 void priceLedgerRow(QSqlDatabase database, LedgerRow& row, qlonglong after = 0);
 // Rows of one till that their caller writes inside the transaction it holds,
 // with that till locked already (a closing writing the sale's payments): priced in
-// order from the till's balance before them (`previous`), keyed from `firstKey` up
-// and written in one statement. Sets each row's idPagoscobros and saldo.
-void insertLedgerRows(QSqlDatabase database, QList<LedgerRow>& rows, double previous, qlonglong firstKey);
+// order from the till's balance before them (`previous`), keyed from `firstKey` up,
+// as one statement the caller sends with its others (a key found taken: it asks again
+// with a higher `firstKey`). Sets each row's idPagoscobros and saldo.
+prepared::Part ledgerRowsInsert(QList<LedgerRow>& rows, double previous, qlonglong firstKey);
 // Appends a ledger row on the shop connection. The till and session must be
 // numbers, and tipoDoc, idTiquet and idFactura stay empty when given empty.
 // The balance written is the one computed under the till's lock (the same as
@@ -62,5 +65,7 @@ QString Dameapcajas(const QString& idCaja);
 int linkLedgerToTicket(qlonglong idVenta, qlonglong idTiquet, const QString& serie);
 // The same on a connection of the caller's (a worker thread's, or inside its transaction).
 int linkLedgerToTicket(QSqlDatabase database, qlonglong idVenta, qlonglong idTiquet, const QString& serie);
+// The same as a statement the caller sends with its others.
+prepared::Part ledgerTicketLink(qlonglong idVenta, qlonglong idTiquet, const QString& serie);
 
 } // namespace TFrmFunciones

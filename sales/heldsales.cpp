@@ -1,6 +1,7 @@
 #include "sales/heldsales.h"
 
 #include "db/database.h"
+#include "db/preparedsql.h"
 
 #include <QHash>
 
@@ -27,16 +28,25 @@ QString unheldNew() {
 
 bool hold(QSqlDatabase db, qlonglong sale) {
     qlonglong& held = heldBy()[db.connectionName()];
+    const qlonglong heldBefore = held;
     const QString name = QString(lockOf).arg("?");
     // A connection opened again since holds nothing any more, whatever is noted here.
     if (held == sale && sale > 0 &&
         db::scalar(db, "select coalesce(is_used_lock(" + name + ") = connection_id(), 0)", {sale}).toInt() ==
             1)
         return true;
-    if (held > 0 && held != sale) db::scalar(db, "select release_lock(" + name + ")", {held});
+    const bool release = held > 0 && held != sale;
     held = 0;
-    if (sale <= 0) return true;
-    const bool got = db::scalar(db, "select get_lock(" + name + ", 0)", {sale}).toInt() == 1;
+    if (sale <= 0) {
+        if (release) prepared::run(db, "select release_lock(" + name + ")", {heldBefore}).finish();
+        return true;
+    }
+    // The next sale is taken and the one left behind let go in one trip.
+    auto& taken = release ? prepared::run(db, "select get_lock(" + name + ", 0), release_lock(" + name + ")",
+                                          {sale, heldBefore})
+                          : prepared::run(db, "select get_lock(" + name + ", 0)", {sale});
+    const bool got = taken.next() && taken.value(0).toInt() == 1;
+    taken.finish();
     if (got) held = sale;
     return got;
 }

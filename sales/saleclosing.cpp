@@ -96,7 +96,9 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
             if (e.code() != transactionInProgress) throw;
         }
     }
+    step(1);
     SqlTransaction transaction(database, SqlTransaction::Join::Guarded);
+    step(2);
     Result result;
 
     // The sale, held until the commit: no other workstation closes it meanwhile. With
@@ -127,7 +129,7 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
         throw Refused(TFrmFunciones::knownTranslation("La venta %1 ya está cerrada (%2).")
                           .arg(r.idVenta)
                           .arg(result.previousState));
-    step(1);
+    step(3);
 
     // The method of the ticket is the first one paid: of the payments recorded earlier,
     // else of those being written, else the one chosen on the screen.
@@ -171,56 +173,61 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
     // Kept only when the customer paid more than the total, so the ticket shows it and the change.
     const QVariant pagadocliente =
         result.total > 0 && handedOver > result.total ? QVariant(handedOver) : QVariant();
-    step(2);
+    step(4);
 
     const QDate date = r.when.date();
     const QTime time = r.when.time();
     const QVariant caja = r.idCaja > 0 ? QVariant(r.idCaja) : QVariant();
-    if (r.ticket) {
-        // Another workstation may number the same ticket between the read and the
-        // write: the server refuses the second one, which takes the next number.
-        for (int attempt = 1;; ++attempt) {
-            try {
-                prepared::run(database,
-                              "INSERT INTO tiquet (serie, id_tiquet, id_empresa, id_centro, observaciones, "
-                              "fecha_tiquet, bi, total, fechasistema, horatiquet, id_caja, id_modo_pago, "
-                              "id_apcajas, dni) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                              {r.serie, number, r.idEmpresa, r.idCentro, observaciones, date, result.bi,
-                               result.total, date, time, caja, orNull(result.modoPago), session, dni});
-                break;
-            } catch (const DbError& e) {
-                if (!e.isDuplicateKey() || attempt >= numberTries) throw;
-                const qlonglong highest =
-                    prepared::scalar(database,
-                                     "SELECT COALESCE(MAX(id_tiquet), 0) + 1 FROM tiquet WHERE serie = ?",
-                                     {r.serie})
-                        .toLongLong();
-                number = std::max(number + 1, highest);
-            }
+    QList<TFrmFunciones::LedgerRow> payments = r.payments;
+    // Payments of several tills, or of a till without its row, each under its own till's lock.
+    if (paying && !tillHeld)
+        for (TFrmFunciones::LedgerRow& p : payments)
+            TFrmFunciones::writeLedgerRow(database, p);
+    // The writes need no answer but their failure: they go to the server in one trip, and
+    // the commit after them. Another workstation may take the ticket's number or a ledger
+    // key between the read and the write: the server refuses the second one, the writes go
+    // back to the savepoint and go again under the numbers now next (none skipped).
+    const bool numbered = r.ticket || (paying && tillHeld);
+    qlonglong ledgerKey = firstKey;
+    for (int attempt = 1;; ++attempt) {
+        QList<prepared::Part> writes;
+        if (numbered) writes << prepared::Part{"SAVEPOINT closing", {}};
+        if (r.ticket)
+            writes << prepared::Part{
+                "INSERT INTO tiquet (serie, id_tiquet, id_empresa, id_centro, observaciones, fecha_tiquet, "
+                "bi, total, fechasistema, horatiquet, id_caja, id_modo_pago, id_apcajas, dni) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {r.serie, number, r.idEmpresa, r.idCentro, observaciones, date, result.bi, result.total, date,
+                 time, caja, orNull(result.modoPago), session, dni}};
+        writes << prepared::Part{
+            "UPDATE ventadirecta SET cerrada = 'S', id_camarero = ?, id_modo_pago = ?, "
+            "modo_pago = COALESCE(?, modo_pago), fecha_venta = ?, hora = ?, bi = ?, serie = ?, "
+            "id_tiquet = IF(?, ?, id_tiquet), tarifa = IF(?, ?, tarifa), "
+            "pagadocliente = COALESCE(?, pagadocliente) WHERE id_venta = ?",
+            {r.idCamarero, orNull(result.modoPago), modoName, date, time, result.bi, r.serie, r.ticket,
+             r.ticket ? QVariant(number) : QVariant(), r.ticket, r.tarifa, pagadocliente, r.idVenta}};
+        if (paying && tillHeld)
+            writes << TFrmFunciones::ledgerRowsInsert(payments, previousBalance, ledgerKey);
+        if (r.ticket) writes << TFrmFunciones::ledgerTicketLink(r.idVenta, number, r.serie);
+        try {
+            prepared::runTogether(database, writes, false);
+            break;
+        } catch (const DbError& e) {
+            if (!numbered || !e.isDuplicateKey() || attempt >= numberTries) throw;
+            prepared::run(database, "ROLLBACK TO SAVEPOINT closing").finish();
+            auto& next = prepared::run(database,
+                                       "SELECT (SELECT COALESCE(MAX(id_tiquet), 0) + 1 FROM tiquet WHERE "
+                                       "serie = ?), (SELECT COALESCE(MAX(id_pagoscobros), 0) + 1 FROM "
+                                       "pagoscobros)",
+                                       {r.serie});
+            next.next();
+            if (r.ticket) number = std::max(number, next.value(0).toLongLong());
+            ledgerKey = std::max(ledgerKey, next.value(1).toLongLong());
+            next.finish();
         }
-        result.idTiquet = number;
-        step(3);
     }
-
-    prepared::run(database,
-                  "UPDATE ventadirecta SET cerrada = 'S', id_camarero = ?, id_modo_pago = ?, "
-                  "modo_pago = COALESCE(?, modo_pago), fecha_venta = ?, hora = ?, bi = ?, serie = ?, "
-                  "id_tiquet = IF(?, ?, id_tiquet), tarifa = IF(?, ?, tarifa), "
-                  "pagadocliente = COALESCE(?, pagadocliente) WHERE id_venta = ?",
-                  {r.idCamarero, orNull(result.modoPago), modoName, date, time, result.bi, r.serie, r.ticket,
-                   r.ticket ? QVariant(number) : QVariant(), r.ticket, r.tarifa, pagadocliente, r.idVenta});
-    step(4);
-    if (paying) {
-        QList<TFrmFunciones::LedgerRow> payments = r.payments;
-        if (tillHeld) {
-            TFrmFunciones::insertLedgerRows(database, payments, previousBalance, firstKey);
-        } else {
-            for (TFrmFunciones::LedgerRow& p : payments)
-                TFrmFunciones::writeLedgerRow(database, p);
-        }
-    }
-    if (r.ticket) TFrmFunciones::linkLedgerToTicket(database, r.idVenta, number, r.serie);
-    if (r.ticket || paying) step(5);
+    result.idTiquet = r.ticket ? number : 0;
+    step(5);
     transaction.commit();
     step(6);
     return result;

@@ -88,9 +88,10 @@ bool lockOpenSale(QSqlDatabase database, qlonglong idVenta);
 bool writePaymentsWhileOpen(QSqlDatabase database, qlonglong idVenta,
                             QList<TFrmFunciones::LedgerRow>& payments);
 
-// Test seam: called after each statement of the closing transaction (1: the sale
-// locked, 2: its amounts read, 3: the ticket written, 4: the sale closed, 5: the
-// payments written and linked), before the commit, and once after it (6: committed).
+// Test seam: called after each step of the closing (1: its isolation set, 2: its
+// transaction begun, 3: the sale locked, 4: its amounts read, 5: the ticket, the sale's
+// state and the payments written, in one trip), before the commit, and once after it
+// (6: committed).
 extern std::function<void(int step)> afterStatement;
 
 } // namespace saleclosing

@@ -233,14 +233,15 @@ Query grouped(const Grouping& g, const Filters& f, const Options& o) {
             g.values + s.values + salesValues + g.afterValues};
 }
 
-// One column of the group's article (the first row of that id).
-QString article(const QString& column) {
-    return "(select c." + column +
-           " from complementog c where c.id_complementog = x.id_complementog order by c.id_empresa, "
-           "c.id_centro limit 1)";
+// One column of the group's article (the first row of that id); `t` names the grouped rows.
+QString article(const QString& column, const QString& t = "x") {
+    return "(select c." + column + " from complementog c where c.id_complementog = " + t +
+           ".id_complementog order by c.id_empresa, c.id_centro limit 1)";
 }
 
-const QString familyName = "(select t.tipo_comg from tipo_comg t where t.id_tipo_comg = x.id_tipo_comg)";
+QString familyName(const QString& t = "x") {
+    return "(select t.tipo_comg from tipo_comg t where t.id_tipo_comg = " + t + ".id_tipo_comg)";
+}
 
 QString dateGroup(int grupo) {
     switch (grupo) {
@@ -284,8 +285,8 @@ Query productsQuery(const Filters& f, const Options& o, bool rotation) {
             ? "(select concat(ta.nombre, '-', co.nombre) from variaciones va join tallas ta on ta.id_talla = "
               "va.id_talla join colores co on co.id_color = va.id_color where va.id = x.variacion)"
             : "''";
-    g.select = "x.id_tipo_comg, " + familyName + " as Categoria, x.id_complementog, " + article("idinterno") +
-               " as adicional, " + article("codbarras") + " as codbarras, coalesce(" +
+    g.select = "x.id_tipo_comg, " + familyName() + " as Categoria, x.id_complementog, " +
+               article("idinterno") + " as adicional, " + article("codbarras") + " as codbarras, coalesce(" +
                article("complementog") + ", " + soldAs + ") as complementog, " + variation +
                " as desc_variacion, round(x.q,3) as Ventas";
     g.values = same.values();
@@ -422,7 +423,7 @@ Query heldQuery(Tab tab, const Options& o) {
                     (o.grupo == 4 ? QString("order by min(hour(v.hora))") : saleOrder),
                 {}};
     case Categorias:
-        return {"select vc.id_tipo_comg, " + familyName +
+        return {"select vc.id_tipo_comg, " + familyName("vc") +
                     " as Categoria, round(sum(vc.cantidad),3) as Ventas, " + heldAmounts("vc", o) +
                     " from zitems vc group by vc.id_tipo_comg order by Total desc",
                 {}};
@@ -434,9 +435,10 @@ Query heldQuery(Tab tab, const Options& o) {
                     "va.id_talla join colores co on co.id_color = va.id_color where va.id = vc.variacion)"
                   : "''";
         return {
-            "select vc.id_tipo_comg, " + familyName + " as Categoria, vc.id_complementog, " +
-                article("idinterno") + " as adicional, " + article("codbarras") + " as codbarras, coalesce(" +
-                article("complementog") + ", max(vc.complementog)) as complementog, " + variation +
+            "select vc.id_tipo_comg, " + familyName("vc") + " as Categoria, vc.id_complementog, " +
+                article("idinterno", "vc") + " as adicional, " + article("codbarras", "vc") +
+                " as codbarras, coalesce(" + article("complementog", "vc") +
+                ", max(vc.complementog)) as complementog, " + variation +
                 " as desc_variacion, round(sum(vc.cantidad),3) as Ventas, " + heldAmounts("vc", o) +
                 " from zitems vc" +
                 (sizes ? QString(" where exists (select 1 from variaciones va join tallas ta on ta.id_talla "
@@ -500,7 +502,7 @@ Query tabQuery(Tab tab, const Filters& f, const Options& o) {
     case Categorias:
         return grouped({.keys = "vc.id_tipo_comg, sum(vc.cantidad) as q",
                         .groupBy = "vc.id_tipo_comg",
-                        .select = "x.id_tipo_comg, " + familyName + " as Categoria, round(x.q,3) as Ventas",
+                        .select = "x.id_tipo_comg, " + familyName() + " as Categoria, round(x.q,3) as Ventas",
                         .order = "order by Total desc"},
                        f, o);
     case Productos:

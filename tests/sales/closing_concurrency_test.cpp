@@ -160,3 +160,46 @@ TEST_F(ClosingConcurrency, EveryTicketNumberOnceNoneSkippedAndEveryBalanceRight)
         EXPECT_DOUBLE_EQ(balance, TFrmFunciones::Redondea(2, sales / 2 * 12.65));
     }
 }
+
+// Another workstation takes the ticket number and the ledger key this closing read,
+// between its read and its writes: the closing's writes go again under the next
+// numbers, and nothing is written twice or skipped.
+TEST_F(ClosingConcurrency, NumbersTakenBetweenTheReadAndTheWritesGoToTheNextOnes) {
+    QSqlDatabase database = ModHotel->zeltahotel();
+    saleclosing::Request request{.idVenta = 101,
+                                 .ticket = true,
+                                 .serie = "F",
+                                 .idCamarero = 1,
+                                 .idCaja = 1,
+                                 .tarifa = "Default",
+                                 .modoPago = "1",
+                                 .idEmpresa = "001",
+                                 .idCentro = "01",
+                                 .when = QDateTime::currentDateTime(),
+                                 .payments = {},
+                                 .checkMinimumStock = false};
+    for (double importe : {20.0, -7.35})
+        request.payments << tenderscript::salePayment(101, importe, "1", 1, 7);
+    saleclosing::afterStatement = [this](int step) {
+        if (step != 4) return;
+        shopExec("insert into tiquet (serie, id_tiquet, total) values ('F', 1, 1)");
+        shopExec("insert into pagoscobros (id_pagoscobros, tipo, importe, saldo, id_caja, id_venta) values "
+                 "(1, 'E', 5, 5, 2, 102)");
+    };
+    const saleclosing::Result closed = saleclosing::close(database, request);
+    saleclosing::afterStatement = {};
+
+    EXPECT_EQ(closed.idTiquet, 2);
+    EXPECT_EQ(shopScalar("select id_tiquet from ventadirecta where id_venta = 101").toInt(), 2);
+    EXPECT_EQ(shopScalar("select count(*) from tiquet where serie = 'F'").toInt(), 2);
+    EXPECT_DOUBLE_EQ(shopScalar("select total from tiquet where serie = 'F' and id_tiquet = 2").toDouble(),
+                     12.65);
+    QSqlQuery q = db::run(shop(), "select id_pagoscobros, importe, saldo, id_tiquet from pagoscobros "
+                                  "where id_venta = 101 order by id_pagoscobros");
+    QList<QList<double>> rows;
+    while (q.next())
+        rows << QList<double>{q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(),
+                              q.value(3).toDouble()};
+    EXPECT_EQ(rows, (QList<QList<double>>{{2, 20, 20, 2}, {3, -7.35, 12.65, 2}}));
+    EXPECT_EQ(db::scalar(database, "select @@in_transaction").toInt(), 0);
+}

@@ -21,7 +21,9 @@ QList<WholeRead> wholeTableReads(QSqlDatabase database, const QList<Statement>& 
         if ((text.startsWith("INSERT", Qt::CaseInsensitive) &&
              text.contains(" VALUES ", Qt::CaseInsensitive) &&
              !text.contains("SELECT", Qt::CaseInsensitive)) ||
-            text.startsWith("SET ", Qt::CaseInsensitive) || text.startsWith("DO ", Qt::CaseInsensitive))
+            text.startsWith("SET ", Qt::CaseInsensitive) || text.startsWith("DO ", Qt::CaseInsensitive) ||
+            text.startsWith("SAVEPOINT ", Qt::CaseInsensitive) ||
+            text.startsWith("ROLLBACK ", Qt::CaseInsensitive))
             continue;
         QSqlQuery plan = db::run(database, "EXPLAIN " + s.sql, s.params);
         const QSqlRecord columns = plan.record();
