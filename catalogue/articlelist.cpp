@@ -8,6 +8,7 @@
 #include "db/preparedsql.h"
 #include "widgets/gridexport.h"
 
+#include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
@@ -449,8 +450,13 @@ QVariant ArticleListModel::data(const QModelIndex& index, int role) const {
         if (c == 12) return QStringLiteral("✎");
         if (c == 13) return QStringLiteral("✖");
         const QVariant v = rows_[index.row()][c];
-        if (c >= 5 && c != 6 && !v.isNull()) return QString::number(v.toDouble(), 'f', 2);
-        if (c == 6 && !v.isNull()) return QString::number(v.toDouble());
+        // In the workstation's form, as the article's own fields show them.
+        if (c >= 5 && c != 6 && !v.isNull()) {
+            QLocale plain;
+            plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
+            return plain.toString(v.toDouble(), 'f', 2);
+        }
+        if (c == 6 && !v.isNull()) return typednumbers::shown(v.toDouble());
         return v;
     }
     // Files hold the numbers themselves, which a spreadsheet can add up.

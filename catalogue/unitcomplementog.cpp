@@ -674,6 +674,13 @@ void TFrmComplementoG::bindFields() {
                 QLineEdit*& p;
                 ~Done() { p = nullptr; }
             } done{typingIn_};
+            // While the tick shows, the price and the rate are read with tax: the price with
+            // tax stays what it was when the rate changes.
+            if ((field == "precio" || field == "avgiva") && showsPriceWithTax() && a.text("ivainc") != "Y") {
+                const QVariant withTax = a.value("pvp");
+                a.setValue("ivainc", "Y");
+                a.setValue("precio", withTax);
+            }
             if (number) {
                 const auto v = typednumbers::parse(text);
                 a.setValue(field, text.isEmpty() ? QVariant() : v ? QVariant(*v) : QVariant(text));
@@ -703,6 +710,12 @@ void TFrmComplementoG::bindFields() {
             Dataset& a = article();
             if (!a.isOpen() || (a.recNo() < 0 && a.state() != Dataset::State::Insert)) return;
             if (!editing(a)) a.edit();
+            if (field == "ivainc") {
+                // Ticked over a net price, the field reads the price with tax, and a save keeps it.
+                if (checked && a.text("ivainc") != "Y" && !a.isNull("pvp"))
+                    a.setValue("precio", a.value("pvp"));
+                taxIncluded_ = checked;
+            }
             a.setValue(field, checked ? on : off);
         });
     }
@@ -715,32 +728,62 @@ void TFrmComplementoG::bindFields() {
     showArticle();
 }
 
+bool TFrmComplementoG::showsPriceWithTax() {
+    Dataset& a = article();
+    return a.text("ivainc") == "Y" || (taxIncluded_ && !taxIncludedArticle_.isEmpty() &&
+                                       a.text("id_complementog") == taxIncludedArticle_);
+}
+
 void TFrmComplementoG::showArticle() {
     Dataset& a = article();
     const bool has = a.isOpen() && (a.recNo() >= 0 || a.state() == Dataset::State::Insert);
     auto text = [&](const char* f) { return has ? a.text(f) : QString(); };
+    if (text("id_complementog") != taxIncludedArticle_) {
+        taxIncludedArticle_ = text("id_complementog");
+        taxIncluded_ = text("ivainc") == "Y";
+    } else if (text("ivainc") == "Y") {
+        taxIncluded_ = true;
+    }
+    const bool withTax = has && showsPriceWithTax();
+    // A price keeps its cents and at most four decimals: 12,50, 10,3306.
+    auto price = [](double value, int decimals) {
+        QString shown = typednumbers::shown(value, decimals);
+        const QString point = QLocale().decimalPoint();
+        if (!shown.contains(point)) shown += point;
+        while (shown.size() - shown.indexOf(point) - point.size() < 2)
+            shown += '0';
+        return shown;
+    };
+    // Numbers in the workstation's form, never a double's raw digits.
+    auto number = [&](const char* f, int decimals) {
+        if (!has || a.isNull(f)) return QString();
+        const QVariant v = a.value(f);
+        // A text typed that reads as no number stays as typed, for the save to refuse.
+        if (v.typeId() == QMetaType::QString && !typednumbers::parse(v.toString())) return v.toString();
+        return decimals == 2 ? price(a.number(f), 4) : typednumbers::shown(a.number(f), decimals);
+    };
     // The field being typed in keeps what the user typed ("12." stays until the next digit).
     auto setText = [this](QLineEdit* e, const QString& t) {
         if (e != typingIn_ && e->text() != t) e->setText(t);
     };
     setText(DBEdit1, text("id_complementog"));
     setText(DBEdit2, text("complementog"));
-    setText(DBEdit3, text("precio"));
-    setText(DBEdit4, text("avgiva"));
+    setText(DBEdit3, withTax && a.text("ivainc") != "Y" ? number("pvp", 2) : number("precio", 2));
+    setText(DBEdit4, number("avgiva", 3));
     setText(DBEdit5, text("idinterno"));
     setText(DBEdit6, text("codbarras"));
-    setText(DBEdit7, text("impuesto2"));
-    setText(DBEdit8, text("precio_compra"));
+    setText(DBEdit7, number("impuesto2", 3));
+    setText(DBEdit8, number("precio_compra", 2));
     setText(ui->DBEditAlias, text("alias"));
     setText(ui->DBEditUnidad, text("unidad"));
-    setText(ui->DBEditPeso, text("peso"));
-    setText(ui->DBEditPvr, text("pvr"));
-    setText(ui->DBEditSortOrder, text("sort_order"));
+    setText(ui->DBEditPeso, number("peso", 3));
+    setText(ui->DBEditPvr, number("pvr", 3));
+    setText(ui->DBEditSortOrder, number("sort_order", 0));
     setText(ui->DBEditDescripcion, text("descripcion"));
     setText(ui->DBEditFriendly, text("friendly"));
     setText(ui->DBEditImpresora, text("impresora"));
     setText(ui->DBEditImpresora2, text("impresora2"));
-    ui->DBCheckBoxIvaInc->setChecked(text("ivainc") == "Y");
+    ui->DBCheckBoxIvaInc->setChecked(withTax);
     ui->DBCheckFavorito->setChecked(text("favorito") == "Y");
     ui->DBCheckInventario->setChecked(text("inventario") == "S");
     ui->DBCheckCambioPrecio->setChecked(text("permitircambioprecio") == "S");
@@ -753,9 +796,9 @@ void TFrmComplementoG::showArticle() {
     const int family = DBLookupComboBox3->findData(text("id_tipo_comg"));
     DBLookupComboBox3->setCurrentIndex(family);
     const bool saved = has && a.state() == Dataset::State::Browse;
-    DBTextPvp->setText(has ? QString::number(a.number("pvp"), 'f', 2) : QString());
-    DBTextMargen->setText(saved ? QString::number(a.number("margen"), 'f', 2) : QString());
-    DBTextBeneficio->setText(saved ? QString::number(a.number("beneficio"), 'f', 2) : QString());
+    DBTextPvp->setText(has ? price(a.number("pvp"), 2) : QString());
+    DBTextMargen->setText(saved ? price(a.number("margen"), 2) : QString());
+    DBTextBeneficio->setText(saved ? price(a.number("beneficio"), 2) : QString());
     if (!DBMemoHtml->hasFocus()) {
         const bool was = loading_;
         loading_ = true;
@@ -834,6 +877,8 @@ void TFrmComplementoG::JvDBNavigator1Click(int button) {
         break;
     case DbNavigator::Cancel:
         inserting_ = false;
+        // The tick goes back with the rest of what was changed.
+        taxIncludedArticle_.clear();
         if (ModHotel->complementogimg->isOpen() && editing(*ModHotel->complementogimg))
             ModHotel->complementogimg->cancel();
         // A picture loaded, marked or removed during the edit is dropped with it.

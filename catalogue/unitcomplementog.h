@@ -245,6 +245,11 @@ class TFrmComplementoG : public QDialog {
     int choice(QGroupBox* group) const;
     QString barcodeFilter_;
     QLineEdit* typingIn_ = nullptr; // the field whose typing is being stored
+    // "Impuestos incluidos?" as the user left it for the article shown: a save turns the
+    // typed price into the net one, and the field then shows the price with tax it was.
+    QString taxIncludedArticle_;
+    bool taxIncluded_ = false;
+    bool showsPriceWithTax();
     // The keys of every article found, once the user agreed to change them all; empty otherwise.
     QStringList keysAsked(const QString& what);
     static void showGrid(QTableView* grid, Dataset* d, const QStringList& fields,

@@ -282,13 +282,15 @@ void TModHotel::articleValueRules(Dataset& d) const {
     if (blank(d, "id_empresa")) d.setValue("id_empresa", Tmodzelta::idEmpresaCentro());
     if (blank(d, "id_centro")) d.setValue("id_centro", Tmodzelta::idCentro());
     const double vat = d.number("avgiva");
+    // The price, its rate and the price with tax are written together, so a rate or price
+    // another workstation stored meanwhile never pairs with a price worked out from ours.
     if (d.text("ivainc") != "Y") {
-        d.setValue("pvp", TFrmFunciones::SumaIVA(d.number("precio"), vat));
+        d.setValues({"precio", "avgiva", "pvp"},
+                    {d.value("precio"), d.value("avgiva"), TFrmFunciones::SumaIVA(d.number("precio"), vat)});
     } else {
         const double pvp = d.number("precio");
-        d.setValue("ivainc", "N");
-        d.setValue("pvp", pvp);
-        d.setValue("precio", TFrmFunciones::RestaIVAPVP(pvp, vat));
+        d.setValues({"ivainc", "avgiva", "pvp", "precio"},
+                    {"N", d.value("avgiva"), pvp, TFrmFunciones::RestaIVAPVP(pvp, vat)});
     }
 }
 
@@ -369,15 +371,17 @@ void TModHotel::articlesFollow(const QStringList& ids) {
     const QVariantList company{Tmodzelta::idCentro(), Tmodzelta::idEmpresaCentro()};
     // The statements of articleStockAndPropagation, each over every article; the
     // article's own stored row gives its name, family and retail price.
-    db::run(db,
-            "insert into almacen_complementg (id_centro, id_empresa, id_almacen, id_tipo_comg, "
-            "id_complementog, cantidad, variacion, complementog) select ?, ?, a.id_almacen, c.id_tipo_comg, "
-            "c.id_complementog, 0, 0, c.complementog from complementog c join almacen a where "
-            "c.id_complementog in " +
-                in +
-                " and not exists (select 1 from almacen_complementg x force index (almacen_complementg_articulo) "
-                "where x.id_complementog = c.id_complementog and x.id_almacen = a.id_almacen and x.variacion = 0)",
-            company + keys);
+    db::run(
+        db,
+        "insert into almacen_complementg (id_centro, id_empresa, id_almacen, id_tipo_comg, "
+        "id_complementog, cantidad, variacion, complementog) select ?, ?, a.id_almacen, c.id_tipo_comg, "
+        "c.id_complementog, 0, 0, c.complementog from complementog c join almacen a where "
+        "c.id_complementog in " +
+            in +
+            " and not exists (select 1 from almacen_complementg x force index (almacen_complementg_articulo) "
+            "where x.id_complementog = c.id_complementog and x.id_almacen = a.id_almacen and x.variacion = "
+            "0)",
+        company + keys);
     db::run(db,
             "update almacen_complementg s join complementog c on c.id_complementog = s.id_complementog set "
             "s.complementog = c.complementog, s.id_tipo_comg = c.id_tipo_comg where s.id_complementog in " +

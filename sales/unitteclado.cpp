@@ -215,6 +215,10 @@ void TFrmTeclado::FormShow() {
     case 'O':
         if (line) Edit1->setText(line->text("bloque_cocina"));
         break;
+    case 'Q':
+        // Changing a line's quantity shows the one it has, as the price and the course do.
+        if (line && editing(*line)) Edit1->setText(typednumbers::shown(line->number("cantidad")));
+        break;
     case 'N':
         if (ModHotel && ModHotel->ventadirecta->isOpen() && !ModHotel->ventadirecta->isEmpty())
             Edit1->setText(ModHotel->ventadirecta->text("comensales"));

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QRadioButton>
@@ -1065,4 +1066,90 @@ TEST_F(ArticlePages, EverySortPagesThroughEveryArticleOnce) {
                                      << b.toString().toStdString();
             }
         }
+}
+
+// A price typed with tax shows as typed after the save, in the workstation's form, with
+// "Impuestos incluidos?" still ticked; saved again it stays, a rate another workstation
+// stored meanwhile does not pair with the price worked out from ours, and the article
+// opened again shows its net price in the same form.
+TEST_F(ArticleWindow, APriceTypedWithTaxShowsAsTypedAfterTheSave) {
+    struct Case {
+        const char* locale;
+        const char* typed;
+        double vat;
+        const char* shown; // the price field and "Precio Final" after the save
+        const char* net;   // the price field when the article is opened again
+    };
+    const Case cases[] = {{"es_ES", "12,50", 21, "12,50", "10,3306"},
+                          {"en_GB", "12.50", 21, "12.50", "10.3306"},
+                          {"es_ES", "7.99", 10, "7,99", "7,2636"},
+                          {"en_GB", "1234.5", 4, "1234.50", "1187.0192"}};
+    const QRegularExpression raw("\\d[.,]\\d{5,}"); // a double's own digits
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QLocale::setDefault(QLocale(c.locale));
+        settings().WriteString("CONFIGURACION", "IvaDefecto", QString::number(c.vat));
+        TFrmComplementoG& w = window();
+        auto* tick = w.findChild<QCheckBox*>("DBCheckBoxIvaInc");
+        ASSERT_TRUE(tick);
+        w.JvDBNavigator1->BtnClick(DbNavigator::Insert);
+        Dataset& a = *ModHotel->complementog;
+        a.setValue("id_tipo_comg", "0001");
+        QTest::keyClicks(w.DBEdit2, "Zumo");
+        ASSERT_TRUE(tick->isChecked());
+        QTest::keyClicks(w.DBEdit3, c.typed);
+        w.JvDBNavigator1->BtnClick(DbNavigator::Post);
+        ASSERT_EQ(a.state(), Dataset::State::Browse);
+        const QString key = QString("%1").arg(++n, 5, 10, QChar('0'));
+        const double pvp = number("select pvp from complementog where id_complementog = ?", {key});
+        auto everyNumberShown = [&] {
+            for (QLineEdit* e : w.findChildren<QLineEdit*>())
+                EXPECT_FALSE(raw.match(e->text()).hasMatch())
+                    << e->objectName().toStdString() << " " << e->text().toStdString();
+        };
+        EXPECT_EQ(w.DBEdit3->text(), c.shown);
+        EXPECT_EQ(w.DBTextPvp->text(), c.shown);
+        EXPECT_TRUE(tick->isChecked());
+        everyNumberShown();
+        // The list shows the price with tax in the same form.
+        const int row = int(listed().indexOf(key));
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(w.JvDBGrid1->model()->index(row, 7).data().toString(), c.shown);
+
+        // Saved again after a change of the name only, the price with tax stays.
+        QTest::keyClicks(w.DBEdit2, " natural");
+        w.JvDBNavigator1->BtnClick(DbNavigator::Post);
+        EXPECT_NEAR(number("select pvp from complementog where id_complementog = ?", {key}), pvp, 1e-9);
+        EXPECT_EQ(w.DBEdit3->text(), c.shown);
+        EXPECT_TRUE(tick->isChecked());
+
+        // Another workstation stores another rate between our edit and our save: what is
+        // stored is one price with its own rate.
+        QTest::keyClicks(w.DBEdit2, "!");
+        shopExec("update complementog set avgiva = 50, pvp = precio * 1.5 where id_complementog = ?", {key});
+        w.JvDBNavigator1->BtnClick(DbNavigator::Post);
+        EXPECT_NEAR(
+            number("select pvp - precio * (1 + avgiva / 100) from complementog where id_complementog = ?",
+                   {key}),
+            0, 1e-9);
+        EXPECT_NEAR(number("select pvp from complementog where id_complementog = ?", {key}), pvp, 1e-9);
+
+        // Opened again, the article shows its net price with the tick off, as stored.
+        window_.reset();
+        TFrmComplementoG& again = window();
+        again.JvDBGrid1CellClick(int(listed().indexOf(key)), 12);
+        EXPECT_EQ(again.DBEdit3->text(), c.net);
+        EXPECT_EQ(again.DBTextPvp->text(), c.shown);
+        EXPECT_FALSE(again.findChild<QCheckBox*>("DBCheckBoxIvaInc")->isChecked());
+        for (QLineEdit* e : again.findChildren<QLineEdit*>())
+            EXPECT_FALSE(raw.match(e->text()).hasMatch()) << e->objectName().toStdString();
+        // Ticked there, the field reads the price with tax and a save keeps it.
+        again.findChild<QCheckBox*>("DBCheckBoxIvaInc")->click();
+        EXPECT_EQ(again.DBEdit3->text(), c.shown);
+        again.JvDBNavigator1->BtnClick(DbNavigator::Post);
+        EXPECT_NEAR(number("select pvp from complementog where id_complementog = ?", {key}), pvp, 1e-9);
+        window_.reset();
+    }
+    QLocale::setDefault(QLocale("es_ES"));
 }

@@ -1,4 +1,7 @@
 #include "core/unitmodhotel.h"
+#include "sales/unitentradassalidascaja.h"
+#include "sales/unitpagar.h"
+#include "sales/unitteclado.h"
 #include "sales/unitventas.h"
 #include "tests/look/lookfixture.h"
 #include "widgets/unitfunciones_window.h"
@@ -8,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 #include <utility>
 
 class SalesLinesOnScreen : public LookTest {};
@@ -88,4 +92,114 @@ TEST_F(SalesLinesOnScreen, TheDiscountTypedReplacesTheValueShown) {
         shopScalar("select descuento from ventadir_comg where id_venta = ?", {sales->sale.idVenta()})
             .toDouble(),
         10);
+}
+
+namespace {
+
+// A person touches the field at its left end, where the cursor would land before the
+// value shown, and types 10.
+QString touchedAndTyped(QLineEdit* field) {
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QTest::keyClicks(field, "10");
+    return field->text();
+}
+
+// The next modal window, a W, shown and active as a person finds it: what its field shows
+// goes into shown, the field touched and 10 typed into typed; then close ends it.
+template <class W>
+std::function<int(QDialog*)> typedIn(QLineEdit* W::*field, void (W::*close)(), QString& shown,
+                                     QString& typed) {
+    return [field, close, &shown, &typed](QDialog* d) {
+        auto* w = qobject_cast<W*>(d);
+        EXPECT_TRUE(w) << "another window was expected";
+        if (!w) return int(QDialog::Rejected);
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        shown = (w->*field)->text();
+        typed = touchedAndTyped(w->*field);
+        (w->*close)();
+        w->hide();
+        return w->result();
+    };
+}
+
+} // namespace
+
+// Every way to a number of the sales screen shows the value inside its field and takes
+// what is typed in its place: the discount of a line (its cell, its button, again over a
+// discount already given), of the whole sale, and the keypad's quantity and price.
+TEST_F(SalesLinesOnScreen, EveryNumberFieldTakesTheTypedValueInPlaceOfTheOneShown) {
+    std::unique_ptr<QWidget> window = open(registered("TFrmVentas"));
+    auto* sales = qobject_cast<TFrmVentas*>(window.get());
+    ASSERT_TRUE(sales);
+    sales->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sales));
+    sales->EditBarras->setText("84100001");
+    sales->lineacodbarras();
+    ASSERT_EQ(sales->QLineas->recordCount(), 1);
+    auto touchCell = [sales](int column) {
+        const QModelIndex cell = sales->DBGrid1->model()->index(0, column);
+        QTest::mouseClick(sales->DBGrid1->viewport(), Qt::LeftButton, {},
+                          sales->DBGrid1->visualRect(cell).center());
+    };
+    const std::pair<const char*, std::function<void()>> discounts[] = {
+        {"the line's discount cell", [&] { touchCell(5); }},
+        {"the line's discount button", [&] { sales->AdvGlowButton18->click(); }},
+        {"the cell again over a discount", [&] { touchCell(5); }},
+        {"the whole sale's discount", [&] { sales->cmb_descuentototal->click(); }}};
+    for (const auto& [path, opening] : discounts) {
+        SCOPED_TRACE(path);
+        opening();
+        QLineEdit* field = sales->DBEdit3;
+        ASSERT_TRUE(field->isVisible());
+        const int needed = field->fontMetrics().horizontalAdvance(field->text());
+        EXPECT_GE(field->width(), needed + 8) << "the value lies inside the field";
+        EXPECT_EQ(touchedAndTyped(field), "10");
+        sales->AdvGlowButton19Click();
+        EXPECT_DOUBLE_EQ(
+            shopScalar("select descuento from ventadir_comg where id_venta = ?", {sales->sale.idVenta()})
+                .toDouble(),
+            10);
+    }
+
+    // The keypad, for the quantity and the price of the line.
+    for (const auto& [path, column] : {std::pair{"quantity", 6}, std::pair{"price", 4}}) {
+        SCOPED_TRACE(path);
+        QString typed, shown;
+        dialogs_->modal(typedIn(&TFrmTeclado::Edit1, &TFrmTeclado::SpeedButtonEntrarClick, shown, typed));
+        touchCell(column);
+        EXPECT_EQ(dialogs_->pending(), 0);
+        EXPECT_FALSE(shown.isEmpty()) << "the keypad shows the line's value";
+        EXPECT_EQ(typed, "10");
+    }
+    EXPECT_DOUBLE_EQ(
+        shopScalar("select cantidad from ventadir_comg where id_venta = ?", {sales->sale.idVenta()})
+            .toDouble(),
+        10);
+    EXPECT_NEAR(shopScalar("select pvptiquet from ventadir_comg where id_venta = ?", {sales->sale.idVenta()})
+                    .toDouble(),
+                10, 0.001);
+
+    // The tender's amount, which offers what is still to pay.
+    QString offered, typed;
+    dialogs_->modal([](QDialog* d) {
+        auto* t = qobject_cast<Tfrmpagar*>(d);
+        EXPECT_TRUE(t) << "the tender was expected";
+        if (!t) return int(QDialog::Rejected);
+        t->show();
+        t->Timer2Timer();
+        if (t->isVisible()) t->cmbaceptarClick();
+        return t->result();
+    });
+    dialogs_->modal(typedIn(&TFrmEntradasSalidasCaja::spinimporte,
+                            &TFrmEntradasSalidasCaja::BitBtnCancelarClick, offered, typed));
+    sales->Cmb_Imprimir->click(); // no ticket printed
+    sales->BitBtn1Click();
+    EXPECT_FALSE(offered.isEmpty());
+    EXPECT_EQ(typed, "10");
 }
