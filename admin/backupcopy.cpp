@@ -2,6 +2,7 @@
 
 #include "core/regconfig.h"
 #include "core/unitfunciones_text.h"
+#include "core/unitfunciones_textos.h"
 #include "db/dberror.h"
 #include "db/restoreclosure.h"
 #include "db/sqltransaction.h"
@@ -118,7 +119,8 @@ struct ToolRun {
 // succeeded, else the end of what it said.
 QString runTool(const ToolRun& r, const Progress& progress) {
     if (r.program.isEmpty())
-        return QCoreApplication::translate("backup", "A database tool is not installed.");
+        return TFrmFunciones::knownTranslation(
+            "No está instalada una de las herramientas de la base de datos.");
     QProcess p;
     p.setProgram(r.program);
     p.setArguments(r.arguments);
@@ -194,9 +196,7 @@ bool writeManifest(const QString& folder, const Manifest& m) {
 bool readManifest(const QString& folder, Manifest& m, QString& why) {
     QFile f(QDir(folder).filePath(manifestName));
     if (!f.open(QIODevice::ReadOnly)) {
-        why = QCoreApplication::translate("backup",
-                                          "La copia no tiene manifiesto / The copy has no manifest (%1).")
-                  .arg(manifestName);
+        why = TFrmFunciones::knownTranslation("La copia no tiene manifiesto (%1).").arg(manifestName);
         return false;
     }
     bool ended = false;
@@ -219,8 +219,7 @@ bool readManifest(const QString& folder, Manifest& m, QString& why) {
     }
     if (!ended || (m.method != methodBackup && m.method != methodDump) || m.shop.isEmpty() ||
         m.common.isEmpty() || m.files.isEmpty()) {
-        why = QCoreApplication::translate(
-            "backup", "El manifiesto de la copia está incompleto / The manifest of the copy is incomplete.");
+        why = TFrmFunciones::knownTranslation("El manifiesto de la copia está incompleto.");
         return false;
     }
     return true;
@@ -327,15 +326,14 @@ bool diskFull(const QString& toolText) {
 
 QString fullFolderText(const Target& target, const QString& base, const QString& toolText) {
     const QLocale locale;
-    QString needed = QCoreApplication::translate("backup", "unknown");
+    QString needed = TFrmFunciones::knownTranslation("desconocido");
     try {
         needed = locale.formattedDataSize(neededSpace(target));
     } catch (const DbError&) {
     }
     const QStorageInfo disk(base);
-    return QCoreApplication::translate("backup",
-                                       "La carpeta de copias está llena / The backup folder is full: %1. "
-                                       "The copy needs about %2 and %3 are free.")
+    return TFrmFunciones::knownTranslation(
+               "La carpeta de copias está llena: %1. La copia necesita unos %2 y quedan %3 libres.")
                .arg(QDir::toNativeSeparators(base), needed, locale.formattedDataSize(disk.bytesAvailable())) +
            "\n" + toolText;
 }
@@ -346,7 +344,7 @@ QString digestFiles(const QString& folder, const QString& below, Manifest& m) {
         const QString path = below.isEmpty() ? rel : below + "/" + rel;
         if (path == manifestName) continue;
         const QByteArray d = fileDigest(QDir(folder).filePath(path));
-        if (d.isEmpty()) return QCoreApplication::translate("backup", "Cannot read %1.").arg(path);
+        if (d.isEmpty()) return TFrmFunciones::knownTranslation("No se puede leer %1.").arg(path);
         m.files.insert(path, d);
     }
     return {};
@@ -355,7 +353,8 @@ QString digestFiles(const QString& folder, const QString& below, Manifest& m) {
 // The two databases dumped into folder (shop.sql, common.sql) with their manifest.
 QString dumpInto(const Target& target, const QString& folder, const Progress& progress) {
     auto opt = optionFile(target.server);
-    if (!opt) return QCoreApplication::translate("backup", "Cannot write the client option file.");
+    if (!opt)
+        return TFrmFunciones::knownTranslation("No se puede escribir el fichero de opciones del cliente.");
     Manifest m;
     m.method = methodDump;
     m.shop = target.shop;
@@ -382,23 +381,26 @@ QString dumpInto(const Target& target, const QString& folder, const Progress& pr
         if (!err.isEmpty()) return err;
         const QMap<QString, qint64> rows = countDumpRows(file);
         QFile f(file);
-        if (!f.open(QIODevice::ReadOnly) || f.size() < 64) return "mariadb-dump: empty output";
+        if (!f.open(QIODevice::ReadOnly) || f.size() < 64)
+            return "mariadb-dump: " + TFrmFunciones::knownTranslation("el volcado está vacío");
         f.seek(f.size() - qMin<qint64>(f.size(), 200));
         if (!f.readAll().contains("-- Dump completed"))
-            return QCoreApplication::translate("backup", "The dump of %1 is incomplete.").arg(database);
+            return TFrmFunciones::knownTranslation("El volcado de %1 está incompleto.").arg(database);
         // The counts come from the file itself, so they are those of the dump's own
         // moment, whatever was written meanwhile.
         for (auto it = rows.begin(); it != rows.end(); ++it)
             m.rows.insert(role + "." + it.key(), {it.value(), it.value()});
     }
     if (QString e = digestFiles(folder, {}, m); !e.isEmpty()) return e;
-    if (!writeManifest(folder, m)) return QCoreApplication::translate("backup", "Cannot write the manifest.");
+    if (!writeManifest(folder, m))
+        return TFrmFunciones::knownTranslation("No se puede escribir el manifiesto.");
     return {};
 }
 
 QString hotCopyInto(const Target& target, const QString& folder, const Progress& progress) {
     auto opt = optionFile(target.server);
-    if (!opt) return QCoreApplication::translate("backup", "Cannot write the client option file.");
+    if (!opt)
+        return TFrmFunciones::knownTranslation("No se puede escribir el fichero de opciones del cliente.");
     QString datadir;
     QMap<QString, qint64> before;
     try {
@@ -434,7 +436,8 @@ QString hotCopyInto(const Target& target, const QString& folder, const Progress&
         m.rows.insert(k, {qMin(before[k], after[k]), qMax(before[k], after[k])});
     }
     if (QString e = digestFiles(folder, "data", m); !e.isEmpty()) return e;
-    if (!writeManifest(folder, m)) return QCoreApplication::translate("backup", "Cannot write the manifest.");
+    if (!writeManifest(folder, m))
+        return TFrmFunciones::knownTranslation("No se puede escribir el manifiesto.");
     return {};
 }
 
@@ -448,7 +451,7 @@ QString verifyCounts(const Target& target, const Manifest& m, const QString& sho
     QStringList wrong;
     for (auto it = m.rows.begin(); it != m.rows.end(); ++it) {
         if (!now.contains(it.key())) {
-            wrong << it.key() + QCoreApplication::translate("backup", " is missing");
+            wrong << TFrmFunciones::knownTranslation("falta %1").arg(it.key());
             continue;
         }
         const qint64 n = now.value(it.key());
@@ -456,14 +459,14 @@ QString verifyCounts(const Target& target, const Manifest& m, const QString& sho
             wrong << QString("%1: %2 / %3").arg(it.key()).arg(n).arg(it.value().second);
     }
     if (wrong.isEmpty()) return {};
-    return QCoreApplication::translate("backup", "Las filas restauradas no coinciden con la copia / The "
-                                                 "restored row counts do not match the copy: ") +
-           wrong.mid(0, 10).join(", ");
+    return TFrmFunciones::knownTranslation("Las filas restauradas no coinciden con la copia: %1")
+        .arg(wrong.mid(0, 10).join(", "));
 }
 
 QString loadDumps(const Target& target, const QString& folder, const Progress& progress) {
     auto opt = optionFile(target.server);
-    if (!opt) return QCoreApplication::translate("backup", "Cannot write the client option file.");
+    if (!opt)
+        return TFrmFunciones::knownTranslation("No se puede escribir el fichero de opciones del cliente.");
     const QList<QPair<QString, QString>> parts = {{"shop", target.shop}, {"common", target.common}};
     for (const auto& [role, database] : parts) {
         try {
@@ -542,9 +545,9 @@ class ShopClosure {
             refused = takeLocks();
             if (refused.isEmpty()) cut = cutOthers();
         } catch (const DbError& e) {
-            refused = QCoreApplication::translate("backup", "The other workstations could not be closed out, "
-                                                            "nothing was restored: ") +
-                      e.message();
+            refused = TFrmFunciones::knownTranslation(
+                          "No se ha podido dejar fuera a los demás puestos; no se ha restaurado nada: %1")
+                          .arg(e.message());
         }
         if (!refused.isEmpty()) reopen();
         return refused;
@@ -580,8 +583,8 @@ class ShopClosure {
                               {db::restoreLockName(target_.shop), db::restoreLockName(target_.common)});
         if (!q.next() || q.value(0).toInt() != 2) {
             db::run(d, "select release_all_locks()");
-            return db::closedText(db::closureOf(d, target_.shop)) +
-                   QCoreApplication::translate("backup", " Nothing was restored.");
+            return db::closedText(db::closureOf(d, target_.shop)) + " " +
+                   TFrmFunciones::knownTranslation("No se ha restaurado nada.");
         }
         held_ = true;
         try {
@@ -630,7 +633,7 @@ Result restoreDump(const Target& target, const QString& folder, const Manifest& 
     const QString aside = QDir(folder).absoluteFilePath("../before-restore-" + stamp());
     QDir().mkpath(aside);
     QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (progress) progress(QCoreApplication::translate("backup", "Keeping the current data"));
+    if (progress) progress(TFrmFunciones::knownTranslation("Guardando los datos actuales"));
     bool haveAside = false;
     {
         OwnConnection c(target.server);
@@ -648,9 +651,9 @@ Result restoreDump(const Target& target, const QString& folder, const Manifest& 
     if (haveAside) {
         if (QString e = dumpInto(target, aside, progress); !e.isEmpty()) {
             QDir(aside).removeRecursively();
-            res.message = QCoreApplication::translate("backup", "The current data could not be kept aside, "
-                                                                "nothing was restored: ") +
-                          e;
+            res.message = TFrmFunciones::knownTranslation(
+                              "No se han podido apartar los datos actuales; no se ha restaurado nada: %1")
+                              .arg(e);
             return res;
         }
     }
@@ -661,8 +664,7 @@ Result restoreDump(const Target& target, const QString& folder, const Manifest& 
         res.ok = true;
         return res;
     }
-    res.message =
-        QCoreApplication::translate("backup", "La restauración ha fallado / The restore failed: ") + err;
+    res.message = TFrmFunciones::knownTranslation("La restauración ha fallado: %1").arg(err);
     if (!haveAside) return res;
     Manifest back;
     QString why;
@@ -670,14 +672,13 @@ Result restoreDump(const Target& target, const QString& folder, const Manifest& 
     if (undo.isEmpty()) undo = verifyCounts(target, back, target.shop, target.common);
     if (undo.isEmpty()) {
         QDir(aside).removeRecursively();
-        res.message += QCoreApplication::translate(
-            "backup",
-            "\nSe han repuesto los datos anteriores / The data from before the restore was put back.");
+        res.message +=
+            "\n" + TFrmFunciones::knownTranslation("Se han repuesto los datos de antes de la restauración.");
     } else {
         res.message +=
-            QCoreApplication::translate("backup", "\nPutting back the data from before the restore "
-                                                  "failed too (%1); it is kept in %2.")
-                .arg(undo, QDir::toNativeSeparators(aside));
+            "\n" + TFrmFunciones::knownTranslation("Tampoco se han podido reponer los datos de antes de la "
+                                                   "restauración (%1); se guardan en %2.")
+                       .arg(undo, QDir::toNativeSeparators(aside));
     }
     return res;
 }
@@ -688,18 +689,19 @@ Result restoreFolder(const Target& target, const QString& folder, const Manifest
     res.folder = folder;
     const QString data = QDir(target.serverDir).filePath("data");
     const QString aside = QDir(target.serverDir).filePath("data.before-restore-" + stamp());
-    if (progress) progress(QCoreApplication::translate("backup", "Stopping the database server"));
+    if (progress) progress(TFrmFunciones::knownTranslation("Deteniendo el servidor de la base de datos"));
     if (QString e = serverCommand(target, "stop", progress); !e.isEmpty()) {
-        res.message = QCoreApplication::translate("backup", "The database server could not be stopped, "
-                                                            "nothing was restored: ") +
-                      e;
+        res.message =
+            TFrmFunciones::knownTranslation(
+                "No se ha podido detener el servidor de la base de datos; no se ha restaurado nada: %1")
+                .arg(e);
         serverCommand(target, "start", progress);
         return res;
     }
     const bool hadData = QFileInfo::exists(data);
     if (hadData && !QDir().rename(data, aside)) {
-        res.message = QCoreApplication::translate("backup", "The data folder could not be moved aside, "
-                                                            "nothing was restored.");
+        res.message = TFrmFunciones::knownTranslation(
+            "No se ha podido apartar la carpeta de datos; no se ha restaurado nada.");
         serverCommand(target, "start", progress);
         return res;
     }
@@ -713,11 +715,11 @@ Result restoreFolder(const Target& target, const QString& folder, const Manifest
     // Checked while the server takes no network connections: no other workstation can
     // write into the restored data before it is known to be the copy.
     if (err.isEmpty()) {
-        if (progress) progress(QCoreApplication::translate("backup", "Starting the database server"));
+        if (progress) progress(TFrmFunciones::knownTranslation("Arrancando el servidor de la base de datos"));
         err = serverCommand(target, "start", progress, Reach::SocketOnly);
     }
     if (err.isEmpty()) {
-        if (progress) progress(QCoreApplication::translate("backup", "Checking the restored data"));
+        if (progress) progress(TFrmFunciones::knownTranslation("Comprobando los datos restaurados"));
         err = verifyCounts(throughSocket(target), m, m.shop, m.common);
     }
     if (err.isEmpty()) err = serverCommand(target, "stop", progress);
@@ -727,20 +729,18 @@ Result restoreFolder(const Target& target, const QString& folder, const Manifest
         res.ok = true;
         return res;
     }
-    res.message =
-        QCoreApplication::translate("backup", "La restauración ha fallado / The restore failed: ") + err;
+    res.message = TFrmFunciones::knownTranslation("La restauración ha fallado: %1").arg(err);
     if (!hadData) return res;
     serverCommand(target, "stop", progress);
     QDir(data).removeRecursively();
     if (QDir().rename(aside, data) && serverCommand(target, "start", progress).isEmpty())
-        res.message += QCoreApplication::translate(
-            "backup",
-            "\nSe han repuesto los datos anteriores / The data from before the restore was put back.");
+        res.message +=
+            "\n" + TFrmFunciones::knownTranslation("Se han repuesto los datos de antes de la restauración.");
     else
         res.message +=
-            QCoreApplication::translate("backup", "\nPutting back the data from before the restore "
-                                                  "failed; it is kept in %1.")
-                .arg(QDir::toNativeSeparators(aside));
+            "\n" + TFrmFunciones::knownTranslation(
+                       "No se han podido reponer los datos de antes de la restauración; se guardan en %1.")
+                       .arg(QDir::toNativeSeparators(aside));
     return res;
 }
 
@@ -815,8 +815,7 @@ Result makeBackup(const Target& target, const QString& backupPath, const Progres
     if (!QDir().mkpath(folder) ||
         !QFile::setPermissions(folder,
                                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-        res.message = QCoreApplication::translate(
-                          "backup", "No se puede crear la carpeta / Cannot create the folder %1.")
+        res.message = TFrmFunciones::knownTranslation("No se puede crear la carpeta %1.")
                           .arg(QDir::toNativeSeparators(folder));
         return res;
     }
@@ -853,32 +852,24 @@ QString checkCopy(const QString& folder) {
     for (auto it = m.files.begin(); it != m.files.end(); ++it) {
         const QString path = QDir(folder).filePath(it.key());
         if (!QFileInfo::exists(path))
-            return QCoreApplication::translate("backup",
-                                               "Falta un fichero en la copia / The copy is missing %1.")
-                .arg(it.key());
+            return TFrmFunciones::knownTranslation("Falta un fichero en la copia: %1.").arg(it.key());
         if (fileDigest(path) != it.value())
-            return QCoreApplication::translate("backup",
-                                               "La copia está dañada / The copy is damaged: %1 has changed.")
-                .arg(it.key());
+            return TFrmFunciones::knownTranslation("La copia está dañada: %1 ha cambiado.").arg(it.key());
     }
     for (const QString& p : present)
         if (!m.files.contains(p))
-            return QCoreApplication::translate(
-                       "backup",
-                       "La copia tiene un fichero que no tenía / The copy holds a file it did not have: %1.")
-                .arg(p);
+            return TFrmFunciones::knownTranslation("La copia tiene un fichero que no tenía: %1.").arg(p);
     return {};
 }
 
 Result restoreBackup(const Target& target, const QString& folder, const Progress& progress) {
     Result res;
     res.folder = folder;
-    if (progress) progress(QCoreApplication::translate("backup", "Checking the copy"));
+    if (progress) progress(TFrmFunciones::knownTranslation("Comprobando la copia"));
     if (QString why = checkCopy(folder); !why.isEmpty()) {
         res.message =
-            QCoreApplication::translate("backup", "La copia no se puede restaurar, no se ha cambiado nada / "
-                                                  "The copy cannot be restored, nothing was changed: ") +
-            why;
+            TFrmFunciones::knownTranslation("La copia no se puede restaurar; no se ha cambiado nada: %1")
+                .arg(why);
         return res;
     }
     Manifest m;
@@ -892,8 +883,7 @@ Result restoreBackup(const Target& target, const QString& folder, const Progress
         res.message = refused;
         return res;
     }
-    if (progress)
-        progress(QCoreApplication::translate("backup", "The shop is closed to the other workstations"));
+    if (progress) progress(TFrmFunciones::knownTranslation("La tienda está cerrada para los demás puestos"));
     if (cut > 0) QThread::msleep(noticeTime);
     try {
         Result done;
@@ -906,10 +896,9 @@ Result restoreBackup(const Target& target, const QString& folder, const Progress
                 isOwnLocalServer(target) || (db::isLocalHost(target.server.host) &&
                                              QFileInfo::exists(target.serverDir) && !answers(target));
             if (!own) {
-                res.message =
-                    QCoreApplication::translate("backup", "This copy is of the data folder of this "
-                                                          "workstation's own server; it can only be "
-                                                          "restored there.");
+                res.message = TFrmFunciones::knownTranslation(
+                    "Esta copia es de la carpeta de datos del servidor propio de este "
+                    "puesto; solo se puede restaurar allí.");
                 return res;
             }
             done = restoreFolder(target, folder, m, progress);
@@ -919,16 +908,14 @@ Result restoreBackup(const Target& target, const QString& folder, const Progress
                 rebuildList(target, folder);
             } catch (const DbError& e) {
                 // The data is back; only the list lags, and says so.
-                done.message = QCoreApplication::translate("backup", "The list of copies could not be made "
-                                                                     "again: ") +
-                               e.message();
+                done.message =
+                    TFrmFunciones::knownTranslation("No se ha podido rehacer la lista de copias: %1")
+                        .arg(e.message());
             }
         }
         return done;
     } catch (const DbError& e) {
-        res.message =
-            QCoreApplication::translate("backup", "La restauración ha fallado / The restore failed: ") +
-            e.message();
+        res.message = TFrmFunciones::knownTranslation("La restauración ha fallado: %1").arg(e.message());
         return res;
     }
 }

@@ -184,7 +184,8 @@ void TFrmBackup::Timer1Timer() {
     refreshList();
     if (work != Work::Copy) return;
     if (!last_.ok)
-        dialogs::ShowMessage("No se pudo hacer la copia de seguridad / The backup failed:\n" + last_.message);
+        dialogs::ShowMessage(TFrmFunciones::knownTranslation("No se ha podido hacer la copia de seguridad:") +
+                             "\n" + last_.message);
     else
         dialogs::ShowMessage(
             TFrmFunciones::textInLanguage("Copia de seguridad hecha en %1 (%2).")

@@ -736,10 +736,11 @@ bool TFrmConfiguracion::save(bool sayDone) {
         if (config.ReadString(section, it.key(), QString()) != it.value()) failed << it.key();
 
     if (!failed.isEmpty()) {
-        dialogs::ShowMessage("No se han podido guardar / Could not be saved: " + failed.join(", "));
+        dialogs::ShowMessage(
+            TFrmFunciones::knownTranslation("No se han podido guardar: %1").arg(failed.join(", ")));
         return false;
     }
-    if (sayDone) dialogs::ShowMessage("Cambios guardados / Changes saved");
+    if (sayDone) dialogs::ShowMessage("Cambios guardados");
     return true;
 }
 
@@ -991,8 +992,8 @@ void TFrmConfiguracion::AdvGlowButton9Click() {
     }
     // What the mail service says tells the owner what to mend (server, port, account).
     if (why.isEmpty())
-        why = mail.send ? "El servicio de correo no dio motivo / The mail service gave no reason"
-                        : "No hay servicio de correo / There is no mail service";
+        why = TFrmFunciones::knownTranslation(mail.send ? "El servicio de correo no ha dado ningún motivo."
+                                                        : "No hay servicio de correo.");
     dialogs::ShowMessage("Error\n" + why);
 }
 
@@ -1069,21 +1070,18 @@ bool TFrmConfiguracion::BtnExportarLlaveClick() {
     try {
         secrets::exportKey(RegConfig::current().installationKeyFileName(), path);
     } catch (const std::exception& e) {
-        dialogs::ShowMessage("No se ha podido guardar la llave / The key could not be saved:\n" +
+        dialogs::ShowMessage(TFrmFunciones::knownTranslation("No se ha podido guardar la llave:") + "\n" +
                              QString::fromUtf8(e.what()));
         return false;
     }
-    dialogs::ShowMessage("Llave de instalación guardada. Llévela a los demás puestos de la instalación.\n"
-                         "Installation key saved. Take it to the other workstations of the installation.");
+    dialogs::ShowMessage("Llave de instalación guardada. Llévela a los demás puestos de la instalación.");
     return true;
 }
 
 bool TFrmConfiguracion::BtnImportarLlaveClick() {
     // Codes and shared secrets made with this workstation's key stop matching here.
     if (!dialogs::askYesNo("La llave elegida sustituye la de este puesto: los códigos de empleado y las "
-                           "contraseñas compartidas serán los de su instalación. ¿Continuar?\n"
-                           "The key chosen replaces this workstation's: employee codes and shared passwords "
-                           "will be those of its installation. Go on?",
+                           "contraseñas compartidas serán los de su instalación. ¿Continuar?",
                            "ATENCION"))
         return false;
     const QString path = chooseKeyFile(this, false);
@@ -1091,11 +1089,10 @@ bool TFrmConfiguracion::BtnImportarLlaveClick() {
     try {
         secrets::importKey(path, RegConfig::current().installationKeyFileName());
     } catch (const std::exception& e) {
-        dialogs::ShowMessage(
-            "El fichero no es una llave de instalación / The file is no installation key:\n" +
-            QString::fromUtf8(e.what()));
+        dialogs::ShowMessage(TFrmFunciones::knownTranslation("El fichero no es una llave de instalación:") +
+                             "\n" + QString::fromUtf8(e.what()));
         return false;
     }
-    dialogs::ShowMessage("Llave de instalación importada / Installation key imported.");
+    dialogs::ShowMessage("Llave de instalación importada.");
     return true;
 }

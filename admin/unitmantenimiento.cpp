@@ -58,8 +58,7 @@ QStringList columnsOf(QSqlDatabase d, const QString& table) {
 struct MissingTable : std::runtime_error {
     explicit MissingTable(const QString& name)
         : std::runtime_error(
-              QString("Falta la tabla %1 en la base de datos; no se ha movido nada. / The table "
-                      "%1 is missing from the database; nothing was moved.")
+              TFrmFunciones::knownTranslation("Falta la tabla %1 en la base de datos; no se ha movido nada.")
                   .arg(name)
                   .toStdString()) {}
 };
@@ -291,8 +290,7 @@ QSqlDatabase Tfrmmantenimiento::console() {
 void Tfrmmantenimiento::btnconsolaClick() {
     // Read again now: a right taken away since the window opened counts.
     if (!consoleAllowed(owner_)) {
-        dialogs::ShowMessage(
-            "No tiene permiso para usar la consola / You are not allowed to use the console");
+        dialogs::ShowMessage("No tiene permiso para usar la consola.");
         return;
     }
     const QString text = memoconsola->toPlainText().trimmed();

@@ -5,6 +5,7 @@
 #include "core/restorewatch.h"
 #include "core/unitfunciones_sql.h"
 #include "core/unitfunciones_text.h"
+#include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
 #include "db/database.h"
@@ -138,10 +139,10 @@ static void openRepairWindow() {
 // or server, so the settings window follows, as after a failed connection.
 static QString missingTablesText(const schema::MissingTables& e) {
     const QString name = e.database();
-    return QString("A la base de datos \"%1\" le faltan tablas de este programa: revise la conexión. / "
-                   "The database \"%1\" lacks tables of this program: check the connection.\n"
-                   "Faltan / Missing: %2.")
-        .arg(name, e.tables().join(", "));
+    return TFrmFunciones::knownTranslation(
+               "A la base de datos \"%1\" le faltan tablas de este programa: revise la conexión.")
+               .arg(name) +
+           "\n" + TFrmFunciones::knownTranslation("Faltan: %1.").arg(e.tables().join(", "));
 }
 
 void TFrmPadre::FormCreate() {
@@ -324,7 +325,10 @@ bool TFrmPadre::runUpdateScript(const QString& file, Dataset& query) {
     if (!pending) return true;
     if (!QFileInfo(path).isWritable()) {
         // A statement that ran but could not be removed would run again at every start.
-        QString text = "Updating " + file + ": the file cannot be emptied, so its statements were not run.";
+        const QString text =
+            TFrmFunciones::knownTranslation("Al actualizar %1: el fichero no se puede vaciar, así que no se "
+                                            "han ejecutado sus sentencias.")
+                .arg(file);
         startLog << text;
         dialogs::messageBox(text, "Vek", QMessageBox::Warning, QMessageBox::Ok);
         return true;
@@ -352,8 +356,12 @@ bool TFrmPadre::runUpdateScript(const QString& file, Dataset& query) {
             ts << l << "\n";
     }
     if (!report.isEmpty()) {
-        QString text = "Updating " + file + ": the server refused " + QString::number(report.size()) +
-                       " statement(s); they are kept in the file:\n\n" + report.join("\n");
+        const QString text =
+            TFrmFunciones::knownTranslation(
+                "Al actualizar %1: el servidor ha rechazado %2 sentencias, que se quedan en el fichero:")
+                .arg(file)
+                .arg(report.size()) +
+            "\n\n" + report.join("\n");
         startLog << text;
         dialogs::messageBox(text, "Vek", QMessageBox::Warning, QMessageBox::Ok);
     }

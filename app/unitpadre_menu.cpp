@@ -28,8 +28,8 @@
 namespace {
 
 void notAvailable(const QString& caption) {
-    dialogs::ShowMessage(caption +
-                         "\n\nEsta función todavía no está disponible.\nThis function is not available yet.");
+    dialogs::ShowMessage(caption + "\n\n" +
+                         TFrmFunciones::knownTranslation("Esta función todavía no está disponible."));
 }
 
 // Support pages of the maker by language: the site is a setting of the installation.
@@ -307,7 +307,7 @@ void TFrmPadre::AdvGlowButton2Click() {
         if (idioma != page.idioma) continue;
         QString site = regconfig->ReadString("CONFIGURACION", page.setting, "").trimmed();
         if (site.isEmpty()) {
-            dialogs::ShowMessage("No hay página de soporte configurada.\nNo support page is configured.");
+            dialogs::ShowMessage("No hay ninguna página de soporte configurada.");
             return;
         }
         while (site.endsWith('/'))

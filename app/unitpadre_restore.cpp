@@ -1,6 +1,7 @@
 #include "app/unitpadre.h"
 
 #include "core/restorewatch.h"
+#include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "core/unitmodzelta.h"
 #include "db/database.h"
@@ -51,8 +52,9 @@ void TFrmPadre::timerrestoreTimer() {
         auto* notice = static_cast<RestoreNotice*>(restoreNotice_);
         if (!notice) restoreNotice_ = notice = new RestoreNotice(this);
         notice->setText(db::closedText(restoreWatch_->closure()) + "\n\n" +
-                        tr("What was not saved yet is not saved. This workstation can be used again as "
-                           "soon as the restore ends."));
+                        TFrmFunciones::knownTranslation(
+                            "Lo que aún no estaba guardado no se ha guardado. Este puesto podrá usarse de "
+                            "nuevo en cuanto termine la restauración."));
         notice->show();
         notice->raise();
         break;

@@ -4,6 +4,7 @@
 #include "app/unitpadre.h"
 #include "core/desktop.h"
 #include "core/dialogs.h"
+#include "core/unitfunciones_textos.h"
 #include "web/printqueue.h"
 #include "web/webpos.h"
 
@@ -23,7 +24,7 @@ QString firstLine(const QString& path) {
 
 void openPage(const QUrl& url) {
     if (!desktop::openUrl(url))
-        dialogs::ShowMessage("No se ha podido abrir el navegador / The browser could not be opened:\n" +
+        dialogs::ShowMessage(TFrmFunciones::knownTranslation("No se ha podido abrir el navegador:") + "\n" +
                              url.toString());
 }
 
@@ -41,16 +42,13 @@ void TFrmPadre::webPosStart() {
     file.altovek = size.height() - 100;
     QString why;
     if (!webpos::writeSettingsFile(file, webpos::settingsFilePath(), &why))
-        startLog << "El fichero del TPV web no se ha escrito / The web POS file was not written: " + why;
+        startLog << TFrmFunciones::knownTranslation("No se ha escrito el fichero del TPV web: %1").arg(why);
     if (const QString problem = webpos::webAccountProblem(file); !problem.isEmpty()) startLog << problem;
 
     webpos::checkWebServer(this, [this](bool answers) {
         if (!answers)
-            startLog
-                << QString(
-                       "El servidor web local no responde en el puerto %1 / The local web server does not "
-                       "answer on port %1")
-                       .arg(webpos::webPort);
+            startLog << TFrmFunciones::knownTranslation("El servidor web local no responde en el puerto %1.")
+                            .arg(webpos::webPort);
     });
 
     // Branding: each item in turn; the first that cannot be read ends the step.
@@ -81,9 +79,8 @@ void TFrmPadre::timercocinaTimer() {
     const int waiting = printQueue_->waiting();
     lblcolaweb->setVisible(waiting > 0);
     lblcolaweb->setText(
-        waiting > 0
-            ? spanishOrEnglish("Cola TPV web: %1 sin imprimir", "Web POS queue: %1 not printed").arg(waiting)
-            : QString());
+        waiting > 0 ? TFrmFunciones::knownTranslation("Cola del TPV web: %1 sin imprimir").arg(waiting)
+                    : QString());
     lblcolaweb->setToolTip(printQueue_->status());
     timercocina->start();
 }

@@ -256,7 +256,8 @@ void TFrmTarifas::creaprecios(const QString& id) {
         }
         ProgressBar1->hide();
         ModHotel->Tarifa->refresh();
-        dialogs::ShowMessage("No se ha podido crear la tarifa / The rate could not be made:\n" + e.message());
+        dialogs::ShowMessage(TFrmFunciones::knownTranslation("No se ha podido crear la tarifa:") + "\n" +
+                             e.message());
         return;
     }
     ProgressBar1->setValue(ProgressBar1->maximum());

@@ -1,6 +1,7 @@
 #include "core/mailservice.h"
 
 #include "core/regconfig.h"
+#include "core/unitfunciones_textos.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -126,32 +127,26 @@ QString describe(CURLcode code, const char* buffer, const QString& lastReply) {
     QString text;
     switch (code) {
     case CURLE_USE_SSL_FAILED:
-        text =
-            "El servidor de correo no ofrece una conexión cifrada; la contraseña no se envía sin cifrar. / "
-            "The mail server offers no encrypted connection; the password is not sent in the clear.";
+        text = TFrmFunciones::knownTranslation(
+            "El servidor de correo no ofrece una conexión cifrada; la contraseña no se envía sin cifrar.");
         break;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
-        text = "El certificado del servidor de correo no es válido. / The mail server's certificate is not "
-               "valid.";
+        text = TFrmFunciones::knownTranslation("El certificado del servidor de correo no es válido.");
         break;
     case CURLE_SSL_CONNECT_ERROR:
-        text = "No se ha podido cifrar la conexión con el servidor de correo. / The connection to the mail "
-               "server "
-               "could not be encrypted.";
+        text =
+            TFrmFunciones::knownTranslation("No se ha podido cifrar la conexión con el servidor de correo.");
         break;
     case CURLE_LOGIN_DENIED:
-        text =
-            "El servidor de correo no acepta el usuario o la contraseña. / The mail server refuses the user "
-            "or password.";
+        text = TFrmFunciones::knownTranslation("El servidor de correo no acepta el usuario o la contraseña.");
         break;
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
-        text = "No se ha podido conectar con el servidor de correo. / The mail server could not be reached.";
+        text = TFrmFunciones::knownTranslation("No se ha podido conectar con el servidor de correo.");
         break;
     default:
-        text =
-            "El servidor de correo no ha aceptado el mensaje. / The mail server did not accept the message.";
+        text = TFrmFunciones::knownTranslation("El servidor de correo no ha aceptado el mensaje.");
     }
     text += "\n" + detail;
     if (!lastReply.isEmpty() && !detail.contains(lastReply)) text += "\n" + lastReply;
@@ -172,14 +167,14 @@ namespace {
 Result sendOn(CURL* c, const Settings& settings, const Message& message) {
     Result result;
     if (settings.server.isEmpty()) {
-        result.error = "No hay servidor de correo configurado. / No mail server is set.";
+        result.error = TFrmFunciones::knownTranslation("No hay servidor de correo configurado.");
         return result;
     }
     QStringList recipients;
     for (const QString& r : message.to)
         if (!r.trimmed().isEmpty()) recipients << r.trimmed();
     if (recipients.isEmpty()) {
-        result.error = "El mensaje no tiene destinatario. / The message has no recipient.";
+        result.error = TFrmFunciones::knownTranslation("El mensaje no tiene destinatario.");
         return result;
     }
     for (const Attachment& a : message.attachments)
@@ -189,7 +184,7 @@ Result sendOn(CURL* c, const Settings& settings, const Message& message) {
         }
 
     if (!c) {
-        result.error = "No se ha podido preparar el correo. / Mail could not be prepared.";
+        result.error = TFrmFunciones::knownTranslation("No se ha podido preparar el correo.");
         return result;
     }
     // What the last message set is forgotten; the open connection is kept.

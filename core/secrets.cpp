@@ -1,4 +1,5 @@
 #include "core/secrets.h"
+#include "core/unitfunciones_textos.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -14,6 +15,12 @@
 
 namespace secrets {
 
+// A refusal in the workstation's language, for the message that shows it.
+[[noreturn]] static void refuse(const char* spanish, const QString& path) {
+    throw std::runtime_error(
+        TFrmFunciones::knownTranslation(QString::fromUtf8(spanish)).arg(path).toStdString());
+}
+
 static const QString prefix = QStringLiteral("enc1:");
 
 static QByteArray readKey(const QString& keyFile) {
@@ -23,12 +30,14 @@ static QByteArray readKey(const QString& keyFile) {
 }
 
 static QByteArray loadKey(const QString& keyFile, bool create) {
-    if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+    if (sodium_init() < 0)
+        throw std::runtime_error(
+            TFrmFunciones::knownTranslation("No se ha podido iniciar el cifrado (libsodium).").toStdString());
     QByteArray key = readKey(keyFile);
     if (key.size() == crypto_secretbox_KEYBYTES) return key;
     if (QFile::exists(keyFile)) {
         // Replacing it would make every value sealed with it unreadable.
-        throw std::runtime_error(("the settings key " + keyFile + " is damaged").toStdString());
+        refuse("La llave de los ajustes %1 está dañada.", keyFile);
     }
     if (!create) return {};
     key = QByteArray(crypto_secretbox_KEYBYTES, 0);
@@ -42,13 +51,13 @@ static QByteArray loadKey(const QString& keyFile, bool create) {
         // Another process made it first: use that one.
         QByteArray theirs = readKey(keyFile);
         if (theirs.size() == crypto_secretbox_KEYBYTES) return theirs;
-        throw std::runtime_error(("cannot write the settings key " + keyFile).toStdString());
+        refuse("No se puede escribir la llave de los ajustes %1.", keyFile);
     }
     const bool written = ::write(fd, key.constData(), key.size()) == key.size();
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         QFile::remove(keyFile);
-        throw std::runtime_error(("cannot write the settings key " + keyFile).toStdString());
+        refuse("No se puede escribir la llave de los ajustes %1.", keyFile);
     }
     return key;
 }
@@ -65,12 +74,12 @@ static void writePrivate(const QString& path, const QByteArray& bytes) {
     QFile::remove(temporary);
     const QByteArray name = QFile::encodeName(temporary);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) throw std::runtime_error(("cannot write " + path).toStdString());
+    if (fd < 0) refuse("No se puede escribir %1.", path);
     const bool written = ::write(fd, bytes.constData(), bytes.size()) == bytes.size();
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(name.constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(temporary);
-        throw std::runtime_error(("cannot write " + path).toStdString());
+        refuse("No se puede escribir %1.", path);
     }
 }
 
@@ -82,8 +91,7 @@ void exportKey(const QString& keyFile, const QString& path) {
 
 void importKey(const QString& path, const QString& keyFile) {
     QByteArray k = readKey(path);
-    if (k.size() != crypto_secretbox_KEYBYTES)
-        throw std::runtime_error(("the file " + path + " holds no key").toStdString());
+    if (k.size() != crypto_secretbox_KEYBYTES) refuse("El fichero %1 no tiene ninguna llave.", path);
     writePrivate(keyFile, k);
     sodium_memzero(k.data(), k.size());
 }

@@ -9,12 +9,14 @@
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/datasetmodel.h"
+#include "db/dberror.h"
 #include "db/sqltransaction.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +25,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -34,6 +38,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QThread>
 #include <QToolButton>
 
 namespace {
@@ -136,6 +141,13 @@ struct LanguageFile {
 LanguageFile& languageFile() {
     static LanguageFile file;
     return file;
+}
+
+// A backup, a restore or a mail runs on a thread of its own and words its messages
+// there, while the windows translate theirs: one at a time reads or grows the file.
+QRecursiveMutex& languageLock() {
+    static QRecursiveMutex lock;
+    return lock;
 }
 
 // Data shown in a label and the inner parts of compound controls (a tab bar's
@@ -254,8 +266,13 @@ void translateWidget(QWidget* w, LanguageFile& file) {
 }
 
 // The file of the workstation's language, loaded on first use; null for Spanish.
+// The settings are the main thread's: another thread uses the language it saw last.
 LanguageFile* currentLanguageFile() {
-    const QString code = RegConfig::current().ReadString("CONFIGURACION", "idioma", "es");
+    static QString seen = QStringLiteral("es");
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        seen = RegConfig::current().ReadString("CONFIGURACION", "idioma", "es");
+    const QString code = seen;
     // The code becomes part of a path: only a plain two-letter code is looked up.
     if (code == "es" || !validCode(code)) return nullptr;
     LanguageFile& file = languageFile();
@@ -295,6 +312,7 @@ QString TFrmFunciones::languageFile(const QString& code, const QString& file) {
 
 void TFrmFunciones::cargartextos(QWidget* window) {
     if (!window) return;
+    const QMutexLocker locked(&languageLock());
     try {
         LanguageFile* language = currentLanguageFile();
         if (!language) return;
@@ -320,9 +338,15 @@ namespace {
     };
     return true;
 }();
+// The texts the database layer words for a person: a closed shop, a record gone, a text too long.
+[[maybe_unused]] const bool closureInLanguage = [] {
+    db::textInLanguage() = [](const QString& spanish) { return TFrmFunciones::knownTranslation(spanish); };
+    return true;
+}();
 } // namespace
 
 QString TFrmFunciones::textInLanguage(const QString& spanish) {
+    const QMutexLocker locked(&languageLock());
     try {
         if (LanguageFile* file = currentLanguageFile()) {
             const qsizetype before = file->lines.size();
@@ -337,6 +361,7 @@ QString TFrmFunciones::textInLanguage(const QString& spanish) {
 }
 
 QString TFrmFunciones::knownTranslation(const QString& spanish) {
+    const QMutexLocker locked(&languageLock());
     try {
         if (LanguageFile* file = currentLanguageFile()) return file->translate(spanish, false);
     } catch (...) {

@@ -558,8 +558,7 @@ void TModHotel::setOtherRules() {
         // A discount below 0 or a percentage above 100 would charge more, or pay out.
         const double dto = d.number("dto");
         if (dto < 0 || (d.text("tipodto") != "M" && dto > 100)) {
-            dialogs::messageBox("El descuento debe estar entre 0 y 100 % (o ser un importe positivo). / The "
-                                "discount must lie between 0 and 100 % (or be a positive amount).",
+            dialogs::messageBox("El descuento debe estar entre 0 y 100 % (o ser un importe positivo).",
                                 "Atencion", QMessageBox::NoIcon, QMessageBox::Ok);
             throw Abort();
         }
@@ -567,9 +566,8 @@ void TModHotel::setOtherRules() {
     promociones->onPostError = [](Dataset& d, const DbError& e) {
         // A coupon that another workstation deleted is not a duplicate code.
         if (d.state() == Dataset::State::Edit && e.message() == Dataset::rowGoneMessage()) {
-            dialogs::messageBox("El cupón ya no existe: lo ha borrado otro puesto. / The coupon no longer "
-                                "exists: another workstation deleted it.",
-                                "Atencion", QMessageBox::NoIcon, QMessageBox::Ok);
+            dialogs::messageBox("El cupón ya no existe: lo ha borrado otro puesto.", "Atencion",
+                                QMessageBox::NoIcon, QMessageBox::Ok);
             throw Abort();
         }
         refusedWith("No es posible guardar, compruebe que no exista una promoción con ese "

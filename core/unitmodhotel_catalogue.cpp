@@ -119,9 +119,7 @@ void TModHotel::setCatalogueRules() {
         // The token is written into a PHP file on the shop: letters and digits only.
         static const QRegularExpression tokenChars("^[A-Za-z0-9]*$");
         if (!tokenChars.match(d.text("token")).hasMatch()) {
-            dialogs::ShowMessage(
-                "La clave privada solo puede tener letras y números. / The private key may hold "
-                "only letters and digits.");
+            dialogs::ShowMessage("La clave privada solo puede tener letras y números.");
             throw Abort();
         }
         // A password kept in the clear by an older version is sealed with this save.
@@ -508,8 +506,7 @@ void TModHotel::setFamilyRules() {
         }
         // Families are shown and picked as "id-name": a dash in the name would cut it short.
         if (d.text("tipo_comg").contains('-')) {
-            dialogs::alert("El nombre de la categoría no puede contener \"-\" / A category name can not "
-                           "contain \"-\"");
+            dialogs::alert("El nombre de la categoría no puede contener \"-\".");
             throw Abort();
         }
         if (blank(d, "cafeteria")) d.setValue("cafeteria", "S");

@@ -65,17 +65,14 @@ GesviLink::GesviLink(QObject* parent) : QObject(parent), Memo1(defaultRequest())
     connect(&gesvi, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         // The reader closing its side after a whole reply is no failure.
         if (!waitingForReply() || e == QAbstractSocket::RemoteHostClosedError) return;
-        fail("No se puede conectar con el lector de documentos.\nThe document reader cannot be reached.");
+        fail("No se puede conectar con el lector de documentos.");
     });
     connect(&gesvi, &QTcpSocket::disconnected, this, [this] {
         // What arrived with the closing of the connection counts.
         if (gesvi.bytesAvailable() > 0) received();
-        if (waitingForReply())
-            fail("El lector de documentos cortó la conexión sin terminar su respuesta.\n"
-                 "The document reader closed the connection before its reply was complete.");
+        if (waitingForReply()) fail("El lector de documentos cortó la conexión sin terminar su respuesta.");
     });
-    connect(&Timer1, &QTimer::timeout, this,
-            [this] { fail("El lector de documentos no responde.\nThe document reader does not answer."); });
+    connect(&Timer1, &QTimer::timeout, this, [this] { fail("El lector de documentos no responde."); });
 }
 
 QString GesviLink::defaultRequest() {
@@ -118,8 +115,7 @@ void GesviLink::received() {
     try {
         emit finished(parseReply(memo2.left(memo2.indexOf(closingTag) + int(qstrlen(closingTag)))));
     } catch (const std::exception&) {
-        emit failed("La respuesta del lector de documentos no se puede leer.\n"
-                    "The document reader's reply cannot be read.");
+        emit failed("La respuesta del lector de documentos no se puede leer.");
     }
 }
 

@@ -499,8 +499,7 @@ QUrl TFrmClientes::directionsUrl() const {
 }
 
 void TFrmClientes::BtnMapsClick() {
-    if (!desktop::openUrl(directionsUrl()))
-        dialogs::ShowMessage("No se puede abrir el navegador.\nThe web browser cannot be opened.");
+    if (!desktop::openUrl(directionsUrl())) dialogs::ShowMessage("No se ha podido abrir el navegador.");
 }
 
 void TFrmClientes::BtnTecladoDniClick() {

@@ -1,6 +1,7 @@
 #include "db/columnwidth.h"
 
 #include "db/database.h"
+#include "db/dberror.h"
 
 #include <QHash>
 #include <QMutex>
@@ -47,8 +48,8 @@ int columnWidth(QSqlDatabase database, const QString& table, const QString& colu
 }
 
 QString tooLongMessage(const QString& column, const QString& serverText) {
-    return QString("El texto de \"%1\" es más largo de lo que admite el campo: acórtelo y guarde de nuevo / "
-                   "The text of \"%1\" is longer than the field holds: shorten it and save again")
+    return db::textInLanguage()("El texto de \"%1\" es más largo de lo que admite el campo: acórtelo y "
+                                "guarde de nuevo.")
                .arg(column) +
            "\n\n" + serverText;
 }

@@ -639,11 +639,8 @@ QStringList Dataset::keyColumns() const {
     return keys_;
 }
 
-static const QString rowGone = QStringLiteral("El registro ha sido modificado o borrado por otro usuario / "
-                                              "The record was changed or deleted by another user");
-
 QString Dataset::rowGoneMessage() {
-    return rowGone;
+    return db::textInLanguage()("El registro ha sido modificado o borrado por otro usuario.");
 }
 
 static QString ident(const QString& name) {
@@ -706,7 +703,7 @@ void Dataset::writeUpdate() {
     QSqlQuery q = db::run(
         database(), QString("update %1 set %2 where %3 limit 1").arg(ident(table()), sets.join(", "), where),
         vals);
-    if (q.numRowsAffected() == 0) throw DbError(rowGone, QString(), 0);
+    if (q.numRowsAffected() == 0) throw DbError(rowGoneMessage(), QString(), 0);
 }
 
 // The row as it was read: by its key, or by all its old values when the table has
@@ -737,5 +734,5 @@ void Dataset::writeDelete() {
     QString where = whereOfCurrentRow(vals);
     QSqlQuery q =
         db::run(database(), QString("delete from %1 where %2 limit 1").arg(ident(table()), where), vals);
-    if (q.numRowsAffected() == 0) throw DbError(rowGone, QString(), 0);
+    if (q.numRowsAffected() == 0) throw DbError(rowGoneMessage(), QString(), 0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 // A statement the server refused. Carries the server's own text and code so that
@@ -38,3 +39,13 @@ class ProgramError : public std::runtime_error {
   public:
     explicit ProgramError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
+
+namespace db {
+// The look-up of a Spanish text (or pattern) the database layer words for a person in the
+// workstation's language, which the program's language file sets; until then the texts
+// stay in Spanish.
+inline std::function<QString(const QString&)>& textInLanguage() {
+    static std::function<QString(const QString&)> lookUp = [](const QString& spanish) { return spanish; };
+    return lookUp;
+}
+} // namespace db

@@ -2,7 +2,6 @@
 
 #include "db/database.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QLocale>
@@ -50,18 +49,22 @@ Closure closureOf(QSqlDatabase any, const QString& database) {
 }
 
 QString closedText(const Closure& c) {
-    QString text = QCoreApplication::translate("restore", "The shop is closed while a backup is restored");
-    if (!c.who.isEmpty()) text += QCoreApplication::translate("restore", " on %1").arg(c.who);
+    const auto& text = textInLanguage();
+    const QString since = QLocale().toString(c.since.time(), QLocale::ShortFormat);
+    if (!c.who.isEmpty() && c.since.isValid())
+        return text("La tienda está cerrada mientras se restaura una copia en %1 (desde las %2).")
+            .arg(c.who, since);
+    if (!c.who.isEmpty())
+        return text("La tienda está cerrada mientras se restaura una copia en %1.").arg(c.who);
     if (c.since.isValid())
-        text += QCoreApplication::translate("restore", " (since %1)")
-                    .arg(QLocale().toString(c.since.time(), QLocale::ShortFormat));
-    return text + ".";
+        return text("La tienda está cerrada mientras se restaura una copia (desde las %1).").arg(since);
+    return text("La tienda está cerrada mientras se restaura una copia.");
 }
 
 DbError closedError(const Closure& c) {
-    return DbError(closedText(c) + QCoreApplication::translate(
-                                       "restore", " Nothing of this was saved: wait until the restore "
-                                                  "ends, then try again."),
+    return DbError(closedText(c) + " " +
+                       textInLanguage()("No se ha guardado nada de esto: espere a que termine la "
+                                        "restauración y vuelva a intentarlo."),
                    QString(), DbError::closedForRestoreCode);
 }
 

@@ -23,8 +23,10 @@ struct Closure {
 QString restoreLockName(const QString& database);
 // Whether a restore holds database closed, asked through any open connection of its server.
 Closure closureOf(QSqlDatabase any, const QString& database);
-// "The shop is closed while a backup is restored on X (since 10:42)."
+// "La tienda está cerrada mientras se restaura una copia en X (desde las 10:42)." in the
+// workstation's language.
 QString closedText(const Closure& closure);
+
 // The refusal of a write (or a connection) to a closed database.
 DbError closedError(const Closure& closure);
 

@@ -4,6 +4,7 @@
 #include "core/salefigures.h"
 #include "core/unitfunciones_ledger.h"
 #include "core/unitfunciones_money.h"
+#include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
 #include "db/dberror.h"
@@ -114,7 +115,7 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
                                "FOR UPDATE",
                                {r.idVenta});
     if (!sale.next())
-        throw Refused(QString("La venta %1 ya no existe. / Sale %1 does not exist any more.").arg(r.idVenta));
+        throw Refused(TFrmFunciones::knownTranslation("La venta %1 ya no existe.").arg(r.idVenta));
     result.previousState = sale.value(0).toString();
     const QVariant observaciones = sale.value(1);
     const QVariant dni = sale.value(2);
@@ -125,7 +126,7 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
         if (p.idCaja != till) tillHeld = false;
     sale.finish();
     if (isClosedState(result.previousState))
-        throw Refused(QString("La venta %1 ya está cerrada (%2). / Sale %1 is closed already (%2).")
+        throw Refused(TFrmFunciones::knownTranslation("La venta %1 ya está cerrada (%2).")
                           .arg(r.idVenta)
                           .arg(result.previousState));
     step(3);
@@ -149,15 +150,13 @@ Result closeOnce(QSqlDatabase database, const Request& r) {
     // A sum the server cannot give (a line beyond what a double holds) must not close the
     // sale as a ticket of 0.00.
     if (!amounts.next() || amounts.isNull(0) || amounts.isNull(1))
-        throw Refused(QString("No se puede calcular el importe de la venta %1. / The amount of sale %1 "
-                              "cannot be computed.")
+        throw Refused(TFrmFunciones::knownTranslation("No se puede calcular el importe de la venta %1.")
                           .arg(r.idVenta));
     bool biRead = false, totalRead = false;
     result.bi = TFrmFunciones::Redondea(2, amounts.value(0).toDouble(&biRead));
     result.total = TFrmFunciones::Redondea(2, amounts.value(1).toDouble(&totalRead));
     if (!biRead || !totalRead || !std::isfinite(result.bi) || !std::isfinite(result.total))
-        throw Refused(QString("No se puede calcular el importe de la venta %1. / The amount of sale %1 "
-                              "cannot be computed.")
+        throw Refused(TFrmFunciones::knownTranslation("No se puede calcular el importe de la venta %1.")
                           .arg(r.idVenta));
     const QString paidWith = amounts.value(2).toString();
     result.modoPago = !paidWith.isEmpty() ? paidWith : !heldMethod.isEmpty() ? heldMethod : r.modoPago;

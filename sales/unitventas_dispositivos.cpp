@@ -133,8 +133,7 @@ void TFrmVentas::scaleLost() {
     showScale(false);
     scaleAway_ = true;
     reopenTimer_->start();
-    dialogs::alert("Se ha perdido la conexión con la balanza; se volverá a conectar cuando responda. / The "
-                   "scale was disconnected; it is connected again when it answers.");
+    dialogs::alert("Se ha perdido la conexión con la balanza; se volverá a conectar cuando responda.");
 }
 
 void TFrmVentas::scannerLost() {
@@ -144,7 +143,7 @@ void TFrmVentas::scannerLost() {
     scannerAway_ = true;
     reopenTimer_->start();
     dialogs::alert("Se ha perdido la conexión con el lector de códigos; se volverá a conectar cuando "
-                   "responda. / The scanner was disconnected; it is connected again when it answers.");
+                   "responda.");
 }
 
 void TFrmVentas::reopenDevices() {
@@ -177,7 +176,7 @@ void TFrmVentas::timerbalanzaTimer() {
         if (asking && ++scaleUnanswered_ == unansweredTicks) {
             sale.setPendingQuantity(QString());
             cmbbalanza->setStyleSheet("background: rgb(255, 0, 0);");
-            dialogs::alert("La balanza no responde. / The scale does not answer.");
+            dialogs::alert("La balanza no responde.");
         }
         return;
     }

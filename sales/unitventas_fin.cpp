@@ -446,9 +446,7 @@ bool TFrmVentas::roomCharge() {
     stay->open();
     if (sale.habitacion.trimmed().isEmpty() || stay->isEmpty()) {
         QString text = TextoMensaje("habincorrecta");
-        if (text.isEmpty())
-            text =
-                "No hay ningún huésped alojado en esa habitación. / There is no guest staying in that room.";
+        if (text.isEmpty()) text = "No hay ningún huésped alojado en esa habitación.";
         dialogs::alert(text);
         return false;
     }
@@ -489,8 +487,8 @@ bool TFrmVentas::roomCharge() {
     }
     Dataset* empresa = company();
     if (!TFrmFunciones::LLamaReports("TiquetHabi", true, &header, empresa, QLineas, stay.get()))
-        dialogs::alert(QString("Los cargos a la habitación %1 están guardados pero no se han impreso. / The "
-                               "charges to room %1 are saved but were not printed.")
+        dialogs::alert(TFrmFunciones::knownTranslation(
+                           "Los cargos a la habitación %1 están guardados pero no se han impreso.")
                            .arg(sale.habitacion.trimmed()));
     return true;
 }
@@ -530,8 +528,7 @@ void TFrmVentas::finalizarotros(QChar letter) {
                                      TModHotel::serieFactura(), venta})
                                 .numRowsAffected();
         if (changed == 0) {
-            dialogs::ShowMessage(
-                QString("La venta %1 ya está cerrada. / Sale %1 is closed already.").arg(venta));
+            dialogs::ShowMessage(TFrmFunciones::knownTranslation("La venta %1 ya está cerrada.").arg(venta));
             saleHeader(venta, true);
             return;
         }
@@ -565,7 +562,7 @@ void TFrmVentas::BitBtnCajonClick() {
             TFrmFunciones::tratarexcepciones(this, e.text);
         }
     } else if (!TFrmFunciones::EscapeCajon2(setting("impresora2", ""), setting("cadena2", ""))) {
-        dialogs::alert("No se ha podido abrir el cajón. / The cash drawer could not be opened.");
+        dialogs::alert("No se ha podido abrir el cajón.");
     }
 }
 

@@ -360,7 +360,7 @@ QString Tfrmpfactura::BtnMostrarDocumentoClick() {
     const QString path = QDir(documentsFolder_).filePath(name);
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(q.value(0).toByteArray()) < 0) {
-        dialogs::ShowMessage(QString("No se ha podido escribir %1.\n%1 could not be written.").arg(path));
+        dialogs::ShowMessage(TFrmFunciones::knownTranslation("No se ha podido escribir %1.").arg(path));
         return {};
     }
     out.close();
@@ -392,7 +392,7 @@ QStringList Tfrmpfactura::BtnExportarFicherosClick() {
         QFile out(path);
         // NewOnly: a file that appeared meanwhile is not overwritten either.
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(q.value(0).toByteArray()) < 0) {
-            dialogs::ShowMessage(QString("No se ha podido escribir %1.\n%1 could not be written.").arg(path));
+            dialogs::ShowMessage(TFrmFunciones::knownTranslation("No se ha podido escribir %1.").arg(path));
             break;
         }
         written << path;

@@ -30,8 +30,8 @@ std::function<void(TFrmAdminCajas&, const QString&)> TFrmAdminCajas::withdrawalK
 namespace {
 
 const char* const openingFailed = "Hubo un error en la apertura de caja, consulte con su proveedor";
-const char* const alreadyOpen = "Este punto de venta ya está abierto.\nThis point of sale is already open.";
-const char* const notOpen = "Este punto de venta no está abierto.\nThis point of sale is not open.";
+const char* const alreadyOpen = "Este punto de venta ya está abierto.";
+const char* const notOpen = "Este punto de venta no está abierto.";
 
 QString money(double amount) {
     return QLocale().toString(amount, 'f', 2);
@@ -304,6 +304,6 @@ void TFrmAdminCajas::BtnMovimientosClick() {
         movementsWindow(this);
         return;
     }
-    dialogs::ShowMessage(BtnMovimientos->text() +
-                         "\n\nEsta función todavía no está disponible.\nThis function is not available yet.");
+    dialogs::ShowMessage(BtnMovimientos->text() + "\n\n" +
+                         TFrmFunciones::knownTranslation("Esta función todavía no está disponible."));
 }

@@ -494,9 +494,8 @@ bool runReportImpl(const QString& key, bool direct, bool pdf, const QString& fil
     const bool plainName = !file.isEmpty() && !file.contains(badName) && !file.startsWith('.');
     const QString path = QDir(folder).filePath(file + ".pdf");
     if (pdf && plainName && !folder.isEmpty() && QFileInfo::exists(path) && !QFile::remove(path)) {
-        dialogs::ShowMessage(
-            QString("No se pudo reemplazar el fichero %1. / The file %1 could not be replaced.")
-                .arg(QDir::toNativeSeparators(path)));
+        dialogs::ShowMessage(TFrmFunciones::knownTranslation("No se ha podido reemplazar el fichero %1.")
+                                 .arg(QDir::toNativeSeparators(path)));
         return false;
     }
     try {

@@ -4,6 +4,7 @@
 #include "core/regconfig.h"
 #include "core/secrets.h"
 #include "core/unitfunciones_text.h"
+#include "core/unitfunciones_textos.h"
 #include "db/database.h"
 #include "db/dberror.h"
 #include "db/sqltransaction.h"
@@ -120,12 +121,12 @@ QByteArray OpencartPush::jpeg(const QByteArray& picture) {
     if (picture.startsWith("\xFF\xD8\xFF")) return picture;
     QImage image;
     if (!image.loadFromData(picture))
-        throw Failure("La imagen no se puede convertir a JPEG. / The picture cannot be converted to JPEG.");
+        throw Failure(TFrmFunciones::knownTranslation("La imagen no se puede convertir a JPEG."));
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "JPG"))
-        throw Failure("La imagen no se puede convertir a JPEG. / The picture cannot be converted to JPEG.");
+        throw Failure(TFrmFunciones::knownTranslation("La imagen no se puede convertir a JPEG."));
     return out;
 }
 
@@ -138,16 +139,13 @@ QString OpencartPush::ftpPassword(const QString& stored, const QString& keyFile)
         throw Failure(QString::fromStdString(e.what()));
     }
     if (key.isEmpty())
-        throw Failure(
-            "Este equipo no tiene la clave de la instalación: no puede leer la contraseña FTP de la "
-            "tienda. Importe la clave en la configuración. / This workstation lacks the "
-            "installation key and cannot read the shop's FTP password. Import the key in the "
-            "settings.");
+        throw Failure(TFrmFunciones::knownTranslation(
+            "Este equipo no tiene la llave de la instalación: no puede leer la contraseña FTP de "
+            "la tienda. Importe la llave en la configuración."));
     const QString plain = secrets::unprotect(stored, keyFile);
     if (plain.isEmpty())
-        throw Failure(
-            "La contraseña FTP de la tienda no se puede leer con la clave de este equipo. / The shop's "
-            "FTP password cannot be read with this workstation's key.");
+        throw Failure(TFrmFunciones::knownTranslation(
+            "La contraseña FTP de la tienda no se puede leer con la llave de este equipo."));
     return plain;
 }
 

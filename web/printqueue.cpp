@@ -4,6 +4,7 @@
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
 #include "core/unitfunciones_sql.h"
+#include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "db/dataset.h"
 #include "db/dberror.h"
@@ -28,9 +29,9 @@ bool printDocument(const QString& kind, int idVenta) {
 }
 
 QString documentName(const QString& kind) {
-    if (kind == "cocina") return spanishOrEnglish("La comanda de cocina", "The kitchen order");
-    if (kind == "preticket") return spanishOrEnglish("El pre-ticket", "The pre-ticket");
-    return spanishOrEnglish("El ticket", "The ticket");
+    if (kind == "cocina") return TFrmFunciones::knownTranslation("La comanda de cocina");
+    if (kind == "preticket") return TFrmFunciones::knownTranslation("El pre-ticket");
+    return TFrmFunciones::knownTranslation("El ticket");
 }
 
 } // namespace
@@ -74,9 +75,8 @@ bool PrintQueue::printRows(const QString& kind, const QString& select, const QVa
             if (!sales.contains(queue.integer("id_venta"))) sales << queue.integer("id_venta");
         queue.close();
     } catch (const DbError& e) {
-        problems_ << "No se puede leer la cola de impresión del TPV web / The web POS print queue cannot be "
-                     "read:\n" +
-                         e.message();
+        problems_ << TFrmFunciones::knownTranslation("No se puede leer la cola de impresión del TPV web:") +
+                         "\n" + e.message();
         return false;
     }
 
@@ -95,9 +95,8 @@ bool PrintQueue::printRows(const QString& kind, const QString& select, const QVa
         if (!printed) {
             all = false;
             QString text =
-                spanishOrEnglish(
-                    "%1 de la venta %2 no se ha impreso; queda en la cola y se volverá a intentar.",
-                    "%1 of sale %2 was not printed; it stays queued and will be retried.")
+                TFrmFunciones::knownTranslation(
+                    "%1 de la venta %2 no se ha impreso; queda en la cola y se volverá a intentar.")
                     .arg(documentName(kind))
                     .arg(idVenta);
             if (!said_->isEmpty()) text += " (" + said_->join(" ") + ")";
@@ -108,9 +107,8 @@ bool PrintQueue::printRows(const QString& kind, const QString& select, const QVa
             TFrmFunciones::EjecutaSQL(*ModHotel->consulta10, deleteSql, {idVenta});
         } catch (const DbError& e) {
             all = false;
-            problems_ << QString(
-                             "La venta %1 se ha impreso pero sigue en la cola / Sale %1 was printed but is "
-                             "still queued: %2")
+            problems_ << TFrmFunciones::knownTranslation(
+                             "La venta %1 se ha impreso pero sigue en la cola: %2")
                              .arg(idVenta)
                              .arg(e.message());
         }

@@ -127,24 +127,24 @@ bool Tfrmbitcoinpay::takeRate() {
                           "order by last_trade desc limit 1",
                           {currency_});
     if (!q.next()) {
-        dialogs::ShowMessage(QString("No hay cotización del bitcoin en %1: no se puede cobrar en bitcoin.\n"
-                                     "There is no bitcoin price in %1: the sale cannot be paid in bitcoin.")
+        dialogs::ShowMessage(TFrmFunciones::knownTranslation(
+                                 "No hay cotización del bitcoin en %1: no se puede cobrar en bitcoin.")
                                  .arg(currency_));
         return false;
     }
     rate_ = q.value(0).toDouble();
     const QDateTime traded = QDateTime::fromSecsSinceEpoch(qint64(q.value(1).toDouble()));
     if (!(rate_ > 0)) {
-        dialogs::ShowMessage(QString("La cotización del bitcoin en %1 es 0: no se puede cobrar en bitcoin.\n"
-                                     "The bitcoin price in %1 is 0: the sale cannot be paid in bitcoin.")
+        dialogs::ShowMessage(TFrmFunciones::knownTranslation(
+                                 "La cotización del bitcoin en %1 es 0: no se puede cobrar en bitcoin.")
                                  .arg(currency_));
         return false;
     }
     const QString when = TFrmFunciones::printedDate(traded.date()) + " " +
                          QLocale().toString(traded.time(), QLocale::ShortFormat);
     if (traded.secsTo(QDateTime::currentDateTime()) > qint64(maxRateAgeMinutes()) * 60) {
-        dialogs::ShowMessage(QString("La cotización del bitcoin es del %1, demasiado antigua para cobrar.\n"
-                                     "The bitcoin price is of %1, too old to take a payment.")
+        dialogs::ShowMessage(TFrmFunciones::knownTranslation(
+                                 "La cotización del bitcoin es del %1, demasiado antigua para cobrar.")
                                  .arg(when));
         return false;
     }
@@ -169,8 +169,7 @@ bool Tfrmbitcoinpay::nodeLogin(bitcoinhelper::Node& node) {
     if (secrets::isProtected(stored) && node.passwd.isEmpty()) {
         dialogs::alert(
             "Este equipo no tiene la llave de la instalación: no puede leer la contraseña del nodo "
-            "bitcoin.\nThis workstation lacks the installation key: it cannot read the bitcoin "
-            "node's password.");
+            "bitcoin.");
         return false;
     }
     if (!stored.isEmpty() && !secrets::isProtected(stored)) sealStoredPassword(stored);

@@ -175,8 +175,7 @@ bool Tfrmopencart::saveShop() {
     Dataset* d = shops();
     const Dataset::State s = d->state();
     if (s != Dataset::State::Edit && s != Dataset::State::Insert) return true;
-    const QString sentence =
-        "No se han guardado los datos de la tienda. / The shop's settings were not saved.";
+    const QString sentence = TFrmFunciones::knownTranslation("No se han guardado los datos de la tienda.");
     try {
         return d->tryPost();
     } catch (const DbError& e) {
@@ -274,9 +273,8 @@ void Tfrmopencart::AdvGlowButton2Click() {
     try {
         const QString token = shops()->text("token");
         if (!validToken(token))
-            throw webtransfer::Failure("La clave privada solo puede tener letras y números. / The private "
-                                       "key may hold only letters and "
-                                       "digits.");
+            throw webtransfer::Failure(
+                TFrmFunciones::knownTranslation("La clave privada solo puede tener letras y números."));
         for (const QString& name : scriptFiles().mid(1))
             if (!QFile::exists(QDir(folder).filePath(name)))
                 throw webtransfer::Failure("Falta un fichero del módulo / A file of the module is missing: " +

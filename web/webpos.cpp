@@ -2,6 +2,7 @@
 
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
+#include "core/unitfunciones_textos.h"
 #include "core/unitmodhotel.h"
 #include "db/database.h"
 
@@ -136,9 +137,7 @@ QString webAccountProblem(const SettingsFile& v) {
     }
     QSqlDatabase::removeDatabase(name);
     if (reaches) return {};
-    return QString(
-               "La cuenta %1 del TPV web no puede usar la base de datos %2 / The web POS account %1 cannot "
-               "reach the shop database %2: %3")
+    return TFrmFunciones::knownTranslation("La cuenta %1 del TPV web no puede usar la base de datos %2: %3")
         .arg(v.dbuser, v.dbname, why);
 }
 

@@ -1,4 +1,5 @@
 #include "web/webtransfer.h"
+#include "core/unitfunciones_textos.h"
 
 #include <QUrl>
 #include <curl/curl.h>
@@ -65,7 +66,7 @@ void setLimits(CURL* c, const Limits& limits) {
 
 QString describe(CURLcode code, const char* buffer, const QString& what) {
     if (code == CURLE_ABORTED_BY_CALLBACK)
-        return "Sincronización detenida al cerrar el programa. / Push stopped as the program closes: " + what;
+        return TFrmFunciones::knownTranslation("Sincronización detenida al cerrar el programa: %1").arg(what);
     QString detail = QString::fromUtf8(buffer[0] ? buffer : curl_easy_strerror(code)).trimmed();
     return what + ": " + detail;
 }
@@ -73,7 +74,7 @@ QString describe(CURLcode code, const char* buffer, const QString& what) {
 QString perform(const QString& url, const Limits& limits, const QByteArray* body) {
     globalInit();
     CURL* c = curl_easy_init();
-    if (!c) throw Failure("No se ha podido preparar la conexión. / The connection could not be prepared.");
+    if (!c) throw Failure(TFrmFunciones::knownTranslation("No se ha podido preparar la conexión."));
     std::unique_ptr<CURL, void (*)(CURL*)> handle(c, curl_easy_cleanup);
     const QByteArray address = url.toUtf8();
     curl_easy_setopt(c, CURLOPT_URL, address.constData());
@@ -141,9 +142,7 @@ FtpSession::FtpSession(const FtpSettings& settings, const Limits& limits)
         host.chop(1);
     settings_.host = host;
     curl_ = curl_easy_init();
-    if (!curl_)
-        throw Failure(
-            "No se ha podido preparar la conexión FTP. / The FTP connection could not be prepared.");
+    if (!curl_) throw Failure(TFrmFunciones::knownTranslation("No se ha podido preparar la conexión FTP."));
 }
 
 FtpSession::~FtpSession() {

@@ -251,7 +251,7 @@ TEST_F(ArchiveTest, TheConsoleRunsOnlyForAnEmployeeAllowedTheSystemSection) {
         EXPECT_EQ(shopScalar("select count(*) from cajas where id_caja = ?", {id}).toInt(),
                   c.allowed ? 1 : 0);
         EXPECT_EQ(dialogs_->saw("OK"), c.allowed);
-        EXPECT_EQ(dialogs_->saw("You are not allowed to use the console"), !c.allowed);
+        EXPECT_EQ(dialogs_->saw("No tiene permiso para usar la consola"), !c.allowed);
         delete w;
     }
 
@@ -293,7 +293,7 @@ TEST_F(ArchiveTest, AMissingArchiveTableIsNamedAndNothingMoves) {
         shopExec("rename table " + table + " to keep_" + table);
         dialogs_->seen.clear();
         act();
-        EXPECT_TRUE(dialogs_->saw("The table " + table + " is missing"))
+        EXPECT_TRUE(dialogs_->saw("Falta la tabla " + table + " en la base de datos"))
             << dialogs_->texts().join(" | ").toStdString();
         EXPECT_FALSE(dialogs_->saw("SQL syntax"));
         EXPECT_FALSE(dialogs_->saw("OK"));

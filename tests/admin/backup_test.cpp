@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSqlQuery>
@@ -150,7 +151,7 @@ TEST_F(BackupTest, ADamagedCopyIsRefusedBeforeAnythingIsReplaced) {
     };
     const QList<Case> cases = {
         {"truncated dump", [](const QString& f) { QFile(QDir(f).filePath("shop.sql")).resize(4000); },
-         "damaged"},
+         "dañada"},
         {"one byte changed",
          [](const QString& f) {
              QFile c(QDir(f).filePath("common.sql"));
@@ -161,10 +162,11 @@ TEST_F(BackupTest, ADamagedCopyIsRefusedBeforeAnythingIsReplaced) {
              c.seek(c.size() / 2);
              c.putChar(char(ch ^ 0x20));
          },
-         "damaged"},
-        {"file missing", [](const QString& f) { QFile::remove(QDir(f).filePath("shop.sql")); }, "missing"},
+         "dañada"},
+        {"file missing", [](const QString& f) { QFile::remove(QDir(f).filePath("shop.sql")); },
+         "Falta un fichero"},
         {"no manifest", [](const QString& f) { QFile::remove(QDir(f).filePath("vek-backup.txt")); },
-         "manifest"},
+         "manifiesto"},
     };
     const backupcopy::Target target = backupcopy::targetFromSettings();
     for (const Case& c : cases) {
@@ -179,10 +181,53 @@ TEST_F(BackupTest, ADamagedCopyIsRefusedBeforeAnythingIsReplaced) {
         c.damage(made.folder);
         const backupcopy::Result r = backupcopy::restoreBackup(target, made.folder);
         EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.message.contains("nothing was changed")) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains("no se ha cambiado nada")) << r.message.toStdString();
         EXPECT_TRUE(r.message.contains(c.why)) << r.message.toStdString();
         EXPECT_EQ(counts(), before);
     }
+}
+
+// What a restore says, and what a closed shop answers a write, is in the chosen
+// language only.
+TEST_F(BackupTest, ARefusalIsToldInTheChosenLanguageOnly) {
+    const QString empty = tmp_->filePath("sin-manifiesto");
+    QDir().mkpath(empty);
+    const backupcopy::Target target = backupcopy::targetFromSettings();
+    db::Closure closure;
+    closure.closed = true;
+    closure.who = "till-2";
+    closure.since = QDateTime(QDate::currentDate(), QTime(10, 42));
+    const QString at = QLocale().toString(QTime(10, 42), QLocale::ShortFormat);
+    struct Case {
+        const char* idioma;
+        QString restore;
+        QString closed;
+        const char* otherLanguage;
+    };
+    const QList<Case> cases = {
+        {"es",
+         "La copia no se puede restaurar; no se ha cambiado nada: La copia no tiene manifiesto "
+         "(vek-backup.txt).",
+         "La tienda está cerrada mientras se restaura una copia en till-2 (desde las " + at +
+             "). No se ha guardado nada de esto: espere a que termine la restauración y vuelva a intentarlo.",
+         "the"},
+        {"en", "The copy cannot be restored, nothing was changed: The copy has no manifest (vek-backup.txt).",
+         "The shop is closed while a backup is restored on till-2 (since " + at +
+             "). Nothing of this was saved: wait until the restore ends, then try again.",
+         "la"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.idioma);
+        settings().WriteString("CONFIGURACION", "idioma", c.idioma);
+        const backupcopy::Result r = backupcopy::restoreBackup(target, empty);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, c.restore);
+        const QString refused = db::closedError(closure).message();
+        EXPECT_EQ(refused, c.closed);
+        for (const QString& text : {r.message, refused})
+            EXPECT_FALSE(text.split(' ').contains(c.otherLanguage)) << text.toStdString();
+    }
+    settings().WriteString("CONFIGURACION", "idioma", "es");
 }
 
 TEST_F(BackupTest, ARestoreThatDoesNotVerifyPutsTheEarlierDataBack) {
@@ -200,8 +245,8 @@ TEST_F(BackupTest, ARestoreThatDoesNotVerifyPutsTheEarlierDataBack) {
     w->Timer1Timer();
     EXPECT_FALSE(w->lastResult().ok);
     EXPECT_EQ(restarts_, 0);
-    EXPECT_TRUE(dialogs_->saw("do not match")) << dialogs_->texts().join(" | ").toStdString();
-    EXPECT_TRUE(dialogs_->saw("put back")) << dialogs_->texts().join(" | ").toStdString();
+    EXPECT_TRUE(dialogs_->saw("no coinciden")) << dialogs_->texts().join(" | ").toStdString();
+    EXPECT_TRUE(dialogs_->saw("Se han repuesto")) << dialogs_->texts().join(" | ").toStdString();
     EXPECT_EQ(counts(), before);
     // The window's connections work again.
     EXPECT_EQ(db::scalar(ModHotel->zeltahotel(), "select count(*) from ventadirecta").toInt(), 24);
@@ -261,7 +306,7 @@ TEST_F(BackupTest, TheOwnServerIsCopiedHotAndRestoredEvenIntoAnEmptyDataFolder) 
     }
     backupcopy::Result r = backupcopy::restoreBackup(target, made.folder);
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.message.contains("nothing was changed")) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains("no se ha cambiado nada")) << r.message.toStdString();
     EXPECT_EQ(counts(), later);
     QFile(file).resize(size);
 
@@ -269,7 +314,7 @@ TEST_F(BackupTest, TheOwnServerIsCopiedHotAndRestoredEvenIntoAnEmptyDataFolder) 
     promiseRows(made.folder, "shop.ventadir_comg", 1);
     r = backupcopy::restoreBackup(target, made.folder);
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.message.contains("put back")) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains("Se han repuesto")) << r.message.toStdString();
     EXPECT_EQ(counts(), later);
     promiseRows(made.folder, "shop.ventadir_comg", atCopy.value("shop.ventadir_comg"));
 
@@ -279,7 +324,7 @@ TEST_F(BackupTest, TheOwnServerIsCopiedHotAndRestoredEvenIntoAnEmptyDataFolder) 
     restoredCounts["shop.backup"] = 1;
     QStringList reachedWhileChecked;
     r = backupcopy::restoreBackup(target, made.folder, [&](const QString& step) {
-        if (step != "Checking the restored data") return;
+        if (step != "Comprobando los datos restaurados") return;
         QSqlDatabase d = db::configure("own-shop", own.settings(shopName_));
         reachedWhileChecked << (db::tryOpen(d) ? "reached" : "refused");
         d = QSqlDatabase();
@@ -349,11 +394,11 @@ TEST_F(BackupTest, AFullBackupFolderIsSaidWithTheSpaceNeededAndFound) {
         backupcopy::makeBackup(backupcopy::targetFromSettings(), tmp_->filePath("copias"));
     qputenv("PATH", path);
     EXPECT_FALSE(made.ok);
-    EXPECT_TRUE(made.message.contains("The backup folder is full")) << made.message.toStdString();
+    EXPECT_TRUE(made.message.contains("La carpeta de copias está llena")) << made.message.toStdString();
     EXPECT_TRUE(made.message.contains(QDir::toNativeSeparators(tmp_->filePath("copias"))))
         << made.message.toStdString();
     EXPECT_TRUE(made.message.contains(
-        QRegularExpression("needs about [0-9][^ ]* [KMGk]?i?B and [0-9][^ ]* [KMGT]?i?B are free")))
+        QRegularExpression("necesita unos [0-9][^ ]* [KMGk]?i?B y quedan [0-9][^ ]* [KMGT]?i?B libres")))
         << made.message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(made.folder));
     EXPECT_EQ(shopScalar("select count(*) from backup").toInt(), 0);
@@ -403,7 +448,8 @@ TEST_F(BackupTest, TheWindowKeepsItsFolderListAndDeletesToTheTrash) {
     settings().WriteString("CONFIGURACION", "backuppath", tmp_->filePath("a-file") + "/");
     backupThroughWindow(*w);
     EXPECT_FALSE(w->lastResult().ok);
-    EXPECT_TRUE(dialogs_->saw("The backup failed")) << dialogs_->texts().join(" | ").toStdString();
+    EXPECT_TRUE(dialogs_->saw("No se ha podido hacer la copia de seguridad"))
+        << dialogs_->texts().join(" | ").toStdString();
     EXPECT_EQ(shopScalar("select count(*) from backup").toInt(), 0);
 
     settings().WriteString("CONFIGURACION", "backuppath", tmp_->filePath("copias") + "/");
@@ -583,7 +629,7 @@ class RestoreOnItsThread {
         thread_ = std::thread([this, target, folder] {
             bool told = false;
             result_ = backupcopy::restoreBackup(target, folder, [&](const QString& step) {
-                if (told || step != "The shop is closed to the other workstations") return;
+                if (told || step != "La tienda está cerrada para los demás puestos") return;
                 told = true;
                 closed_.release();
                 goOn_.acquire();
@@ -678,10 +724,10 @@ TEST_F(BackupTest, WhileARestoreRunsTheOtherWorkstationsWritesAreRefusedAndTheyA
         bool closed = false;
         const QString refused = refusalOf(step.write, &closed);
         EXPECT_TRUE(closed) << refused.toStdString();
-        EXPECT_TRUE(refused.contains("The shop is closed while a backup is restored on " +
+        EXPECT_TRUE(refused.contains("La tienda está cerrada mientras se restaura una copia en " +
                                      TFrmFunciones::DameNombrePC()))
             << refused.toStdString();
-        EXPECT_TRUE(refused.contains("Nothing of this was saved")) << refused.toStdString();
+        EXPECT_TRUE(refused.contains("No se ha guardado nada de esto")) << refused.toStdString();
     }
     QSqlDatabase::removeDatabase("late-workstation");
     const backupcopy::Result r = restore.finish();
@@ -720,8 +766,8 @@ TEST_F(BackupTest, AMarkerLeftByARestorerThatDiedClosesNothing) {
     const QMap<QString, qint64> before = counts();
     const backupcopy::Result second = backupcopy::restoreBackup(target, made.folder);
     EXPECT_FALSE(second.ok);
-    EXPECT_TRUE(second.message.contains("restored on till-9")) << second.message.toStdString();
-    EXPECT_TRUE(second.message.contains("Nothing was restored")) << second.message.toStdString();
+    EXPECT_TRUE(second.message.contains("copia en till-9")) << second.message.toStdString();
+    EXPECT_TRUE(second.message.contains("No se ha restaurado nada")) << second.message.toStdString();
     EXPECT_EQ(counts(), before);
 
     // The restorer dies: the server frees its lock with its connection.

@@ -75,7 +75,7 @@ TEST_F(SettingsWindow, AWorkstationWithoutValuesShowsTheDefaultsAndOpeningWrites
     EXPECT_EQ(stored("SerieFactura"), "<unset>");
 
     ASSERT_TRUE(w->AdvGlowButton2Click());
-    EXPECT_TRUE(dialogs_->saw("Cambios guardados / Changes saved"));
+    EXPECT_TRUE(dialogs_->saw("Cambios guardados"));
     for (const char* name :
          {"SerieFactura", "longcodigo", "puertobalanza", "mailport", "hosteleria", "pestaventas",
           "radiobeneficio", "cuandoabro", "ventasinstock", "mailcierre", "idioma"})
@@ -463,14 +463,14 @@ TEST_F(SettingsWindow, AMailBodyOfSeveralLinesIsStoredWholeAndTheSaveSaysSo) {
     qobject_cast<QPlainTextEdit*>(w->control("mailcuerpofac"))->setPlainText(body);
     ASSERT_TRUE(w->AdvGlowButton2Click()) << dialogs_->texts().join("|").toStdString();
     EXPECT_TRUE(dialogs_->saw("Cambios guardados"));
-    EXPECT_FALSE(dialogs_->saw("Could not be saved"));
+    EXPECT_FALSE(dialogs_->saw("No se han podido guardar"));
     EXPECT_EQ(stored("mailcuerpofac"), body);
     w.reset();
     open();
     EXPECT_EQ(qobject_cast<QPlainTextEdit*>(w->control("mailcuerpofac"))->toPlainText(), body);
     dialogs_->seen.clear();
     EXPECT_TRUE(w->AdvGlowButton2Click());
-    EXPECT_FALSE(dialogs_->saw("Could not be saved"));
+    EXPECT_FALSE(dialogs_->saw("No se han podido guardar"));
     EXPECT_EQ(stored("mailcuerpofac"), body);
 }
 
@@ -599,7 +599,8 @@ TEST_F(SettingsWindow, TheInstallationKeyIsExportedAndImportedThroughFiles) {
     dialogs_->button(QMessageBox::Yes);
     choose(bad);
     EXPECT_FALSE(w->BtnImportarLlaveClick());
-    EXPECT_TRUE(dialogs_->saw("The file is no installation key"));
+    EXPECT_TRUE(dialogs_->saw("El fichero no es una llave de instalación"));
+    EXPECT_TRUE(dialogs_->saw("no tiene ninguna llave")) << dialogs_->texts().join(" | ").toStdString();
     EXPECT_EQ(secrets::key(keyFile, false), exported);
     // No to the question takes nothing.
     dialogs_->button(QMessageBox::No);

@@ -595,7 +595,7 @@ TEST_F(StaffGuard, TheConsoleRunsOnTheRightsOfWhoOpenedItAsTheyAreNow) {
     other.exec("insert into camarero_priv (id_camarero, priv) values (3, '65')");
     frmmantenimiento->memoconsola->setPlainText("update camareros set clavecamarero = null");
     frmmantenimiento->btnconsolaClick();
-    EXPECT_TRUE(dialogs_->saw("You are not allowed to use the console"));
+    EXPECT_TRUE(dialogs_->saw("No tiene permiso para usar la consola"));
     EXPECT_EQ(shopScalar("select count(*) from camareros where clavecamarero is null").toInt(), 1);
     delete frmmantenimiento;
 }

@@ -143,8 +143,7 @@ TEST_F(FirstStart, ADatabaseOfAnotherKindIsNamedWithWhatItLacksAndTheSettingsWin
         EXPECT_TRUE(padre->terminated());
         ASSERT_FALSE(dialogs_->seen.isEmpty());
         const QString text = dialogs_->seen.first().text;
-        EXPECT_TRUE(text.contains("The database \"" + other + "\" lacks tables of this program"))
-            << text.toStdString();
+        EXPECT_FALSE(text.contains("lacks tables")) << text.toStdString();
         EXPECT_TRUE(text.contains("A la base de datos \"" + other + "\" le faltan tablas"))
             << text.toStdString();
         EXPECT_TRUE(text.contains(c.lacking)) << text.toStdString();

@@ -99,7 +99,7 @@ const QHash<QString, QString>& builtWindows() {
 // notice that it is not available yet.
 bool ledTo(const DialogScript::Seen& seen, const QString& caption) {
     if (builtWindows().contains(caption)) return seen.dialogName == builtWindows().value(caption);
-    return seen.text.startsWith(caption) && seen.text.contains("not available yet");
+    return seen.text.startsWith(caption) && seen.text.contains("todavía no está disponible");
 }
 
 // Presses the keypad's touch keys for a code, as an employee does.
@@ -220,7 +220,7 @@ TEST_F(MainWindow, ButtonsWhoseWindowsAreNotBuiltSaySoByTheirCaption) {
         QTest::mouseClick(button(e.name), Qt::LeftButton);
         ASSERT_EQ(dialogs_->seen.size(), 1) << e.name;
         EXPECT_TRUE(dialogs_->seen[0].text.startsWith(QString::fromUtf8(e.caption))) << e.name;
-        EXPECT_TRUE(dialogs_->seen[0].text.contains("not available yet")) << e.name;
+        EXPECT_TRUE(dialogs_->seen[0].text.contains("todavía no está disponible")) << e.name;
     }
 }
 
@@ -508,8 +508,7 @@ TEST_F(MainWindow, HelpOpensTheSupportPageOfTheLanguage) {
     QDesktopServices::unsetUrlHandler("https");
     EXPECT_EQ(catcher.opened, (QList<QUrl>{QUrl("https://ayuda.example/soporte-tecnico/"),
                                            QUrl("https://help.example/support/")}));
-    EXPECT_EQ(dialogs_->texts(),
-              QStringList{"No hay página de soporte configurada.\nNo support page is configured."});
+    EXPECT_EQ(dialogs_->texts(), QStringList{"No hay ninguna página de soporte configurada."});
 }
 
 TEST_F(MainWindow, ExitClosesTheWindow) {

@@ -181,12 +181,29 @@ TEST_F(ProgramStart, WhileAnotherWorkstationRestoresTheMainWindowSaysSoAndGoesOn
     padre->TimerTimer();
     EXPECT_FALSE(padre->terminated());
     EXPECT_TRUE(dialogs_->texts().isEmpty()) << dialogs_->texts().join(" | ").toStdString();
+    const QString at = QLocale().toString(QTime(10, 42), QLocale::ShortFormat);
     const QString notice = padre->restoreNoticeText();
-    EXPECT_TRUE(notice.startsWith("The shop is closed while a backup is restored on till-2 (since " +
-                                  QLocale().toString(QTime(10, 42), QLocale::ShortFormat) + ")."))
+    EXPECT_TRUE(notice.startsWith(
+        "La tienda está cerrada mientras se restaura una copia en till-2 (desde las " + at + ")."))
         << notice.toStdString();
+    EXPECT_TRUE(notice.contains("Este puesto podrá usarse de nuevo")) << notice.toStdString();
+    EXPECT_FALSE(notice.contains("restore")) << notice.toStdString();
     padre->timerrestoreTimer();
     EXPECT_EQ(padre->restoreNoticeText(), notice);
+
+    // With English chosen the notice is in English only (the restorer's row changed, so it is told again).
+    settings().WriteString("CONFIGURACION", "idioma", "en");
+    db::run(restorer,
+            "replace into `" + shopName_ + "`.restoremarker (id, puesto, desde) values (1, 'till-3', ?)",
+            {QDateTime(QDate::currentDate(), QTime(10, 42))});
+    padre->timerrestoreTimer();
+    const QString english = padre->restoreNoticeText();
+    EXPECT_TRUE(
+        english.startsWith("The shop is closed while a backup is restored on till-3 (since " + at + ")."))
+        << english.toStdString();
+    EXPECT_TRUE(english.contains("This workstation can be used again")) << english.toStdString();
+    EXPECT_FALSE(english.contains("tienda") || english.contains("puesto")) << english.toStdString();
+    settings().WriteString("CONFIGURACION", "idioma", "es");
 
     bool refused = false;
     try {
@@ -198,7 +215,8 @@ TEST_F(ProgramStart, WhileAnotherWorkstationRestoresTheMainWindowSaysSoAndGoesOn
         });
     } catch (const DbError& e) {
         refused = e.isClosedForRestore();
-        EXPECT_TRUE(e.message().contains("till-2")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("till-3")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("No se ha guardado nada de esto")) << e.message().toStdString();
     }
     EXPECT_TRUE(refused);
 
@@ -300,7 +318,7 @@ TEST_F(ProgramStart, UpdateScriptsThatCannotBeEmptiedAreNotRunAndWithoutTheCommo
     ModZelta = new Tmodzelta();
     ModHotel = new TModHotel();
     start();
-    EXPECT_TRUE(dialogs_->saw("cannot be emptied"));
+    EXPECT_TRUE(dialogs_->saw("el fichero no se puede vaciar"));
     EXPECT_EQ(db::scalar(common(),
                          "select count(*) from information_schema.tables where table_schema = database() "
                          "and table_name = 'upd_y'")

@@ -96,8 +96,7 @@ TEST_F(PriceLists, ARateWhosePricesCannotBeWrittenIsNotLeftHalfMade) {
     shopExec("create trigger no_prices before insert on comg_tarifa for each row "
              "signal sqlstate '45000' set message_text = 'prices refused'");
     newRate("Terraza");
-    EXPECT_TRUE(
-        dialogs_->saw("No se ha podido crear la tarifa / The rate could not be made:\nprices refused"));
+    EXPECT_TRUE(dialogs_->saw("No se ha podido crear la tarifa:\nprices refused"));
     EXPECT_EQ(count("select count(*) from tarifa"), 0);
     EXPECT_EQ(count("select count(*) from comg_tarifa"), 0);
 

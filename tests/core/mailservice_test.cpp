@@ -119,11 +119,11 @@ TEST_F(MailService, RefusalsSayWhyAndNeverSendThePassword) {
     };
     const QList<Case> cases{
         {"plain peer asking for the password", options(false, true), true,
-         "offers no encrypted connection; the password is not sent in the clear"},
+         "no ofrece una conexión cifrada; la contraseña no se envía sin cifrar"},
         {"certificate nobody trusts", options(true, true, otherCert, otherKey), true,
-         "certificate is not valid"},
+         "certificado del servidor de correo no es válido"},
         {"certificate nobody trusts, no login", options(true, false, otherCert, otherKey), false,
-         "certificate is not valid"},
+         "certificado del servidor de correo no es válido"},
         {"recipient refused", options(false, false, {}, {}, "ana@"), false, "550"},
     };
     for (const Case& c : cases) {
@@ -144,11 +144,14 @@ TEST_F(MailService, RefusalsSayWhyAndNeverSendThePassword) {
 
 TEST_F(MailService, MissingServerRecipientOrAttachmentIsRefusedBeforeConnecting) {
     mail::Settings s;
-    EXPECT_TRUE(mail::send(s, invoiceMail()).error.contains("No mail server"));
+    EXPECT_EQ(mail::send(s, invoiceMail()).error, "No hay servidor de correo configurado.");
+    settings().WriteString("CONFIGURACION", "idioma", "en");
+    EXPECT_EQ(mail::send(s, invoiceMail()).error, "No mail server is set.");
+    settings().WriteString("CONFIGURACION", "idioma", "es");
     s.server = "127.0.0.1";
     mail::Message m = invoiceMail();
     m.to = {" "};
-    EXPECT_TRUE(mail::send(s, m).error.contains("no recipient"));
+    EXPECT_EQ(mail::send(s, m).error, "El mensaje no tiene destinatario.");
     m = invoiceMail();
     m.attachments.first().path = tmp_->filePath("missing.pdf");
     EXPECT_TRUE(mail::send(s, m).error.contains("missing.pdf"));

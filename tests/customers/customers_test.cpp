@@ -295,7 +295,7 @@ TEST_F(DocumentReader, ABrokenReplyOrNoReplyIsSaidInsteadOfWaitingForever) {
     pieces << "<NAH><Data name=\"Nombre\">Ana</Dat></NAH>";
     GesviLink broken;
     EXPECT_FALSE(exchange(broken));
-    EXPECT_TRUE(message.contains("cannot be read")) << message.toStdString();
+    EXPECT_EQ(message, "La respuesta del lector de documentos no se puede leer.");
 
     answered = false;
     request.clear();
@@ -303,7 +303,7 @@ TEST_F(DocumentReader, ABrokenReplyOrNoReplyIsSaidInsteadOfWaitingForever) {
     GesviLink silent;
     silent.timeoutMs = 300;
     EXPECT_FALSE(exchange(silent));
-    EXPECT_TRUE(message.contains("does not answer")) << message.toStdString();
+    EXPECT_EQ(message, "El lector de documentos no responde.");
     EXPECT_FALSE(silent.waitingForReply());
 
     server.close();
@@ -314,7 +314,8 @@ TEST_F(DocumentReader, ABrokenReplyOrNoReplyIsSaidInsteadOfWaitingForever) {
     for (int i = 0; i < 100 && failed.isEmpty(); ++i)
         QTest::qWait(20);
     ASSERT_FALSE(failed.isEmpty());
-    EXPECT_TRUE(failed.first().first().toString().contains("cannot be reached"));
+    EXPECT_TRUE(
+        failed.first().first().toString().contains("No se puede conectar con el lector de documentos"));
 }
 
 TEST_F(Customers, WhatTheReaderSaysFillsTheCurrentCustomerCutToItsColumns) {

@@ -100,7 +100,7 @@ TEST_F(SettingsOnScreen, ItsMessagesOpenInFrontOfIt) {
 
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[0].text.toStdString(), "You must restart Vek in order to language changes take effect");
-    EXPECT_EQ(seen[1].text.toStdString(), "Cambios guardados / Changes saved");
+    EXPECT_EQ(seen[1].text.toStdString(), "Changes saved"); // English is chosen now
     for (const Seen& s : seen) {
         EXPECT_TRUE(s.active) << s.text.toStdString();
         EXPECT_GT(s.shown, 0.95) << s.text.toStdString();

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QTabWidget>
 #include <QWindow>
 
@@ -208,6 +209,38 @@ TEST_F(WindowsInEnglish, TheSalesAndTillWindowsSpeakEnglish) {
         titles << tabs->tabText(i);
     EXPECT_EQ(titles.join(" | ").toStdString(),
               "Touch Terminal | Barcode / Manual | Options | + Opt. | Conf.");
+}
+
+class WindowsInSpanish : public LookTest {
+  protected:
+    void SetUp() override {
+        LookTest::SetUp();
+        setLanguage("es");
+    }
+};
+
+// The other way round: a workstation in Spanish reads no English text of the file (one
+// that is not a Spanish text as well, like "Total"), so nothing is shown in both or
+// in English only.
+TEST_F(WindowsInSpanish, NoWindowShowsAnEnglishTextOfTheFile) {
+    const QHash<QString, QString> english = entries(fileLines(":/language/en/en.txt"));
+    ASSERT_FALSE(english.isEmpty());
+    QSet<QString> englishOnly;
+    for (auto it = english.cbegin(); it != english.cend(); ++it)
+        if (it.value() != it.key() && !english.contains(it.value())) englishOnly.insert(it.value());
+    mainWindow();
+    QStringList shown;
+    for (const RegisteredWindow& entry : registeredWindows()) {
+        std::unique_ptr<QWidget> window = open(entry);
+        if (!window) continue;
+        QStringList texts = shownTexts(window.get());
+        texts.removeDuplicates();
+        for (const QString& text : texts)
+            if (!text.isEmpty() && englishOnly.contains(text))
+                shown << entry.windowClass + ": \"" + text + "\"";
+        window->hide();
+    }
+    EXPECT_TRUE(shown.isEmpty()) << "English texts on Spanish windows:\n" << shown.join("\n").toStdString();
 }
 
 class ProductName : public LookTest {};

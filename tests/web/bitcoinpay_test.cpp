@@ -164,10 +164,10 @@ TEST_F(BitcoinPay, WithoutAFreshNonZeroRateThePaymentIsRefusedAndTheHelperNeverA
         std::function<void()> prices;
         const char* message;
     } cases[] = {
-        {"no rate", [] {}, "no bitcoin price in EUR"},
-        {"only another currency", [this] { rate(40000, 60, "USD"); }, "no bitcoin price in EUR"},
-        {"zero", [this] { rate(0, 60); }, "price in EUR is 0"},
-        {"stale", [this] { rate(40000, 2 * 3600); }, "too old"},
+        {"no rate", [] {}, "No hay cotización del bitcoin en EUR"},
+        {"only another currency", [this] { rate(40000, 60, "USD"); }, "No hay cotización del bitcoin en EUR"},
+        {"zero", [this] { rate(0, 60); }, "cotización del bitcoin en EUR es 0"},
+        {"stale", [this] { rate(40000, 2 * 3600); }, "demasiado antigua"},
     };
     for (const auto& c : cases) {
         shopExec("delete from bitchange");
@@ -209,7 +209,7 @@ TEST_F(BitcoinPay, TheNodePasswordGoesOnlyToAHelperOnThisMachineOrOverHttps) {
     dialogs_->seen.clear();
     EXPECT_TRUE(window()->FormShow());
     ASSERT_EQ(dialogs_->seen.size(), 1);
-    EXPECT_TRUE(dialogs_->seen[0].text.contains("installation key"));
+    EXPECT_TRUE(dialogs_->seen[0].text.contains("llave de la instalación"));
     EXPECT_TRUE(peer.posts().isEmpty());
 
     // A password an earlier installation stored in clear is still read.
@@ -265,7 +265,7 @@ TEST_F(BitcoinFromTheSalesScreen, ThePaymentWindowShowsTheSalesRequestAndANoRate
 
     // No price yet: said, and no window.
     TFrmVentas::windows.bitcoinPay(*screen, saleId(), screen->sale.total());
-    EXPECT_TRUE(dialogs_->saw("no bitcoin price in EUR"));
+    EXPECT_TRUE(dialogs_->saw("No hay cotización del bitcoin en EUR"));
     EXPECT_EQ(dialogs_->pending(), 0);
 
     shopExec("insert into bitchange (currency, symbol, close, last_trade) values ('EUR', 'm', 40000, ?)",

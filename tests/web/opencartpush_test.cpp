@@ -296,7 +296,7 @@ TEST_F(OnlineShopPush, AWorkstationWithoutTheInstallationKeySaysItCannotReadTheP
     shopExec("insert into productoimg (id, imagen) values ('00001', ?)", {png()});
     QFile::remove(keyFile());
     http_->answer("*", "OK");
-    EXPECT_TRUE(push().contains("installation key"));
+    EXPECT_TRUE(push().contains("llave de la instalación"));
     EXPECT_TRUE(ftp_->commands().isEmpty());
     EXPECT_EQ(OpencartPush::ftpPassword("clara", keyFile()), "clara");
 }

@@ -102,7 +102,7 @@ TEST_F(OpencartWindow, ARefusedValueAtTheCloseIsToldAndThePushAlwaysResumes) {
     emit w->DBEdit2->textEdited("abc");
     EXPECT_NO_THROW(w->close());
     EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(dialogs_->saw("The shop's settings were not saved"));
+    EXPECT_TRUE(dialogs_->saw("No se han guardado los datos de la tienda."));
     EXPECT_EQ(resumed_, 0);
     EXPECT_NO_THROW(window_.reset());
     EXPECT_EQ(resumed_, 1);
@@ -154,7 +154,7 @@ TEST_F(OpencartWindow, ATokenWithOtherCharactersIsRefused) {
         w->DBEdit6->setText(bad);
         emit w->DBEdit6->textEdited(bad);
         EXPECT_FALSE(ModHotel->opencart->tryPost());
-        EXPECT_TRUE(dialogs_->saw("letters and digits"));
+        EXPECT_TRUE(dialogs_->saw("solo puede tener letras y números"));
         EXPECT_EQ(shopScalar("select token from opencart").toString(), before);
         EXPECT_FALSE(Tfrmopencart::validToken(bad));
     }

@@ -177,7 +177,7 @@ TEST_F(WebPosMainWindow, TheStartSaysWhenThePagesAccountCannotReachTheShopDataba
         settings().WriteString("CONFIGURACION", "webdbpassword", password);
         delete padre;
         start();
-        const QStringList said = padre->startLog.filter("cannot reach the shop database " + shopName_);
+        const QStringList said = padre->startLog.filter("no puede usar la base de datos " + shopName_);
         ASSERT_EQ(said.size(), 1) << padre->startLog.join(" | ").toStdString();
         EXPECT_TRUE(said[0].contains("vekweb"));
         EXPECT_TRUE(said[0].contains("Access denied")) << said[0].toStdString();
@@ -277,7 +277,7 @@ TEST_F(WebPosMainWindow, MobileAndCartaOpenThePagesAtThisWorkstationsAddress) {
     desktop::setOpener([](const QUrl&) { return false; }); // no browser to hand it to
     padre->cmbmobileClick();
     ASSERT_EQ(dialogs_->seen.size(), 1);
-    EXPECT_TRUE(dialogs_->seen[0].text.contains("browser could not be opened"));
+    EXPECT_TRUE(dialogs_->seen[0].text.contains("No se ha podido abrir el navegador"));
 }
 
 TEST_F(WebPosMainWindow, TheQueueTimerPrintsOnlyWhileThisWorkstationPrintsForTheWebPos) {
@@ -313,9 +313,17 @@ TEST_F(WebPosMainWindow, AQueueFailureStaysInTheStatusUntilItClears) {
     }
     EXPECT_TRUE(dialogs_->seen.isEmpty()) << dialogs_->texts().join(" | ").toStdString();
     EXPECT_TRUE(padre->lblcolaweb->isVisible());
-    EXPECT_TRUE(padre->lblcolaweb->text().contains("1")) << padre->lblcolaweb->text().toStdString();
-    EXPECT_TRUE(padre->lblcolaweb->toolTip().contains("cannot be read"))
+    EXPECT_EQ(padre->lblcolaweb->text(), "Cola del TPV web: 1 sin imprimir");
+    EXPECT_TRUE(padre->lblcolaweb->toolTip().contains("No se puede leer la cola de impresión del TPV web"))
         << padre->lblcolaweb->toolTip().toStdString();
+    // With English chosen the status is in English only.
+    settings().WriteString("CONFIGURACION", "idioma", "en");
+    padre->timercocinaTimer();
+    EXPECT_EQ(padre->lblcolaweb->text(), "Web POS queue: 1 not printed");
+    EXPECT_TRUE(padre->lblcolaweb->toolTip().contains("The web POS print queue cannot be read"))
+        << padre->lblcolaweb->toolTip().toStdString();
+    EXPECT_FALSE(padre->lblcolaweb->toolTip().contains("cola")) << padre->lblcolaweb->toolTip().toStdString();
+    settings().WriteString("CONFIGURACION", "idioma", "es");
     shopExec("rename table venta_cocina_aparte to venta_cocina");
     padre->timercocinaTimer();
     EXPECT_FALSE(padre->lblcolaweb->isVisible());
