@@ -523,6 +523,12 @@ bool TFrmConsultas::BtnNuevoInformeClick() {
         printedFecha_ = now.value(0).toDate();
         printedHora_ = now.value(1).toTime();
     } catch (const DbError& e) {
+        // A Z not printed holds nothing, even what it held before it failed.
+        try {
+            stats::releaseZLines(db);
+        } catch (const DbError&) {
+        }
+        captured_ = false;
         dialogs::ShowMessage(dialogs::failureText(e));
         return false;
     }
@@ -566,9 +572,14 @@ bool TFrmConsultas::BtnSiClick() {
                                  "printed Z report no longer matches the sales, make a new one");
             break;
         }
-        stats::releaseZLines(db);
     } catch (const DbError& e) {
         dialogs::ShowMessage(dialogs::failureText(e));
+    }
+    // Stored or not, the held lines go: the connection is every window's.
+    try {
+        stats::releaseZLines(db);
+    } catch (const DbError&) {
+        // The connection is gone, and the held lines with it.
     }
     captured_ = false;
     confirming_ = false;

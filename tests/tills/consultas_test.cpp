@@ -8,6 +8,7 @@
 #include "widgets/busypanel.h"
 
 #include "core/desktop.h"
+#include "db/dberror.h"
 
 #include <QDir>
 #include <QFile>
@@ -391,6 +392,31 @@ TEST_F(Statistics, ZNumbersNeverRepeatAndATakenNumberStoresNothing) {
     EXPECT_EQ(w->fechaDesde->date(), day);
     EXPECT_EQ(w->FechaHasta->date(), day);
     EXPECT_DOUBLE_EQ(amount(w, stats::Totales, 0, "Total"), 39.0);
+}
+
+// A Z whose store the server refuses stores nothing, says so, and leaves none of the
+// lines it held in the window's connection, which every other window of the
+// workstation goes on using.
+TEST_F(Statistics, AZTheServerRefusesToStoreLeavesNoHeldLinesBehind) {
+    auto* w = open();
+    w->BtnInformeZNumeradoClick();
+    ASSERT_TRUE(w->BtnNuevoInformeClick());
+    auto held = [] {
+        try {
+            db::scalar(ModHotel->zeltahotel(), "select count(*) from zsales");
+            return true;
+        } catch (const DbError&) {
+            return false;
+        }
+    };
+    ASSERT_TRUE(held());
+    // Another workstation takes the Z table away for a moment.
+    shopExec("rename table zreport to zreport_away");
+    EXPECT_FALSE(w->BtnSiClick());
+    shopExec("rename table zreport_away to zreport");
+    EXPECT_FALSE(dialogs_->texts().isEmpty());
+    EXPECT_EQ(shopScalar("select count(*) from ventadir_comg where z > 0").toInt(), 0);
+    EXPECT_FALSE(held());
 }
 
 TEST_F(Statistics, ThePlainZReportsTheFiltersWithoutNumberOrStamp) {
