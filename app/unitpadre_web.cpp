@@ -7,6 +7,7 @@
 #include "core/unitfunciones_textos.h"
 #include "web/printqueue.h"
 #include "web/webpos.h"
+#include "widgets/busypanel.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,6 +72,9 @@ void TFrmPadre::webPosStart() {
 
 void TFrmPadre::timercocinaTimer() {
     if (regconfig->ReadString("CONFIGURACION", "impmobile", "S") == "N") return;
+    // Its status writes go through the shop connection, which a long step may hold in a
+    // transaction of its own while it paints its progress.
+    if (BusyPanel::stepRunning()) return;
     timercocina->stop();
     if (!printQueue_) printQueue_ = std::make_shared<PrintQueue>();
     // A row that does not print stays queued and is tried again on the next round.

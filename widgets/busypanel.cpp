@@ -9,9 +9,11 @@
 namespace {
 const char* const panelName = "busypanel";
 const char* const barName = "busyprogress";
+int running = 0;
 } // namespace
 
 BusyPanel::BusyPanel(QWidget* window, const QString& text) : panel_(new QLabel(text, window)) {
+    ++running;
     panel_->setObjectName(panelName);
     panel_->setAlignment(Qt::AlignCenter);
     panel_->setWordWrap(true);
@@ -44,7 +46,12 @@ void BusyPanel::setProgress(int done, int total) {
 }
 
 BusyPanel::~BusyPanel() {
+    --running;
     delete panel_;
+}
+
+bool BusyPanel::stepRunning() {
+    return running > 0;
 }
 
 QString BusyPanel::shownOn(const QWidget* window) {

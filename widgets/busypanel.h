@@ -22,6 +22,9 @@ class BusyPanel {
     static QString shownOn(const QWidget* window);
     // Its progress as "done/total"; empty when it shows none.
     static QString progressOn(const QWidget* window);
+    // Whether a long step runs now: its painting lets timers run in the middle of it
+    // (maybe inside its open transaction), so a timer that writes waits for its next round.
+    static bool stepRunning();
 
   private:
     QLabel* panel_;

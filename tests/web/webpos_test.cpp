@@ -9,6 +9,7 @@
 #include "tests/support/dbfixture.h"
 #include "web/printqueue.h"
 #include "web/webpos.h"
+#include "widgets/busypanel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -299,6 +300,19 @@ TEST_F(WebPosMainWindow, TheQueueTimerPrintsOnlyWhileThisWorkstationPrintsForThe
     EXPECT_EQ(shopScalar("select count(*) from venta_cocina").toInt(), 0);
     EXPECT_TRUE(padre->timercocina->isActive());
     EXPECT_FALSE(padre->lblcolaweb->isVisible());
+
+    // While a long step paints its progress (a Z storing in its transaction on the shop
+    // connection), the round waits: it would write inside that step's transaction.
+    shopExec("insert into venta_cocina (id_venta, id_caja) values (5, '1')");
+    {
+        QWidget window;
+        BusyPanel busy(&window, "…");
+        padre->timercocinaTimer();
+        EXPECT_EQ(shopScalar("select count(*) from venta_cocina").toInt(), 1);
+        EXPECT_TRUE(padre->timercocina->isActive());
+    }
+    padre->timercocinaTimer();
+    EXPECT_EQ(shopScalar("select count(*) from venta_cocina").toInt(), 0);
 }
 
 // A queue that cannot be read (its table gone) is shown in the main window's status,
