@@ -90,6 +90,10 @@ DbError explainLoss(const QSqlDatabase& database, const DbError& error) {
         ConnectionSettings s = settingsOf(database);
         s.database.clear();
         QSqlDatabase d = configure(name, s);
+        // Asked on the caller's thread (a till's screen): a server out of reach holds it up
+        // for a moment only.
+        d.setConnectOptions(
+            d.connectOptions().replace("MYSQL_OPT_CONNECT_TIMEOUT=5", "MYSQL_OPT_CONNECT_TIMEOUT=2"));
         try {
             open(d);
             c = closureOf(d, database.databaseName());
