@@ -516,7 +516,9 @@ class TFrmVentas : public QDialog {
     void refuseDiscount();
     // Writes a discount percent on every line of the sale, or only on the current one;
     // shares: lines of the sale (by id_linea) that take a percent of their own instead.
-    void escribirDescuento(double percent, bool wholeSale, const Shares& shares = {});
+    // False when an amount (`amount` >= 0, taken off the whole sale as stored) is more
+    // than the sale is worth now; nothing is written then.
+    bool escribirDescuento(double percent, bool wholeSale, const Shares& shares = {}, double amount = -1);
     bool tieneComponentes(int row);
 
     // Header actions (unitventas_cabecera.cpp).

@@ -135,6 +135,23 @@ Shares sharesOf(const Dataset& lines, double amount, double percent) {
     return shares;
 }
 
+struct AmountOff {
+    double percent;
+    Shares shares;
+};
+
+// An amount off the sale as its lines are stored: they are read again first, inside the
+// transaction that holds the sale. Nothing when the sale is worth nothing, or less than the
+// amount unless the amount may take the whole sale (a coupon worth more makes it free).
+std::optional<AmountOff> amountOff(Dataset& lines, double amount, bool upToTheSale = false) {
+    lines.refresh();
+    const double gross = grossOfSale(lines);
+    if (upToTheSale) amount = std::min(amount, gross);
+    if (!(gross > 0) || amount > gross) return std::nullopt;
+    const double percent = std::clamp(amount * 100 / gross, 0.0, 100.0);
+    return AmountOff{percent, sharesOf(lines, amount, percent)};
+}
+
 // Written after the sale's percent, in the same transaction.
 void writeShares(QSqlDatabase database, qlonglong idVenta, const Shares& shares) {
     for (const auto& [line, share] : shares)
@@ -666,22 +683,40 @@ void TFrmVentas::AdvGlowButton19Click() {
         refuseDiscount();
         return;
     }
-    escribirDescuento(percent, descuentototal,
-                      descuentototal && itemIndex(RadioGroup1) == 1 ? sharesOf(*QLineas, typed, percent)
-                                                                    : Shares());
+    const bool amountOffSale = descuentototal && itemIndex(RadioGroup1) == 1;
+    if (!escribirDescuento(percent, descuentototal, {}, amountOffSale ? typed : -1)) {
+        // Another till took lines off the sale meanwhile, and the amount is more than is left.
+        QLineas->refresh();
+        calculartotal();
+        refuseDiscount();
+        return;
+    }
     cerrarPanelAcciones();
     calculartotal();
 }
 
-void TFrmVentas::escribirDescuento(double percent, bool wholeSale, const Shares& shares) {
+bool TFrmVentas::escribirDescuento(double percent, bool wholeSale, const Shares& shares, double amount) {
     QSqlDatabase database = QLineas->database();
+    bool taken = true;
     if (!together(QLineas, sale.idVenta(), [&] {
             if (wholeSale) {
+                Shares parts = shares;
+                if (amount >= 0) {
+                    // An amount comes off the sale as it is stored now, the sale locked: a line
+                    // another till added since the panel opened takes its share too.
+                    const std::optional<AmountOff> off = amountOff(*QLineas, amount);
+                    if (!off) {
+                        taken = false;
+                        return;
+                    }
+                    percent = off->percent;
+                    parts = off->shares;
+                }
                 db::run(database,
                         "update ventadir_comg set descuento = ?, total = " + storedTotal +
                             " where id_venta = ?",
                         {percent, percent, sale.idVenta()});
-                writeShares(database, sale.idVenta(), shares);
+                writeShares(database, sale.idVenta(), parts);
                 // The sale's own discount replaces a coupon's: the coupon is free again.
                 coupons::giveBack(database, sale.idVenta());
             } else {
@@ -691,9 +726,10 @@ void TFrmVentas::escribirDescuento(double percent, bool wholeSale, const Shares&
             }
         })) {
         saleNoLongerOpen(sale.idVenta());
-        return;
+        return true;
     }
     if (wholeSale) QLineas->refresh();
+    return taken;
 }
 
 // ---------------------------------------------------------------- coupons
@@ -720,26 +756,36 @@ void TFrmVentas::cmd_promocionClick() {
         dialogs::ShowMessage(usedUp);
         return;
     }
+    auto worthNothing = [] {
+        dialogs::alert(byLanguage("El cupón no se puede aplicar a una venta sin importe",
+                                  "The promo code cannot be applied to a sale without amount",
+                                  "De promotiecode kan niet worden toegepast op een verkoop zonder bedrag"));
+    };
     double percent = coupon->dto;
     if (coupon->amount) {
         // The amount as a share of the sale before discounts, both taxes included; a coupon
         // worth more than the sale makes it free, and a sale worth nothing takes no amount.
         const double gross = grossOfSale(*QLineas);
         if (!(gross > 0)) {
-            dialogs::alert(
-                byLanguage("El cupón no se puede aplicar a una venta sin importe",
-                           "The promo code cannot be applied to a sale without amount",
-                           "De promotiecode kan niet worden toegepast op een verkoop zonder bedrag"));
+            worthNothing();
             return;
         }
         percent = coupon->dto * 100 / gross;
     }
     percent = std::clamp(percent, 0.0, 100.0);
-    const Shares shares =
-        coupon->amount ? sharesOf(*QLineas, std::min(coupon->dto, grossOfSale(*QLineas)), percent) : Shares();
+    Shares shares;
 
-    bool taken = false;
+    bool taken = false, worthless = false;
     if (!together(QLineas, sale.idVenta(), [&] {
+            if (coupon->amount) {
+                // Taken off the sale as it is stored now (another till may have changed its
+                // lines since they were shown); a coupon worth more than the sale makes it free.
+                const std::optional<AmountOff> off = amountOff(*QLineas, coupon->dto, true);
+                worthless = !off;
+                if (!off) return;
+                percent = off->percent;
+                shares = off->shares;
+            }
             // Only one sale gets a single-use coupon, whichever till asks at the same moment.
             if (!coupons::take(database, code)) return;
             // A coupon the sale held before is given back for this one.
@@ -758,7 +804,11 @@ void TFrmVentas::cmd_promocionClick() {
     }
     if (!taken) {
         QLineas->refresh();
-        dialogs::ShowMessage(usedUp);
+        calculartotal();
+        if (worthless)
+            worthNothing();
+        else
+            dialogs::ShowMessage(usedUp);
         return;
     }
     QLineas->refresh();

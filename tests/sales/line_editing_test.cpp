@@ -5,6 +5,7 @@
 #include "sales/coupons.h"
 #include "sales/unitteclado.h"
 #include "tests/sales/salesfixture.h"
+#include "tests/support/secondworkstation.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -398,6 +399,44 @@ TEST_F(LineEditing, AnAmountCouponTakesExactlyItsAmountOffTheLinesAsShown) {
     for (int row = 0; row < w.QLineas->recordCount(); ++row)
         lines += w.QLineas->valueAt(row, "TotLinea").toDouble();
     EXPECT_NEAR(lines, 23.60, 1e-9);
+}
+
+// An amount comes off the sale as it is stored when the amount is written: a line another
+// till adds to the same open sale while the panel is open takes its share of it too.
+TEST_F(LineEditing, AnAmountOffTheSaleCountsTheLinesAnotherTillAddedMeanwhile) {
+    const char* const copyOfLineOne =
+        "insert into ventadir_comg (id_venta, id_linea, id_complementog, id_tipo_comg, cantidad, precio, "
+        "avgiva, impuesto2, descuento, complementog, id_almacen, precio_compra, total) select id_venta, ?, "
+        "id_complementog, id_tipo_comg, cantidad, precio, avgiva, impuesto2, descuento, complementog, "
+        "id_almacen, precio_compra, total from ventadir_comg where id_venta = ? and id_linea = 1";
+    TFrmVentas& w = saleOfThree();
+    EXPECT_EQ(w.Edit2->text(), "28.60");
+    SecondWorkstation other(shopName_, commonName_);
+
+    // A discount of 5 typed while the other till adds a line of 12.10.
+    w.cmb_descuentototalClick();
+    w.setItemIndex(w.RadioGroup1, 1);
+    w.DBEdit3->setText("5");
+    other.exec(copyOfLineOne, {4, saleId()});
+    w.AdvGlowButton19Click();
+    EXPECT_TRUE(w.PanelAcciones->isHidden());
+    EXPECT_EQ(w.Edit2->text(), "35.70"); // 28.60 + 12.10 - 5
+    EXPECT_EQ(w.QLineas->recordCount(), 4);
+
+    // An amount coupon of 5 likewise, once the discount is taken back.
+    w.cmb_descuentototalClick();
+    w.setItemIndex(w.RadioGroup1, 0);
+    w.DBEdit3->setText("0");
+    w.AdvGlowButton19Click();
+    EXPECT_EQ(w.Edit2->text(), "40.70");
+    const qlonglong id = saleId();
+    dialogs_->modal([&](QDialog* d) {
+        d->findChild<QLineEdit*>()->setText("UNO5");
+        other.exec(copyOfLineOne, {5, id});
+        return int(QDialog::Accepted);
+    });
+    w.cmd_promocionClick();
+    EXPECT_EQ(w.Edit2->text(), "47.80"); // 40.70 + 12.10 - 5
 }
 
 TEST_F(LineEditing, ASingleUseCouponIsGivenBackWhenItsSaleIsCancelledOrItsDiscountReplaced) {
