@@ -127,6 +127,17 @@ void removeCountLineIn(QSqlDatabase db, const QString& idInventario, const QStri
             {idInventario, article, variacion});
 }
 
+// The (article, variation) keys a document's line query returns, read whole first so the
+// lines can be changed one by one on the same connection.
+QVector<QPair<QString, int>> articleKeys(QSqlDatabase db, const QString& sql, const QVariantList& values) {
+    QSqlQuery rows = db::run(db, sql, values);
+    QVector<QPair<QString, int>> keys;
+    while (rows.next())
+        keys.append({rows.value(0).toString(), rows.value(1).toInt()});
+    rows.finish();
+    return keys;
+}
+
 } // namespace
 
 double stockOf(QSqlDatabase db, const QString& warehouse, const QString& article, int variacion) {
@@ -286,15 +297,11 @@ void removeCount(QSqlDatabase db, const QString& idInventario) {
         const QString warehouse =
             db::scalar(db, "select id_almacen from inventario where id_inventario = ?", {idInventario})
                 .toString();
-        QSqlQuery lines =
-            db::run(db,
-                    "select id_complementog, coalesce(variacion, 0) from inventario_complementg where "
-                    "id_inventario = ? order by id_complementog, variacion",
-                    {idInventario});
-        QVector<QPair<QString, int>> all;
-        while (lines.next())
-            all.append({lines.value(0).toString(), lines.value(1).toInt()});
-        lines.finish();
+        const auto all =
+            articleKeys(db,
+                        "select id_complementog, coalesce(variacion, 0) from inventario_complementg "
+                        "where id_inventario = ? order by id_complementog, variacion",
+                        {idInventario});
         for (const auto& [article, variacion] : all)
             removeCountLineIn(db, idInventario, warehouse, article, variacion);
         db::run(db, "delete from inventario where id_inventario = ?", {idInventario});
@@ -380,15 +387,11 @@ void addTransferLine(QSqlDatabase db, const QString& idTraspaso, const Article& 
 }
 
 int carryOut(QSqlDatabase db, const QString& idTraspaso) {
-    QSqlQuery pending =
-        db::run(db,
-                "select id_complementog, coalesce(variacion, 0) from traspasos_complementog where "
-                "id_traspaso = ? and coalesce(tramitado, '') <> 'S'",
-                {idTraspaso});
-    QVector<QPair<QString, int>> lines;
-    while (pending.next())
-        lines.append({pending.value(0).toString(), pending.value(1).toInt()});
-    pending.finish();
+    const auto lines =
+        articleKeys(db,
+                    "select id_complementog, coalesce(variacion, 0) from traspasos_complementog "
+                    "where id_traspaso = ? and coalesce(tramitado, '') <> 'S'",
+                    {idTraspaso});
     int done = 0;
     for (const auto& [article, variacion] : lines)
         if (carryOutLine(db, idTraspaso, article, variacion)) ++done;
@@ -408,15 +411,10 @@ void removeTransfer(QSqlDatabase db, const QString& idTraspaso) {
     db::writeTransaction(db, [&] {
         SqlTransaction tx(db);
         const TransferHead h = transferHead(db, idTraspaso);
-        QSqlQuery lines =
-            db::run(db,
-                    "select id_complementog, coalesce(variacion, 0) from traspasos_complementog where "
-                    "id_traspaso = ? for update",
-                    {idTraspaso});
-        QVector<QPair<QString, int>> all;
-        while (lines.next())
-            all.append({lines.value(0).toString(), lines.value(1).toInt()});
-        lines.finish();
+        const auto all = articleKeys(db,
+                                     "select id_complementog, coalesce(variacion, 0) from "
+                                     "traspasos_complementog where id_traspaso = ? for update",
+                                     {idTraspaso});
         for (const auto& [article, variacion] : all)
             removeTransferLineIn(db, h, idTraspaso, article, variacion);
         db::run(db, "delete from traspasos where id_traspaso = ?", {idTraspaso});
