@@ -338,6 +338,18 @@ QWidget* TFrmConfiguracion::buildDisplay() {
 }
 
 QWidget* TFrmConfiguracion::buildScales() {
+    // Where the weight and its decimals sit in what the scale sends, kept apart per mode.
+    auto weightRows = [this](QFormLayout* rows, const QString& prefix, const QString& mode) {
+        const struct {
+            const char *key, *label;
+        } fields[] = {{"pesoini", "Peso inicio:"},
+                      {"pesofin", "Peso fin:"},
+                      {"pesodini", "Decimales inicio:"},
+                      {"pesodfin", "Decimales fin:"}};
+        for (const auto& f : fields)
+            rows->addRow(f.label,
+                         number(prefix + f.key, "0", QString(f.label) + " (" + mode + ")", 0, 0, true));
+    };
     auto* pages = new QTabWidget;
     auto* automatic = new QWidget;
     auto* a = new QFormLayout(automatic);
@@ -348,10 +360,7 @@ QWidget* TFrmConfiguracion::buildScales() {
     a->addRow(checkbalcommode);
     editbalcommand = text("balcommand", "");
     a->addRow("Comando:", editbalcommand);
-    a->addRow("Peso inicio:", number("pesoini", "0", "Peso inicio: (Automática)", 0, 0, true));
-    a->addRow("Peso fin:", number("pesofin", "0", "Peso fin: (Automática)", 0, 0, true));
-    a->addRow("Decimales inicio:", number("pesodini", "0", "Decimales inicio: (Automática)", 0, 0, true));
-    a->addRow("Decimales fin:", number("pesodfin", "0", "Decimales fin: (Automática)", 0, 0, true));
+    weightRows(a, "", "Automática");
     a->addRow("Omitir peso si es inferior a:",
               number("pesominimo", "0", "Omitir peso si es inferior a: (Automática)", 0, 0, false));
     auto* test = new TouchButton("Probar Balanza");
@@ -367,10 +376,7 @@ QWidget* TFrmConfiguracion::buildScales() {
     auto* autonomous = new QWidget;
     auto* b = new QFormLayout(autonomous);
     b->addRow("Inicio del código:", number("icodigo", "0", "Inicio del código: (Autonoma)", 0, 0, true));
-    b->addRow("Peso inicio:", number("ipesoini", "0", "Peso inicio: (Autonoma)", 0, 0, true));
-    b->addRow("Peso fin:", number("ipesofin", "0", "Peso fin: (Autonoma)", 0, 0, true));
-    b->addRow("Decimales inicio:", number("ipesodini", "0", "Decimales inicio: (Autonoma)", 0, 0, true));
-    b->addRow("Decimales fin:", number("ipesodfin", "0", "Decimales fin: (Autonoma)", 0, 0, true));
+    weightRows(b, "i", "Autonoma");
     b->addRow("Longitud del código:",
               number("longcodigo", "5", "Longitud del código: (Autonoma)", 0, 0, true));
     pages->addTab(autonomous, "Autonoma");
