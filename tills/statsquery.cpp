@@ -258,6 +258,15 @@ QString dateGroup(int grupo) {
     }
 }
 
+// `what` of the variation in `column` with its size and colour (none for a variation
+// whose size or colour is gone).
+QString sizeAndColour(const QString& what, const QString& column) {
+    return "(select " + what +
+           " from variaciones va join tallas ta on ta.id_talla = va.id_talla join colores co on "
+           "co.id_color = va.id_color where va.id = " +
+           column + ")";
+}
+
 Query productsQuery(const Filters& f, const Options& o, bool rotation) {
     const bool perVariation = o.desglosar && !rotation;
     Grouping g;
@@ -267,8 +276,7 @@ Query productsQuery(const Filters& f, const Options& o, bool rotation) {
     if (perVariation) {
         g.keys += ", vc.variacion";
         g.groupBy += ", vc.variacion";
-        g.extra.where("exists (select 1 from variaciones va join tallas ta on ta.id_talla = va.id_talla join "
-                      "colores co on co.id_color = va.id_color where va.id = vc.variacion)");
+        g.extra.where("exists " + sizeAndColour("1", "vc.variacion"));
     }
     // An article no longer in the catalogue shows the name its lines were sold with: read
     // from its own lines through their article key, only for such a group.
@@ -281,10 +289,7 @@ Query productsQuery(const Filters& f, const Options& o, bool rotation) {
                            (perVariation ? " and vc.variacion <=> x.variacion" : QString()) + " and " +
                            same.sql() + ")";
     const QString variation =
-        perVariation
-            ? "(select concat(ta.nombre, '-', co.nombre) from variaciones va join tallas ta on ta.id_talla = "
-              "va.id_talla join colores co on co.id_color = va.id_color where va.id = x.variacion)"
-            : "''";
+        perVariation ? sizeAndColour("concat(ta.nombre, '-', co.nombre)", "x.variacion") : "''";
     g.select = "x.id_tipo_comg, " + familyName() + " as Categoria, x.id_complementog, " +
                article("idinterno") + " as adicional, " + article("codbarras") + " as codbarras, coalesce(" +
                article("complementog") + ", " + soldAs + ") as complementog, " + variation +
@@ -438,23 +443,17 @@ Query heldQuery(Tab tab, const Options& o) {
     case Productos: {
         const bool sizes = o.desglosar;
         const QString variation =
-            sizes ? "(select concat(ta.nombre, '-', co.nombre) from variaciones va join tallas ta on "
-                    "ta.id_talla = "
-                    "va.id_talla join colores co on co.id_color = va.id_color where va.id = x.variacion)"
-                  : "''";
-        return {
-            "select x.id_tipo_comg, " + familyName() + " as Categoria, x.id_complementog, " +
-                article("idinterno") + " as adicional, " + article("codbarras") + " as codbarras, coalesce(" +
-                article("complementog") + ", " + heldSoldAs(sizes) + ") as complementog, " + variation +
-                " as desc_variacion, round(sum(x.cantidad),3) as Ventas, " + heldAmounts("x", o) +
-                " from zitems x" +
-                (sizes ? QString(" where exists (select 1 from variaciones va join tallas ta on ta.id_talla "
-                                 "= va.id_talla join colores co on co.id_color = va.id_color where va.id = "
-                                 "x.variacion)")
-                       : QString()) +
-                " group by x.id_tipo_comg, x.id_complementog" + (sizes ? ", x.variacion" : "") +
-                " order by codbarras desc",
-            {}};
+            sizes ? sizeAndColour("concat(ta.nombre, '-', co.nombre)", "x.variacion") : "''";
+        return {"select x.id_tipo_comg, " + familyName() + " as Categoria, x.id_complementog, " +
+                    article("idinterno") + " as adicional, " + article("codbarras") +
+                    " as codbarras, coalesce(" + article("complementog") + ", " + heldSoldAs(sizes) +
+                    ") as complementog, " + variation +
+                    " as desc_variacion, round(sum(x.cantidad),3) as Ventas, " + heldAmounts("x", o) +
+                    " from zitems x" +
+                    (sizes ? " where exists " + sizeAndColour("1", "x.variacion") : QString()) +
+                    " group by x.id_tipo_comg, x.id_complementog" + (sizes ? ", x.variacion" : "") +
+                    " order by codbarras desc",
+                {}};
     }
     case Empleados:
         return {
