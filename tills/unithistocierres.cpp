@@ -209,10 +209,15 @@ bool TFrmHistoCierres::BtnRecalcularClick() {
                                " ¿aplicar el calculo?",
                            QApplication::applicationDisplayName(), QMessageBox::Question))
         return false;
+    bool gone = false;
     try {
         db::writeTransaction(db, [&] {
             SqlTransaction tx(db);
-            const QVariant till = db::scalar(db, "select id_caja from apcajas where id_apcajas = ?", {id});
+            // Another workstation may have deleted the session while the question waited.
+            const QVariant till =
+                db::scalar(db, "select id_caja from apcajas where id_apcajas = ? for update", {id});
+            gone = !till.isValid();
+            if (gone) return;
             db::run(db, "select id_caja from cajas where id_caja = ? for update", {till});
             QSqlQuery rows =
                 db::run(db,
@@ -246,7 +251,8 @@ bool TFrmHistoCierres::BtnRecalcularClick() {
     }
     Qapcajas->refresh();
     CargaMovimientos();
-    return true;
+    if (gone) dialogs::ShowMessage("La sesión de caja ya no existe; no se ha guardado nada.");
+    return !gone;
 }
 
 QString TFrmHistoCierres::closingFolder() {

@@ -1,4 +1,5 @@
 #include "tests/support/gridhelpers.h"
+#include "tests/support/secondworkstation.h"
 #include "tests/tills/tillfixture.h"
 #include "tills/unithistocierres.h"
 #include "tills/unitpagoscobros.h"
@@ -80,6 +81,25 @@ TEST_F(TillHistory, RecalculatingASessionTakesWithdrawalsOutAndMatchesTheLedger)
     dialogs_->button(QMessageBox::Yes);
     ASSERT_TRUE(w->BtnRecalcularClick());
     EXPECT_EQ(balances(6), QList<double>({9.25, 10.25}));
+}
+
+// A session another workstation deleted while the question waited is not reported as recalculated.
+TEST_F(TillHistory, RecalculatingASessionDeletedElsewhereMeanwhileSavesNothingAndSaysSo) {
+    addSession(5, 1, "S");
+    move(1, 'E', 12.5, 5);
+    auto* w = new TFrmHistoCierres();
+    ASSERT_EQ(w->sessionId(), 5);
+    SecondWorkstation other(shopName_, commonName_);
+    dialogs_->when(
+        "Saldo calculado",
+        [&] {
+            other.exec("delete from pagoscobros where id_apcajas = 5");
+            other.exec("delete from apcajas where id_apcajas = 5");
+        },
+        int(QMessageBox::Yes));
+    EXPECT_FALSE(w->BtnRecalcularClick());
+    EXPECT_TRUE(dialogs_->saw("La sesión de caja ya no existe; no se ha guardado nada."));
+    EXPECT_EQ(shopScalar("select count(*) from pagoscobros where id_apcajas = 5").toInt(), 0);
 }
 
 TEST_F(TillHistory, TheMovementSearchFiltersByEveryFieldAndTotals) {
