@@ -46,11 +46,7 @@ bool allowed(int idCamarero, int tag) {
 }
 
 bool allowedAll(int idCamarero, const QList<int>& tags) {
-    const staffrights::MenuDenials d = staffrights::menuDenials(ModHotel->zeltahotel(), idCamarero);
-    if (!d.known) return false;
-    for (int tag : tags)
-        if (d.denies(tag)) return false;
-    return true;
+    return staffrights::mayPressAll(ModHotel->zeltahotel(), idCamarero, tags);
 }
 
 QString askCode() {

@@ -92,8 +92,15 @@ MenuDenials menuDenials(QSqlDatabase db, int idCamarero) {
 }
 
 bool mayPress(QSqlDatabase db, int idCamarero, int tag) {
+    return mayPressAll(db, idCamarero, {tag});
+}
+
+bool mayPressAll(QSqlDatabase db, int idCamarero, const QList<int>& tags) {
     const MenuDenials d = menuDenials(db, idCamarero);
-    return d.known && !d.denies(tag);
+    if (!d.known) return false;
+    for (int tag : tags)
+        if (d.denies(tag)) return false;
+    return true;
 }
 
 bool grantedToNewEmployee(int tag) {

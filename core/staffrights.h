@@ -46,6 +46,8 @@ struct MenuDenials {
 MenuDenials menuDenials(QSqlDatabase db, int idCamarero);
 // Whether the employee may press the menu button of that Tag (nor its section denied).
 bool mayPress(QSqlDatabase db, int idCamarero, int tag);
+// Whether the employee may press every one of those buttons.
+bool mayPressAll(QSqlDatabase db, int idCamarero, const QList<int>& tags);
 
 // What a new employee may press from the start: the sales screen and its section, and
 // the bottom bar (help, exit). The owner grants the rest in the employees window.

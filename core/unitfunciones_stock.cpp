@@ -326,11 +326,11 @@ void TFrmFunciones::updatepreciocomprapack(const QString& idComplementog) {
                 .finish();
         }
         transaction.commit();
-
-        // A window showing the articles sees the new costs, still on the article it showed.
-        Dataset& articles = *ModHotel->complementog;
-        if (articles.isOpen() && !articles.isEmpty()) articles.refresh();
     });
+
+    // A window showing the articles sees the new costs, still on the article it showed.
+    Dataset& articles = *ModHotel->complementog;
+    if (articles.isOpen() && !articles.isEmpty()) articles.refresh();
 }
 
 void TFrmFunciones::lockArticleStock(QSqlDatabase database, const QString& idComplementog, int variacion,

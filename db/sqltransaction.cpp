@@ -30,24 +30,25 @@ struct RetryScope {
 };
 thread_local QList<RetryScope*> retryScopes;
 
+// The innermost retryWrites running on the connection, or none.
+RetryScope* innermostScope(const QString& key) {
+    for (auto it = retryScopes.rbegin(); it != retryScopes.rend(); ++it)
+        if ((*it)->key == key) return *it;
+    return nullptr;
+}
+
 void noteGuard(const QString& key, bool began) {
-    for (auto it = retryScopes.rbegin(); it != retryScopes.rend(); ++it) {
-        if ((*it)->key != key) continue;
-        if (!(*it)->guardSeen) {
-            (*it)->guardSeen = true;
-            (*it)->owned = began;
-        }
-        return;
+    RetryScope* scope = innermostScope(key);
+    if (scope && !scope->guardSeen) {
+        scope->guardSeen = true;
+        scope->owned = began;
     }
 }
 
 // The guard that began the transaction ended it: an error after that is not the transaction's.
 void noteEnd(const QString& key) {
-    for (auto it = retryScopes.rbegin(); it != retryScopes.rend(); ++it)
-        if ((*it)->key == key) {
-            if ((*it)->owned) (*it)->ended = true;
-            return;
-        }
+    RetryScope* scope = innermostScope(key);
+    if (scope && scope->owned) scope->ended = true;
 }
 
 Open begun() {
@@ -177,12 +178,7 @@ void pauseBeforeRetry(int attempt) {
 }
 
 void noRetryFromHere(const QSqlDatabase& database) {
-    const QString key = keyOf(database);
-    for (auto it = retryScopes.rbegin(); it != retryScopes.rend(); ++it)
-        if ((*it)->key == key) {
-            (*it)->ended = true;
-            return;
-        }
+    if (RetryScope* scope = innermostScope(keyOf(database))) scope->ended = true;
 }
 
 void retryWrites(QSqlDatabase database, const std::function<void()>& body) {

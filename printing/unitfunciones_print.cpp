@@ -302,9 +302,8 @@ bool TFrmFunciones::imprimefactura(int idFactura, const QString& serie, const QS
                                tax2Groups);
     const QString name = serie + "-" + QString::number(idFactura);
     // A copy to be mailed goes to a folder only this user reads, never beside the program.
-    const QString folder = modo == "p"         ? carpeta
-                           : carpeta.isEmpty() ? MainWindowState::privateFolder("facturas")
-                                               : carpeta;
+    const QString folder =
+        modo != "p" && carpeta.isEmpty() ? MainWindowState::privateFolder("facturas") : carpeta;
     return LLamaReportsPDF("Factura", name, folder, header, empresa, lines, vatGroups, sales, payments,
                            tax2Groups);
 }

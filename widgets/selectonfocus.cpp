@@ -28,8 +28,6 @@ class SelectOnFocus : public QObject {
             break;
         }
         case QEvent::FocusOut:
-            firstTouch_ = false;
-            break;
         case QEvent::KeyPress:
             firstTouch_ = false;
             break;
