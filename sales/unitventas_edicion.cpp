@@ -3,6 +3,7 @@
 // removed, notes and the order of the lines. Every change that touches stock or
 // several rows is written in one transaction, and each ends with the total again.
 #include "core/dialogs.h"
+#include "core/lineprices.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
 #include "core/salefigures.h"
@@ -897,19 +898,10 @@ bool TFrmVentas::cambiarTarifa(const QString& text, const QString& idTarifa, boo
                         {text, sale.idVenta()});
                 // The price of every line's article in one read: the rate's, or the article's own
                 // (of this centre first, as a line is rung up).
-                QSqlQuery q =
-                    idTarifa.isEmpty()
-                        ? db::run(
-                              database,
-                              "select l.id_linea, (select c.pvp from complementog c where c.id_complementog "
-                              "= l.id_complementog order by (c.id_empresa = ? and c.id_centro = ?) desc "
-                              "limit 1) from ventadir_comg l where l.id_venta = ?",
-                              {Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(), sale.idVenta()})
-                        : db::run(database,
-                                  "select l.id_linea, t.pvptarifa from ventadir_comg l join comg_tarifa t on "
-                                  "t.id_complementog = l.id_complementog and t.id_tarifa = ? where "
-                                  "l.id_venta = ?",
-                                  {idTarifa, sale.idVenta()});
+                QSqlQuery q = db::run(database,
+                                      "select l.id_linea, " + lineprices::priceSql(idTarifa) +
+                                          " from ventadir_comg l where l.id_venta = ?",
+                                      lineprices::priceParams(idTarifa) << sale.idVenta());
                 QHash<int, QVariant> prices;
                 while (q.next())
                     if (!q.value(1).isNull()) prices.insert(q.value(0).toInt(), q.value(1));
