@@ -34,6 +34,11 @@ double TFrmFunciones::lineTotal(double quantity, double netPrice, double discoun
     return double(d + d * vatPercent / 100.0L + d * secondTaxPercent / 100.0L);
 }
 
+double TFrmFunciones::storedLineTotal(double netPrice, double discountPercent, double quantity,
+                                      double vatPercent) {
+    return Redondea(2, SumaIVA(RestaDto(netPrice, discountPercent) * quantity, vatPercent));
+}
+
 namespace {
 
 // The value as its decimal text of 15 significant digits gives it back. Written by the

@@ -31,5 +31,8 @@ double RestaDto(double amount, double percent);
 // SumaIVA(d, vat) + SumaIVA(d, second tax) - d (each tax taken on d).
 double lineTotal(double quantity, double netPrice, double discountPercent, double vatPercent,
                  double secondTaxPercent = 0);
+// The total a sale line stores: net after discount, times quantity, with VAT (the second
+// tax is not part of it), to the cent.
+double storedLineTotal(double netPrice, double discountPercent, double quantity, double vatPercent);
 
 } // namespace TFrmFunciones

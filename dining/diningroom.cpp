@@ -2,10 +2,10 @@
 
 #include "core/dialogs.h"
 #include "core/documentguard.h"
+#include "core/lineprices.h"
 #include "core/regconfig.h"
 #include "core/unitfunciones_money.h"
 #include "core/unitmodhotel.h"
-#include "core/unitmodzelta.h"
 #include "db/database.h"
 #include "db/dberror.h"
 #include "db/sqltransaction.h"
@@ -93,19 +93,11 @@ double storedTotal(double precio, double descuento, double cantidad, double avgi
 // The sale's lines at the rate's prices, or at the articles' own (of this centre first, as a
 // line is rung up) when `rate` is empty; a line at price 0 or without such a price keeps its own.
 void reprice(QSqlDatabase db, qlonglong sale, const QString& rate) {
-    QSqlQuery q =
-        rate.isEmpty()
-            ? db::run(db,
-                      "select l.id_linea, (select c.pvp from complementog c where c.id_complementog = "
-                      "l.id_complementog order by (c.id_empresa = ? and c.id_centro = ?) desc limit 1), "
-                      "l.avgiva, l.descuento, l.cantidad from ventadir_comg l where l.id_venta = ? and "
-                      "l.precio <> 0",
-                      {Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(), sale})
-            : db::run(db,
-                      "select l.id_linea, t.pvptarifa, l.avgiva, l.descuento, l.cantidad "
-                      "from ventadir_comg l join comg_tarifa t on t.id_complementog = l.id_complementog "
-                      "and t.id_tarifa = ? where l.id_venta = ? and l.precio <> 0",
-                      {rate, sale});
+    QSqlQuery q = db::run(db,
+                          "select l.id_linea, " + lineprices::priceSql(rate) +
+                              ", l.avgiva, l.descuento, l.cantidad from ventadir_comg l where l.id_venta = ? "
+                              "and l.precio <> 0",
+                          lineprices::priceParams(rate) << sale);
     struct Price {
         int line;
         double gross, net, total;

@@ -1,5 +1,6 @@
 #include "invoicing/documentparts.h"
 
+#include "core/salefigures.h"
 #include "core/unitfunciones_money.h"
 #include "db/dataset.h"
 #include "widgets/amountcell.h"
@@ -8,10 +9,13 @@
 
 namespace documentparts {
 
-const char* const netOfLine = "vc.cantidad * vc.precio * (1 - coalesce(vc.descuento, 0)/100)";
-const char* const grossOfLine =
-    "vc.cantidad * (vc.precio + ((vc.precio * coalesce(vc.avgiva, 0))/100) + "
-    "((vc.precio * coalesce(vc.impuesto2, 0))/100)) * (1 - coalesce(vc.descuento, 0)/100)";
+QString netOfLine() {
+    return salefigures::lineNetSql("vc");
+}
+
+QString grossOfLine() {
+    return "(" + netOfLine() + " * (1 + ifnull(vc.avgiva,0)/100 + ifnull(vc.impuesto2,0)/100))";
+}
 
 void showAmounts(QTableView* grid, const QStringList& fields) {
     static const QStringList money{"precio", "totlinea", "importe"};

@@ -11,8 +11,8 @@ namespace documentparts {
 
 // A line's net and gross (both taxes) over an alias vc of ventadir_comg, the
 // discount taken from the whole line; an empty percent counts as 0.
-extern const char* const netOfLine;
-extern const char* const grossOfLine;
+QString netOfLine();
+QString grossOfLine();
 // The "totlinea" field of a grid of sale lines.
 void addLineTotal(Dataset* lines);
 // The money columns of a grid of lines or payments (prices, line totals, amounts),

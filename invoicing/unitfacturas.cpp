@@ -194,7 +194,7 @@ void TFrmFacturas::busqueda() {
                              "coalesce(f.tf, (select round(sum(%2), 2) %3)) as ttf, "
                              "coalesce(f.ci, (select round(sum(%2), 2) - round(sum(%1), 2) %3)) as tci "
                              "from factura f left join cliente c on c.dni = f.dni")
-                         .arg(documentparts::netOfLine, documentparts::grossOfLine, lines) +
+                         .arg(documentparts::netOfLine(), documentparts::grossOfLine(), lines) +
                      where + " order by f.fecha_factura desc, f.id_factura desc");
     facturas->setParams(p);
     facturas->open();

@@ -21,12 +21,6 @@ namespace {
 
 constexpr double tiny = 1e-9;
 
-// The stored amount of a line: net after discount, times quantity, with VAT.
-double storedTotal(double precio, double descuento, double cantidad, double avgiva) {
-    return TFrmFunciones::Redondea(
-        2, TFrmFunciones::SumaIVA(TFrmFunciones::RestaDto(precio, descuento) * cantidad, avgiva));
-}
-
 // What a line is charged and how the kitchen knows it: a unit joins a line of the other
 // sale only when all of it is the same, so it is neither charged differently nor re-sent.
 const char* const sameLine = "id_complementog <=> ? and variacion <=> ? and precio <=> ? and pvptiquet <=> ? "
@@ -96,8 +90,8 @@ std::optional<Move> moveOnce(QSqlDatabase db, qlonglong from, int lineId, qlongl
         db::run(db,
                 "update ventadir_comg set cantidad = ?, total = ?, cocina = coalesce(cocina, 0) + ?, "
                 "servido_cocina = coalesce(servido_cocina, 0) + ? where id_venta = ? and id_linea = ?",
-                {joined, storedTotal(precio, descuento, joined, avgiva), sentMoved, servedMoved, to,
-                 done.toLine});
+                {joined, TFrmFunciones::storedLineTotal(precio, descuento, joined, avgiva), sentMoved,
+                 servedMoved, to, done.toLine});
         if (whole)
             db::run(db, "delete from ventadir_comg where id_venta = ? and id_linea = ?", {from, lineId});
     } else if (whole) {
@@ -115,7 +109,7 @@ std::optional<Move> moveOnce(QSqlDatabase db, qlonglong from, int lineId, qlongl
         copy.setValue("id_venta", to);
         copy.setValue("id_linea", done.toLine);
         copy.setValue("cantidad", moved);
-        copy.setValue("total", storedTotal(precio, descuento, moved, avgiva));
+        copy.setValue("total", TFrmFunciones::storedLineTotal(precio, descuento, moved, avgiva));
         copy.setValue("cocina", sentMoved);
         copy.setValue("servido_cocina", servedMoved);
         insertRecord(db, copy);
@@ -124,8 +118,8 @@ std::optional<Move> moveOnce(QSqlDatabase db, qlonglong from, int lineId, qlongl
         db::run(db,
                 "update ventadir_comg set cantidad = ?, total = ?, cocina = ?, servido_cocina = ? "
                 "where id_venta = ? and id_linea = ?",
-                {rest, storedTotal(precio, descuento, rest, avgiva), sent - sentMoved, served - servedMoved,
-                 from, lineId});
+                {rest, TFrmFunciones::storedLineTotal(precio, descuento, rest, avgiva), sent - sentMoved,
+                 served - servedMoved, from, lineId});
     transaction.commit();
     return done;
 }

@@ -9,8 +9,6 @@
 #include "db/database.h"
 #include "db/dataset.h"
 #include "db/dberror.h"
-#include "db/sqltransaction.h"
-#include "sales/saleclosing.h"
 #include "sales/saleheader.h"
 #include "sales/unitteclado.h"
 #include "sales/unitventas.h"
@@ -176,13 +174,8 @@ void TFrmVentas::AdvGlowButton27Click() {
     QSqlDatabase database = shop();
     QString rateText;
     try {
-        const bool open = db::writeTransaction(database, [&] {
+        const bool open = saleheader::whileOpen(database, venta, [&] {
             rateText.clear();
-            SqlTransaction transaction(database);
-            if (!saleclosing::lockOpenSale(database, venta)) {
-                transaction.rollback();
-                return false;
-            }
             db::run(database, "update ventadirecta set dni = ? where id_venta = ?", {dni, venta});
             QSqlQuery type = db::run(database,
                                      "select tc.id_tarifa, r.nombre, r.id_tarifa is not null, c.sujetoimp2 "
@@ -243,8 +236,6 @@ void TFrmVentas::AdvGlowButton27Click() {
                                 {c.impuesto2, venta, c.line});
                 }
             }
-            transaction.commit();
-            return true;
         });
         if (!open) {
             saleNoLongerOpen(venta);

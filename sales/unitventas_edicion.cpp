@@ -3,6 +3,7 @@
 // removed, notes and the order of the lines. Every change that touches stock or
 // several rows is written in one transaction, and each ends with the total again.
 #include "core/dialogs.h"
+#include "core/lineprices.h"
 #include "core/mainwindowstate.h"
 #include "core/regconfig.h"
 #include "core/salefigures.h"
@@ -16,10 +17,9 @@
 #include "db/database.h"
 #include "db/datasetmodel.h"
 #include "db/dberror.h"
-#include "db/sqltransaction.h"
 #include "sales/coupons.h"
 #include "sales/linecells.h"
-#include "sales/saleclosing.h"
+#include "sales/saleheader.h"
 #include "sales/unitcambiotarifa.h"
 #include "sales/unitpagar.h"
 #include "sales/unitteclado.h"
@@ -69,9 +69,6 @@ using workstation::byLanguage;
 const QString storedTotal = QStringLiteral(
     "round(cast(precio * (1 - ? / 100) * cantidad * (1 + coalesce(avgiva, 0) / 100) as decimal(30,6)), 2)");
 
-// A cancellation found its sale closed by another till.
-struct SaleClosedMeanwhile {};
-
 // Runs writes that belong together in one transaction. When any of them fails,
 // everything is undone and the lines are read again, so the grid shows what is stored.
 // The sale is locked first and must still be open: false, and nothing written, when
@@ -79,20 +76,13 @@ struct SaleClosedMeanwhile {};
 template <typename Writes> bool together(Dataset* lines, qlonglong idVenta, Writes&& writes) {
     try {
         int attempt = 0;
-        const bool open = db::writeTransaction(lines->database(), [&] {
+        const bool open = saleheader::whileOpen(lines->database(), idVenta, [&] {
             // The writes change the grid's copy as they go: a second try starts from the stored lines.
             if (attempt++ > 0) {
                 if (lines->state() != Dataset::State::Browse) lines->cancel();
                 lines->refresh();
             }
-            SqlTransaction transaction(lines->database());
-            if (!saleclosing::lockOpenSale(lines->database(), idVenta)) {
-                transaction.rollback();
-                return false;
-            }
             writes();
-            transaction.commit();
-            return true;
         });
         if (!open) lines->refresh();
         return open;
@@ -520,15 +510,11 @@ void TFrmVentas::CancelarVenta() {
     const qlonglong id = sale.idVenta();
     QSqlDatabase database = shop();
     Dataset* header = nullptr;
+    bool open = false;
     try {
-        db::writeTransaction(database, [&] {
-            SqlTransaction transaction(database);
-            // Held until the commit: a sale another till closed (its ticket issued) is not
-            // cancelled, and its stock stays where that closing left it.
-            if (!saleclosing::lockOpenSale(database, id)) {
-                transaction.rollback();
-                throw SaleClosedMeanwhile();
-            }
+        // Held until the commit: a sale another till closed (its ticket issued) is not
+        // cancelled, and its stock stays where that closing left it.
+        open = saleheader::whileOpen(database, id, [&] {
             struct Back {
                 QString article;
                 int variation;
@@ -555,17 +541,17 @@ void TFrmVentas::CancelarVenta() {
             header->setValue("fecha_venta", now.date());
             header->setValue("hora", now.time());
             header->post();
-            transaction.commit();
         });
-    } catch (const SaleClosedMeanwhile&) {
-        saleNoLongerOpen(id);
-        return;
     } catch (...) {
         if (header) {
             if (header->state() != Dataset::State::Browse) header->cancel();
             header->refresh();
         }
         throw;
+    }
+    if (!open) {
+        saleNoLongerOpen(id);
+        return;
     }
     sale.setTotal(0);
     GuardarLineas('n');
@@ -912,19 +898,10 @@ bool TFrmVentas::cambiarTarifa(const QString& text, const QString& idTarifa, boo
                         {text, sale.idVenta()});
                 // The price of every line's article in one read: the rate's, or the article's own
                 // (of this centre first, as a line is rung up).
-                QSqlQuery q =
-                    idTarifa.isEmpty()
-                        ? db::run(
-                              database,
-                              "select l.id_linea, (select c.pvp from complementog c where c.id_complementog "
-                              "= l.id_complementog order by (c.id_empresa = ? and c.id_centro = ?) desc "
-                              "limit 1) from ventadir_comg l where l.id_venta = ?",
-                              {Tmodzelta::idEmpresaCentro(), Tmodzelta::idCentro(), sale.idVenta()})
-                        : db::run(database,
-                                  "select l.id_linea, t.pvptarifa from ventadir_comg l join comg_tarifa t on "
-                                  "t.id_complementog = l.id_complementog and t.id_tarifa = ? where "
-                                  "l.id_venta = ?",
-                                  {idTarifa, sale.idVenta()});
+                QSqlQuery q = db::run(database,
+                                      "select l.id_linea, " + lineprices::priceSql(idTarifa) +
+                                          " from ventadir_comg l where l.id_venta = ?",
+                                      lineprices::priceParams(idTarifa) << sale.idVenta());
                 QHash<int, QVariant> prices;
                 while (q.next())
                     if (!q.value(1).isNull()) prices.insert(q.value(0).toInt(), q.value(1));

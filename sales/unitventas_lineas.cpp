@@ -809,8 +809,7 @@ void TFrmVentas::padClick(int tag) {
 // ---------------------------------------------------------------- a line's price
 
 double TFrmVentas::lineAmount(double precio, double descuento, double cantidad, double avgiva) {
-    return TFrmFunciones::Redondea(
-        2, TFrmFunciones::SumaIVA(TFrmFunciones::RestaDto(precio, descuento) * cantidad, avgiva));
+    return TFrmFunciones::storedLineTotal(precio, descuento, cantidad, avgiva);
 }
 
 void TFrmVentas::priceLine(double gross) {

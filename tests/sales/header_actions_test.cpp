@@ -98,6 +98,24 @@ TEST_F(HeaderActions, ACustomerWithoutATypeOnlyStoresTheDniAndNoChoiceChangesNot
     EXPECT_EQ(saleField(venta, "dni"), "E444");
 }
 
+TEST_F(HeaderActions, ACustomerChosenWhileAnotherTillClosesTheSaleIsNotWrittenIntoIt) {
+    TFrmVentas& w = open();
+    const qlonglong venta = saleId();
+    w.PonerLineas("00001", 0);
+    // The second till closes the sale while the customer window is open.
+    TFrmVentas::windows.assignCustomer = [&](TFrmVentas& screen) {
+        shopExec("update ventadirecta set cerrada = 'S', id_tiquet = 9 where id_venta = ?", {venta});
+        screen.sale.setDniAlbaran("B111");
+    };
+    w.AdvGlowButton27Click();
+    EXPECT_TRUE(dialogs_->saw("La venta " + QString::number(venta) + " ya no está abierta"))
+        << dialogs_->texts().join("\n").toStdString();
+    EXPECT_EQ(saleField(venta, "dni"), "");
+    EXPECT_EQ(saleField(venta, "cerrada"), "S");
+    EXPECT_NEAR(lines(venta)[0].precio, 10, 1e-9);
+    EXPECT_NE(saleId(), venta);
+}
+
 TEST_F(HeaderActions, APrintedTicketKeepsItsPricesWithoutTheRight) {
     shopExec("insert into camareros (id_camarero, nombre) values (4, 'Luis')");
     grantEveryRight({4});
